@@ -1,0 +1,58 @@
+#include "bootstrap.h"
+
+#include "app.h"
+#include "core/diagnostics/crash_logger.h"
+#include "core/diagnostics/guarded_zone.h"
+#include "core/state/provider_scope.h"
+#include "platform/platform_errors.h"
+#include "platform/platform_registry.h"
+#include "platform/preference_store.h"
+#include "platform/ui_host.h"
+#include "platform/window_manager.h"
+
+#include <QApplication>
+
+#include <stdexcept>
+
+namespace quorvane {
+
+namespace {
+const QString kFullscreenKey = QStringLiteral("quorvane_fullscreen_enabled");
+}
+
+void bootstrapQuorvane(const AppConfig& config) {
+    CrashLogger::initialize();
+    runGuarded([&config] {
+        CrashLogger::breadcrumb(QStringLiteral("Initializing ") + config.appName);
+
+        if (!QApplication::instance()) throw std::logic_error("The application object does not exist");
+        installFrameworkErrorHook();
+        setPlatformErrorHandler([](const QString& error, const QString& stack) {
+            CrashLogger::recordError(error, stack, kPlatformErrorLabel);
+            return false;
+        });
+
+        auto& platform = PlatformRegistry::instance();
+        CrashLogger::breadcrumb(QStringLiteral("Initializing desktop window manager"));
+        platform.windowManager().ensureInitialized();
+        CrashLogger::breadcrumb(QStringLiteral("Desktop window manager initialized"));
+
+        const bool fullscreen = platform.preferences().getBool(kFullscreenKey).value_or(false);
+        CrashLogger::breadcrumb(QStringLiteral("Preferences loaded; fullscreen=") +
+                                (fullscreen ? QStringLiteral("true") : QStringLiteral("false")));
+        if (fullscreen) {
+            platform.windowManager().setFullScreen(true);
+            CrashLogger::breadcrumb(QStringLiteral("Fullscreen restored"));
+        }
+
+        CrashLogger::breadcrumb(QStringLiteral("Starting user interface of ") + config.appName);
+        auto* root =
+            new ProviderScope(std::make_unique<AppScope>(config), [](AppScope& scope, QWidget* parent) {
+                return new QuorvaneApp(scope, parent);
+            });
+        platform.uiHost().setRootWidget(root);
+        CrashLogger::breadcrumb(QStringLiteral("User interface started; control passed to the framework"));
+    });
+}
+
+} // namespace quorvane

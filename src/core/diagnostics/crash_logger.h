@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+namespace quorvane {
+
+// Append-only log of breadcrumbs and errors in <temp>/Quorvane/logs/quorvane.log.
+// Never throws: logging must not be able to take the program down.
+class CrashLogger {
+public:
+    CrashLogger() = delete;
+
+    static void initialize();
+    static void breadcrumb(const QString& text);
+    static void recordError(const QString& error, const QString& stackTrace, const QString& context);
+
+    // Empty until initialize() succeeded.
+    static QString logFilePath();
+
+    static constexpr qint64 kRotationBytes = 1'048'576;
+};
+
+// The calling thread's stack as text, one frame a line.
+QString currentStackTrace();
+
+} // namespace quorvane

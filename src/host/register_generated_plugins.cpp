@@ -1,0 +1,34 @@
+#include "register_generated_plugins.h"
+
+#include "core/config/app_paths.h"
+#include "main_window.h"
+#include "platform/linux/json_preference_store.h"
+#include "platform/linux/widget_window_manager.h"
+#include "platform/platform_registry.h"
+
+#include <memory>
+
+namespace quorvane {
+
+void RegisterGeneratedPlugins(PlatformRegistry& registry, MainWindow& window) {
+    registry.registrarFor(QStringLiteral("audio"));
+    registry.registrarFor(QStringLiteral("file_chooser"));
+    registry.registrarFor(QStringLiteral("camera_scanner"));
+    registry.registrarFor(QStringLiteral("bluetooth_printer"));
+    registry.registrarFor(QStringLiteral("printing"));
+    registry.registrarFor(QStringLiteral("screen_info"));
+    registry.registrarFor(QStringLiteral("share"));
+
+    registry.registrarFor(QStringLiteral("preferences"));
+    registry.setPreferenceStore(std::make_shared<JsonPreferenceStore>(preferencesFilePath()));
+
+    registry.registrarFor(QStringLiteral("sqlite")); // registrar only: the library is linked directly
+    registry.registrarFor(QStringLiteral("url_launcher"));
+
+    registry.registrarFor(QStringLiteral("window_manager"));
+    registry.setWindowManager(std::make_shared<WidgetWindowManager>(&window));
+    // The window is owned by main(); the registry only borrows it.
+    registry.setUiHost(std::shared_ptr<UiHost>(&window, [](UiHost*) {}));
+}
+
+} // namespace quorvane

@@ -1,0 +1,11 @@
+#include "main_restaurant.h"
+
+#include "bootstrap.h"
+
+namespace quorvane {
+
+void main() {
+    bootstrapQuorvane(AppConfig::restaurant());
+}
+
+} // namespace quorvane

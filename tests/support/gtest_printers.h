@@ -1,0 +1,25 @@
+#pragma once
+
+// Readable gtest messages for Qt values; force-included into every test file.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+inline void PrintTo(const QByteArray& b, std::ostream* os) {
+    *os << "QByteArray(" << b.toHex(' ').toStdString() << ')';
+}
+inline void PrintTo(const QStringList& l, std::ostream* os) {
+    *os << '[';
+    for (qsizetype i = 0; i < l.size(); ++i)
+        *os << (i ? ", \"" : "\"") << l[i].toStdString() << '"';
+    *os << ']';
+}
+inline void PrintTo(const QVariant& v, std::ostream* os) {
+    *os << "QVariant(" << v.toString().toStdString() << ')';
+}
