@@ -1,0 +1,89 @@
+#include "core/utils/local_asset_paths.h"
+
+#include "core/config/app_paths.h"
+
+#include <QFileInfo>
+#include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace quorvane {
+
+namespace {
+
+bool isUnder(const QString& cleanPath, const QString& folder) {
+    const QString root = QDir::cleanPath(folder) + QLatin1Char('/');
+    return cleanPath.startsWith(root) && cleanPath.size() > root.size();
+}
+
+QDir ensured(const QString& name) {
+    QDir dir(applicationSupportDirectory() + QLatin1Char('/') + name);
+    if (!dir.exists() && !QDir().mkpath(dir.path()))
+        throw std::runtime_error("Could not create " + dir.path().toStdString());
+    return dir;
+}
+
+} // namespace
+
+QDir LocalAssetPaths::supportRoot() {
+    return QDir(applicationSupportDirectory());
+}
+
+std::optional<QString> LocalAssetPaths::normalizeStoredPath(const std::optional<QString>& stored) {
+    if (!stored) return std::nullopt;
+    const QString trimmed = stored->trimmed();
+    if (trimmed.isEmpty()) return std::nullopt;
+    if (trimmed.startsWith(kSyncAssetPrefix)) return trimmed;
+    if (trimmed.startsWith(QLatin1String("file://"))) {
+        const QUrl url(trimmed, QUrl::StrictMode);
+        if (url.isValid() && url.isLocalFile() && !url.toLocalFile().isEmpty()) return url.toLocalFile();
+    }
+    return trimmed;
+}
+
+bool LocalAssetPaths::isSyncAssetMarker(const QString& normalized) {
+    return normalized.startsWith(kSyncAssetPrefix);
+}
+
+bool LocalAssetPaths::isInsideImageFolders(const QString& absolutePath) {
+    if (!QDir::isAbsolutePath(absolutePath)) return false;
+    const QString clean = QDir::cleanPath(absolutePath);
+    for (const QString& base : {applicationSupportDirectory(), documentsDirectory()}) {
+        for (const QString& folder : {kProductImagesDir, kBusinessLogosDir}) {
+            if (isUnder(clean, base + QLatin1Char('/') + folder)) return true;
+        }
+    }
+    return false;
+}
+
+std::optional<QString> LocalAssetPaths::resolveToAbsolutePathNow(const std::optional<QString>& stored) {
+    const auto normalized = normalizeStoredPath(stored);
+    if (!normalized) return std::nullopt;
+    if (isSyncAssetMarker(*normalized)) return normalized;
+
+    QString resolved;
+    if (QDir::isAbsolutePath(*normalized)) {
+        resolved = QDir::cleanPath(*normalized);
+    } else {
+        const QString inSupport =
+            QDir::cleanPath(applicationSupportDirectory() + QLatin1Char('/') + *normalized);
+        resolved = QFileInfo::exists(inSupport)
+                       ? inSupport
+                       : QDir::cleanPath(documentsDirectory() + QLatin1Char('/') + *normalized);
+    }
+    if (!isInsideImageFolders(resolved)) return std::nullopt;
+    return resolved;
+}
+
+QFuture<std::optional<QString>> LocalAssetPaths::resolveToAbsolutePath(const std::optional<QString>& stored) {
+    return QtConcurrent::run([stored] { return resolveToAbsolutePathNow(stored); });
+}
+
+QDir LocalAssetPaths::ensureBusinessLogosDir() {
+    return ensured(kBusinessLogosDir);
+}
+
+QDir LocalAssetPaths::ensureProductImagesDir() {
+    return ensured(kProductImagesDir);
+}
+
+} // namespace quorvane
