@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+namespace quorvane {
+
+// One catalogue product. Immutable by convention.
+struct ProductEntity {
+    QString id;
+    QString businessId;
+    QString name;
+    std::optional<QString> description;
+    double price = 0;
+    double costPrice = 0;
+    qint64 stockQty = 0;
+    std::optional<QString> sku;
+    std::optional<QString> barcode;
+    std::optional<QString> image; // stored relative path of the picture
+    std::optional<QString> categoryId;
+    bool isAvailable = true; // a product switched off is never offered for sale
+    bool isService = false;  // a service never runs out
+    bool tracksStock = true; // stock limits apply only when set
+    QDateTime createdAt;
+    QDateTime updatedAt;
+};
+
+} // namespace quorvane
