@@ -1,0 +1,255 @@
+#include "core/utils/receipt_esc_pos_builder.h"
+
+#include "core/utils/esc_pos_generator.h"
+#include "core/utils/local_asset_paths.h"
+#include "core/utils/money_format.h"
+#include "core/utils/sale_number_display.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QLocale>
+#include <QPainter>
+
+#include <cmath>
+#include <exception>
+
+namespace quorvane {
+
+namespace {
+
+// Thermal printers get plain ASCII: currency signs become their codes, the
+// typographic punctuation its plain form, everything else a "?". The
+// two-character symbols go first so "E£" is not read as E and "£".
+QString safeEscPosText(const QString& text) {
+    static const std::pair<QString, QString> replacements[] = {
+        {QStringLiteral("E\u00A3"), QStringLiteral("EGP ")},
+        {QStringLiteral("MX$"), QStringLiteral("MXN ")},
+        {QStringLiteral("AR$"), QStringLiteral("ARS ")},
+        {QStringLiteral("CL$"), QStringLiteral("CLP ")},
+        {QStringLiteral("CO$"), QStringLiteral("COP ")},
+        {QStringLiteral("\u20AC"), QStringLiteral("EUR ")},
+        {QStringLiteral("\u00A3"), QStringLiteral("GBP ")},
+        {QStringLiteral("\u00A5"), QStringLiteral("JPY ")},
+        {QStringLiteral("\u20A6"), QStringLiteral("NGN ")},
+        {QStringLiteral("\u20B5"), QStringLiteral("GHS ")},
+        {QStringLiteral("\u20B9"), QStringLiteral("INR ")},
+        {QStringLiteral("\u20BA"), QStringLiteral("TRY ")},
+        {QStringLiteral("\u20BD"), QStringLiteral("RUB ")},
+        {QStringLiteral("\u20B4"), QStringLiteral("UAH ")},
+        {QStringLiteral("\u20AA"), QStringLiteral("ILS ")},
+        {QStringLiteral("\u20A8"), QStringLiteral("Rs ")},
+        {QStringLiteral("\u09F3"), QStringLiteral("BDT ")},
+        {QStringLiteral("\u0E3F"), QStringLiteral("THB ")},
+        {QStringLiteral("\u20B1"), QStringLiteral("PHP ")},
+        {QStringLiteral("\u20AB"), QStringLiteral("VND ")},
+        {QStringLiteral("\u20A9"), QStringLiteral("KRW ")},
+        {QStringLiteral("\u00D7"), QStringLiteral("x")},
+        {QStringLiteral("\u2013"), QStringLiteral("-")},
+        {QStringLiteral("\u2014"), QStringLiteral("-")},
+        {QStringLiteral("\u2019"), QStringLiteral("'")},
+        {QStringLiteral("\u2018"), QStringLiteral("'")},
+        {QStringLiteral("\u201C"), QStringLiteral("\"")},
+        {QStringLiteral("\u201D"), QStringLiteral("\"")},
+        {QStringLiteral("\u00A0"), QStringLiteral(" ")},
+        {QStringLiteral("\u202F"), QStringLiteral(" ")},
+    };
+    QString safe = text;
+    for (const auto& [from, to] : replacements)
+        safe.replace(from, to);
+    // One "?" per character the reader sees, not per UTF-16 unit.
+    QString ascii;
+    ascii.reserve(safe.size());
+    for (qsizetype i = 0; i < safe.size(); ++i) {
+        const QChar c = safe[i];
+        if (c == u'\n' || (c.unicode() >= 0x20 && c.unicode() <= 0x7E)) {
+            ascii += c;
+        } else {
+            ascii += u'?';
+            if (c.isHighSurrogate() && i + 1 < safe.size() && safe[i + 1].isLowSurrogate()) ++i;
+        }
+    }
+    return ascii;
+}
+
+// "USD 1,250.50": the code stands in for the symbol, which a thermal
+// printer's code page rarely has.
+QString formatEscPosAmount(const ReceiptData& receipt, double amount) {
+    const QString code = receipt.business.currency.trimmed().toUpper();
+    return formatCurrencyAmount(amount, code + u' ', currencyDecimalDigits(code));
+}
+
+QString formatReceiptDate(const QDateTime& date) {
+    return QLocale(QLocale::English, QLocale::UnitedStates)
+        .toString(date.toLocalTime(), QStringLiteral("MMM d, yyyy HH:mm"));
+}
+
+std::optional<QImage> loadEscPosLogo(const QString& logoPath, PrinterPaperSize paperSize) {
+    const QString trimmed = logoPath.trimmed();
+    if (trimmed.isEmpty()) return std::nullopt;
+    const std::optional<QString> resolved = LocalAssetPaths::resolveToAbsolutePathNow(trimmed);
+    if (!resolved || resolved->isEmpty() || LocalAssetPaths::isSyncAssetMarker(*resolved))
+        return std::nullopt;
+    if (!QFileInfo(*resolved).isFile()) return std::nullopt;
+
+    QImageReader reader(*resolved);
+    reader.setAutoTransform(true);
+    const QImage decoded = reader.read();
+    if (decoded.isNull()) return std::nullopt;
+
+    // Transparent parts print as paper, not as black.
+    QImage flat(decoded.size(), QImage::Format_RGB888);
+    flat.fill(Qt::white);
+    {
+        QPainter painter(&flat);
+        painter.drawImage(0, 0, decoded);
+    }
+
+    // Crop the margin of background colour around the artwork.
+    const QRgb background = flat.pixel(0, 0);
+    int left = flat.width(), top = flat.height(), right = -1, bottom = -1;
+    for (int y = 0; y < flat.height(); ++y) {
+        for (int x = 0; x < flat.width(); ++x) {
+            if (flat.pixel(x, y) == background) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    if (right < 0) return std::nullopt; // nothing but background
+    const QImage cropped = flat.copy(left, top, right - left + 1, bottom - top + 1);
+
+    const int width = paperSize == PrinterPaperSize::mm80 ? 400 : 240;
+    const int height = std::max(1, int(std::lround(double(cropped.height()) * width / cropped.width())));
+    const QImage scaled = cropped.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+
+    // Grey, then flattened towards mid-grey so light artwork does not print
+    // as a solid block at the 128 threshold.
+    QImage grey(scaled.size(), QImage::Format_Grayscale8);
+    for (int y = 0; y < scaled.height(); ++y) {
+        uchar* out = grey.scanLine(y);
+        for (int x = 0; x < scaled.width(); ++x) {
+            const QRgb p = scaled.pixel(x, y);
+            const double luminance = 0.299 * qRed(p) + 0.587 * qGreen(p) + 0.114 * qBlue(p);
+            const double lowered = ((std::round(luminance) / 255.0 - 0.5) * 0.16 + 0.5) * 255.0;
+            out[x] = uchar(std::clamp(lowered, 0.0, 255.0));
+        }
+    }
+    return grey;
+}
+
+PosStyles style(PosAlign align, bool bold = false, int width = 1, int height = 1) {
+    return PosStyles{align, bold, width, height};
+}
+
+void summaryRow(EscPosGenerator& generator, const QString& caption, const QString& value) {
+    generator.row({{safeEscPosText(caption), 7, style(PosAlign::left)},
+                   {safeEscPosText(value), 5, style(PosAlign::right)}});
+}
+
+} // namespace
+
+QByteArray buildReceiptEscPosBytes(const ReceiptData& receipt, const std::optional<QString>& logoPath,
+                                   PrinterPaperSize paperSize, ReceiptTemplate receiptTemplate) {
+    const bool minimal = receiptTemplate == ReceiptTemplate::minimal;
+    const bool wide = paperSize == PrinterPaperSize::mm80;
+    EscPosGenerator g(wide ? EscPosPaper::mm80 : EscPosPaper::mm58);
+    const auto blankLine = [&] {
+        if (!minimal) g.emptyLines(1);
+    };
+    const auto amount = [&](double value) { return formatEscPosAmount(receipt, value); };
+    const ReceiptLabels& labels = receipt.labels;
+    const PosAlign headerAlign = minimal ? PosAlign::left : PosAlign::center;
+
+    g.reset();
+
+    if (!minimal && logoPath && !logoPath->isEmpty()) {
+        try {
+            if (const std::optional<QImage> logo = loadEscPosLogo(*logoPath, paperSize)) {
+                g.image(*logo);
+                blankLine();
+            }
+        } catch (const std::exception& e) {
+            qDebug().noquote() << "Logo loading failed: " + QString::fromUtf8(e.what());
+        }
+    }
+
+    g.text(safeEscPosText(receipt.business.name),
+           minimal ? style(PosAlign::left, true) : style(PosAlign::center, true, 2, 2));
+    blankLine();
+
+    if (receipt.business.address && !receipt.business.address->trimmed().isEmpty()) {
+        for (const QString& piece : receipt.business.address->split(u'\n')) {
+            const QString line = piece.trimmed();
+            if (!line.isEmpty()) g.text(safeEscPosText(line), style(headerAlign));
+        }
+    }
+    if (receipt.business.phone && !receipt.business.phone->trimmed().isEmpty())
+        g.text(safeEscPosText(receipt.business.phone->trimmed()), style(headerAlign));
+
+    g.hr('-');
+    const QString displayedId = formatSaleIdForDisplay(receipt.saleNumber);
+    g.text(safeEscPosText(labels.saleNumber + displayedId), style(PosAlign::center, true));
+    g.text(safeEscPosText(formatReceiptDate(receipt.date)), style(PosAlign::center));
+    if (receipt.cashierName && !receipt.cashierName->trimmed().isEmpty())
+        g.text(safeEscPosText(labels.cashier + QStringLiteral(": ") + receipt.cashierName->trimmed()),
+               style(PosAlign::center));
+    g.hr('-');
+
+    for (const ReceiptLine& line : receipt.lines) {
+        g.text(safeEscPosText(line.name), style(PosAlign::left, true));
+        g.row(
+            {{safeEscPosText(QString::number(line.quantity) + QStringLiteral(" x ") + amount(line.unitPrice)),
+              7, style(PosAlign::left)},
+             {safeEscPosText(amount(line.lineTotal)), 5, style(PosAlign::right)}});
+        blankLine();
+    }
+    g.hr('=');
+
+    summaryRow(g, labels.subtotal, amount(receipt.subtotal));
+    if (receipt.discount > 0) summaryRow(g, labels.discount, u'-' + amount(receipt.discount));
+    if (receipt.serviceCharge > 0) summaryRow(g, labels.serviceCharge, amount(receipt.serviceCharge));
+    if (receipt.tax > 0) summaryRow(g, labels.tax, amount(receipt.tax));
+
+    const int totalHeight = wide ? 2 : 1;
+    g.row({{safeEscPosText(labels.total.toUpper()), 4, style(PosAlign::left, true, 1, totalHeight)},
+           {safeEscPosText(amount(receipt.total)), 8, style(PosAlign::right, true, 1, totalHeight)}});
+    g.hr('=');
+
+    if (receipt.balanceDue > 0.005) {
+        blankLine();
+        summaryRow(g, labels.paid, amount(receipt.paidAmount));
+        g.row({{safeEscPosText(labels.balanceDue), 7, style(PosAlign::left, true)},
+               {safeEscPosText(amount(receipt.balanceDue)), 5, style(PosAlign::right, true)}});
+    }
+
+    blankLine();
+    g.text(safeEscPosText(labels.payment.toUpper()), style(PosAlign::center, true));
+    if (!receipt.paymentLines || receipt.paymentLines->isEmpty()) {
+        g.text(safeEscPosText(receipt.paymentMethodLabel), style(PosAlign::left));
+    } else {
+        for (const ReceiptPaymentLine& payment : *receipt.paymentLines)
+            summaryRow(g, payment.label, amount(payment.amount));
+    }
+
+    if (receipt.refundedAt) {
+        blankLine();
+        g.text(safeEscPosText(labels.refunded.toUpper() + u' ' + formatReceiptDate(*receipt.refundedAt)),
+               style(PosAlign::center, true));
+    }
+
+    // A sale id the barcode cannot carry is printed as text only.
+    if (displayedId.size() >= 2 && EscPosGenerator::isCode128SetBText(displayedId)) {
+        blankLine();
+        g.barcodeCode128(QByteArrayLiteral("{B") + displayedId.toLatin1());
+    }
+
+    blankLine();
+    g.text(safeEscPosText(labels.thankYou), style(PosAlign::center));
+    g.text(safeEscPosText(labels.poweredBy), style(PosAlign::center));
+    g.cut();
+    return g.bytes();
+}
+
+} // namespace quorvane

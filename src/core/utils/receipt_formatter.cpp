@@ -1,0 +1,52 @@
+#include "core/utils/receipt_formatter.h"
+
+#include "core/utils/money_units.h"
+
+#include <cmath>
+
+namespace quorvane {
+
+namespace {
+
+double finiteOrZero(double amount) {
+    return std::isfinite(amount) ? amount : 0.0;
+}
+
+} // namespace
+
+ReceiptData ReceiptFormatter::fromSale(const Sale& sale) {
+    ReceiptData receipt;
+    receipt.business = sale.business;
+    receipt.saleNumber = sale.saleNumber;
+    receipt.date = sale.date;
+    receipt.lines = sale.lines;
+    for (ReceiptLine& line : receipt.lines) {
+        line.unitPrice = finiteOrZero(line.unitPrice);
+        line.lineTotal = finiteOrZero(line.lineTotal);
+    }
+    receipt.discount = finiteOrZero(sale.discount);
+    receipt.serviceCharge = finiteOrZero(sale.serviceCharge);
+    receipt.tax = finiteOrZero(sale.tax);
+
+    qint64 subtotalMinor = 0;
+    for (const ReceiptLine& line : receipt.lines)
+        subtotalMinor += toMinorUnits(line.lineTotal);
+    receipt.subtotal = fromMinorUnits(subtotalMinor);
+    receipt.total = fromMinorUnits(subtotalMinor - toMinorUnits(receipt.discount) +
+                                   toMinorUnits(receipt.serviceCharge) + toMinorUnits(receipt.tax));
+
+    receipt.paymentMethodLabel = sale.paymentMethodLabel;
+    receipt.paymentLines = sale.paymentLines;
+    if (receipt.paymentLines) {
+        for (ReceiptPaymentLine& line : *receipt.paymentLines)
+            line.amount = finiteOrZero(line.amount);
+    }
+    receipt.cashierName = sale.cashierName;
+    receipt.refundedAt = sale.refundedAt;
+    receipt.paidAmount = finiteOrZero(sale.paidAmount);
+    receipt.balanceDue = finiteOrZero(sale.balanceDue);
+    receipt.labels = sale.labels;
+    return receipt;
+}
+
+} // namespace quorvane

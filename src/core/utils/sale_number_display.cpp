@@ -1,0 +1,21 @@
+#include "core/utils/sale_number_display.h"
+
+#include <QRegularExpression>
+
+namespace quorvane {
+
+QString formatSaleIdForDisplay(const QString& id) {
+    static const QRegularExpression saleNumber(QStringLiteral("^QV-[A-Z0-9]+-[0-9]+$"));
+    const QString upper = id.toUpper();
+    if (saleNumber.match(upper).hasMatch()) return upper;
+
+    QString kept;
+    for (const QChar c : id) {
+        const char16_t u = c.unicode();
+        if ((u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9')) kept += c;
+    }
+    if (kept.isEmpty()) return id;
+    return kept.right(8).toUpper();
+}
+
+} // namespace quorvane
