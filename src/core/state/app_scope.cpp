@@ -1,9 +1,87 @@
 #include "core/state/app_scope.h"
 
+#include "core/analytics/anonymous_usage_service.h"
+#include "core/providers/anonymous_usage_preference_notifier.h"
+#include "core/providers/app_locale_preference_notifier.h"
+#include "core/providers/app_theme_mode_preference_notifier.h"
+#include "core/providers/fullscreen_preference_notifier.h"
+#include "core/providers/pos_feedback_preferences_notifier.h"
+#include "core/providers/selected_business_id.h"
+#include "core/state/clock.h"
+#include "core/state/scheduler.h"
+#include "platform/platform_registry.h"
+
 namespace quorvane {
 
 AppScope::AppScope(AppConfig config, QObject* parent)
+    : AppScope(std::move(config), Services{}, parent) {}
+
+AppScope::AppScope(AppConfig config, Services services, QObject* parent)
     : QObject(parent)
-    , m_config(std::move(config)) {}
+    , m_config(std::move(config))
+    , m_services(services) {}
+
+// Members go in reverse order: notifiers before the service they use.
+AppScope::~AppScope() = default;
+
+Clock& AppScope::clock() const {
+    return m_services.clock ? *m_services.clock : Clock::system();
+}
+
+Scheduler& AppScope::scheduler() const {
+    return m_services.scheduler ? *m_services.scheduler : Scheduler::system();
+}
+
+PreferenceStore& AppScope::preferenceStore() const {
+    return m_services.preferences ? *m_services.preferences : PlatformRegistry::instance().preferences();
+}
+
+WindowManager& AppScope::windowManager() const {
+    return m_services.windowManager ? *m_services.windowManager
+                                    : PlatformRegistry::instance().windowManager();
+}
+
+SelectedBusinessId& AppScope::selectedBusinessIdProvider() {
+    if (!m_selectedBusinessId) m_selectedBusinessId = std::make_unique<SelectedBusinessId>();
+    return *m_selectedBusinessId;
+}
+
+AppLocalePreferenceNotifier& AppScope::appLocalePreferenceProvider() {
+    if (!m_localePreference)
+        m_localePreference = std::make_unique<AppLocalePreferenceNotifier>(preferenceStore());
+    return *m_localePreference;
+}
+
+AppThemeModePreferenceNotifier& AppScope::appThemeModePreferenceProvider() {
+    if (!m_themeModePreference)
+        m_themeModePreference = std::make_unique<AppThemeModePreferenceNotifier>(preferenceStore());
+    return *m_themeModePreference;
+}
+
+FullscreenPreferenceNotifier& AppScope::fullscreenPreferenceProvider() {
+    if (!m_fullscreenPreference)
+        m_fullscreenPreference =
+            std::make_unique<FullscreenPreferenceNotifier>(preferenceStore(), windowManager());
+    return *m_fullscreenPreference;
+}
+
+PosFeedbackPreferencesNotifier& AppScope::posFeedbackPreferencesProvider() {
+    if (!m_posFeedbackPreferences)
+        m_posFeedbackPreferences = std::make_unique<PosFeedbackPreferencesNotifier>(preferenceStore());
+    return *m_posFeedbackPreferences;
+}
+
+AnonymousUsageService& AppScope::anonymousUsageService() {
+    if (!m_anonymousUsageService)
+        m_anonymousUsageService = std::make_unique<AnonymousUsageService>(preferenceStore());
+    return *m_anonymousUsageService;
+}
+
+AnonymousUsagePreferenceNotifier& AppScope::anonymousUsagePreferenceProvider() {
+    if (!m_anonymousUsagePreference)
+        m_anonymousUsagePreference =
+            std::make_unique<AnonymousUsagePreferenceNotifier>(anonymousUsageService());
+    return *m_anonymousUsagePreference;
+}
 
 } // namespace quorvane
