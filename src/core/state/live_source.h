@@ -79,6 +79,14 @@ public:
         dependsOn(other.changed());
     }
 
+    // The object to deliver results to from another thread (a database
+    // watch): it lives exactly as long as the source, so a result that
+    // arrives after the source was disposed is dropped with it.
+    QObject* context() const {
+        const auto source = m_source.lock();
+        return source ? &source->m_guard : nullptr;
+    }
+
     std::function<void(T)> dataCallback() const {
         return [sink = *this](T value) { sink.data(std::move(value)); };
     }

@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QStringList>
+#include <QThread>
 
 #include <stdexcept>
 
@@ -247,6 +248,45 @@ TEST(LiveSource, DerivedSourcesFollowTheirInputsAndReleaseThemWithTheirLastHolde
     EXPECT_FALSE(count.isAlive());
     EXPECT_FALSE(names.isAlive());
     EXPECT_EQ(table.listeners("all"), 0);
+}
+
+TEST(LiveSource, ResultsFromAnotherThreadArriveOnTheHoldersThreadAndNotAfterTheLastHolderLeft) {
+    FakeClock clock;
+    FakeScheduler scheduler(clock);
+    QThread worker;
+    QObject workerSide;
+    workerSide.moveToThread(&worker);
+    worker.start();
+    std::atomic<int> posted = 0;
+    Family<QString, QThread*> rows(
+        "rows",
+        [&](const QString&, LiveSink<QThread*> sink) {
+            // Like a database watch: the result is made on the worker and queued
+            // to the context object.
+            QMetaObject::invokeMethod(
+                &workerSide,
+                [target = QPointer<QObject>(sink.context()), deliver = sink.dataCallback(), &posted] {
+                    if (QObject* context = target.data()) {
+                        QMetaObject::invokeMethod(
+                            context, [deliver] { deliver(QThread::currentThread()); }, Qt::QueuedConnection);
+                    }
+                    ++posted;
+                },
+                Qt::QueuedConnection);
+            return LiveSubscription();
+        },
+        scheduler);
+
+    auto holder = rows.watch("b1");
+    ASSERT_TRUE(waitUntil([&] { return holder.value().hasValue(); }));
+    EXPECT_EQ(holder.value().value(), QThread::currentThread());
+
+    auto dropped = rows.watch("b2");
+    dropped.reset();
+    ASSERT_TRUE(waitUntil([&] { return posted == 2; }));
+    QCoreApplication::processEvents(); // the late result finds no source and is dropped
+    worker.quit();
+    worker.wait();
 }
 
 } // namespace quorvane::test
