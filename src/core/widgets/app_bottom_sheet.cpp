@@ -1,0 +1,89 @@
+#include "core/widgets/app_bottom_sheet.h"
+
+#include "core/widgets/widget_style.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace quorvane {
+
+namespace {
+constexpr int kMaxWidth = 640;
+constexpr int kHandleArea = 24;
+} // namespace
+
+AppBottomSheet* AppBottomSheet::open(QWidget* context, QWidget* content, int height) {
+    if (!context) return nullptr;
+    auto* sheet = new AppBottomSheet(context->window(), content, height);
+    sheet->show();
+    sheet->raise();
+    sheet->setFocus();
+    return sheet;
+}
+
+AppBottomSheet::AppBottomSheet(QWidget* window, QWidget* content, int height)
+    : QWidget(window)
+    , m_content(content)
+    , m_height(height) {
+    setObjectName(QStringLiteral("appBottomSheet"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFocusPolicy(Qt::StrongFocus);
+    content->setParent(this);
+    window->installEventFilter(this);
+    relayout();
+}
+
+QRect AppBottomSheet::sheetRect() const {
+    const int w = std::min(width(), kMaxWidth);
+    const int h = std::min(m_height, height());
+    return {(width() - w) / 2, height() - h, w, h};
+}
+
+void AppBottomSheet::relayout() {
+    setGeometry(parentWidget()->rect());
+    const QRect sheet = sheetRect();
+    m_content->setGeometry(sheet.adjusted(0, kHandleArea, 0, 0));
+}
+
+void AppBottomSheet::dismiss() {
+    emit closed();
+    close();
+}
+
+void AppBottomSheet::paintEvent(QPaintEvent*) {
+    const AppThemeData& theme = appTheme();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(rect(), theme.colors.scrim);
+    const QRectF sheet = sheetRect();
+    const qreal r = theme.sheetRadius;
+    QPainterPath path;
+    // Only the top corners are rounded.
+    path.addRoundedRect(sheet, r, r);
+    path.addRect(sheet.adjusted(0, r, 0, 0));
+    p.setPen(Qt::NoPen);
+    p.setBrush(theme.colors.surfaceContainerLow);
+    p.drawPath(path.simplified());
+    p.setBrush(withOpacity(theme.colors.onSurfaceVariant, 0.4));
+    p.drawRoundedRect(QRectF(sheet.center().x() - 16, sheet.top() + 10, 32, 4), 2, 2);
+}
+
+void AppBottomSheet::mousePressEvent(QMouseEvent* event) {
+    if (!sheetRect().contains(event->position().toPoint())) dismiss();
+}
+
+void AppBottomSheet::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape)
+        dismiss();
+    else
+        QWidget::keyPressEvent(event);
+}
+
+bool AppBottomSheet::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) relayout();
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace quorvane

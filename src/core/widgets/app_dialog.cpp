@@ -1,0 +1,61 @@
+#include "core/widgets/app_dialog.h"
+
+#include "core/widgets/widget_style.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace quorvane {
+
+AppDialog::AppDialog(const QString& title, QWidget* parent)
+    : QDialog(parent)
+    , m_title(new QLabel(title, this))
+    , m_body(new QVBoxLayout)
+    , m_actions(new QHBoxLayout) {
+    setWindowFlag(Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setModal(true);
+    setMinimumWidth(280);
+    m_title->setWordWrap(true);
+    m_title->setObjectName(QStringLiteral("appDialogTitle"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(AppSpacing::xxl, AppSpacing::xxl, AppSpacing::xxl, AppSpacing::xxl);
+    layout->setSpacing(AppSpacing::lg);
+    layout->addWidget(m_title);
+    layout->addLayout(m_body, 1);
+    m_actions->setSpacing(AppSpacing::sm);
+    m_actions->addStretch(1);
+    layout->addLayout(m_actions);
+    styleLabel(m_title, appTheme().text(AppTextStyle::headlineSmall), appTheme().colors.onSurface);
+}
+
+void AppDialog::setContent(QWidget* content) {
+    m_body->addWidget(content);
+}
+
+AppButton* AppDialog::addAction(const QString& text, AppButton::Variant variant, QDialog::DialogCode result) {
+    auto* button = new AppButton(text, variant, this);
+    m_actions->addWidget(button);
+    connect(button, &QPushButton::clicked, this, [this, result] { done(result); });
+    return button;
+}
+
+void AppDialog::paintEvent(QPaintEvent*) {
+    const AppThemeData& theme = appTheme();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(theme.colors.surfaceContainerHigh);
+    p.drawRoundedRect(rect(), theme.dialogRadius, theme.dialogRadius);
+}
+
+void AppDialog::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        styleLabel(m_title, appTheme().text(AppTextStyle::headlineSmall), appTheme().colors.onSurface);
+}
+
+} // namespace quorvane

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QRectF>
+
+#include <functional>
+
+class QPainter;
+
+namespace quorvane {
+
+// The few glyphs the shared widgets need, drawn as vectors so they stay
+// sharp at every size and take any colour.
+enum class AppIconKind {
+    checkCircle,
+    errorCircle, // exclamation in a circle
+    warningTriangle,
+    info,
+    cloudOutline,
+    brokenImage,
+    image,
+    home,
+    cart,
+    receipt,
+    settings,
+    person,
+    check,
+};
+
+void paintAppIcon(QPainter& painter, const QRectF& rect, AppIconKind kind, const QColor& color);
+QIcon appIcon(AppIconKind kind, const QColor& color);
+// Paints any icon in one colour (its shape, not its own colours).
+void paintTintedIcon(QPainter& painter, const QRect& rect, const QIcon& icon, const QColor& color);
+
+} // namespace quorvane

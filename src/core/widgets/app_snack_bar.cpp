@@ -1,0 +1,236 @@
+#include "core/widgets/app_snack_bar.h"
+
+#include "core/widgets/widget_style.h"
+
+#include <QAccessible>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QInputMethod>
+#include <QLabel>
+#include <QPainter>
+#include <QVariantAnimation>
+
+namespace quorvane {
+
+namespace {
+
+constexpr int kMaxWidth = 640;
+constexpr int kEdge = 16;
+constexpr int kShadow = 3; // room under the card for its shadow
+
+struct ToastSlot {
+    QPointer<AppToast> entry;
+    std::optional<WidgetTimers::TimerId> timer;
+    WidgetTimers* timers = nullptr;
+};
+
+ToastSlot& slot() {
+    static ToastSlot s;
+    return s;
+}
+
+WidgetTimers& timers() {
+    return slot().timers ? *slot().timers : WidgetTimers::system();
+}
+
+AppIconKind iconOf(AppSnackKind kind) {
+    switch (kind) {
+    case AppSnackKind::success:
+        return AppIconKind::checkCircle;
+    case AppSnackKind::error:
+        return AppIconKind::errorCircle;
+    case AppSnackKind::warning:
+        return AppIconKind::warningTriangle;
+    case AppSnackKind::info:
+        return AppIconKind::info;
+    }
+    return AppIconKind::info;
+}
+
+QColor backgroundOf(AppSnackKind kind, const AppThemeData& theme) {
+    switch (kind) {
+    case AppSnackKind::success:
+        return AppStatusColors::success;
+    case AppSnackKind::error:
+        return theme.colors.error;
+    case AppSnackKind::warning:
+        return AppStatusColors::warning;
+    case AppSnackKind::info:
+        return theme.colors.primary;
+    }
+    return theme.colors.primary;
+}
+
+QColor foregroundOf(AppSnackKind kind, const AppThemeData& theme) {
+    switch (kind) {
+    case AppSnackKind::success:
+        return AppStatusColors::onSuccess;
+    case AppSnackKind::error:
+        return theme.colors.onError;
+    case AppSnackKind::warning:
+        return AppStatusColors::onWarning;
+    case AppSnackKind::info:
+        return theme.colors.onPrimary;
+    }
+    return theme.colors.onPrimary;
+}
+
+void removeCurrent() {
+    ToastSlot& s = slot();
+    if (s.timer) timers().cancel(*s.timer);
+    s.timer.reset();
+    if (s.entry) {
+        s.entry->hide();
+        s.entry->deleteLater();
+    }
+    s.entry.clear();
+}
+
+} // namespace
+
+AppToast::AppToast(QWidget* window, const QString& message, AppSnackKind kind)
+    : QWidget(window)
+    , m_kind(kind)
+    , m_icon(new AppIconView(
+          iconOf(kind), 22, [kind](const AppThemeData& t) { return foregroundOf(kind, t); }, this))
+    , m_text(new QLabel(message, this))
+    , m_entrance(new QVariantAnimation(this)) {
+    setObjectName(QStringLiteral("appToast"));
+    setAccessibleName(message);
+    m_text->setWordWrap(true);
+    m_text->setObjectName(QStringLiteral("appToastText"));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(16, 14, 16, 14 + kShadow);
+    layout->setSpacing(12);
+    layout->addWidget(m_icon, 0, Qt::AlignTop);
+    layout->addWidget(m_text, 1, Qt::AlignTop);
+    restyle();
+    window->installEventFilter(this);
+
+    m_entrance->setDuration(180);
+    m_entrance->setEasingCurve(QEasingCurve::OutCubic);
+    m_entrance->setStartValue(0.0);
+    m_entrance->setEndValue(1.0);
+    connect(m_entrance, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_offset = 12 * (1 - value.toReal());
+        reposition();
+        update();
+    });
+    reposition();
+    m_entrance->start();
+}
+
+bool AppToast::entranceFinished() const {
+    return m_entrance->state() == QAbstractAnimation::Stopped;
+}
+
+QString AppToast::message() const {
+    return m_text->text();
+}
+
+QColor AppToast::background() const {
+    return backgroundOf(m_kind, appTheme());
+}
+
+QColor AppToast::foreground() const {
+    return foregroundOf(m_kind, appTheme());
+}
+
+void AppToast::restyle() {
+    styleLabel(m_text, appTheme().text(AppTextStyle::bodyMedium).withLineHeight(1.35), foreground());
+}
+
+void AppToast::reposition() {
+    QWidget* window = parentWidget();
+    if (!window) return;
+    const int available = window->width() - 2 * kEdge;
+    const int width = std::max(0, std::min(available, kMaxWidth));
+    const int height =
+        layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : sizeHint().height();
+    // Keep clear of an on-screen keyboard when one is up.
+    const int keyboard = int(QGuiApplication::inputMethod()->keyboardRectangle().height());
+    const int bottom = window->height() - kEdge - keyboard + kShadow;
+    const int top = std::max(kEdge, bottom - height);
+    setGeometry((window->width() - width) / 2, top + int(m_offset), width, bottom - top);
+}
+
+void AppToast::paintEvent(QPaintEvent*) {
+    const AppThemeData& theme = appTheme();
+    const int radius = theme.snackBar.radius;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(1 - m_offset / 12);
+    const QRectF card = QRectF(rect()).adjusted(0, 0, 0, -kShadow);
+    p.setPen(Qt::NoPen);
+    // A soft drop shadow standing in for elevation 4.
+    for (int i = kShadow; i >= 1; --i) {
+        p.setBrush(withOpacity(theme.colors.shadow, 0.10));
+        p.drawRoundedRect(card.translated(0, i), radius, radius);
+    }
+    p.setBrush(background());
+    p.drawRoundedRect(card, radius, radius);
+}
+
+bool AppToast::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) reposition();
+    return QWidget::eventFilter(watched, event);
+}
+
+void AppToast::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) restyle();
+}
+
+void AppSnackBar::show(QWidget* context, const QString& message,
+                       std::optional<std::chrono::milliseconds> duration, AppSnackKind kind) {
+    if (!context || !context->window()) return;
+    removeCurrent();
+    auto* toast = new AppToast(context->window(), message, kind);
+    toast->show();
+    toast->raise();
+    QAccessibleEvent announcement(toast, QAccessible::Alert);
+    QAccessible::updateAccessibility(&announcement);
+
+    ToastSlot& s = slot();
+    s.entry = toast;
+    const QPointer<AppToast> entry = toast;
+    s.timer = timers().startOneShot(duration.value_or(defaultDuration(kind)), [entry] {
+        // A toast that was replaced meanwhile is not ours to remove.
+        if (slot().entry != entry || !entry) return;
+        slot().timer.reset();
+        removeCurrent();
+    });
+}
+
+void AppSnackBar::error(QWidget* context, const QString& message) {
+    show(context, message, std::nullopt, AppSnackKind::error);
+}
+
+void AppSnackBar::warning(QWidget* context, const QString& message) {
+    show(context, message, std::nullopt, AppSnackKind::warning);
+}
+
+void AppSnackBar::success(QWidget* context, const QString& message) {
+    show(context, message, std::nullopt, AppSnackKind::success);
+}
+
+void AppSnackBar::info(QWidget* context, const QString& message,
+                       std::optional<std::chrono::milliseconds> duration) {
+    show(context, message, duration, AppSnackKind::info);
+}
+
+std::chrono::milliseconds AppSnackBar::defaultDuration(AppSnackKind kind) {
+    return kind == AppSnackKind::error ? std::chrono::seconds(5) : std::chrono::seconds(3);
+}
+
+AppToast* AppSnackBar::current() {
+    return slot().entry.data();
+}
+
+void AppSnackBar::setTimers(WidgetTimers* timers) {
+    removeCurrent();
+    slot().timers = timers;
+}
+
+} // namespace quorvane

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "core/widgets/widget_timers.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <chrono>
+#include <optional>
+
+class QLabel;
+class QVariantAnimation;
+
+namespace quorvane {
+
+enum class AppSnackKind { success, error, warning, info };
+
+class AppIconView;
+
+// The card of one toast, floating at the bottom centre of its window. Only
+// the card takes pointer input; the rest of the window stays usable.
+class AppToast : public QWidget {
+    Q_OBJECT
+public:
+    AppToast(QWidget* window, const QString& message, AppSnackKind kind);
+
+    AppSnackKind kind() const { return m_kind; }
+    QString message() const;
+    QColor background() const;
+    QColor foreground() const;
+    void reposition();
+    bool entranceFinished() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void restyle();
+
+    AppSnackKind m_kind;
+    AppIconView* m_icon;
+    QLabel* m_text;
+    QVariantAnimation* m_entrance;
+    qreal m_offset = 12;
+};
+
+// Short-lived messages for outcomes and failures. One toast is on screen at
+// a time in the whole process: a new one replaces the old at once.
+class AppSnackBar {
+public:
+    static void show(QWidget* context, const QString& message,
+                     std::optional<std::chrono::milliseconds> duration, AppSnackKind kind);
+    static void error(QWidget* context, const QString& message);
+    static void warning(QWidget* context, const QString& message);
+    static void success(QWidget* context, const QString& message);
+    static void info(QWidget* context, const QString& message,
+                     std::optional<std::chrono::milliseconds> duration = std::nullopt);
+
+    static std::chrono::milliseconds defaultDuration(AppSnackKind kind);
+    // The toast on screen, if any.
+    static AppToast* current();
+    // Tests swap in timers on a fake clock; nullptr restores the real ones.
+    static void setTimers(WidgetTimers* timers);
+};
+
+} // namespace quorvane

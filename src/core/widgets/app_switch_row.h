@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QWidget>
+
+class QLabel;
+
+namespace quorvane {
+
+// An on/off switch with a sliding thumb.
+class AppSwitch : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit AppSwitch(QWidget* parent = nullptr);
+    QSize sizeHint() const override { return {52, 32}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A settings row: title, optional subtitle, and a switch at the end. The
+// whole row toggles the switch.
+class AppSwitchRow : public QWidget {
+    Q_OBJECT
+public:
+    AppSwitchRow(const QString& title, const QString& subtitle = {}, QWidget* parent = nullptr);
+
+    bool isChecked() const;
+    void setChecked(bool checked);
+    AppSwitch* switchButton() const { return m_switch; }
+
+signals:
+    void toggled(bool checked);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void restyle();
+    QLabel* m_title;
+    QLabel* m_subtitle;
+    AppSwitch* m_switch;
+};
+
+} // namespace quorvane

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/theme/app_theme_controller.h"
+#include "core/widgets/app_icons.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+
+namespace quorvane {
+
+inline const AppThemeData& appTheme() {
+    return AppThemeController::current();
+}
+
+// Font and text colour of a label from a theme text style.
+void styleLabel(QLabel* label, const AppTextStyleSpec& style, const QColor& color);
+
+// A theme colour looked up at paint time, so a theme change repaints right.
+using ThemeColor = std::function<QColor(const AppThemeData&)>;
+
+// One glyph of a fixed size in a theme colour.
+class AppIconView : public QWidget {
+    Q_OBJECT
+public:
+    AppIconView(AppIconKind kind, int size, ThemeColor color, QWidget* parent = nullptr);
+    void setKind(AppIconKind kind);
+    AppIconKind kind() const { return m_kind; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    AppIconKind m_kind;
+    ThemeColor m_color;
+};
+
+} // namespace quorvane

@@ -1,0 +1,136 @@
+#include "core/widgets/app_bottom_sheet.h"
+#include "core/widgets/app_dialog.h"
+#include "core/widgets/app_navigation.h"
+#include "core/widgets/app_segmented_control.h"
+#include "core/widgets/app_switch_row.h"
+#include "core/widgets/app_text_field.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace quorvane::test {
+namespace {
+
+TEST(AppTextField, LabelFloatsWithFocusOrContentAndTheErrorLineReplacesTheHelper) {
+    QWidget window;
+    auto* field = new AppTextField(QStringLiteral("Name"), &window);
+    auto* other = new QLineEdit(&window);
+    field->setHelperText(QStringLiteral("As printed on receipts"));
+    field->setHint(QStringLiteral("e.g. Espresso"));
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    other->setFocus();
+    auto* message = field->findChild<QLabel*>(QStringLiteral("appTextFieldMessage"));
+
+    EXPECT_FALSE(field->isLabelFloating());
+    EXPECT_TRUE(field->lineEdit()->placeholderText().isEmpty()); // the label is in the way
+    EXPECT_EQ(message->text(), QStringLiteral("As printed on receipts"));
+
+    field->setFocus();
+    EXPECT_TRUE(field->isLabelFloating());
+    EXPECT_EQ(field->lineEdit()->placeholderText(), QStringLiteral("e.g. Espresso"));
+
+    other->setFocus();
+    field->setText(QStringLiteral("Latte"));
+    EXPECT_TRUE(field->isLabelFloating());
+
+    field->setErrorText(QStringLiteral("Name is required"));
+    EXPECT_TRUE(field->hasError());
+    EXPECT_EQ(message->text(), QStringLiteral("Name is required"));
+    field->setErrorText({});
+    EXPECT_EQ(message->text(), QStringLiteral("As printed on receipts"));
+}
+
+TEST(AppSegmentedControl, ClickAndArrowsChooseMirroredInRightToLeft) {
+    AppSegmentedControl control({QStringLiteral("Day"), QStringLiteral("Week"), QStringLiteral("Month")});
+    control.resize(300, 40);
+    control.show();
+    QSignalSpy spy(&control, &AppSegmentedControl::currentIndexChanged);
+    QTest::mouseClick(&control, Qt::LeftButton, {}, QPoint(250, 20));
+    EXPECT_EQ(control.currentIndex(), 2);
+
+    control.setLayoutDirection(Qt::RightToLeft);
+    EXPECT_LT(control.segmentRect(2).left(), control.segmentRect(0).left());
+    QTest::mouseClick(&control, Qt::LeftButton, {}, QPoint(250, 20));
+    EXPECT_EQ(control.currentIndex(), 0);
+    QTest::keyClick(&control, Qt::Key_Left); // forward in right-to-left
+    EXPECT_EQ(control.currentIndex(), 1);
+    EXPECT_EQ(spy.count(), 3);
+}
+
+TEST(AppNavigation, RailAndBarSwitchDestinationsAndBadgesCap) {
+    const QList<AppNavDestination> destinations = {{QIcon(), QStringLiteral("Sales")},
+                                                   {QIcon(), QStringLiteral("Orders")},
+                                                   {QIcon(), QStringLiteral("More")}};
+    AppNavigationRail rail(destinations);
+    rail.resize(80, 400);
+    rail.show();
+    QTest::mouseClick(&rail, Qt::LeftButton, {}, rail.destinationRect(1).center());
+    EXPECT_EQ(rail.currentIndex(), 1);
+    QTest::keyClick(&rail, Qt::Key_Down);
+    EXPECT_EQ(rail.currentIndex(), 2);
+
+    AppBottomBar bar(destinations);
+    bar.resize(360, 80);
+    bar.setLayoutDirection(Qt::RightToLeft);
+    bar.show();
+    EXPECT_GT(bar.destinationRect(0).left(), bar.destinationRect(2).left()); // first on the right
+    QTest::mouseClick(&bar, Qt::LeftButton, {}, QPoint(20, 40));
+    EXPECT_EQ(bar.currentIndex(), 2);
+    bar.setBadge(1, 7);
+    EXPECT_EQ(bar.destination(1).badge, 7);
+    EXPECT_EQ(badgeText(7), QStringLiteral("7"));
+    EXPECT_EQ(badgeText(100), QStringLiteral("99+"));
+}
+
+TEST(AppSwitchRow, TheWholeRowToggles) {
+    AppSwitchRow row(QStringLiteral("Sounds"), QStringLiteral("Play a tone after each scan"));
+    row.resize(400, 64);
+    row.show();
+    QSignalSpy spy(&row, &AppSwitchRow::toggled);
+    QTest::mouseClick(&row, Qt::LeftButton, {}, QPoint(40, 20));
+    EXPECT_TRUE(row.isChecked());
+    QTest::mouseClick(row.switchButton(), Qt::LeftButton);
+    EXPECT_FALSE(row.isChecked());
+    EXPECT_EQ(spy.count(), 2);
+}
+
+TEST(AppBottomSheet, ScrimClickAndEscapeClose) {
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    QPointer<AppBottomSheet> sheet = AppBottomSheet::open(&window, new QLabel(QStringLiteral("Cart")), 400);
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->sheetRect(), QRect(80, 200, 640, 400));
+    QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(400, 300)); // on the sheet: stays
+    EXPECT_TRUE(sheet && sheet->isVisible());
+    QSignalSpy closed(sheet.data(), &AppBottomSheet::closed);
+    QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(400, 100)); // on the scrim
+    EXPECT_EQ(closed.count(), 1);
+
+    sheet = AppBottomSheet::open(&window, new QLabel(QStringLiteral("Cart")), 2000);
+    EXPECT_EQ(sheet->sheetRect().height(), 600); // never taller than the window
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    EXPECT_TRUE(!sheet || !sheet->isVisible());
+}
+
+TEST(AppDialog, ActionsCloseWithTheirResult) {
+    AppDialog dialog(QStringLiteral("Delete product?"));
+    dialog.setContent(new QLabel(QStringLiteral("This cannot be undone.")));
+    dialog.addAction(QStringLiteral("Cancel"), AppButton::Variant::text, QDialog::Rejected);
+    AppButton* yes =
+        dialog.addAction(QStringLiteral("Delete"), AppButton::Variant::filled, QDialog::Accepted);
+    QTimer::singleShot(0, yes, [yes] { QTest::mouseClick(yes, Qt::LeftButton); });
+    EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+}
+
+} // namespace
+} // namespace quorvane::test

@@ -1,0 +1,119 @@
+#include "core/widgets/app_snack_bar.h"
+
+#include "core/theme/app_theme_controller.h"
+#include "manual_timers.h"
+#include "support/wait.h"
+
+#include <QApplication>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+namespace quorvane::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class SnackBarTest : public ::testing::Test {
+protected:
+    SnackBarTest() {
+        AppSnackBar::setTimers(&timers);
+        window.resize(1000, 700);
+        window.show();
+    }
+    ~SnackBarTest() override { AppSnackBar::setTimers(nullptr); }
+
+    FakeClock clock;
+    ManualTimers timers{clock};
+    QWidget window;
+};
+
+TEST_F(SnackBarTest, ANewToastReplacesTheOldAndKeepsItsOwnFullDuration) {
+    AppSnackBar::error(&window, QStringLiteral("first"));
+    QPointer<AppToast> first = AppSnackBar::current();
+    ASSERT_TRUE(first);
+    timers.advance(1s);
+    AppSnackBar::error(&window, QStringLiteral("second"));
+    AppToast* second = AppSnackBar::current();
+    ASSERT_NE(second, first.data());
+    EXPECT_TRUE(!first || first->isHidden()); // gone at once
+    EXPECT_EQ(timers.pending(), 1u);          // the first timer was cancelled
+
+    timers.advance(4999ms); // 4 s after the first toast's end: it must not remove the second
+    EXPECT_EQ(AppSnackBar::current(), second);
+    timers.advance(1ms);
+    EXPECT_EQ(AppSnackBar::current(), nullptr);
+}
+
+struct DurationCase {
+    const char* name;
+    AppSnackKind kind;
+    std::optional<std::chrono::milliseconds> given;
+    std::chrono::milliseconds expected;
+};
+
+const DurationCase kDurations[] = {
+    {"Success", AppSnackKind::success, std::nullopt, 3s}, {"Error", AppSnackKind::error, std::nullopt, 5s},
+    {"Warning", AppSnackKind::warning, std::nullopt, 3s}, {"Info", AppSnackKind::info, std::nullopt, 3s},
+    {"InfoWithDuration", AppSnackKind::info, 5s, 5s},
+};
+
+class SnackBarDuration : public SnackBarTest, public ::testing::WithParamInterface<DurationCase> {};
+
+TEST_P(SnackBarDuration, StaysExactlyItsDuration) {
+    const auto& c = GetParam();
+    AppSnackBar::show(&window, QStringLiteral("Saved"), c.given, c.kind);
+    ASSERT_NE(AppSnackBar::current(), nullptr);
+    EXPECT_EQ(AppSnackBar::current()->kind(), c.kind);
+    timers.advance(c.expected - 1ms);
+    EXPECT_NE(AppSnackBar::current(), nullptr);
+    timers.advance(1ms);
+    EXPECT_EQ(AppSnackBar::current(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(, SnackBarDuration, ::testing::ValuesIn(kDurations),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SnackBarTest, KindsTakeTheirColours) {
+    AppThemeController controller(AppFlavor::restaurant, AppThemeController::Mode::light);
+    const struct {
+        AppSnackKind kind;
+        QRgb background, foreground;
+    } expected[] = {
+        {AppSnackKind::success, 0xFF10B981, 0xFFFFFFFF},
+        {AppSnackKind::error, 0xFFEF4444, 0xFFFFFFFF},
+        {AppSnackKind::warning, 0xFFF59E0B, 0xFF1F2937},
+        {AppSnackKind::info, 0xFFA33A24, 0xFFFFFFFF},
+    };
+    for (const auto& e : expected) {
+        AppSnackBar::show(&window, QStringLiteral("x"), std::nullopt, e.kind);
+        EXPECT_EQ(AppSnackBar::current()->background().rgba(), e.background);
+        EXPECT_EQ(AppSnackBar::current()->foreground().rgba(), e.foreground);
+    }
+    qApp->setStyleSheet(QString());
+}
+
+TEST_F(SnackBarTest, SitsAtTheBottomCentreAtMost640Wide) {
+    AppSnackBar::success(&window, QStringLiteral("Sale completed"));
+    AppToast* toast = AppSnackBar::current();
+    ASSERT_TRUE(waitUntil([&] { return toast->entranceFinished(); }));
+    EXPECT_EQ(toast->width(), 640);
+    EXPECT_NEAR(toast->geometry().center().x(), window.width() / 2, 1);
+    EXPECT_LE(toast->geometry().bottom(), window.height() - 16 + 3);
+    EXPECT_GE(toast->geometry().bottom(), window.height() - 16);
+
+    window.resize(300, 500); // narrow: 16 px from each side
+    EXPECT_EQ(toast->width(), 300 - 32);
+    EXPECT_EQ(toast->x(), 16);
+    // The rest of the window stays reachable.
+    EXPECT_FALSE(toast->geometry().contains(QPoint(150, 100)));
+}
+
+TEST_F(SnackBarTest, WithoutAWindowNothingIsShown) {
+    AppSnackBar::error(nullptr, QStringLiteral("lost"));
+    EXPECT_EQ(AppSnackBar::current(), nullptr);
+    EXPECT_EQ(timers.pending(), 0u);
+}
+
+} // namespace
+} // namespace quorvane::test
