@@ -15,16 +15,16 @@ enum class ReceiptTemplate { classic, modern, minimal };
 
 // Changes for PrinterSettings::copyWith; a field left empty keeps its value.
 struct PrinterSettingsChanges {
-    std::optional<PrinterConnectionType> connectionType;
-    std::optional<PrinterPaperSize> paperSize;
-    std::optional<QString> networkIpAddress;
+    std::optional<PrinterConnectionType> connectionType = std::nullopt;
+    std::optional<PrinterPaperSize> paperSize = std::nullopt;
+    std::optional<QString> networkIpAddress = std::nullopt;
     bool clearNetworkIpAddress = false;
-    std::optional<QString> bluetoothAddress;
-    std::optional<QString> bluetoothName;
-    std::optional<QString> usbDeviceId;
-    std::optional<QString> usbDeviceName;
-    std::optional<int> usbInterfaceNumber;
-    std::optional<ReceiptTemplate> receiptTemplate;
+    std::optional<QString> bluetoothAddress = std::nullopt;
+    std::optional<QString> bluetoothName = std::nullopt;
+    std::optional<QString> usbDeviceId = std::nullopt;
+    std::optional<QString> usbDeviceName = std::nullopt;
+    std::optional<int> usbInterfaceNumber = std::nullopt;
+    std::optional<ReceiptTemplate> receiptTemplate = std::nullopt;
 };
 
 // The device's one receipt printer setup, shared by every business. The

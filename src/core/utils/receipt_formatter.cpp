@@ -1,6 +1,8 @@
 #include "core/utils/receipt_formatter.h"
 
+#include "core/config/app_config.h"
 #include "core/utils/money_units.h"
+#include "l10n/app_localizations.h"
 
 #include <cmath>
 
@@ -47,6 +49,24 @@ ReceiptData ReceiptFormatter::fromSale(const Sale& sale) {
     receipt.balanceDue = finiteOrZero(sale.balanceDue);
     receipt.labels = sale.labels;
     return receipt;
+}
+
+ReceiptLabels ReceiptFormatter::localizedLabels(const AppLocalizations& texts, const AppConfig& config) {
+    return ReceiptLabels{
+        texts.saleNumber(),
+        texts.cashier(),
+        texts.subtotal(),
+        texts.discount(),
+        texts.serviceCharge(),
+        texts.tax(),
+        texts.total(),
+        texts.paid(),
+        texts.balanceDue(),
+        texts.payment(),
+        texts.refunded(),
+        texts.thankYou(),
+        config.brandText(texts.poweredByQuorvane()),
+    };
 }
 
 } // namespace quorvane

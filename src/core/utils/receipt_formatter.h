@@ -3,6 +3,11 @@
 #include "core/utils/receipt_data.h"
 
 namespace quorvane {
+class AppLocalizations;
+struct AppConfig;
+} // namespace quorvane
+
+namespace quorvane {
 
 // Turns the values of one sale into the receipt every output prints.
 class ReceiptFormatter {
@@ -28,6 +33,10 @@ public:
     // its own first; nothing is clamped, so a large discount gives a negative
     // total. An amount that is not a finite number counts as 0. Never throws.
     static ReceiptData fromSale(const Sale& sale);
+
+    // The captions in the language of `texts`; the powered-by line names the
+    // edition.
+    static ReceiptLabels localizedLabels(const AppLocalizations& texts, const AppConfig& config);
 };
 
 } // namespace quorvane

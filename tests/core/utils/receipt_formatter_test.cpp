@@ -1,5 +1,8 @@
 #include "core/utils/receipt_formatter.h"
 
+#include "core/config/app_config.h"
+#include "l10n/app_localizations.h"
+
 #include "support/sample_receipt.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +80,26 @@ TEST(ReceiptFormatter, CopiesTheSaleUnrounded) {
     EXPECT_EQ(receipt.labels.poweredBy, QStringLiteral("Powered by Quorvane"));
     // Money on screens and PDFs goes through the business currency.
     EXPECT_EQ(receipt.formatCurrency(-1234.5), QStringLiteral("-\u20AC1,234.50"));
+}
+
+TEST(ReceiptFormatter, LabelsFollowLanguageAndEdition) {
+    const ReceiptLabels retail =
+        ReceiptFormatter::localizedLabels(AppLocalizations(AppLanguage::en), AppConfig::retail());
+    EXPECT_EQ(retail.saleNumber, QStringLiteral("Sale #"));
+    EXPECT_EQ(retail.balanceDue, QStringLiteral("Balance Due"));
+    EXPECT_EQ(retail.thankYou, QStringLiteral("Thank you"));
+    EXPECT_EQ(retail.poweredBy, QStringLiteral("Powered by Quorvane"));
+
+    const AppConfig restaurant = AppConfig::restaurant();
+    const ReceiptLabels restaurantLabels =
+        ReceiptFormatter::localizedLabels(AppLocalizations(AppLanguage::en), restaurant);
+    EXPECT_TRUE(restaurantLabels.poweredBy.contains(restaurant.appName))
+        << restaurantLabels.poweredBy.toStdString();
+
+    const ReceiptLabels german =
+        ReceiptFormatter::localizedLabels(AppLocalizations(AppLanguage::de), AppConfig::retail());
+    EXPECT_NE(german.total, retail.total);
+    EXPECT_EQ(german.total, AppLocalizations(AppLanguage::de).total());
 }
 
 } // namespace
