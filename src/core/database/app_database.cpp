@@ -1,0 +1,141 @@
+#include "core/database/app_database.h"
+
+#include "core/config/app_paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <mutex>
+
+#include <sqlite3.h>
+
+namespace quorvane {
+
+namespace {
+
+// SQLite's temporary files go to the platform's temporary folder; set once per
+// process, before the first file is opened.
+void setSqliteTempDirectoryOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const QString path = QDir::tempPath();
+        if (path.isEmpty()) return;
+        sqlite3_temp_directory = sqlite3_mprintf("%s", QDir::toNativeSeparators(path).toUtf8().constData());
+    });
+}
+
+} // namespace
+
+AppDatabase::AppDatabase(const AppConfig& config, Clock& clock, QString directory, QObject* parent)
+    : AppDatabase(config.databaseName, clock, std::move(directory), parent) {}
+
+AppDatabase::AppDatabase(QString databaseName, Clock& clock, QString directory, QObject* parent)
+    : DatabaseExecutor([this] { return open(); }, parent)
+    , m_databaseName(std::move(databaseName))
+    , m_directory(std::move(directory))
+    , m_clock(clock) {}
+
+AppDatabase::~AppDatabase() {
+    shutdown();
+}
+
+void AppDatabase::setUpgradeStep(UpgradeStep step) {
+    m_upgrade = std::move(step);
+}
+
+QStringList AppDatabase::createTableStatements() const {
+    return {m_businesses.createTableSql(),        m_businessDevices.createTableSql(),
+            m_syncStates.createTableSql(),        m_paymentMethods.createTableSql(),
+            m_categories.createTableSql(),        m_products.createTableSql(),
+            m_customers.createTableSql(),         m_restaurantTables.createTableSql(),
+            m_staffUsers.createTableSql(),        m_sales.createTableSql(),
+            m_salePaymentSplits.createTableSql(), m_saleItems.createTableSql(),
+            m_stockAdjustments.createTableSql(),  m_expenses.createTableSql()};
+}
+
+QStringList AppDatabase::syncedTableNames() {
+    return {QStringLiteral("businesses"),      QStringLiteral("business_devices"),
+            QStringLiteral("payment_methods"), QStringLiteral("categories"),
+            QStringLiteral("customers"),       QStringLiteral("restaurant_tables"),
+            QStringLiteral("products"),        QStringLiteral("staff_users"),
+            QStringLiteral("sales"),           QStringLiteral("sale_payment_splits"),
+            QStringLiteral("sale_items"),      QStringLiteral("stock_adjustments"),
+            QStringLiteral("expenses")};
+}
+
+QString AppDatabase::syncPendingTriggerSql(const QString& table) {
+    // A local update never sets sync_status, so it leaves it unchanged and the
+    // row goes back to pending; the sync engine's marks change the value and
+    // are kept as written.
+    return QStringLiteral("CREATE TRIGGER IF NOT EXISTS trg_%1_sync_pending_on_update\n"
+                          "AFTER UPDATE ON %1\n"
+                          "FOR EACH ROW\n"
+                          "WHEN NEW.sync_status = OLD.sync_status AND NEW.sync_status != 'pending'\n"
+                          "BEGIN\n"
+                          "  UPDATE %1\n"
+                          "  SET sync_status = 'pending'\n"
+                          "  WHERE id = NEW.id;\n"
+                          "END;\n")
+        .arg(table);
+}
+
+const QString& AppDatabase::syncTombstonesTableSql() {
+    static const QString sql = QStringLiteral("CREATE TABLE IF NOT EXISTS sync_tombstones (\n"
+                                              "  id TEXT PRIMARY KEY,\n"
+                                              "  business_id TEXT NOT NULL,\n"
+                                              "  target_table TEXT NOT NULL,\n"
+                                              "  target_row_id TEXT NOT NULL,\n"
+                                              "  deleted_at INTEGER NOT NULL,\n"
+                                              "  sync_status TEXT NOT NULL DEFAULT 'pending'\n"
+                                              ")\n");
+    return sql;
+}
+
+void AppDatabase::createSyncPendingTriggers(SqlConnection& connection) {
+    for (const QString& table : syncedTableNames())
+        connection.execute(syncPendingTriggerSql(table));
+}
+
+void AppDatabase::ensureSyncTombstonesTable(SqlConnection& connection) {
+    connection.execute(syncTombstonesTableSql());
+}
+
+void AppDatabase::createSchema(SqlConnection& connection) const {
+    for (const QString& sql : createTableStatements())
+        connection.execute(sql);
+    createSyncPendingTriggers(connection);
+    ensureSyncTombstonesTable(connection);
+}
+
+std::unique_ptr<SqlConnection> AppDatabase::open() {
+    setSqliteTempDirectoryOnce();
+    const QString directory = m_directory.isEmpty() ? documentsDirectory() : m_directory;
+    if (directory.isEmpty() || !QDir().mkpath(directory)) {
+        throw StateException(QStringLiteral("The documents directory is not available"));
+    }
+    auto connection =
+        std::make_unique<SqlConnection>(QDir(directory).filePath(m_databaseName + QStringLiteral(".sqlite")));
+    // Foreign keys stay off (SQLite's default): pulled rows arrive child before
+    // parent. WAL with FULL sync so a stored sale survives a power loss.
+    connection->execute(QStringLiteral("PRAGMA journal_mode = WAL"));
+    connection->execute(QStringLiteral("PRAGMA synchronous = FULL"));
+
+    const auto versionRow = connection->selectOne(QStringLiteral("PRAGMA user_version"));
+    const int stored = versionRow ? int(versionRow->value(0).toLongLong()) : 0;
+    if (stored == schemaVersion) return connection;
+    if (stored == 0) {
+        createSchema(*connection);
+    } else {
+        if (!m_upgrade) {
+            throw StateException(QStringLiteral("Cannot upgrade the database from schema version %1 to %2")
+                                     .arg(stored)
+                                     .arg(schemaVersion));
+        }
+        m_upgrade(*connection, stored, schemaVersion);
+    }
+    // Written last: a failed creation or upgrade runs again at the next open.
+    connection->execute(QStringLiteral("PRAGMA user_version = %1").arg(schemaVersion));
+    return connection;
+}
+
+} // namespace quorvane

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "core/config/app_config.h"
+#include "core/database/sql/database_executor.h"
+#include "core/database/sql/table.h"
+#include "core/database/tables/business_devices.h"
+#include "core/database/tables/businesses.h"
+#include "core/database/tables/categories.h"
+#include "core/database/tables/customers.h"
+#include "core/database/tables/expenses.h"
+#include "core/database/tables/payment_methods.h"
+#include "core/database/tables/products.h"
+#include "core/database/tables/restaurant_tables.h"
+#include "core/database/tables/sale_items.h"
+#include "core/database/tables/sale_payment_splits.h"
+#include "core/database/tables/sales.h"
+#include "core/database/tables/staff_users.h"
+#include "core/database/tables/stock_adjustments.h"
+#include "core/database/tables/sync_states.h"
+#include "core/state/clock.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace quorvane {
+
+// The local store: one SQLite file per edition, opened lazily on the worker at
+// the first statement, with its fourteen table objects.
+class AppDatabase : public DatabaseExecutor {
+    Q_OBJECT
+public:
+    static constexpr int schemaVersion = 30;
+
+    // Upgrades a store from an older schema version; runs on the worker.
+    using UpgradeStep = std::function<void(SqlConnection&, int from, int to)>;
+
+    // directory: where the file goes; empty means the documents directory.
+    explicit AppDatabase(const AppConfig& config, Clock& clock = Clock::system(), QString directory = {},
+                         QObject* parent = nullptr);
+    AppDatabase(QString databaseName, Clock& clock, QString directory = {}, QObject* parent = nullptr);
+    ~AppDatabase() override;
+
+    // Set before the first statement.
+    void setUpgradeStep(UpgradeStep step);
+
+    QString databaseName() const { return m_databaseName; }
+    Clock& clock() const { return m_clock; }
+
+    BusinessesTable& businesses() { return m_businesses; }
+    BusinessDevicesTable& businessDevices() { return m_businessDevices; }
+    SyncStatesTable& syncStates() { return m_syncStates; }
+    PaymentMethodsTable& paymentMethods() { return m_paymentMethods; }
+    CategoriesTable& categories() { return m_categories; }
+    ProductsTable& products() { return m_products; }
+    CustomersTable& customers() { return m_customers; }
+    RestaurantTablesTable& restaurantTables() { return m_restaurantTables; }
+    StaffUsersTable& staffUsers() { return m_staffUsers; }
+    SalesTable& sales() { return m_sales; }
+    SalePaymentSplitsTable& salePaymentSplits() { return m_salePaymentSplits; }
+    SaleItemsTable& saleItems() { return m_saleItems; }
+    StockAdjustmentsTable& stockAdjustments() { return m_stockAdjustments; }
+    ExpensesTable& expenses() { return m_expenses; }
+
+    // The CREATE TABLE texts of the fourteen tables, in creation order.
+    QStringList createTableStatements() const;
+    // The thirteen tables that carry sync_status and its update trigger, in
+    // the order the triggers are made.
+    static QStringList syncedTableNames();
+    static QString syncPendingTriggerSql(const QString& table);
+    static const QString& syncTombstonesTableSql();
+
+    // Schema steps, safe to run again on an up-to-date store.
+    static void createSyncPendingTriggers(SqlConnection& connection);
+    static void ensureSyncTombstonesTable(SqlConnection& connection);
+
+private:
+    std::unique_ptr<SqlConnection> open();
+    void createSchema(SqlConnection& connection) const;
+
+    QString m_databaseName;
+    QString m_directory;
+    Clock& m_clock;
+    UpgradeStep m_upgrade;
+
+    BusinessesTable m_businesses{this};
+    BusinessDevicesTable m_businessDevices{this};
+    SyncStatesTable m_syncStates{this};
+    PaymentMethodsTable m_paymentMethods{this};
+    CategoriesTable m_categories{this};
+    ProductsTable m_products{this};
+    CustomersTable m_customers{this};
+    RestaurantTablesTable m_restaurantTables{this};
+    StaffUsersTable m_staffUsers{this};
+    SalesTable m_sales{this};
+    SalePaymentSplitsTable m_salePaymentSplits{this};
+    SaleItemsTable m_saleItems{this};
+    StockAdjustmentsTable m_stockAdjustments{this};
+    ExpensesTable m_expenses{this};
+};
+
+} // namespace quorvane

@@ -1,0 +1,29 @@
+#include "core/database/database_errors.h"
+
+namespace quorvane {
+
+DataException::DataException(QString message)
+    : m_message(std::move(message))
+    , m_utf8(m_message.toUtf8()) {}
+
+DatabaseClosedException::DatabaseClosedException()
+    : StateException(QStringLiteral("The database was closed and cannot be reopened; "
+                                    "create a new database object instead.")) {}
+
+InsufficientStockException::InsufficientStockException(QString productName, qint64 available,
+                                                       qint64 requested)
+    : DataException(QStringLiteral("Insufficient stock for \"%1\": available %2, requested %3")
+                        .arg(productName)
+                        .arg(available)
+                        .arg(requested))
+    , m_productName(std::move(productName))
+    , m_available(available)
+    , m_requested(requested) {}
+
+SqliteException::SqliteException(int code, QString sqliteMessage, QString sql)
+    : DataException(QStringLiteral("SqliteException(%1): %2").arg(code).arg(sqliteMessage))
+    , m_code(code)
+    , m_sqliteMessage(std::move(sqliteMessage))
+    , m_sql(std::move(sql)) {}
+
+} // namespace quorvane

@@ -1,0 +1,209 @@
+#pragma once
+
+#include "core/database/database_errors.h"
+#include "core/database/sql/sql_connection.h"
+
+#include <QFuture>
+#include <QMutex>
+#include <QObject>
+#include <QPointer>
+#include <QPromise>
+#include <QSet>
+#include <QString>
+
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+class QThread;
+
+namespace quorvane {
+
+namespace detail {
+// Shared between a live query's subscription handle and the worker: once
+// cancelled (under the mutex), the worker posts no further results.
+struct LiveQueryControl {
+    QMutex mutex;
+    bool cancelled = false;
+};
+} // namespace detail
+
+// Keeps a live query running; dropping it stops the query. Destroy it before
+// the context object its results are delivered to.
+class LiveQuerySubscription {
+public:
+    LiveQuerySubscription() = default;
+    explicit LiveQuerySubscription(std::shared_ptr<detail::LiveQueryControl> control)
+        : m_control(std::move(control)) {}
+    LiveQuerySubscription(LiveQuerySubscription&&) noexcept = default;
+    LiveQuerySubscription& operator=(LiveQuerySubscription&& other) noexcept {
+        if (this != &other) {
+            cancel();
+            m_control = std::move(other.m_control);
+        }
+        return *this;
+    }
+    LiveQuerySubscription(const LiveQuerySubscription&) = delete;
+    LiveQuerySubscription& operator=(const LiveQuerySubscription&) = delete;
+    ~LiveQuerySubscription() { cancel(); }
+
+    bool isActive() const { return m_control != nullptr; }
+    void cancel() {
+        if (!m_control) return;
+        QMutexLocker locker(&m_control->mutex);
+        m_control->cancelled = true;
+        locker.unlock();
+        m_control.reset();
+    }
+
+private:
+    std::shared_ptr<detail::LiveQueryControl> m_control;
+};
+
+// Runs SQLite work on one worker thread that owns the connection. Bodies are
+// plain synchronous code; their results (or exceptions, with their type kept)
+// come back as QFutures. Live queries re-run after committed writes to the
+// tables they read.
+class DatabaseExecutor : public QObject {
+    Q_OBJECT
+public:
+    using ConnectionOpener = std::function<std::unique_ptr<SqlConnection>()>;
+
+    // The opener runs on the worker at the first statement; what it throws is
+    // kept and raised again for every later statement.
+    explicit DatabaseExecutor(ConnectionOpener opener, QObject* parent = nullptr);
+    ~DatabaseExecutor() override;
+
+    template <typename F>
+    using ResultOf = std::invoke_result_t<F&, SqlConnection&>;
+
+    // Runs body(connection) on the worker.
+    template <typename F>
+    QFuture<ResultOf<F>> run(F body) {
+        using R = ResultOf<F>;
+        auto promise = std::make_shared<QPromise<R>>();
+        QFuture<R> future = promise->future();
+        promise->start();
+        auto shared = std::make_shared<F>(std::move(body));
+        const bool queued =
+            enqueue([promise, shared](SqlConnection* connection, std::exception_ptr openError) {
+                try {
+                    if (openError) std::rethrow_exception(openError);
+                    if constexpr (std::is_void_v<R>) {
+                        (*shared)(*connection);
+                    } else {
+                        promise->addResult((*shared)(*connection));
+                    }
+                } catch (...) {
+                    promise->setException(std::current_exception());
+                }
+                promise->finish();
+            });
+        if (!queued) {
+            promise->setException(std::make_exception_ptr(DatabaseClosedException()));
+            promise->finish();
+        }
+        return future;
+    }
+
+    // Runs body(connection) inside one transaction (a savepoint when the
+    // body itself opens another). Rolled back when the body throws.
+    template <typename F>
+    QFuture<ResultOf<F>> transaction(F body) {
+        return run([body = std::move(body)](SqlConnection& connection) mutable {
+            return connection.transaction(body);
+        });
+    }
+
+    // Raw SQL; does not make live queries re-run.
+    QFuture<int> customStatement(const QString& sql, const QVariantList& params = {});
+    QFuture<QList<SqlRow>> customSelect(const QString& sql, const QVariantList& params = {});
+
+    // Makes the live queries that read these tables re-run, as a write through
+    // a table object would (for writers that use raw SQL, such as sync).
+    void notifyTablesChanged(const QSet<QString>& tables);
+
+    // Runs query on the worker now and again after each committed change to
+    // one of the tables; each result is handed to onResult on the context's
+    // thread. When several results pile up before delivery, only the last
+    // one is delivered.
+    template <typename F, typename OnResult>
+    LiveQuerySubscription watch(const QSet<QString>& tables, F query, QObject* context, OnResult onResult,
+                                std::function<void(std::exception_ptr)> onError = {}) {
+        using R = ResultOf<F>;
+        struct Delivery {
+            std::optional<R> latest;
+            std::exception_ptr error;
+            bool posted = false;
+        };
+        auto control = std::make_shared<detail::LiveQueryControl>();
+        auto delivery = std::make_shared<Delivery>();
+        auto deliver = [control, delivery, onResult = std::move(onResult), onError = std::move(onError)]() {
+            QMutexLocker locker(&control->mutex);
+            delivery->posted = false;
+            if (control->cancelled) return;
+            std::optional<R> result = std::exchange(delivery->latest, std::nullopt);
+            std::exception_ptr error = std::exchange(delivery->error, nullptr);
+            locker.unlock();
+            if (result) {
+                onResult(*result);
+            } else if (error && onError) {
+                onError(error);
+            }
+        };
+        QPointer<QObject> target(context);
+        Runner runner = [query = std::move(query), control, delivery, deliver,
+                         target](SqlConnection* connection, std::exception_ptr openError) mutable {
+            std::optional<R> result;
+            std::exception_ptr error = openError;
+            if (!error) {
+                try {
+                    result.emplace(query(*connection));
+                } catch (...) {
+                    error = std::current_exception();
+                }
+            }
+            QMutexLocker locker(&control->mutex);
+            if (control->cancelled) return false;
+            delivery->latest = std::move(result);
+            delivery->error = error;
+            if (!delivery->posted) {
+                delivery->posted = true;
+                if (QObject* receiver = target.data()) {
+                    QMetaObject::invokeMethod(receiver, deliver, Qt::QueuedConnection);
+                }
+            }
+            return true;
+        };
+        addLiveQuery(tables, std::move(runner), control);
+        return LiveQuerySubscription(control);
+    }
+
+    // Waits for the queued work, closes the connection and refuses every later
+    // statement with DatabaseClosedException.
+    QFuture<void> close();
+    bool isClosed() const;
+
+protected:
+    // Closes and joins the worker; derived classes call it in their destructor
+    // so that no job runs against a half-destroyed object.
+    void shutdown();
+
+private:
+    using Job = std::function<void(SqlConnection*, std::exception_ptr)>;
+    // Returns false when the query was cancelled and should be dropped.
+    using Runner = std::function<bool(SqlConnection*, std::exception_ptr)>;
+    struct Worker;
+
+    bool enqueue(Job job);
+    void addLiveQuery(const QSet<QString>& tables, Runner runner,
+                      std::shared_ptr<detail::LiveQueryControl> control);
+
+    std::shared_ptr<Worker> m_worker;
+    QThread* m_thread = nullptr;
+};
+
+} // namespace quorvane

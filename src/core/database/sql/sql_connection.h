@@ -1,0 +1,85 @@
+#pragma once
+
+#include "core/database/sql/sql_row.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+#include <type_traits>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace quorvane {
+
+// The one SQLite connection of a database object. It lives on the database's
+// worker thread and is only ever touched there: bodies passed to
+// AppDatabase::run/transaction receive it.
+class SqlConnection {
+public:
+    // Opens (or creates) the file; throws SqliteException on failure.
+    explicit SqlConnection(const QString& filePath);
+    ~SqlConnection();
+    SqlConnection(const SqlConnection&) = delete;
+    SqlConnection& operator=(const SqlConnection&) = delete;
+
+    // Runs one statement (or several without parameters) with positional `?`
+    // parameters; returns the number of rows changed. Raw SQL does not make
+    // live queries re-run: call markTableChanged for that.
+    int execute(const QString& sql, const QVariantList& params = {});
+    QList<SqlRow> select(const QString& sql, const QVariantList& params = {});
+    std::optional<SqlRow> selectOne(const QString& sql, const QVariantList& params = {});
+    qint64 lastInsertRowId() const;
+
+    // Runs body in a transaction: BEGIN IMMEDIATE at the outermost level, a
+    // savepoint when nested. Any exception rolls back (to the savepoint) and
+    // is passed on; table changes are announced only at the outermost commit.
+    template <typename F>
+    auto transaction(F&& body) -> std::invoke_result_t<F, SqlConnection&> {
+        beginTransaction();
+        try {
+            if constexpr (std::is_void_v<std::invoke_result_t<F, SqlConnection&>>) {
+                body(*this);
+                commitTransaction();
+            } else {
+                auto result = body(*this);
+                commitTransaction();
+                return result;
+            }
+        } catch (...) {
+            rollbackTransaction();
+            throw;
+        }
+    }
+    bool inTransaction() const { return !m_transactionChanges.empty(); }
+
+    // Records that a table changed; held back until the enclosing transaction
+    // commits, dropped when it rolls back.
+    void markTableChanged(const QString& table);
+    void markTablesChanged(const QSet<QString>& tables);
+    // Tables changed by committed work since the last call.
+    QSet<QString> takeCommittedChanges();
+
+    sqlite3* handle() const { return m_db; }
+
+private:
+    sqlite3_stmt* prepareCached(const QString& sql);
+    void bindAll(sqlite3_stmt* statement, const QVariantList& params, const QString& sql);
+    int runScript(const QString& sql);
+    [[noreturn]] void fail(const QString& sql) const;
+    void beginTransaction();
+    void commitTransaction();
+    void rollbackTransaction();
+
+    sqlite3* m_db = nullptr;
+    QHash<QString, sqlite3_stmt*> m_statements;
+    std::vector<QSet<QString>> m_transactionChanges; // one set per open level
+    QSet<QString> m_committedChanges;
+};
+
+} // namespace quorvane

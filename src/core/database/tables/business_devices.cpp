@@ -1,0 +1,7 @@
+#include "core/database/tables/business_devices.h"
+
+namespace quorvane {
+
+QUORVANE_DEFINE_RECORDS(BusinessDevices)
+
+} // namespace quorvane

@@ -1,0 +1,7 @@
+#include "core/database/tables/categories.h"
+
+namespace quorvane {
+
+QUORVANE_DEFINE_RECORDS(Categories)
+
+} // namespace quorvane

@@ -1,0 +1,7 @@
+#include "core/database/tables/products.h"
+
+namespace quorvane {
+
+QUORVANE_DEFINE_RECORDS(Products)
+
+} // namespace quorvane

@@ -1,0 +1,7 @@
+#include "core/database/tables/restaurant_tables.h"
+
+namespace quorvane {
+
+QUORVANE_DEFINE_RECORDS(RestaurantTables)
+
+} // namespace quorvane

@@ -1,0 +1,7 @@
+#include "core/database/tables/sale_payment_splits.h"
+
+namespace quorvane {
+
+QUORVANE_DEFINE_RECORDS(SalePaymentSplits)
+
+} // namespace quorvane

@@ -1,0 +1,7 @@
+#include "core/database/tables/staff_users.h"
+
+namespace quorvane {
+
+QUORVANE_DEFINE_RECORDS(StaffUsers)
+
+} // namespace quorvane
