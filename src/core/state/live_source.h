@@ -71,12 +71,15 @@ public:
     // Starts the feed again (loading, previous value kept) whenever signal
     // fires: the provider this feed was built from has been rebuilt.
     void dependsOn(ChangeSignal& signal) const {
-        if (auto source = m_source.lock()) source->addDependency(m_run, signal);
+        if (auto source = m_source.lock()) source->addDependency(m_run, signal, true);
     }
-    // Starts the feed again after any change of another source's value.
+    // Starts the feed again after any change of another source's value. The
+    // current feed keeps running until the new one has started, so what both
+    // hold (usually that other source) is not let go in between. Connect
+    // after reading the other source, or its first value restarts the feed.
     template <typename U>
     void dependsOn(LiveSource<U>& other) const {
-        dependsOn(other.changed());
+        if (auto source = m_source.lock()) source->addDependency(m_run, other.changed(), false);
     }
 
     // The object to deliver results to from another thread (a database
@@ -196,21 +199,22 @@ private:
         });
     }
 
-    void addDependency(quint64 runId, ChangeSignal& signal) {
+    void addDependency(quint64 runId, ChangeSignal& signal, bool stopAtOnce) {
         if (runId != m_run) return;
-        m_dependencies.push_back(signal.connect([this] { dependencyChanged(); }));
+        m_dependencies.push_back(signal.connect([this, stopAtOnce] { dependencyChanged(stopAtOnce); }));
     }
 
-    void dependencyChanged() {
+    void dependencyChanged(bool stopAtOnce) {
         const auto self = this->shared_from_this();
         m_retries = 0;
-        // Stop at once: the old feed may read from a database that is closing.
-        // Restart on the next turn of the event loop so that several changes
-        // made together rebuild once.
+        // A rebuilt provider stops the feed at once: it may read from a
+        // database that is closing. Either way the old feed delivers nothing
+        // more, and the restart waits for the next turn of the event loop so
+        // that several changes made together rebuild once.
         ++m_run;
         m_retryTimer.cancel();
         m_dependencies.clear();
-        m_subscription.reset();
+        if (stopAtOnce) m_subscription.reset();
         setValue(m_value.reloading());
         if (m_restartPending) return;
         m_restartPending = true;
@@ -338,6 +342,13 @@ public:
         return Watch<T>(operator()(arg), std::move(onChange));
     }
 
+    // Starts the live instance for arg again, if there is one.
+    void invalidate(const Arg& arg) {
+        if (const auto it = m_registry->find(arg); it != m_registry->end()) {
+            if (auto existing = it->second.lock()) existing->refresh();
+        }
+    }
+
     // Instances that still have a holder.
     int liveInstanceCount() const {
         int count = 0;
@@ -386,6 +397,12 @@ public:
     }
 
     bool isAlive() const { return !m_current.expired(); }
+
+    // Starts the live instance again, if there is one; its previous value
+    // stays readable as data meanwhile.
+    void invalidate() {
+        if (auto existing = m_current.lock()) existing->refresh();
+    }
 
 private:
     QString m_name;
