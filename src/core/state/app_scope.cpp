@@ -9,6 +9,8 @@
 #include "core/providers/selected_business_id.h"
 #include "core/state/clock.h"
 #include "core/state/scheduler.h"
+#include "core/utils/printer_settings_notifier.h"
+#include "features/sales/presentation/pos_cart.h"
 #include "platform/platform_registry.h"
 
 namespace quorvane {
@@ -69,6 +71,16 @@ PosFeedbackPreferencesNotifier& AppScope::posFeedbackPreferencesProvider() {
     if (!m_posFeedbackPreferences)
         m_posFeedbackPreferences = std::make_unique<PosFeedbackPreferencesNotifier>(preferenceStore());
     return *m_posFeedbackPreferences;
+}
+
+PrinterSettingsNotifier& AppScope::printerSettingsProvider() {
+    if (!m_printerSettings) m_printerSettings = std::make_unique<PrinterSettingsNotifier>(&preferenceStore());
+    return *m_printerSettings;
+}
+
+PosCartProvider& AppScope::posCartProvider() {
+    if (!m_posCart) m_posCart = std::make_unique<PosCartProvider>();
+    return *m_posCart;
 }
 
 AnonymousUsageService& AppScope::anonymousUsageService() {

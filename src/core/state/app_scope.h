@@ -14,7 +14,9 @@ class AppLocalePreferenceNotifier;
 class AppThemeModePreferenceNotifier;
 class Clock;
 class FullscreenPreferenceNotifier;
+class PosCartProvider;
 class PosFeedbackPreferencesNotifier;
+class PrinterSettingsNotifier;
 class PreferenceStore;
 class Scheduler;
 class SelectedBusinessId;
@@ -54,6 +56,8 @@ public:
     PosFeedbackPreferencesNotifier& posFeedbackPreferencesProvider();
     AnonymousUsagePreferenceNotifier& anonymousUsagePreferenceProvider();
     AnonymousUsageService& anonymousUsageService();
+    PrinterSettingsNotifier& printerSettingsProvider();
+    PosCartProvider& posCartProvider();
 
 private:
     AppConfig m_config;
@@ -65,6 +69,8 @@ private:
     std::unique_ptr<PosFeedbackPreferencesNotifier> m_posFeedbackPreferences;
     std::unique_ptr<AnonymousUsageService> m_anonymousUsageService;
     std::unique_ptr<AnonymousUsagePreferenceNotifier> m_anonymousUsagePreference;
+    std::unique_ptr<PrinterSettingsNotifier> m_printerSettings;
+    std::unique_ptr<PosCartProvider> m_posCart;
 };
 
 } // namespace quorvane
