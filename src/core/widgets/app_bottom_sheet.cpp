@@ -5,7 +5,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace quorvane {
 
@@ -59,13 +58,13 @@ void AppBottomSheet::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), theme.colors.scrim);
     const QRectF sheet = sheetRect();
     const qreal r = theme.sheetRadius;
-    QPainterPath path;
-    // Only the top corners are rounded.
-    path.addRoundedRect(sheet, r, r);
-    path.addRect(sheet.adjusted(0, r, 0, 0));
     p.setPen(Qt::NoPen);
     p.setBrush(theme.colors.surfaceContainerLow);
-    p.drawPath(path.simplified());
+    // Only the top corners are rounded: the shape runs on below the window.
+    p.save();
+    p.setClipRect(sheet);
+    p.drawRoundedRect(sheet.adjusted(0, 0, 0, r), r, r);
+    p.restore();
     p.setBrush(withOpacity(theme.colors.onSurfaceVariant, 0.4));
     p.drawRoundedRect(QRectF(sheet.center().x() - 16, sheet.top() + 10, 32, 4), 2, 2);
 }

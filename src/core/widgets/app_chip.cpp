@@ -2,6 +2,7 @@
 
 #include "core/widgets/widget_style.h"
 
+#include <QFocusEvent>
 #include <QPainter>
 #include <QStyle>
 
@@ -40,7 +41,7 @@ void AppChip::paintEvent(QPaintEvent*) {
     if (underMouse() || isDown()) fill = on ? fill.darker(105) : withOpacity(c.onSurfaceVariant, 0.08);
     p.setBrush(fill);
     p.drawRoundedRect(box, theme.chipRadius, theme.chipRadius);
-    if (hasFocus()) {
+    if (m_focusRing) {
         p.setPen(QPen(c.primary, 2));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(box.adjusted(1, 1, -1, -1), theme.chipRadius, theme.chipRadius);
@@ -56,6 +57,16 @@ void AppChip::paintEvent(QPaintEvent*) {
     }
     p.setPen(isEnabled() ? foreground : withOpacity(c.onSurface, 0.38));
     p.drawText(QStyle::visualRect(layoutDirection(), rect(), content), Qt::AlignCenter, text());
+}
+
+void AppChip::focusInEvent(QFocusEvent* event) {
+    m_focusRing = isKeyboardFocusReason(event->reason());
+    QAbstractButton::focusInEvent(event);
+}
+
+void AppChip::focusOutEvent(QFocusEvent* event) {
+    m_focusRing = false;
+    QAbstractButton::focusOutEvent(event);
 }
 
 } // namespace quorvane

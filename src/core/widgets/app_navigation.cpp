@@ -2,6 +2,7 @@
 
 #include "core/widgets/widget_style.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -77,7 +78,7 @@ void AppNavigationBase::paintEvent(QPaintEvent*) {
             p.setBrush(c.error);
             p.drawRoundedRect(badge, 8, 8);
             p.setPen(c.onError);
-            p.drawText(badge, Qt::AlignCenter, text);
+            p.drawText(badge, Qt::AlignCenter | Qt::TextForceLeftToRight, text);
         }
 
         AppTextStyleSpec style = label;
@@ -87,7 +88,7 @@ void AppNavigationBase::paintEvent(QPaintEvent*) {
         const QRect text(item.left() + 2, indicator.bottom() + 4, item.width() - 4, style.lineHeight);
         p.drawText(text, Qt::AlignHCenter | Qt::AlignTop,
                    QFontMetrics(style.font()).elidedText(d.label, Qt::ElideRight, text.width()));
-        if (hasFocus() && selected) {
+        if (m_focusRing && selected) {
             p.setPen(QPen(c.primary, 2));
             p.setBrush(Qt::NoBrush);
             p.drawRoundedRect(indicator.adjusted(-2, -2, 2, 2), pill.height() / 2.0 + 2,
@@ -151,6 +152,16 @@ QRect AppBottomBar::destinationRect(int index) const {
 
 QSize AppBottomBar::sizeHint() const {
     return {count() * 96, kBarHeight};
+}
+
+void AppNavigationBase::focusInEvent(QFocusEvent* event) {
+    m_focusRing = isKeyboardFocusReason(event->reason());
+    QWidget::focusInEvent(event);
+}
+
+void AppNavigationBase::focusOutEvent(QFocusEvent* event) {
+    m_focusRing = false;
+    QWidget::focusOutEvent(event);
 }
 
 } // namespace quorvane

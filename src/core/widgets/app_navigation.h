@@ -33,12 +33,15 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     virtual QSize indicatorSize() const = 0;
     virtual bool horizontal() const = 0;
 
 private:
     QList<AppNavDestination> m_destinations;
     int m_current = 0;
+    bool m_focusRing = false;
 };
 
 // The side navigation of wide windows.

@@ -2,6 +2,7 @@
 
 #include "core/widgets/widget_style.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -82,7 +83,7 @@ void AppSegmentedControl::paintEvent(QPaintEvent*) {
         }
     }
     p.setClipping(false);
-    p.setPen(QPen(hasFocus() ? c.primary : c.outline, hasFocus() ? 2 : 1));
+    p.setPen(QPen(m_focusRing ? c.primary : c.outline, m_focusRing ? 2 : 1));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(outer, radius, radius);
 }
@@ -101,6 +102,16 @@ void AppSegmentedControl::keyPressEvent(QKeyEvent* event) {
         setCurrentIndex(m_current + (rtl ? 1 : -1));
     else
         QWidget::keyPressEvent(event);
+}
+
+void AppSegmentedControl::focusInEvent(QFocusEvent* event) {
+    m_focusRing = isKeyboardFocusReason(event->reason());
+    QWidget::focusInEvent(event);
+}
+
+void AppSegmentedControl::focusOutEvent(QFocusEvent* event) {
+    m_focusRing = false;
+    QWidget::focusOutEvent(event);
 }
 
 } // namespace quorvane

@@ -25,10 +25,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     QStringList m_segments;
     int m_current = 0;
+    bool m_focusRing = false;
 };
 
 } // namespace quorvane

@@ -3,6 +3,7 @@
 #include "core/widgets/widget_style.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -35,11 +36,21 @@ void AppSwitch::paintEvent(QPaintEvent*) {
     p.setBrush(on ? c.onPrimary : c.outline);
     if (!isEnabled()) p.setOpacity(0.38);
     p.drawEllipse(QPointF(cx, height() / 2.0), diameter / 2, diameter / 2);
-    if (hasFocus()) {
+    if (m_focusRing) {
         p.setPen(QPen(c.primary, 2));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(track.adjusted(-0.5, -0.5, 0.5, 0.5), track.height() / 2, track.height() / 2);
     }
+}
+
+void AppSwitch::focusInEvent(QFocusEvent* event) {
+    m_focusRing = isKeyboardFocusReason(event->reason());
+    QAbstractButton::focusInEvent(event);
+}
+
+void AppSwitch::focusOutEvent(QFocusEvent* event) {
+    m_focusRing = false;
+    QAbstractButton::focusOutEvent(event);
 }
 
 AppSwitchRow::AppSwitchRow(const QString& title, const QString& subtitle, QWidget* parent)

@@ -16,6 +16,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    bool m_focusRing = false;
 };
 
 // A settings row: title, optional subtitle, and a switch at the end. The

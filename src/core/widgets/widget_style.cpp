@@ -12,6 +12,11 @@ void styleLabel(QLabel* label, const AppTextStyleSpec& style, const QColor& colo
     label->setPalette(palette);
 }
 
+bool isKeyboardFocusReason(Qt::FocusReason reason) {
+    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+           reason == Qt::ShortcutFocusReason;
+}
+
 AppIconView::AppIconView(AppIconKind kind, int size, ThemeColor color, QWidget* parent)
     : QWidget(parent)
     , m_kind(kind)

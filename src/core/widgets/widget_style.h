@@ -18,6 +18,10 @@ inline const AppThemeData& appTheme() {
 // Font and text colour of a label from a theme text style.
 void styleLabel(QLabel* label, const AppTextStyleSpec& style, const QColor& color);
 
+// Focus rings show for keyboard focus only, not after a click or when a
+// window opens.
+bool isKeyboardFocusReason(Qt::FocusReason reason);
+
 // A theme colour looked up at paint time, so a theme change repaints right.
 using ThemeColor = std::function<QColor(const AppThemeData&)>;
 
