@@ -280,6 +280,11 @@ QString AppThemeData::styleSheet() const {
                           "QMenu::item:selected { background: %4; }\n")
                .arg(css(c.surfaceContainer), css(c.onSurface), css(c.outlineVariant),
                     css(withOpacity(c.onSurface, 0.08)));
+    qss += QStringLiteral("QFrame[frameShape=\"4\"], QFrame[frameShape=\"5\"] { border: none; background: %1;"
+                          " min-height: 1px; max-height: 1px; }\n"
+                          "QFrame[frameShape=\"5\"] { min-height: 0; max-height: 16777215px; min-width: 1px;"
+                          " max-width: 1px; }\n")
+               .arg(css(divider));
     qss += QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 0; }\n"
                           "QScrollBar:horizontal { background: transparent; height: 10px; margin: 0; }\n"
                           "QScrollBar::handle { background: %1; border-radius: 4px; min-height: 32px;"

@@ -82,6 +82,7 @@ AppTextField::AppTextField(const QString& label, QWidget* parent)
     layout->addWidget(m_box);
     layout->addWidget(m_message);
     setFocusProxy(m_edit);
+    alignToLayout();
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
     connect(m_edit, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -145,6 +146,14 @@ bool AppTextField::eventFilter(QObject* watched, QEvent* event) {
 void AppTextField::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange) refresh();
+    if (event->type() == QEvent::LayoutDirectionChange) alignToLayout();
+}
+
+void AppTextField::alignToLayout() {
+    // QLineEdit aligns by the text's own direction; digits typed into an
+    // Arabic form must still start at the right like the label does.
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    m_edit->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft));
 }
 
 } // namespace quorvane

@@ -38,6 +38,7 @@ protected:
 private:
     class Box;
     void refresh();
+    void alignToLayout();
 
     QString m_label;
     QString m_hint;

@@ -49,6 +49,18 @@ TEST(AppTextField, LabelFloatsWithFocusOrContentAndTheErrorLineReplacesTheHelper
     EXPECT_EQ(message->text(), QStringLiteral("As printed on receipts"));
 }
 
+TEST(AppTextField, DigitsStartAtTheRightInRightToLeft) {
+    QWidget window;
+    window.setLayoutDirection(Qt::RightToLeft);
+    auto* field = new AppTextField(QStringLiteral("Price"), &window);
+    field->setText(QStringLiteral("12.50"));
+    field->resize(300, 90);
+    window.show();
+    field->grab(); // the line edit places its text when it paints
+    const QRect cursor = field->lineEdit()->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    EXPECT_GT(cursor.x(), field->lineEdit()->width() / 2);
+}
+
 TEST(AppSegmentedControl, ClickAndArrowsChooseMirroredInRightToLeft) {
     AppSegmentedControl control({QStringLiteral("Day"), QStringLiteral("Week"), QStringLiteral("Month")});
     control.resize(300, 40);

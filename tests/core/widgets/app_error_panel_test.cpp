@@ -1,5 +1,9 @@
 #include "core/widgets/app_error_panel.h"
 
+#include "core/theme/app_theme_controller.h"
+
+#include <QApplication>
+
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -44,6 +48,17 @@ TEST(AppInlineErrorText, LongTextWrapsUnderItsOwnColumn) {
     EXPECT_GT(text->height(), 2 * text->fontMetrics().height()); // several lines
     EXPECT_GE(text->x(), 20 + 10);                               // icon and gap stay clear
     EXPECT_EQ(note.message().count(QStringLiteral("word")), 40);
+}
+
+TEST(AppErrorPanel, FollowsAThemeChangeWhileShown) {
+    AppThemeController controller(AppFlavor::restaurant, AppThemeController::Mode::light);
+    AppErrorPanel panel(QStringLiteral("Failed"));
+    panel.show();
+    auto* message = panel.findChild<QLabel*>(QStringLiteral("appErrorPanelMessage"));
+    EXPECT_EQ(message->palette().color(QPalette::WindowText).rgba(), 0xFF7F1D1Du);
+    controller.setMode(AppThemeController::Mode::dark);
+    EXPECT_EQ(message->palette().color(QPalette::WindowText).rgba(), 0xFFFFDAD6u);
+    qApp->setStyleSheet(QString());
 }
 
 } // namespace
