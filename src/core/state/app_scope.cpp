@@ -1,6 +1,7 @@
 #include "core/state/app_scope.h"
 
 #include "core/analytics/anonymous_usage_service.h"
+#include "core/database/app_database.h"
 #include "core/providers/anonymous_usage_preference_notifier.h"
 #include "core/providers/app_locale_preference_notifier.h"
 #include "core/providers/app_theme_mode_preference_notifier.h"
@@ -21,7 +22,14 @@ AppScope::AppScope(AppConfig config, QObject* parent)
 AppScope::AppScope(AppConfig config, Services services, QObject* parent)
     : QObject(parent)
     , m_config(std::move(config))
-    , m_services(services) {}
+    , m_services(services)
+    , m_database(std::make_unique<Provider<std::shared_ptr<AppDatabase>>>(
+          QStringLiteral("databaseProvider"), [this](ProviderRef& ref) {
+              auto database = std::make_shared<AppDatabase>(m_config, clock());
+              // Closing is started, not awaited: queued work still finishes first.
+              ref.onDispose([database] { database->close(); });
+              return database;
+          })) {}
 
 // Members go in reverse order: notifiers before the service they use.
 AppScope::~AppScope() = default;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/config/app_config.h"
+#include "core/state/provider.h"
 
 #include <QObject>
 
@@ -9,6 +10,7 @@
 namespace quorvane {
 
 class AnonymousUsagePreferenceNotifier;
+class AppDatabase;
 class AnonymousUsageService;
 class AppLocalePreferenceNotifier;
 class AppThemeModePreferenceNotifier;
@@ -48,6 +50,11 @@ public:
     PreferenceStore& preferenceStore() const;
     WindowManager& windowManager() const;
 
+    // The one database of the run, created on the first read; the file opens
+    // at the first statement. Invalidating it closes it at once; the next read
+    // makes a new database object over the same file.
+    Provider<std::shared_ptr<AppDatabase>>& databaseProvider() { return *m_database; }
+
     SelectedBusinessId& selectedBusinessIdProvider();
 
     AppLocalePreferenceNotifier& appLocalePreferenceProvider();
@@ -62,6 +69,8 @@ public:
 private:
     AppConfig m_config;
     Services m_services;
+    // Declared first so that it goes last: everything below may use it.
+    std::unique_ptr<Provider<std::shared_ptr<AppDatabase>>> m_database;
     std::unique_ptr<SelectedBusinessId> m_selectedBusinessId;
     std::unique_ptr<AppLocalePreferenceNotifier> m_localePreference;
     std::unique_ptr<AppThemeModePreferenceNotifier> m_themeModePreference;
