@@ -98,7 +98,7 @@ std::optional<QImage> loadEscPosLogo(const QString& logoPath, PrinterPaperSize p
     if (decoded.isNull()) return std::nullopt;
 
     // Transparent parts print as paper, not as black.
-    QImage flat(decoded.size(), QImage::Format_RGB888);
+    QImage flat(decoded.size(), QImage::Format_RGB32);
     flat.fill(Qt::white);
     {
         QPainter painter(&flat);
@@ -106,11 +106,13 @@ std::optional<QImage> loadEscPosLogo(const QString& logoPath, PrinterPaperSize p
     }
 
     // Crop the margin of background colour around the artwork.
-    const QRgb background = flat.pixel(0, 0);
-    int left = flat.width(), top = flat.height(), right = -1, bottom = -1;
-    for (int y = 0; y < flat.height(); ++y) {
-        for (int x = 0; x < flat.width(); ++x) {
-            if (flat.pixel(x, y) == background) continue;
+    const QRgb background = reinterpret_cast<const QRgb*>(flat.constScanLine(0))[0];
+    const int flatWidth = flat.width(), flatHeight = flat.height();
+    int left = flatWidth, top = flatHeight, right = -1, bottom = -1;
+    for (int y = 0; y < flatHeight; ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(flat.constScanLine(y));
+        for (int x = 0; x < flatWidth; ++x) {
+            if (line[x] == background) continue;
             left = std::min(left, x);
             right = std::max(right, x);
             top = std::min(top, y);
@@ -122,16 +124,17 @@ std::optional<QImage> loadEscPosLogo(const QString& logoPath, PrinterPaperSize p
 
     const int width = paperSize == PrinterPaperSize::mm80 ? 400 : 240;
     const int height = std::max(1, int(std::lround(double(cropped.height()) * width / cropped.width())));
-    const QImage scaled = cropped.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage scaled = cropped.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                              .convertToFormat(QImage::Format_RGB32);
 
     // Grey, then flattened towards mid-grey so light artwork does not print
     // as a solid block at the 128 threshold.
     QImage grey(scaled.size(), QImage::Format_Grayscale8);
-    for (int y = 0; y < scaled.height(); ++y) {
+    for (int y = 0; y < height; ++y) {
+        const QRgb* in = reinterpret_cast<const QRgb*>(scaled.constScanLine(y));
         uchar* out = grey.scanLine(y);
-        for (int x = 0; x < scaled.width(); ++x) {
-            const QRgb p = scaled.pixel(x, y);
-            const double luminance = 0.299 * qRed(p) + 0.587 * qGreen(p) + 0.114 * qBlue(p);
+        for (int x = 0; x < width; ++x) {
+            const double luminance = 0.299 * qRed(in[x]) + 0.587 * qGreen(in[x]) + 0.114 * qBlue(in[x]);
             const double lowered = ((std::round(luminance) / 255.0 - 0.5) * 0.16 + 0.5) * 255.0;
             out[x] = uchar(std::clamp(lowered, 0.0, 255.0));
         }
