@@ -33,6 +33,7 @@ void EscPosGenerator::reset() {
     m_bytes += ESC;
     m_bytes += '@';
     m_current = PosStyles{};
+    m_alignKnown = true;
 }
 
 double EscPosGenerator::columnPosition(int gridIndex) const {
@@ -40,7 +41,7 @@ double EscPosGenerator::columnPosition(int gridIndex) const {
 }
 
 void EscPosGenerator::applyStyles(const PosStyles& styles) {
-    if (styles.align != m_current.align) {
+    if (!m_alignKnown || styles.align != m_current.align) {
         m_bytes += ESC;
         m_bytes += 'a';
         m_bytes += char(styles.align == PosAlign::left ? 0 : styles.align == PosAlign::center ? 1 : 2);
@@ -58,6 +59,7 @@ void EscPosGenerator::applyStyles(const PosStyles& styles) {
         m_bytes += char((width - 1) * 16 + (height - 1));
     }
     m_current = styles;
+    m_alignKnown = true;
     // Kanji mode off, so Latin-1 bytes above 0x7F print as single characters.
     m_bytes += FS;
     m_bytes += '.';
@@ -118,6 +120,9 @@ void EscPosGenerator::row(const std::vector<PosColumn>& columns) {
         }
         m_bytes += LF;
     }
+    // Printers take a justification only at the start of a line, so the
+    // later cells' ESC a may or may not have stuck: send it again next time.
+    m_alignKnown = false;
 }
 
 void EscPosGenerator::hr(char ch) {

@@ -70,6 +70,7 @@ private:
     int m_dotsPerLine;
     int m_charsPerLine;
     PosStyles m_current;
+    bool m_alignKnown = true;
     QByteArray m_bytes;
 };
 

@@ -69,6 +69,15 @@ TEST(EscPosGenerator, SendsOnlyStyleChanges) {
     EXPECT_EQ(g.bytes(), expected);
 }
 
+TEST(EscPosGenerator, ResendsJustificationAfterRow) {
+    // The right cell's ESC a 2 came mid-line, where printers ignore it; a
+    // right-aligned line after the row must send its own.
+    EscPosGenerator g(EscPosPaper::mm58);
+    g.row({{QStringLiteral("a"), 6, {}}, {QStringLiteral("b"), 6, {PosAlign::right}}});
+    g.text(QStringLiteral("c"), {PosAlign::right});
+    EXPECT_TRUE(g.bytes().endsWith(QByteArray::fromHex("1b2400001b61021c2e") + "c\n"));
+}
+
 TEST(EscPosGenerator, TextGoesOutAsLatin1) {
     EscPosGenerator g(EscPosPaper::mm58);
     g.text(QStringLiteral("Caf\u00e9"));
