@@ -15,6 +15,18 @@ bool isUnder(const QString& cleanPath, const QString& folder) {
     return cleanPath.startsWith(root) && cleanPath.size() > root.size();
 }
 
+bool insideImageFolders(const QString& absolutePath, const QString& support, const QString& documents) {
+    if (!QDir::isAbsolutePath(absolutePath)) return false;
+    const QString clean = QDir::cleanPath(absolutePath);
+    for (const QString& base : {support, documents}) {
+        for (const QString& folder :
+             {LocalAssetPaths::kProductImagesDir, LocalAssetPaths::kBusinessLogosDir}) {
+            if (isUnder(clean, base + QLatin1Char('/') + folder)) return true;
+        }
+    }
+    return false;
+}
+
 QDir ensured(const QString& name) {
     QDir dir(applicationSupportDirectory() + QLatin1Char('/') + name);
     if (!dir.exists() && !QDir().mkpath(dir.path()))
@@ -45,14 +57,7 @@ bool LocalAssetPaths::isSyncAssetMarker(const QString& normalized) {
 }
 
 bool LocalAssetPaths::isInsideImageFolders(const QString& absolutePath) {
-    if (!QDir::isAbsolutePath(absolutePath)) return false;
-    const QString clean = QDir::cleanPath(absolutePath);
-    for (const QString& base : {applicationSupportDirectory(), documentsDirectory()}) {
-        for (const QString& folder : {kProductImagesDir, kBusinessLogosDir}) {
-            if (isUnder(clean, base + QLatin1Char('/') + folder)) return true;
-        }
-    }
-    return false;
+    return insideImageFolders(absolutePath, applicationSupportDirectory(), documentsDirectory());
 }
 
 std::optional<QString> LocalAssetPaths::resolveToAbsolutePathNow(const std::optional<QString>& stored) {
