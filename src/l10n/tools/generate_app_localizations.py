@@ -299,6 +299,11 @@ def utf16_length(text):
     return len(text.encode("utf-16-le")) // 2
 
 
+def english_comment(text):
+    line = text.replace("\\", "\\\\").replace("\n", "\\n")
+    return '"%s"' % (line if len(line) <= 100 else line[:97] + "...")
+
+
 def signature(info):
     return ", ".join("%s %s" % (ARG_TYPES[a["type"]], a["name"]) for a in info["args"])
 
@@ -353,6 +358,7 @@ def generate(keys, directions, out_dir):
     ]
     for key in names:
         info = keys[key]
+        header.append("    // %s" % english_comment(info["texts"]["en"]))
         if info["args"]:
             header.append("    QString %s(%s) const;" % (info["cpp"], signature(info)))
         else:
