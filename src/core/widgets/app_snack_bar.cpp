@@ -21,17 +21,19 @@ constexpr int kShadow = 3; // room under the card for its shadow
 
 struct ToastSlot {
     QPointer<AppToast> entry;
-    std::optional<WidgetTimers::TimerId> timer;
-    WidgetTimers* timers = nullptr;
+    TimerHandle timer;
+    Scheduler* scheduler = nullptr;
 };
 
 ToastSlot& slot() {
-    static ToastSlot s;
-    return s;
+    // Never destroyed: a pending timer must not be torn down after the
+    // application object at exit.
+    static ToastSlot* s = new ToastSlot;
+    return *s;
 }
 
-WidgetTimers& timers() {
-    return slot().timers ? *slot().timers : WidgetTimers::system();
+Scheduler& scheduler() {
+    return slot().scheduler ? *slot().scheduler : Scheduler::system();
 }
 
 AppIconKind iconOf(AppSnackKind kind) {
@@ -78,8 +80,7 @@ QColor foregroundOf(AppSnackKind kind, const AppThemeData& theme) {
 
 void removeCurrent() {
     ToastSlot& s = slot();
-    if (s.timer) timers().cancel(*s.timer);
-    s.timer.reset();
+    s.timer.cancel();
     if (s.entry) {
         s.entry->hide();
         s.entry->deleteLater();
@@ -195,11 +196,9 @@ void AppSnackBar::show(QWidget* context, const QString& message,
     ToastSlot& s = slot();
     s.entry = toast;
     const QPointer<AppToast> entry = toast;
-    s.timer = timers().startOneShot(duration.value_or(defaultDuration(kind)), [entry] {
+    s.timer = scheduler().singleShot(duration.value_or(defaultDuration(kind)), toast, [entry] {
         // A toast that was replaced meanwhile is not ours to remove.
-        if (slot().entry != entry || !entry) return;
-        slot().timer.reset();
-        removeCurrent();
+        if (slot().entry == entry) removeCurrent();
     });
 }
 
@@ -228,9 +227,9 @@ AppToast* AppSnackBar::current() {
     return slot().entry.data();
 }
 
-void AppSnackBar::setTimers(WidgetTimers* timers) {
+void AppSnackBar::setScheduler(Scheduler* scheduler) {
     removeCurrent();
-    slot().timers = timers;
+    slot().scheduler = scheduler;
 }
 
 } // namespace quorvane

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/widgets/widget_timers.h"
+#include "core/state/scheduler.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -61,8 +61,8 @@ public:
     static std::chrono::milliseconds defaultDuration(AppSnackKind kind);
     // The toast on screen, if any.
     static AppToast* current();
-    // Tests swap in timers on a fake clock; nullptr restores the real ones.
-    static void setTimers(WidgetTimers* timers);
+    // Tests swap in a scheduler on a fake clock; nullptr restores the real one.
+    static void setScheduler(Scheduler* scheduler);
 };
 
 } // namespace quorvane

@@ -1,7 +1,7 @@
 #include "core/widgets/app_snack_bar.h"
 
 #include "core/theme/app_theme_controller.h"
-#include "manual_timers.h"
+#include "support/fake_scheduler.h"
 #include "support/wait.h"
 
 #include <QApplication>
@@ -17,14 +17,14 @@ using namespace std::chrono_literals;
 class SnackBarTest : public ::testing::Test {
 protected:
     SnackBarTest() {
-        AppSnackBar::setTimers(&timers);
+        AppSnackBar::setScheduler(&timers);
         window.resize(1000, 700);
         window.show();
     }
-    ~SnackBarTest() override { AppSnackBar::setTimers(nullptr); }
+    ~SnackBarTest() override { AppSnackBar::setScheduler(nullptr); }
 
     FakeClock clock;
-    ManualTimers timers{clock};
+    FakeScheduler timers{clock};
     QWidget window;
 };
 
@@ -37,7 +37,7 @@ TEST_F(SnackBarTest, ANewToastReplacesTheOldAndKeepsItsOwnFullDuration) {
     AppToast* second = AppSnackBar::current();
     ASSERT_NE(second, first.data());
     EXPECT_TRUE(!first || first->isHidden()); // gone at once
-    EXPECT_EQ(timers.pending(), 1u);          // the first timer was cancelled
+    EXPECT_EQ(timers.pendingCount(), 1);      // the first timer was cancelled
 
     timers.advance(4999ms); // 4 s after the first toast's end: it must not remove the second
     EXPECT_EQ(AppSnackBar::current(), second);
@@ -112,7 +112,7 @@ TEST_F(SnackBarTest, SitsAtTheBottomCentreAtMost640Wide) {
 TEST_F(SnackBarTest, WithoutAWindowNothingIsShown) {
     AppSnackBar::error(nullptr, QStringLiteral("lost"));
     EXPECT_EQ(AppSnackBar::current(), nullptr);
-    EXPECT_EQ(timers.pending(), 0u);
+    EXPECT_EQ(timers.pendingCount(), 0);
 }
 
 } // namespace

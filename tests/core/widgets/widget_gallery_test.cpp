@@ -176,7 +176,7 @@ using GalleryParam = std::tuple<GalleryCase, Look>;
 class WidgetGallery : public ::testing::TestWithParam<GalleryParam> {
 protected:
     ~WidgetGallery() override {
-        AppSnackBar::setTimers(nullptr);
+        AppSnackBar::setScheduler(nullptr);
         qApp->setStyleSheet(QString());
     }
 };
