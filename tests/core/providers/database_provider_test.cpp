@@ -2,6 +2,7 @@
 #include "core/database/app_database.h"
 #include "core/state/app_scope.h"
 #include "core/utils/uuid.h"
+#include "scoped_data_dir.h"
 #include "support/fake_clock.h"
 #include "support/fake_platform.h"
 
@@ -12,6 +13,7 @@
 namespace quorvane::test {
 
 TEST(DatabaseProvider, OpensTheEditionsFileOnceAndStartsOverOnANewObjectAfterInvalidation) {
+    ScopedDataDir dataDir;
     FakeClock clock;
     FakePreferenceStore store;
     FakeWindowManager windowManager;
