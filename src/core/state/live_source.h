@@ -303,6 +303,20 @@ QString describeArgument(const std::pair<A, B>& value) {
 
 // Live sources keyed by an argument: every holder of one argument shares one
 // instance, so two screens share one feed; it is disposed with its last holder.
+// A repository watch plugs in as the start:
+//
+//   Family<QString, QList<StaffEntity>> staffForBusinessProvider{
+//       "staffForBusinessProvider",
+//       [&scope](const QString& businessId, LiveSink<QList<StaffEntity>> sink) {
+//           auto& repository = scope.staffRepositoryProvider();
+//           sink.dependsOn(repository.invalidated()); // a new database restarts it
+//           return repository.read()->watchForBusiness(businessId, sink.context(), sink.dataCallback(),
+//                                                      sink.errorCallback());
+//       },
+//       scope.scheduler()};
+//
+//   Watch<QList<StaffEntity>> m_staff = staffForBusinessProvider.watch(id, [this](auto&) { emit changed();
+//   });
 template <typename Arg, typename T>
 class Family {
 public:
