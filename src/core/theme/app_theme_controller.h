@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/config/app_config.h"
+#include "core/providers/app_theme_mode_preference_notifier.h"
 #include "core/theme/app_theme.h"
 
 #include <QObject>
@@ -14,7 +15,8 @@ namespace quorvane {
 class AppThemeController : public QObject {
     Q_OBJECT
 public:
-    enum class Mode { light, dark, system };
+    // The stored theme-mode preference drives it directly.
+    using Mode = AppThemeModePreference;
 
     explicit AppThemeController(AppFlavor flavor, Mode mode = Mode::light, QObject* parent = nullptr);
     ~AppThemeController() override;
