@@ -72,8 +72,7 @@ void AppThemeController::apply() {
 bool AppThemeController::eventFilter(QObject* watched, QEvent* event) {
     // A desktop palette change also drops class palettes, so ours is put back
     // whatever the mode.
-    if (watched == qApp && !m_applying &&
-        (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::ThemeChange)) {
+    if (watched == qApp && !m_applying && event->type() == QEvent::ApplicationPaletteChange) {
         apply();
     }
     return QObject::eventFilter(watched, event);

@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QInputMethod>
@@ -113,8 +114,14 @@ AppToast::AppToast(QWidget* window, const QString& message, AppSnackKind kind)
     m_entrance->setEasingCurve(QEasingCurve::OutCubic);
     m_entrance->setStartValue(0.0);
     m_entrance->setEndValue(1.0);
-    connect(m_entrance, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+    // The fade covers the icon and the text too; the effect goes once in place.
+    QPointer<QGraphicsOpacityEffect> fade = new QGraphicsOpacityEffect(this);
+    fade->setOpacity(0);
+    setGraphicsEffect(fade);
+    connect(m_entrance, &QVariantAnimation::finished, this, [this] { setGraphicsEffect(nullptr); });
+    connect(m_entrance, &QVariantAnimation::valueChanged, this, [this, fade](const QVariant& value) {
         m_offset = 12 * (1 - value.toReal());
+        if (fade) fade->setOpacity(value.toReal());
         reposition();
         update();
     });
@@ -161,7 +168,6 @@ void AppToast::paintEvent(QPaintEvent*) {
     const int radius = theme.snackBar.radius;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setOpacity(1 - m_offset / 12);
     const QRectF card = QRectF(rect()).adjusted(0, 0, 0, -kShadow);
     p.setPen(Qt::NoPen);
     // A soft drop shadow standing in for elevation 4.
