@@ -65,17 +65,30 @@ bool usablePath(const std::optional<QString>& path) {
            !LocalAssetPaths::isSyncAssetMarker(*path);
 }
 
-// Scales to cover the box, centred, and clips to rounded corners.
-void paintCover(QPainter& p, const QRect& box, const QImage& image) {
+// The picture scaled to cover the box, centred, with rounded corners. Made
+// once per size: a grid of tiles repaints often and scaling is the costly part.
+QPixmap coverPixmap(const QImage& image, QSize box, qreal dpr) {
+    QPixmap pixmap(box * dpr);
+    pixmap.setDevicePixelRatio(dpr);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     QPainterPath clip;
-    clip.addRoundedRect(box, kRadius, kRadius);
+    clip.addRoundedRect(QRectF(QPointF(), box), kRadius, kRadius);
     p.setClipPath(clip);
-    const QSize scaled = image.size().scaled(box.size(), Qt::KeepAspectRatioByExpanding);
-    const QRect target(box.center().x() - scaled.width() / 2 + 1, box.center().y() - scaled.height() / 2 + 1,
+    const QSize scaled = image.size().scaled(box, Qt::KeepAspectRatioByExpanding);
+    const QRect target((box.width() - scaled.width()) / 2, (box.height() - scaled.height()) / 2,
                        scaled.width(), scaled.height());
     p.drawImage(target, image);
+    return pixmap;
+}
+
+void paintCover(QPainter& p, QWidget* widget, const QImage& image, QPixmap& cache) {
+    if (widget->size().isEmpty()) return;
+    if (cache.isNull() || cache.deviceIndependentSize().toSize() != widget->size())
+        cache = coverPixmap(image, widget->size(), widget->devicePixelRatioF());
+    p.drawPixmap(0, 0, cache);
 }
 
 QRect centred(const QRect& area, int side) {
@@ -150,7 +163,7 @@ void ProductImagePreview::paintEvent(QPaintEvent*) {
         break;
     }
     case State::image:
-        paintCover(p, rect(), m_image);
+        paintCover(p, this, m_image, m_cover);
         break;
     case State::broken:
         paintAppIcon(p, centred(rect(), glyph), AppIconKind::brokenImage, theme.colors.onSurfaceVariant);
@@ -193,7 +206,7 @@ void ProductImageTile::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     switch (m_state) {
     case State::image:
-        paintCover(p, rect(), m_image);
+        paintCover(p, this, m_image, m_cover);
         break;
     case State::syncAsset:
         paintAppIcon(p, centred(rect(), 36), AppIconKind::cloudOutline, m_colour);

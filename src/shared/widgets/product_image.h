@@ -3,6 +3,7 @@
 #include <QFuture>
 #include <QIcon>
 #include <QImage>
+#include <QPixmap>
 #include <QWidget>
 
 #include <functional>
@@ -46,6 +47,7 @@ private:
     int m_height;
     State m_state = State::empty;
     QImage m_image;
+    QPixmap m_cover;
     QVariantAnimation* m_spin = nullptr;
 };
 
@@ -71,6 +73,7 @@ private:
     QColor m_colour;
     State m_state = State::fallback;
     QImage m_image;
+    QPixmap m_cover;
 };
 
 QWidget* productImagePreview(const std::optional<QString>& storedPath, int height, QWidget* parent = nullptr);
