@@ -28,7 +28,6 @@ signals:
     void currentIndexChanged(int index);
 
 protected:
-    AppNavDestination& destinationRef(int index) { return m_destinations[index]; }
     AppNavigationBase(QList<AppNavDestination> destinations, QWidget* parent);
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
