@@ -26,8 +26,8 @@ namespace quorvane {
 template <typename T>
 class FutureProvider {
 public:
-    // The build may use its ref only before its first wait: a run that is
-    // thrown away (invalidation) drops its ref.
+    // The build should use its ref before its first wait: once the run is
+    // thrown away (invalidation) its ref no longer records anything.
     using Build = std::function<QCoro::Task<T>(ProviderRef&)>;
 
     FutureProvider(QString name, Build build, Scheduler& scheduler,
@@ -105,16 +105,20 @@ private:
         disposeRun();
         const quint64 runId = m_run;
         ++m_runCount;
-        m_ref = std::make_unique<ProviderRef>([this] { rebuild(m_state.reloading()); });
-        execute(std::weak_ptr<bool>(m_alive), this, runId);
+        m_ref = std::make_shared<ProviderRef>([this] { rebuild(m_state.reloading()); });
+        execute(std::weak_ptr<bool>(m_alive), this, runId, m_build, m_ref);
     }
 
-    static QCoro::Task<void> execute(std::weak_ptr<bool> alive, FutureProvider* self, quint64 runId) {
+    // The build and its ref are copied into the run: a coroutine lambda keeps
+    // its captures in the lambda object, which must outlive the run even when
+    // the provider does not.
+    static QCoro::Task<void> execute(std::weak_ptr<bool> alive, FutureProvider* self, quint64 runId,
+                                     Build build, std::shared_ptr<ProviderRef> ref) {
         std::optional<T> value;
         std::exception_ptr error;
         QString stack;
         try {
-            value.emplace(co_await self->m_build(*self->m_ref));
+            value.emplace(co_await build(*ref));
         } catch (...) {
             error = std::current_exception();
             stack = currentStackTrace();
@@ -182,7 +186,7 @@ private:
     AsyncValue<T> m_state;
     ChangeSignal m_changed;
     ChangeSignal m_invalidated;
-    std::unique_ptr<ProviderRef> m_ref;
+    std::shared_ptr<ProviderRef> m_ref;
     std::vector<std::shared_ptr<QPromise<T>>> m_waiters;
     TimerHandle m_retryTimer;
     QObject m_guard; // posted runs die with the provider

@@ -28,6 +28,7 @@ public:
 
     // The value built with this ref is rebuilt after signal fires.
     void dependsOn(ChangeSignal& signal) {
+        if (m_disposed) return;
         m_dependencies.push_back(signal.connect([this] {
             // The callback usually disposes this ref; run it off a copy.
             if (auto callback = m_onDependencyChanged) callback();
@@ -41,7 +42,11 @@ public:
         return provider.read();
     }
 
+    // A late build step (one that kept the ref across a wait) can no longer
+    // reach the provider through it.
     void dispose() {
+        m_disposed = true;
+        m_onDependencyChanged = nullptr;
         m_dependencies.clear();
         auto disposers = std::move(m_disposers);
         m_disposers.clear();
@@ -53,6 +58,7 @@ private:
     std::function<void()> m_onDependencyChanged;
     std::vector<SignalConnection> m_dependencies;
     std::vector<std::function<void()>> m_disposers;
+    bool m_disposed = false;
 };
 
 // A value built on its first read and kept for the whole scope, until it is

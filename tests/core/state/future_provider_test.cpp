@@ -165,4 +165,27 @@ TEST(FutureProvider, ARebuiltDependencyAndAnInvalidationMadeTogetherGiveOneNewRu
     EXPECT_EQ(bootstrappedOn, (QList<int>{1, 2}));
 }
 
+TEST(FutureProvider, ARunStillWaitingWhenItsProviderIsGoneEndsQuietly) {
+    FakeClock clock;
+    FakeScheduler scheduler(clock);
+    QPromise<int> gate;
+    gate.start();
+    int finished = 0;
+    {
+        FutureProvider<int> provider(
+            "slow",
+            [&](ProviderRef&) -> QCoro::Task<int> {
+                const int value = co_await gate.future();
+                ++finished;
+                co_return value;
+            },
+            scheduler);
+        EXPECT_TRUE(provider.read().isLoading());
+    }
+    gate.addResult(1);
+    gate.finish();
+    ASSERT_TRUE(waitUntil([&] { return finished == 1; }));
+    QCoreApplication::processEvents();
+}
+
 } // namespace quorvane::test

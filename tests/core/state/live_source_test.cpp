@@ -178,6 +178,25 @@ TEST_F(LiveFamilyTest, AfterTheLastRetryTheErrorStays) {
     EXPECT_EQ(scheduler.pendingCount(), 0);
 }
 
+TEST_F(LiveFamilyTest, AStartThatThrowsIsAFailureLikeAnyOther) {
+    int attempts = 0;
+    Family<QString, int> broken(
+        "broken",
+        [&](const QString&, LiveSink<int> sink) -> LiveSubscription {
+            if (++attempts < 3) throw std::runtime_error("database is locked");
+            sink.data(attempts);
+            return {};
+        },
+        scheduler);
+    auto holder = broken.watch("b1");
+    ASSERT_TRUE(holder.value().hasError());
+    EXPECT_EQ(holder.value().error()->message, "database is locked");
+    scheduler.advance(600ms);
+    EXPECT_EQ(attempts, 3);
+    EXPECT_EQ(holder.value().value(), 3);
+    EXPECT_FALSE(holder.value().hasError());
+}
+
 TEST_F(LiveFamilyTest, ReleasingDuringARetryCancelsIt) {
     auto holder = staff.watch("b1");
     table.fail("b1", "locked");
