@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/config/app_config.h"
+#include "core/database/pending_sync_row.h"
 #include "core/database/sql/database_executor.h"
 #include "core/database/sql/table.h"
+#include "core/database/sync_status.h"
 #include "core/database/tables/business_devices.h"
 #include "core/database/tables/businesses.h"
 #include "core/database/tables/categories.h"
@@ -22,7 +24,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <QDateTime>
+#include <QFuture>
+
 #include <functional>
+#include <optional>
 
 namespace quorvane {
 
@@ -42,7 +48,7 @@ public:
     AppDatabase(QString databaseName, Clock& clock, QString directory = {}, QObject* parent = nullptr);
     ~AppDatabase() override;
 
-    // Set before the first statement.
+    // Replaces the schema migrations (tests); set before the first statement.
     void setUpgradeStep(UpgradeStep step);
 
     QString databaseName() const { return m_databaseName; }
@@ -75,7 +81,49 @@ public:
     static void createSyncPendingTriggers(SqlConnection& connection);
     static void ensureSyncTombstonesTable(SqlConnection& connection);
 
+    // --- Sync bookkeeping. Raw SQL except the sync state writes, so live
+    // queries do not re-run for the engine's own marks.
+
+    // Every row of the business that is "pending" or "failed", table by table,
+    // the business row first; money columns as amounts.
+    QFuture<QList<PendingSyncRow>> pendingSyncRowsForBusiness(const QString& businessId);
+    // Refuses any table outside syncMarkableTableNames(): the name can come
+    // from a tombstone that travelled through the server.
+    QFuture<void> markRowsSyncStatus(const QStringList& ids, SyncStatus status, const QString& table);
+    // The thirteen synchronised tables and sync_tombstones.
+    static const QStringList& syncMarkableTableNames();
+
+    QFuture<qint64> lastPulledCursorForBusiness(const QString& businessId);
+    QFuture<void> updatePullCursorForBusiness(const QString& businessId, qint64 cursor,
+                                              const std::optional<QString>& lastError);
+    QFuture<void> markPushAtForBusiness(const QString& businessId, const std::optional<QString>& lastError);
+    QFuture<qint64> lastKnownAuthEpochForBusiness(const QString& businessId);
+    QFuture<void> setLastKnownAuthEpochForBusiness(const QString& businessId, qint64 epoch);
+
+    // deletedAt defaults to now; kept to the millisecond.
+    QFuture<void> queueSyncDeleteTombstone(const QString& businessId, const QString& rowId,
+                                           const QString& table,
+                                           const std::optional<QDateTime>& deletedAt = std::nullopt);
+    // The same inside a caller's transaction.
+    void queueSyncDeleteTombstone(SqlConnection& connection, const QString& businessId, const QString& rowId,
+                                  const QString& table,
+                                  const std::optional<QDateTime>& deletedAt = std::nullopt);
+    // Forgets accepted deletions made at or before the cutoff.
+    QFuture<void> purgeSyncedTombstones(const QString& businessId, const QDateTime& cutoff);
+
+    // Marks the business and every row of it pending, in one transaction.
+    QFuture<void> markBusinessTreePending(const QString& businessId);
+    void markBusinessTreePending(SqlConnection& connection, const QString& businessId);
+
+    // Empties every user-data table in one transaction.
+    QFuture<void> wipeAllUserData();
+
 private:
+    std::optional<SyncState> syncStateRow(SqlConnection& connection, const QString& businessId) const;
+    QFuture<void>
+    writeSyncState(const QString& businessId,
+                   std::function<void(SyncStatesCompanion&, const std::optional<SyncState>&)> fill);
+
     std::unique_ptr<SqlConnection> open();
     void createSchema(SqlConnection& connection) const;
 

@@ -1,0 +1,319 @@
+#include "core/database/app_database.h"
+
+#include "core/utils/uuid.h"
+
+#include <QSet>
+
+#include <array>
+
+namespace quorvane {
+
+namespace {
+
+struct PendingSource {
+    const char* table;
+    const char* businessKey;
+    const char* sql;
+    std::array<const char*, 7> moneyColumns;
+};
+
+// One select per table, in push order: parents before their children. Payment
+// splits and items find their business through their sale.
+const std::array<PendingSource, 14> kPendingSources{{
+    {"businesses",
+     "id",
+     "SELECT id, name, logo, phone, address, currency, block_sale_when_out_of_stock, allow_credit_sales, "
+     "discount_enabled, discount_mode, discount_value, tax_percent, service_charge_percent, "
+     "min_stock_quantity_alert, sync_enabled, sync_code, recovery_code_hash, recovery_code_acknowledged_at, "
+     "created_at, sync_status FROM businesses WHERE id = ? AND sync_status IN (?, ?)",
+     {"discount_value"}},
+    {"business_devices",
+     "business_id",
+     "SELECT id, business_id, device_code, created_at, sync_status FROM business_devices "
+     "WHERE business_id = ? AND sync_status IN (?, ?)",
+     {}},
+    {"payment_methods",
+     "business_id",
+     "SELECT id, business_id, name, sort_order, deleted_at, sync_status FROM payment_methods "
+     "WHERE business_id = ? AND sync_status IN (?, ?)",
+     {}},
+    {"categories",
+     "business_id",
+     "SELECT id, business_id, name, icon_name, created_at, sync_status FROM categories "
+     "WHERE business_id = ? AND sync_status IN (?, ?)",
+     {}},
+    {"restaurant_tables",
+     "business_id",
+     "SELECT id, business_id, name, table_number, capacity, is_active, created_at, sync_status "
+     "FROM restaurant_tables WHERE business_id = ? AND sync_status IN (?, ?)",
+     {}},
+    {"products",
+     "business_id",
+     "SELECT id, business_id, name, description, price, cost_price, stock_qty, sku, barcode, image, "
+     "category_id, is_available, is_service, tracks_stock, created_at, updated_at, sync_status FROM products "
+     "WHERE business_id = ? AND sync_status IN (?, ?)",
+     {"price", "cost_price"}},
+    {"staff_users",
+     "business_id",
+     "SELECT id, business_id, display_name, role, pin_salt, pin_hash, is_active, created_at, sync_status "
+     "FROM staff_users WHERE business_id = ? AND sync_status IN (?, ?)",
+     {}},
+    {"customers",
+     "business_id",
+     "SELECT id, business_id, name, phone, email, note, is_walk_in, created_at, sync_status FROM customers "
+     "WHERE business_id = ? AND sync_status IN (?, ?)",
+     {}},
+    {"sales",
+     "business_id",
+     "SELECT id, business_id, total_amount, discount_amount, service_charge_amount, tax_amount, "
+     "final_amount, payment_method, created_at, user_id, device_id, device_code, device_sequence, "
+     "sale_number, refunded_at, customer_id, sale_type, paid_amount, balance_amount, payment_status, "
+     "order_status, table_name, table_number, sync_status FROM sales "
+     "WHERE business_id = ? AND sync_status IN (?, ?)",
+     {"total_amount", "discount_amount", "service_charge_amount", "tax_amount", "final_amount", "paid_amount",
+      "balance_amount"}},
+    {"sale_payment_splits",
+     "business_id",
+     "SELECT sps.id, sps.sale_id, sps.method_name, sps.amount, sps.sync_status, s.business_id "
+     "FROM sale_payment_splits sps INNER JOIN sales s ON s.id = sps.sale_id "
+     "WHERE s.business_id = ? AND sps.sync_status IN (?, ?)",
+     {"amount"}},
+    {"sale_items",
+     "business_id",
+     "SELECT si.id, si.sale_id, si.product_id, si.quantity, si.price, si.total, si.item_status, "
+     "si.sync_status, s.business_id FROM sale_items si INNER JOIN sales s ON s.id = si.sale_id "
+     "WHERE s.business_id = ? AND si.sync_status IN (?, ?)",
+     {"price", "total"}},
+    {"stock_adjustments",
+     "business_id",
+     "SELECT id, business_id, product_id, quantity_delta, reason_code, note, created_at, user_id, "
+     "sync_status FROM stock_adjustments WHERE business_id = ? AND sync_status IN (?, ?)",
+     {}},
+    {"expenses",
+     "business_id",
+     "SELECT id, business_id, category, amount, note, expense_date, payment_method, user_id, created_at, "
+     "updated_at, deleted_at, sync_status FROM expenses WHERE business_id = ? AND sync_status IN (?, ?)",
+     {"amount"}},
+    {"sync_tombstones",
+     "business_id",
+     "SELECT id, business_id, target_table, target_row_id, deleted_at, sync_status FROM sync_tombstones "
+     "WHERE business_id = ? AND sync_status IN (?, ?)",
+     {}},
+}};
+
+bool isMoneyColumn(const PendingSource& source, const QString& column) {
+    for (const char* money : source.moneyColumns) {
+        if (money && column == QLatin1String(money)) return true;
+    }
+    return false;
+}
+
+// Hundredths to an amount; only numbers are converted.
+QVariant moneyAmount(const QVariant& value) {
+    switch (value.metaType().id()) {
+    case QMetaType::LongLong:
+        return double(value.toLongLong()) / 100.0;
+    case QMetaType::Double:
+        return double(qint64(value.toDouble())) / 100.0;
+    default:
+        return value;
+    }
+}
+
+// Children before parents, so that no row is left pointing at a deleted one
+// whether or not the SQLite build enforces foreign keys.
+const std::array<const char*, 15> kWipeOrder{
+    "sale_payment_splits", "sale_items",        "stock_adjustments", "sales",           "expenses",
+    "staff_users",         "restaurant_tables", "customers",         "products",        "categories",
+    "payment_methods",     "business_devices",  "sync_states",       "sync_tombstones", "businesses",
+};
+
+} // namespace
+
+const QStringList& AppDatabase::syncMarkableTableNames() {
+    static const QStringList names = syncedTableNames() << QStringLiteral("sync_tombstones");
+    return names;
+}
+
+QFuture<QList<PendingSyncRow>> AppDatabase::pendingSyncRowsForBusiness(const QString& businessId) {
+    return run([businessId](SqlConnection& c) {
+        const QVariantList params{businessId, syncStatusText(SyncStatus::pending),
+                                  syncStatusText(SyncStatus::failed)};
+        QList<PendingSyncRow> pending;
+        for (const PendingSource& source : kPendingSources) {
+            const QString businessKey = QString::fromLatin1(source.businessKey);
+            for (const SqlRow& row : c.select(QString::fromLatin1(source.sql), params)) {
+                const QVariant id = row.value(QStringLiteral("id"));
+                if (!id.isValid() || !row.value(businessKey).isValid()) continue;
+                QVariantMap data;
+                const QStringList names = row.columnNames();
+                for (int i = 0; i < names.size(); ++i) {
+                    const QVariant value = row.value(i);
+                    data.insert(names.at(i), isMoneyColumn(source, names.at(i)) ? moneyAmount(value) : value);
+                }
+                pending.append({QString::fromLatin1(source.table), id.toString(), std::move(data)});
+            }
+        }
+        return pending;
+    });
+}
+
+QFuture<void> AppDatabase::markRowsSyncStatus(const QStringList& ids, SyncStatus status,
+                                              const QString& table) {
+    if (!syncMarkableTableNames().contains(table)) {
+        QPromise<void> refused;
+        refused.start();
+        refused.setException(std::make_exception_ptr(
+            InvalidArgumentException(QStringLiteral("Unknown sync table %1").arg(table))));
+        refused.finish();
+        return refused.future();
+    }
+    if (ids.isEmpty()) return QtFuture::makeReadyFuture();
+    return run([ids, status, table](SqlConnection& c) {
+        const QString sql =
+            QStringLiteral("UPDATE ") + table + QStringLiteral(" SET sync_status = ? WHERE id IN (") +
+            QStringList(ids.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')');
+        QVariantList params{syncStatusText(status)};
+        for (const QString& id : ids)
+            params.append(id);
+        c.execute(sql, params);
+    });
+}
+
+std::optional<SyncState> AppDatabase::syncStateRow(SqlConnection& connection,
+                                                   const QString& businessId) const {
+    return m_syncStates.selectOne(connection, QStringLiteral("business_id = ?"), {businessId});
+}
+
+QFuture<qint64> AppDatabase::lastPulledCursorForBusiness(const QString& businessId) {
+    return run([this, businessId](SqlConnection& c) -> qint64 {
+        const auto row = syncStateRow(c, businessId);
+        return row ? row->lastPulledCursor : 0;
+    });
+}
+
+QFuture<qint64> AppDatabase::lastKnownAuthEpochForBusiness(const QString& businessId) {
+    return run([this, businessId](SqlConnection& c) -> qint64 {
+        const auto row = syncStateRow(c, businessId);
+        return row ? row->lastKnownAuthEpoch : 0;
+    });
+}
+
+QFuture<void>
+AppDatabase::writeSyncState(const QString& businessId,
+                            std::function<void(SyncStatesCompanion&, const std::optional<SyncState>&)> fill) {
+    return run([this, businessId, fill = std::move(fill)](SqlConnection& c) {
+        const std::optional<SyncState> existing = syncStateRow(c, businessId);
+        // Every column is written, so one form serves both the insert and the
+        // overwrite of an existing row.
+        SyncStatesCompanion row = SyncStatesCompanion::insert(businessId);
+        row.lastPulledCursor = existing ? existing->lastPulledCursor : 0;
+        row.lastPullAt = existing ? existing->lastPullAt : std::nullopt;
+        row.lastPushAt = existing ? existing->lastPushAt : std::nullopt;
+        row.lastError = existing ? existing->lastError : std::nullopt;
+        row.lastKnownAuthEpoch = existing ? existing->lastKnownAuthEpoch : 0;
+        fill(row, existing);
+        m_syncStates.insertOrUpdate(c, row);
+    });
+}
+
+QFuture<void> AppDatabase::updatePullCursorForBusiness(const QString& businessId, qint64 cursor,
+                                                       const std::optional<QString>& lastError) {
+    const QDateTime now = m_clock.now();
+    return writeSyncState(businessId, [=](SyncStatesCompanion& row, const std::optional<SyncState>&) {
+        row.lastPulledCursor = cursor;
+        row.lastPullAt = std::optional<QDateTime>(now);
+        row.lastError = lastError;
+    });
+}
+
+QFuture<void> AppDatabase::markPushAtForBusiness(const QString& businessId,
+                                                 const std::optional<QString>& lastError) {
+    const QDateTime now = m_clock.now();
+    return writeSyncState(businessId, [=](SyncStatesCompanion& row, const std::optional<SyncState>&) {
+        row.lastPushAt = std::optional<QDateTime>(now);
+        row.lastError = lastError;
+    });
+}
+
+QFuture<void> AppDatabase::setLastKnownAuthEpochForBusiness(const QString& businessId, qint64 epoch) {
+    return writeSyncState(businessId, [=](SyncStatesCompanion& row, const std::optional<SyncState>&) {
+        row.lastKnownAuthEpoch = epoch;
+    });
+}
+
+void AppDatabase::queueSyncDeleteTombstone(SqlConnection& connection, const QString& businessId,
+                                           const QString& rowId, const QString& table,
+                                           const std::optional<QDateTime>& deletedAt) {
+    const QDateTime when = deletedAt.value_or(m_clock.now());
+    connection.execute(QStringLiteral("INSERT INTO sync_tombstones (id, business_id, target_table, "
+                                      "target_row_id, deleted_at, sync_status) VALUES (?, ?, ?, ?, ?, ?)"),
+                       {generateUuid(), businessId, table, rowId,
+                        QVariant::fromValue<qint64>(when.toMSecsSinceEpoch()),
+                        syncStatusText(SyncStatus::pending)});
+}
+
+QFuture<void> AppDatabase::queueSyncDeleteTombstone(const QString& businessId, const QString& rowId,
+                                                    const QString& table,
+                                                    const std::optional<QDateTime>& deletedAt) {
+    const QDateTime when = deletedAt.value_or(m_clock.now());
+    return run([=, this](SqlConnection& c) { queueSyncDeleteTombstone(c, businessId, rowId, table, when); });
+}
+
+QFuture<void> AppDatabase::purgeSyncedTombstones(const QString& businessId, const QDateTime& cutoff) {
+    const qint64 cutoffMs = cutoff.toMSecsSinceEpoch();
+    return run([businessId, cutoffMs](SqlConnection& c) {
+        c.execute(QStringLiteral("DELETE FROM sync_tombstones WHERE business_id = ? AND sync_status = ? "
+                                 "AND deleted_at <= ?"),
+                  {businessId, syncStatusText(SyncStatus::synced), QVariant::fromValue<qint64>(cutoffMs)});
+    });
+}
+
+void AppDatabase::markBusinessTreePending(SqlConnection& connection, const QString& businessId) {
+    static const std::array<const char*, 14> statements{
+        "UPDATE businesses SET sync_status = ? WHERE id = ?",
+        "UPDATE business_devices SET sync_status = ? WHERE business_id = ?",
+        "UPDATE payment_methods SET sync_status = ? WHERE business_id = ?",
+        "UPDATE categories SET sync_status = ? WHERE business_id = ?",
+        "UPDATE restaurant_tables SET sync_status = ? WHERE business_id = ?",
+        "UPDATE customers SET sync_status = ? WHERE business_id = ?",
+        "UPDATE products SET sync_status = ? WHERE business_id = ?",
+        "UPDATE staff_users SET sync_status = ? WHERE business_id = ?",
+        "UPDATE sales SET sync_status = ? WHERE business_id = ?",
+        "UPDATE sale_payment_splits SET sync_status = ? WHERE sale_id IN "
+        "(SELECT id FROM sales WHERE business_id = ?)",
+        "UPDATE sale_items SET sync_status = ? WHERE sale_id IN (SELECT id FROM sales WHERE business_id = ?)",
+        "UPDATE stock_adjustments SET sync_status = ? WHERE business_id = ?",
+        "UPDATE expenses SET sync_status = ? WHERE business_id = ?",
+        "UPDATE sync_tombstones SET sync_status = ? WHERE business_id = ?",
+    };
+    connection.transaction([&](SqlConnection& c) {
+        const QVariantList params{syncStatusText(SyncStatus::pending), businessId};
+        for (const char* sql : statements)
+            c.execute(QString::fromLatin1(sql), params);
+    });
+}
+
+QFuture<void> AppDatabase::markBusinessTreePending(const QString& businessId) {
+    return run([this, businessId](SqlConnection& c) { markBusinessTreePending(c, businessId); });
+}
+
+QFuture<void> AppDatabase::wipeAllUserData() {
+    return transaction([](SqlConnection& c) {
+        for (const char* table : kWipeOrder)
+            c.execute(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+        // The device wipe trusts this to leave nothing behind: a table added
+        // later and missing from the list fails the wipe instead.
+        const QList<SqlRow> tables = c.select(QStringLiteral(
+            "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"));
+        for (const SqlRow& table : tables) {
+            const QString name = table.value(0).toString();
+            const QString probe = QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quoteIdentifier(name));
+            if (c.selectOne(probe)) {
+                throw StateException(QStringLiteral("User data is left in %1 after the wipe").arg(name));
+            }
+        }
+    });
+}
+
+} // namespace quorvane

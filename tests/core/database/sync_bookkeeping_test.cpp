@@ -1,0 +1,400 @@
+#include "database_fixture.h"
+
+#include <QSet>
+
+using namespace quorvane;
+using namespace quorvane::test;
+
+namespace {
+
+// One business with a row in every synchronised table, each id prefixed with
+// the business's own tag so rows of two businesses never collide.
+struct BusinessTree {
+    QString businessId;
+    QString tag;
+    QString id(const char* suffix) const { return tag + QLatin1Char('-') + QLatin1String(suffix); }
+};
+
+class SyncBookkeepingTest : public DatabaseTest {
+protected:
+    BusinessTree seedTree(const QString& tag) {
+        BusinessTree tree{insertBusiness(tag), tag};
+        const QString b = tree.businessId;
+        const QDateTime now = clock.now();
+        auto device = BusinessDevicesCompanion::insert(b, QStringLiteral("T1"), now);
+        device.id = tree.id("device");
+        db->businessDevices().insert(device).waitForFinished();
+        auto method = PaymentMethodsCompanion::insert(b, QStringLiteral("Cash"));
+        method.id = tree.id("method");
+        db->paymentMethods().insert(method).waitForFinished();
+        auto category = CategoriesCompanion::insert(b, QStringLiteral("Drinks"), now);
+        category.id = tree.id("category");
+        db->categories().insert(category).waitForFinished();
+        auto table = RestaurantTablesCompanion::insert(b, QStringLiteral("Terrace"), 1, now);
+        table.id = tree.id("table");
+        db->restaurantTables().insert(table).waitForFinished();
+        auto customer = CustomersCompanion::insert(b, QStringLiteral("Walk-In Customer"), now);
+        customer.id = tree.id("customer");
+        db->customers().insert(customer).waitForFinished();
+        auto product = ProductsCompanion::insert(b, QStringLiteral("Tea"), 19.99, now, now);
+        product.id = tree.id("product");
+        product.costPrice = 0.0;
+        product.stockQty = 7;
+        db->products().insert(product).waitForFinished();
+        auto staff = StaffUsersCompanion::insert(b, QStringLiteral("Ada"), QStringLiteral("admin"),
+                                                 QStringLiteral("salt"), QStringLiteral("hash"), now);
+        staff.id = tree.id("staff");
+        db->staffUsers().insert(staff).waitForFinished();
+        auto sale = SalesCompanion::insert(b, 12.5, 12.5, QStringLiteral("Cash"), now, tree.id("device"),
+                                           QStringLiteral("T1"), 1, QStringLiteral("QV-T1-00001"));
+        sale.id = tree.id("sale");
+        sale.paidAmount = 12.5;
+        db->sales().insert(sale).waitForFinished();
+        auto split = SalePaymentSplitsCompanion::insert(tree.id("sale"), QStringLiteral("Cash"), 12.5);
+        split.id = tree.id("split");
+        db->salePaymentSplits().insert(split).waitForFinished();
+        auto item = SaleItemsCompanion::insert(tree.id("sale"), tree.id("product"), 1, 12.5, 12.5);
+        item.id = tree.id("item");
+        db->saleItems().insert(item).waitForFinished();
+        auto adjustment =
+            StockAdjustmentsCompanion::insert(b, tree.id("product"), -1, QStringLiteral("sale"), now);
+        adjustment.id = tree.id("adjustment");
+        db->stockAdjustments().insert(adjustment).waitForFinished();
+        auto expense = ExpensesCompanion::insert(b, QStringLiteral("Rent"), 300.0, now, now, now);
+        expense.id = tree.id("expense");
+        db->expenses().insert(expense).waitForFinished();
+        db->queueSyncDeleteTombstone(b, tree.id("gone"), QStringLiteral("categories")).waitForFinished();
+        db->updatePullCursorForBusiness(b, 42, std::nullopt).waitForFinished();
+        return tree;
+    }
+
+    void markEverythingSynced() {
+        for (const QString& table : AppDatabase::syncMarkableTableNames())
+            rawExecute(QStringLiteral("UPDATE %1 SET sync_status = 'synced'").arg(table));
+    }
+
+    QList<PendingSyncRow> pending(const QString& businessId) {
+        return db->pendingSyncRowsForBusiness(businessId).result();
+    }
+
+    QString statusOf(const QString& table, const QString& id) {
+        return rawValue(QStringLiteral("SELECT sync_status FROM %1 WHERE id = ?").arg(table), {id})
+            .toString();
+    }
+};
+
+QStringList tablesOf(const QList<PendingSyncRow>& rows) {
+    QStringList tables;
+    for (const PendingSyncRow& row : rows)
+        tables.append(row.table);
+    return tables;
+}
+
+// --- the push list --------------------------------------------------------------------------
+
+TEST_F(SyncBookkeepingTest, PushListHoldsPendingAndFailedRowsOfTheBusinessOnly) {
+    const BusinessTree mine = seedTree(QStringLiteral("mine"));
+    const BusinessTree other = seedTree(QStringLiteral("other"));
+    markEverythingSynced();
+    EXPECT_TRUE(pending(mine.businessId).isEmpty());
+
+    // A synced sale with a pending item and a failed split: only the children,
+    // each with the business of its sale.
+    rawExecute(QStringLiteral("UPDATE sale_items SET sync_status = 'pending'"));
+    rawExecute(QStringLiteral("UPDATE sale_payment_splits SET sync_status = 'failed' WHERE id = ?"),
+               {mine.id("split")});
+    const QList<PendingSyncRow> rows = pending(mine.businessId);
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows.at(0).table, "sale_payment_splits");
+    EXPECT_EQ(rows.at(0).id, mine.id("split"));
+    EXPECT_EQ(rows.at(0).data.value("sync_status").toString(), "failed");
+    EXPECT_EQ(rows.at(1).table, "sale_items");
+    EXPECT_EQ(rows.at(1).id, mine.id("item"));
+    for (const PendingSyncRow& row : rows)
+        EXPECT_EQ(row.data.value("business_id").toString(), mine.businessId) << row.table.toStdString();
+
+    // The other business's item is its own.
+    const QList<PendingSyncRow> others = pending(other.businessId);
+    ASSERT_EQ(others.size(), 1);
+    EXPECT_EQ(others.first().id, other.id("item"));
+}
+
+TEST_F(SyncBookkeepingTest, MoneyTravelsAsAmountsOtherColumnsAsStored) {
+    const BusinessTree tree = seedTree(QStringLiteral("b"));
+    rawExecute(QStringLiteral("UPDATE businesses SET discount_value = 250"));
+    QHash<QString, QVariantMap> byId;
+    for (const PendingSyncRow& row : pending(tree.businessId))
+        byId.insert(row.id, row.data);
+
+    const QVariantMap product = byId.value(tree.id("product"));
+    EXPECT_EQ(product.value("price").metaType().id(), QMetaType::Double);
+    EXPECT_DOUBLE_EQ(product.value("price").toDouble(), 19.99);
+    EXPECT_EQ(product.value("cost_price").metaType().id(), QMetaType::Double);
+    EXPECT_DOUBLE_EQ(product.value("cost_price").toDouble(), 0.0);
+    EXPECT_EQ(product.value("stock_qty"), QVariant::fromValue<qint64>(7));
+    EXPECT_EQ(product.value("created_at"), QVariant::fromValue<qint64>(clock.now().toSecsSinceEpoch()));
+    EXPECT_EQ(product.value("is_available"), QVariant::fromValue<qint64>(1));
+    EXPECT_FALSE(product.value("sku").isValid()); // NULL stays null
+    EXPECT_EQ(product.size(), 17);
+
+    EXPECT_DOUBLE_EQ(byId.value(tree.businessId).value("discount_value").toDouble(), 2.5);
+    const QVariantMap sale = byId.value(tree.id("sale"));
+    EXPECT_DOUBLE_EQ(sale.value("total_amount").toDouble(), 12.5);
+    EXPECT_DOUBLE_EQ(sale.value("paid_amount").toDouble(), 12.5);
+    EXPECT_DOUBLE_EQ(sale.value("balance_amount").toDouble(), 0.0);
+    EXPECT_EQ(sale.value("device_sequence"), QVariant::fromValue<qint64>(1));
+    EXPECT_DOUBLE_EQ(byId.value(tree.id("split")).value("amount").toDouble(), 12.5);
+    EXPECT_DOUBLE_EQ(byId.value(tree.id("item")).value("total").toDouble(), 12.5);
+    EXPECT_DOUBLE_EQ(byId.value(tree.id("expense")).value("amount").toDouble(), 300.0);
+    // Quantities and tombstone times are not money.
+    EXPECT_EQ(byId.value(tree.id("adjustment")).value("quantity_delta"), QVariant::fromValue<qint64>(-1));
+}
+
+TEST_F(SyncBookkeepingTest, RowsWithoutIdAreLeftOut) {
+    const BusinessTree tree = seedTree(QStringLiteral("b"));
+    markEverythingSynced();
+    // The tombstone table's key is not declared NOT NULL, so a raw insert can
+    // leave it empty; such a row cannot be pushed and must not fail the list.
+    rawExecute(QStringLiteral("INSERT INTO sync_tombstones (id, business_id, target_table, target_row_id, "
+                              "deleted_at) VALUES (NULL, ?, 'categories', 'c9', 1)"),
+               {tree.businessId});
+    rawExecute(QStringLiteral("UPDATE categories SET sync_status = 'pending' WHERE id = ?"),
+               {tree.id("category")});
+    const QList<PendingSyncRow> rows = pending(tree.businessId);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.first().id, tree.id("category"));
+}
+
+TEST_F(SyncBookkeepingTest, TreePendingReturnsEveryRowBusinessFirst) {
+    const BusinessTree tree = seedTree(QStringLiteral("b"));
+    const BusinessTree other = seedTree(QStringLiteral("o"));
+    rawExecute(QStringLiteral("UPDATE payment_methods SET deleted_at = 5")); // soft-deleted rows go too
+    markEverythingSynced();
+
+    db->markBusinessTreePending(tree.businessId).waitForFinished();
+    const QList<PendingSyncRow> rows = pending(tree.businessId);
+    EXPECT_EQ(tablesOf(rows), (QStringList{"businesses", "business_devices", "payment_methods", "categories",
+                                           "restaurant_tables", "products", "staff_users", "customers",
+                                           "sales", "sale_payment_splits", "sale_items", "stock_adjustments",
+                                           "expenses", "sync_tombstones"}));
+    EXPECT_EQ(rows.first().id, tree.businessId);
+    EXPECT_TRUE(pending(other.businessId).isEmpty());
+    // The sync state is not a pushed row and keeps its cursor.
+    EXPECT_EQ(db->lastPulledCursorForBusiness(tree.businessId).result(), 42);
+}
+
+// --- status marks ---------------------------------------------------------------------------
+
+TEST_F(SyncBookkeepingTest, MarksOnlyTheGivenRows) {
+    const BusinessTree tree = seedTree(QStringLiteral("b"));
+    db->markRowsSyncStatus({tree.id("sale"), QStringLiteral("missing")}, SyncStatus::synced,
+                           QStringLiteral("sales"))
+        .waitForFinished();
+    db->markRowsSyncStatus({tree.id("item")}, SyncStatus::failed, QStringLiteral("sale_items"))
+        .waitForFinished();
+    const QString tombstone = rawValue(QStringLiteral("SELECT id FROM sync_tombstones")).toString();
+    db->markRowsSyncStatus({tombstone}, SyncStatus::synced, QStringLiteral("sync_tombstones"))
+        .waitForFinished();
+
+    EXPECT_EQ(statusOf(QStringLiteral("sales"), tree.id("sale")), "synced");
+    EXPECT_EQ(statusOf(QStringLiteral("sale_items"), tree.id("item")), "failed");
+    EXPECT_EQ(statusOf(QStringLiteral("sale_payment_splits"), tree.id("split")), "pending");
+    EXPECT_EQ(statusOf(QStringLiteral("sync_tombstones"), tombstone), "synced");
+    EXPECT_EQ(rawValue(QStringLiteral("SELECT count(*) FROM sales")).toInt(), 1);
+}
+
+TEST_F(SyncBookkeepingTest, EmptyIdListRunsNoStatement) {
+    db->close().waitForFinished();
+    // A closed database refuses every statement, so only a call that issues
+    // none can succeed.
+    EXPECT_NO_THROW(
+        db->markRowsSyncStatus({}, SyncStatus::synced, QStringLiteral("sales")).waitForFinished());
+    EXPECT_THROW(db->markRowsSyncStatus({QStringLiteral("x")}, SyncStatus::synced, QStringLiteral("sales"))
+                     .waitForFinished(),
+                 DatabaseClosedException);
+}
+
+class RefusedSyncTable : public SyncBookkeepingTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(RefusedSyncTable, IsRefusedBeforeAnySql) {
+    const BusinessTree tree = seedTree(QStringLiteral("b"));
+    const QString table = QString::fromUtf8(GetParam());
+    EXPECT_THROW(db->markRowsSyncStatus({tree.businessId}, SyncStatus::synced, table).waitForFinished(),
+                 InvalidArgumentException);
+    EXPECT_THROW(db->markRowsSyncStatus({}, SyncStatus::synced, table).waitForFinished(),
+                 InvalidArgumentException);
+    EXPECT_EQ(rawValue(QStringLiteral("SELECT count(*) FROM sales")).toInt(), 1);
+    EXPECT_EQ(statusOf(QStringLiteral("businesses"), tree.businessId), "pending");
+    EXPECT_EQ(db->lastPulledCursorForBusiness(tree.businessId).result(), 42);
+}
+
+INSTANTIATE_TEST_SUITE_P(, RefusedSyncTable,
+                         ::testing::Values("sync_states", "sqlite_master", "Sales", " sales", "",
+                                           "businesses SET sync_status = 'synced'; DROP TABLE sales; --",
+                                           "sales; DROP TABLE sales"));
+
+TEST_F(SyncBookkeepingTest, RawMarksDoNotWakeLiveQueries) {
+    const BusinessTree tree = seedTree(QStringLiteral("b"));
+    QObject context;
+    Emissions<QList<BusinessesData>> seen;
+    auto subscription = db->businesses().watch({}, {}, {}, &context, seen.receiver());
+    ASSERT_TRUE(waitUntil([&] { return seen.values.size() == 1; }));
+    db->markRowsSyncStatus({tree.businessId}, SyncStatus::synced, QStringLiteral("businesses"))
+        .waitForFinished();
+    db->markBusinessTreePending(tree.businessId).waitForFinished();
+    settle(*db);
+    EXPECT_EQ(seen.values.size(), 1);
+}
+
+// --- sync state -----------------------------------------------------------------------------
+
+TEST_F(SyncBookkeepingTest, SyncStateDefaultsToZeroWithoutARow) {
+    const QString b = insertBusiness();
+    EXPECT_EQ(db->lastPulledCursorForBusiness(b).result(), 0);
+    EXPECT_EQ(db->lastKnownAuthEpochForBusiness(b).result(), 0);
+    EXPECT_EQ(rawValue(QStringLiteral("SELECT count(*) FROM sync_states")).toInt(), 0);
+
+    db->markPushAtForBusiness(b, QStringLiteral("push_exception")).waitForFinished();
+    const SyncState created = db->syncStates().select().result().value(0);
+    EXPECT_EQ(created.businessId, b);
+    EXPECT_EQ(created.lastPulledCursor, 0);
+    EXPECT_EQ(created.lastKnownAuthEpoch, 0);
+    EXPECT_FALSE(created.lastPullAt.has_value());
+    EXPECT_EQ(created.lastPushAt, clock.now());
+    EXPECT_EQ(created.lastError, QStringLiteral("push_exception"));
+}
+
+// Each write changes its own columns and keeps the others.
+TEST_F(SyncBookkeepingTest, EachWriteKeepsTheColumnsItDoesNotOwn) {
+    const QString b = insertBusiness();
+    const QDateTime pulledAt = clock.now();
+    db->updatePullCursorForBusiness(b, 42, QStringLiteral("pull_conflict_409")).waitForFinished();
+    db->setLastKnownAuthEpochForBusiness(b, 3).waitForFinished();
+    auto state = [&] { return db->syncStates().select().result().value(0); };
+
+    // The epoch keeps the last error.
+    EXPECT_EQ(state().lastError, QStringLiteral("pull_conflict_409"));
+    EXPECT_EQ(state().lastKnownAuthEpoch, 3);
+
+    // A push keeps the cursor, the pull time and the epoch; null clears the error.
+    clock.advance(std::chrono::seconds(30));
+    db->markPushAtForBusiness(b, std::nullopt).waitForFinished();
+    EXPECT_EQ(state().lastPulledCursor, 42);
+    EXPECT_EQ(state().lastPullAt, pulledAt);
+    EXPECT_EQ(state().lastPushAt, clock.now());
+    EXPECT_EQ(state().lastError, std::nullopt);
+    EXPECT_EQ(state().lastKnownAuthEpoch, 3);
+
+    // A pull keeps the push time and the epoch.
+    const QDateTime pushedAt = clock.now();
+    clock.advance(std::chrono::seconds(30));
+    db->updatePullCursorForBusiness(b, 0, QStringLiteral("pull_unknown_sync_code_seed_pending"))
+        .waitForFinished();
+    EXPECT_EQ(state().lastPulledCursor, 0);
+    EXPECT_EQ(state().lastPullAt, clock.now());
+    EXPECT_EQ(state().lastPushAt, pushedAt);
+    EXPECT_EQ(state().lastKnownAuthEpoch, 3);
+    EXPECT_EQ(db->lastPulledCursorForBusiness(b).result(), 0);
+    EXPECT_EQ(db->lastKnownAuthEpochForBusiness(b).result(), 3);
+    EXPECT_EQ(rawValue(QStringLiteral("SELECT count(*) FROM sync_states")).toInt(), 1);
+}
+
+// --- tombstones -----------------------------------------------------------------------------
+
+TEST_F(SyncBookkeepingTest, TombstonesKeepMilliseconds) {
+    const QString b = insertBusiness();
+    clock.set(QDateTime(QDate(2026, 3, 14), QTime(9, 30, 15, 123)));
+    db->queueSyncDeleteTombstone(b, QStringLiteral("c1"), QStringLiteral("categories")).waitForFinished();
+    const QDateTime removedAt(QDate(2026, 3, 14), QTime(12, 0, 0, 750));
+    db->queueSyncDeleteTombstone(b, QStringLiteral("c1"), QStringLiteral("categories"), removedAt)
+        .waitForFinished();
+
+    const QList<SqlRow> rows = rawSelect(QStringLiteral(
+        "SELECT business_id, target_table, target_row_id, deleted_at, sync_status, id FROM sync_tombstones "
+        "ORDER BY deleted_at"));
+    ASSERT_EQ(rows.size(), 2); // a second deletion of one row is queued again
+    EXPECT_EQ(rows.at(0).value("deleted_at").toLongLong(), clock.now().toMSecsSinceEpoch());
+    EXPECT_EQ(rows.at(1).value("deleted_at").toLongLong(), removedAt.toMSecsSinceEpoch());
+    EXPECT_EQ(rows.at(1).value("deleted_at").toLongLong() % 1000, 750);
+    EXPECT_EQ(rows.at(1).value("target_table").toString(), "categories");
+    EXPECT_EQ(rows.at(1).value("target_row_id").toString(), "c1");
+    EXPECT_EQ(rows.at(1).value("sync_status").toString(), "pending");
+    EXPECT_NE(rows.at(0).value("id"), rows.at(1).value("id"));
+
+    const QList<PendingSyncRow> push = pending(b);
+    ASSERT_EQ(push.size(), 3);
+    EXPECT_EQ(push.at(2).table, "sync_tombstones");
+    EXPECT_EQ(push.at(2).data.value("deleted_at").toLongLong(), removedAt.toMSecsSinceEpoch());
+}
+
+TEST_F(SyncBookkeepingTest, PurgeRemovesSyncedTombstonesUpToTheCutoffOnly) {
+    const QString b = insertBusiness(QStringLiteral("A"));
+    const QString other = insertBusiness(QStringLiteral("B"));
+    const QDateTime cutoff = clock.now();
+    struct Stone {
+        const char* row;
+        QString business;
+        qint64 offsetMs;
+        const char* status;
+        bool survives;
+    };
+    const QList<Stone> stones{
+        {"synced-at-cutoff", b, 0, "synced", false},
+        {"synced-older", b, -86'400'000, "synced", false},
+        {"synced-newer", b, 1, "synced", true},
+        {"pending-older", b, -86'400'000, "pending", true},
+        {"failed-older", b, -86'400'000, "failed", true},
+        {"other-business", other, -86'400'000, "synced", true},
+    };
+    for (const Stone& stone : stones) {
+        db->queueSyncDeleteTombstone(stone.business, QString::fromLatin1(stone.row),
+                                     QStringLiteral("customers"), cutoff.addMSecs(stone.offsetMs))
+            .waitForFinished();
+        rawExecute(QStringLiteral("UPDATE sync_tombstones SET sync_status = ? WHERE target_row_id = ?"),
+                   {QString::fromLatin1(stone.status), QString::fromLatin1(stone.row)});
+    }
+
+    db->purgeSyncedTombstones(b, cutoff).waitForFinished();
+    QSet<QString> left;
+    for (const SqlRow& row : rawSelect(QStringLiteral("SELECT target_row_id FROM sync_tombstones")))
+        left.insert(row.value(0).toString());
+    for (const Stone& stone : stones)
+        EXPECT_EQ(left.contains(QString::fromLatin1(stone.row)), stone.survives) << stone.row;
+}
+
+// --- wipe -----------------------------------------------------------------------------------
+
+TEST_F(SyncBookkeepingTest, WipeLeavesNoRowInAnyTable) {
+    seedTree(QStringLiteral("a"));
+    seedTree(QStringLiteral("b"));
+    const QList<SqlRow> tables = rawSelect(
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"));
+    ASSERT_EQ(tables.size(), 15);
+    for (const SqlRow& table : tables) {
+        EXPECT_GT(rawValue(QStringLiteral("SELECT count(*) FROM %1").arg(table.value(0).toString())).toInt(),
+                  0)
+            << table.value(0).toString().toStdString();
+    }
+
+    db->wipeAllUserData().waitForFinished();
+    for (const SqlRow& table : tables) {
+        EXPECT_EQ(rawValue(QStringLiteral("SELECT count(*) FROM %1").arg(table.value(0).toString())).toInt(),
+                  0)
+            << table.value(0).toString().toStdString();
+    }
+    // The schema stays for the next run.
+    EXPECT_EQ(rawValue(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'")).toInt(),
+              13);
+}
+
+TEST_F(SyncBookkeepingTest, WipeThatCannotEmptyATableFailsAndKeepsEverything) {
+    seedTree(QStringLiteral("a"));
+    // A table the wipe does not know about must fail it rather than survive it.
+    rawExecute(QStringLiteral("CREATE TABLE extra_notes (id TEXT PRIMARY KEY)"));
+    rawExecute(QStringLiteral("INSERT INTO extra_notes VALUES ('n1')"));
+    EXPECT_THROW(db->wipeAllUserData().waitForFinished(), StateException);
+    EXPECT_EQ(rawValue(QStringLiteral("SELECT count(*) FROM sales")).toInt(), 1);
+    EXPECT_EQ(rawValue(QStringLiteral("SELECT count(*) FROM businesses")).toInt(), 1);
+}
+
+} // namespace
