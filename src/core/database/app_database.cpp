@@ -1,6 +1,7 @@
 #include "core/database/app_database.h"
 
 #include "core/config/app_paths.h"
+#include "core/database/migrations/schema_migrations.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -33,7 +34,10 @@ AppDatabase::AppDatabase(QString databaseName, Clock& clock, QString directory, 
     : DatabaseExecutor([this] { return open(); }, parent)
     , m_databaseName(std::move(databaseName))
     , m_directory(std::move(directory))
-    , m_clock(clock) {}
+    , m_clock(clock)
+    , m_upgrade([this](SqlConnection& connection, int from, int to) {
+        upgradeSchema(*this, connection, from, to);
+    }) {}
 
 AppDatabase::~AppDatabase() {
     shutdown();

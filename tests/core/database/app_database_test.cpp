@@ -90,6 +90,7 @@ TEST_F(AppDatabaseTest, OlderStoreRunsTheUpgradeStepThenRecordsTheVersion) {
     db.reset();
 
     db = makeDatabase();
+    db->setUpgradeStep({});
     EXPECT_THROW(rawValue(QStringLiteral("SELECT 1")), StateException);
     db.reset();
     {
