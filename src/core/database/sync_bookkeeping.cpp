@@ -142,15 +142,19 @@ QFuture<QList<PendingSyncRow>> AppDatabase::pendingSyncRowsForBusiness(const QSt
         QList<PendingSyncRow> pending;
         for (const PendingSource& source : kPendingSources) {
             const QString businessKey = QString::fromLatin1(source.businessKey);
-            for (const SqlRow& row : c.select(QString::fromLatin1(source.sql), params)) {
+            const QList<SqlRow> rows = c.select(QString::fromLatin1(source.sql), params);
+            if (rows.isEmpty()) continue;
+            // Every row of one select has the same columns.
+            const QStringList names = rows.first().columnNames();
+            QList<bool> money;
+            for (const QString& name : names)
+                money.append(isMoneyColumn(source, name));
+            for (const SqlRow& row : rows) {
                 const QVariant id = row.value(QStringLiteral("id"));
                 if (!id.isValid() || !row.value(businessKey).isValid()) continue;
                 QVariantMap data;
-                const QStringList names = row.columnNames();
-                for (int i = 0; i < names.size(); ++i) {
-                    const QVariant value = row.value(i);
-                    data.insert(names.at(i), isMoneyColumn(source, names.at(i)) ? moneyAmount(value) : value);
-                }
+                for (int i = 0; i < names.size(); ++i)
+                    data.insert(names.at(i), money.at(i) ? moneyAmount(row.value(i)) : row.value(i));
                 pending.append({QString::fromLatin1(source.table), id.toString(), std::move(data)});
             }
         }

@@ -1,0 +1,112 @@
+#include "core/database/app_database.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+using namespace quorvane;
+
+namespace {
+
+// Sales with two items and one payment split each, all of one business, the
+// way a till that was offline for a while (or a whole store marked pending)
+// looks to the sync engine. Amounts are written as hundredths or as amounts.
+void fillSales(SqlConnection& c, int sales, bool amounts) {
+    c.transaction([&](SqlConnection& tx) {
+        const QVariant price = amounts ? QVariant(2.5) : QVariant::fromValue<qint64>(250);
+        const QVariant total = amounts ? QVariant(5.0) : QVariant::fromValue<qint64>(500);
+        for (int i = 0; i < sales; ++i) {
+            const QString sale = QStringLiteral("sale-%1").arg(i);
+            tx.execute(
+                QStringLiteral(
+                    "INSERT INTO sales (id, business_id, total_amount, final_amount, payment_method, "
+                    "created_at, device_id, device_code, device_sequence, sale_number) "
+                    "VALUES (?, 'b1', ?, ?, 'Cash', 1700000000, 'd1', 'T1', ?, ?)"),
+                {sale, total, total, i + 1, QStringLiteral("QV-T1-%1").arg(i + 1, 5, 10, QLatin1Char('0'))});
+            tx.execute(QStringLiteral("INSERT INTO sale_payment_splits (id, sale_id, method_name, amount) "
+                                      "VALUES (?, ?, 'Cash', ?)"),
+                       {sale + QStringLiteral("-split"), sale, total});
+            for (int item = 0; item < 2; ++item) {
+                tx.execute(
+                    QStringLiteral("INSERT INTO sale_items (id, sale_id, product_id, quantity, price, total) "
+                                   "VALUES (?, ?, 'p1', 1, ?, ?)"),
+                    {sale + QStringLiteral("-item%1").arg(item), sale, price, price});
+            }
+        }
+    });
+}
+
+} // namespace
+
+// The engine reads the push list before and after every push of a business.
+static void BM_PendingSyncRowsForBusiness(benchmark::State& state) {
+    QTemporaryDir dir;
+    AppDatabase db(QStringLiteral("bench.db"), Clock::system(), dir.path());
+    db.run([&](SqlConnection& c) {
+          c.execute(QStringLiteral("INSERT INTO businesses (id, name, created_at) VALUES ('b1', 'Shop', 0)"));
+          c.execute(
+              QStringLiteral("INSERT INTO businesses (id, name, created_at) VALUES ('b2', 'Other', 0)"));
+          fillSales(c, int(state.range(0)), false);
+      }).waitForFinished();
+    qsizetype rows = 0;
+    for (auto _ : state) {
+        rows = db.pendingSyncRowsForBusiness(QStringLiteral("b1")).result().size();
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["rows"] = double(rows);
+    state.SetItemsProcessed(state.iterations() * rows);
+}
+BENCHMARK(BM_PendingSyncRowsForBusiness)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// First start after updating from a release that stored amounts: every money
+// column of every sale is rebuilt in hundredths before the first screen shows.
+static void BM_UpgradeStoreWithAmounts(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString original = dir.filePath(QStringLiteral("original.sqlite"));
+    {
+        QFile script(QFileInfo(QStringLiteral(__FILE__))
+                         .dir()
+                         .filePath(QStringLiteral("../tests/data/migrations/store_v24.sql")));
+        if (!script.open(QIODevice::ReadOnly)) {
+            state.SkipWithError("store_v24.sql not found");
+            return;
+        }
+        SqlConnection c(original);
+        c.execute(QString::fromUtf8(script.readAll()));
+        c.execute(
+            QStringLiteral("DELETE FROM sale_items; DELETE FROM sale_payment_splits; DELETE FROM sales;"));
+        fillSales(c, int(state.range(0)), true);
+    }
+    const QString target = dir.filePath(QStringLiteral("bench.db.sqlite"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(target);
+        QFile::copy(original, target);
+        state.ResumeTiming();
+        AppDatabase db(QStringLiteral("bench.db"), Clock::system(), dir.path());
+        benchmark::DoNotOptimize(db.customSelect(QStringLiteral("PRAGMA user_version")).result());
+    }
+}
+BENCHMARK(BM_UpgradeStoreWithAmounts)
+    ->Arg(1'000)
+    ->Arg(20'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
