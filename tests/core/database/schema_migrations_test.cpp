@@ -182,6 +182,10 @@ INSTANTIATE_TEST_SUITE_P(
     , UpgradedStore,
     ::testing::Values(
         // Before the sync columns: every row starts pending.
+        StoreCase{"V10", "store_v10.sql", "", 1250, 0, "paid", 1, 1, std::nullopt, 0, "restaurant"},
+        // The sync state table gains the epoch column; its rows keep their cursor.
+        StoreCase{"V18", "store_v18.sql", "", 1250, 0, "paid", 1, 1, std::pair<qint64, qint64>{42, 0}, 0,
+                  "restaurant"},
         StoreCase{"V12", "store_v12.sql", "", 1250, 0, "paid", 1, 1, std::nullopt, 0, "restaurant"},
         StoreCase{"V21", "store_v21.sql", "", 1250, 0, "paid", 1, 1, std::pair<qint64, qint64>{42, 3}, 1,
                   "restaurant"},
