@@ -1,6 +1,8 @@
 #include "core/database/app_database.h"
 
 #include "core/config/app_paths.h"
+#include "core/database/daos/category_dao.h"
+#include "core/database/daos/payment_method_dao.h"
 #include "core/database/migrations/schema_migrations.h"
 
 #include <QDir>
@@ -37,7 +39,9 @@ AppDatabase::AppDatabase(QString databaseName, Clock& clock, QString directory, 
     , m_clock(clock)
     , m_upgrade([this](SqlConnection& connection, int from, int to) {
         upgradeSchema(*this, connection, from, to);
-    }) {}
+    })
+    , m_paymentMethodDao(std::make_unique<PaymentMethodDao>(*this))
+    , m_categoryDao(std::make_unique<CategoryDao>(*this)) {}
 
 AppDatabase::~AppDatabase() {
     shutdown();

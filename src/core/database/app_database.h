@@ -28,9 +28,13 @@
 #include <QFuture>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace quorvane {
+
+class CategoryDao;
+class PaymentMethodDao;
 
 // The local store: one SQLite file per edition, opened lazily on the worker at
 // the first statement, with its fourteen table objects.
@@ -68,6 +72,10 @@ public:
     SaleItemsTable& saleItems() { return m_saleItems; }
     StockAdjustmentsTable& stockAdjustments() { return m_stockAdjustments; }
     ExpensesTable& expenses() { return m_expenses; }
+
+    // The data-access objects; each lives as long as the database object.
+    PaymentMethodDao& paymentMethodDao() const { return *m_paymentMethodDao; }
+    CategoryDao& categoryDao() const { return *m_categoryDao; }
 
     // The CREATE TABLE texts of the fourteen tables, in creation order.
     QStringList createTableStatements() const;
@@ -146,6 +154,9 @@ private:
     SaleItemsTable m_saleItems{this};
     StockAdjustmentsTable m_stockAdjustments{this};
     ExpensesTable m_expenses{this};
+
+    std::unique_ptr<PaymentMethodDao> m_paymentMethodDao;
+    std::unique_ptr<CategoryDao> m_categoryDao;
 };
 
 } // namespace quorvane

@@ -1,0 +1,64 @@
+#include "core/database/daos/category_dao.h"
+
+#include "core/database/app_database.h"
+#include "core/utils/uuid.h"
+
+namespace quorvane {
+
+namespace {
+
+const QString kOfBusiness = QStringLiteral("business_id = ?");
+
+} // namespace
+
+LiveQuerySubscription CategoryDao::watchByBusiness(const QString& businessId, QObject* context,
+                                                   RowsCallback<Category> onData,
+                                                   ErrorCallback onError) const {
+    return m_db.categories().watch(kOfBusiness, {businessId}, {}, context, std::move(onData),
+                                   std::move(onError));
+}
+
+QFuture<QList<Category>> CategoryDao::listByBusiness(const QString& businessId) const {
+    return m_db.run([this, businessId](SqlConnection& c) { return listByBusiness(c, businessId); });
+}
+
+QList<Category> CategoryDao::listByBusiness(SqlConnection& c, const QString& businessId) const {
+    return m_db.categories().select(c, kOfBusiness, {businessId});
+}
+
+QFuture<QString> CategoryDao::insertCategory(const CategoriesCompanion& companion) const {
+    return m_db.run([this, companion](SqlConnection& c) { return insertCategory(c, companion); });
+}
+
+QString CategoryDao::insertCategory(SqlConnection& c, const CategoriesCompanion& companion) const {
+    CategoriesCompanion withId = companion;
+    if (!withId.id.present()) withId.id = generateUuid();
+    m_db.categories().insert(c, withId);
+    return withId.id.value();
+}
+
+QFuture<bool> CategoryDao::updateCategory(const CategoriesCompanion& companion) const {
+    return m_db.run([this, companion](SqlConnection& c) { return updateCategory(c, companion); });
+}
+
+bool CategoryDao::updateCategory(SqlConnection& c, const CategoriesCompanion& companion) const {
+    return m_db.categories().replace(c, companion);
+}
+
+QFuture<int> CategoryDao::deleteCategory(const QString& id) const {
+    return m_db.transaction([this, id](SqlConnection& c) { return deleteCategory(c, id); });
+}
+
+int CategoryDao::deleteCategory(SqlConnection& c, const QString& id) const {
+    // Foreign keys are off, so the declared ON DELETE SET NULL is done here.
+    // Written through the table object: the products become pending and
+    // product lists refresh.
+    ProductsCompanion noCategory;
+    noCategory.categoryId = std::optional<QString>();
+    m_db.products().write(c, noCategory, QStringLiteral("category_id = ?"), {id});
+    const int deleted = c.execute(QStringLiteral("DELETE FROM categories WHERE id = ?"), {id});
+    if (deleted > 0) c.markTableChanged(m_db.categories().aliasName());
+    return deleted;
+}
+
+} // namespace quorvane

@@ -1,0 +1,113 @@
+#include "core/database/daos/payment_method_dao.h"
+
+#include "core/database/app_database.h"
+
+namespace quorvane {
+
+namespace {
+
+const QString kActiveForBusiness = QStringLiteral("business_id = ? AND deleted_at IS NULL");
+const QString kBySortOrder = QStringLiteral("sort_order ASC");
+
+QString comparableName(const QString& name) {
+    return name.trimmed().toLower();
+}
+
+} // namespace
+
+LiveQuerySubscription PaymentMethodDao::watchActiveForBusiness(const QString& businessId, QObject* context,
+                                                               RowsCallback<PaymentMethod> onData,
+                                                               ErrorCallback onError) const {
+    return m_db.paymentMethods().watch(kActiveForBusiness, {businessId}, kBySortOrder, context,
+                                       std::move(onData), std::move(onError));
+}
+
+QFuture<QList<PaymentMethod>> PaymentMethodDao::listActiveForBusiness(const QString& businessId) const {
+    return m_db.run([this, businessId](SqlConnection& c) { return listActiveForBusiness(c, businessId); });
+}
+
+QList<PaymentMethod> PaymentMethodDao::listActiveForBusiness(SqlConnection& c,
+                                                             const QString& businessId) const {
+    return m_db.paymentMethods().select(c, kActiveForBusiness, {businessId}, kBySortOrder);
+}
+
+QFuture<qint64> PaymentMethodDao::countActiveForBusiness(const QString& businessId) const {
+    return m_db.run([this, businessId](SqlConnection& c) { return countActiveForBusiness(c, businessId); });
+}
+
+qint64 PaymentMethodDao::countActiveForBusiness(SqlConnection& c, const QString& businessId) const {
+    const auto row = c.selectOne(
+        QStringLiteral("SELECT count(*) FROM payment_methods WHERE business_id = ? AND deleted_at IS NULL"),
+        {businessId});
+    return row ? row->value(0).toLongLong() : 0;
+}
+
+QFuture<std::optional<PaymentMethod>> PaymentMethodDao::getById(const QString& id) const {
+    return m_db.run([this, id](SqlConnection& c) { return getById(c, id); });
+}
+
+std::optional<PaymentMethod> PaymentMethodDao::getById(SqlConnection& c, const QString& id) const {
+    return m_db.paymentMethods().selectOne(c, QStringLiteral("id = ?"), {id});
+}
+
+QFuture<qint64> PaymentMethodDao::insertPaymentMethod(const PaymentMethodsCompanion& companion) const {
+    return m_db.run([this, companion](SqlConnection& c) { return insertPaymentMethod(c, companion); });
+}
+
+qint64 PaymentMethodDao::insertPaymentMethod(SqlConnection& c,
+                                             const PaymentMethodsCompanion& companion) const {
+    return m_db.paymentMethods().insert(c, companion);
+}
+
+QFuture<bool> PaymentMethodDao::updatePaymentMethod(const PaymentMethodsCompanion& companion) const {
+    return m_db.run([this, companion](SqlConnection& c) { return updatePaymentMethod(c, companion); });
+}
+
+bool PaymentMethodDao::updatePaymentMethod(SqlConnection& c, const PaymentMethodsCompanion& companion) const {
+    return m_db.paymentMethods().replace(c, companion);
+}
+
+QFuture<int> PaymentMethodDao::softDeleteById(const QString& id) const {
+    return m_db.run([this, id](SqlConnection& c) { return softDeleteById(c, id); });
+}
+
+int PaymentMethodDao::softDeleteById(SqlConnection& c, const QString& id) const {
+    PaymentMethodsCompanion change;
+    change.deletedAt = std::optional<QDateTime>(m_db.clock().now());
+    return m_db.paymentMethods().write(c, change, QStringLiteral("id = ?"), {id});
+}
+
+QFuture<bool> PaymentMethodDao::hasActiveNameCaseInsensitive(const QString& businessId, const QString& name,
+                                                             const std::optional<QString>& excludeId) const {
+    return m_db.run([this, businessId, name, excludeId](SqlConnection& c) {
+        return hasActiveNameCaseInsensitive(c, businessId, name, excludeId);
+    });
+}
+
+bool PaymentMethodDao::hasActiveNameCaseInsensitive(SqlConnection& c, const QString& businessId,
+                                                    const QString& name,
+                                                    const std::optional<QString>& excludeId) const {
+    const QString target = comparableName(name);
+    for (const PaymentMethod& method : listActiveForBusiness(c, businessId)) {
+        if (excludeId && *excludeId == method.id) continue;
+        if (comparableName(method.name) == target) return true;
+    }
+    return false;
+}
+
+QFuture<void> PaymentMethodDao::seedDefaultsForBusiness(const QString& businessId) const {
+    return m_db.transaction([this, businessId](SqlConnection& c) { seedDefaultsForBusiness(c, businessId); });
+}
+
+void PaymentMethodDao::seedDefaultsForBusiness(SqlConnection& c, const QString& businessId) const {
+    // Soft-deleted rows count: an owner who removed every method chose so.
+    if (m_db.paymentMethods().selectOne(c, QStringLiteral("business_id = ?"), {businessId})) return;
+    auto cash = PaymentMethodsCompanion::insert(businessId, QStringLiteral("Cash"));
+    cash.sortOrder = qint64(0);
+    insertPaymentMethod(c, cash);
+    auto card = PaymentMethodsCompanion::insert(businessId, QStringLiteral("Card"));
+    card.sortOrder = qint64(1);
+    insertPaymentMethod(c, card);
+}
+
+} // namespace quorvane
