@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/state/live_source.h"
+#include "features/restaurant/kitchen/domain/kitchen_order_item.h"
+
+#include <QFuture>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <exception>
+#include <functional>
+
+namespace quorvane {
+
+// The kitchen's view of the sale items of a business.
+class KitchenRepository {
+public:
+    using ItemsCallback = std::function<void(const QList<KitchenOrderItem>&)>;
+    using ErrorCallback = std::function<void(std::exception_ptr)>;
+
+    virtual ~KitchenRepository() = default;
+
+    // completed = false: the queue, every item not yet completed, oldest sale
+    // first. completed = true: the history, newest sale first. Delivered at
+    // once and after each change to the items, sales, products or staff, on
+    // the context's thread.
+    virtual LiveSubscription watchItems(const QString& businessId, bool completed, QObject* context,
+                                        ItemsCallback onData, ErrorCallback onError = {}) = 0;
+
+    // Moves an item forward (skipping steps is allowed). Fails with
+    // InvalidArgumentException for an unknown status and StateException when
+    // the item is not in the business or the move would go backwards. A move
+    // to the status the item already has writes nothing.
+    virtual QFuture<void> updateItemStatus(const QString& businessId, const QString& itemId,
+                                           const QString& status) = 0;
+};
+
+} // namespace quorvane

@@ -1,0 +1,110 @@
+#include "features/sales/data/sales_read_repository_impl.h"
+
+#include "core/database/app_database.h"
+#include "core/database/daos/sale_dao_queries.h"
+#include "features/sales/data/sale_mapper.h"
+
+namespace quorvane {
+
+namespace {
+
+SaleDaoQueries queries(AppDatabase& database) {
+    return SaleDaoQueries(database);
+}
+
+} // namespace
+
+SaleQueryFilter SalesReadRepositoryImpl::saleListConditions(const SaleListFilter& filter) {
+    SaleQueryFilter conditions;
+    conditions.from = filter.from;
+    conditions.to = filter.to;
+    conditions.userId = filter.userId;
+    conditions.refunded = filter.refunded;
+    conditions.paymentStatuses = filter.paymentStatuses.value_or(QStringList());
+    conditions.customerId = filter.customerId;
+    return conditions;
+}
+
+SaleQueryFilter SalesReadRepositoryImpl::transactionLineConditions(const SaleListFilter& filter) {
+    SaleQueryFilter conditions;
+    conditions.from = filter.from;
+    conditions.to = filter.to;
+    conditions.paymentMethod = filter.paymentMethod;
+    conditions.userId = filter.userId;
+    conditions.refunded = filter.refunded;
+    return conditions;
+}
+
+LiveSubscription SalesReadRepositoryImpl::watchSalesForBusiness(const QString& businessId, QObject* context,
+                                                                ListCallback<SaleEntity> onData,
+                                                                ErrorCallback onError) {
+    return m_database.watch(
+        {m_database.sales().aliasName()},
+        [q = queries(m_database), businessId](SqlConnection& c) {
+            return mapAll<SaleMapper>(q.closedByBusiness(c, businessId));
+        },
+        context, std::move(onData), std::move(onError));
+}
+
+LiveSubscription SalesReadRepositoryImpl::watchOpenOrdersForBusiness(const QString& businessId,
+                                                                     QObject* context,
+                                                                     ListCallback<SaleEntity> onData,
+                                                                     ErrorCallback onError) {
+    return m_database.watch(
+        {m_database.sales().aliasName()},
+        [q = queries(m_database), businessId](SqlConnection& c) {
+            return mapAll<SaleMapper>(q.openByBusiness(c, businessId));
+        },
+        context, std::move(onData), std::move(onError));
+}
+
+LiveSubscription SalesReadRepositoryImpl::watchItemsForSale(const QString& saleId, QObject* context,
+                                                            ListCallback<SaleItemEntity> onData,
+                                                            ErrorCallback onError) {
+    return m_database.watch(
+        {m_database.saleItems().aliasName()},
+        [q = queries(m_database), saleId](SqlConnection& c) {
+            return mapAll<SaleItemDataMapper>(q.itemsForSale(c, saleId));
+        },
+        context, std::move(onData), std::move(onError));
+}
+
+QFuture<std::optional<SaleEntity>> SalesReadRepositoryImpl::getSaleById(const QString& saleId) {
+    return m_database.run([q = queries(m_database), saleId](SqlConnection& c) -> std::optional<SaleEntity> {
+        const std::optional<Sale> row = q.getById(c, saleId);
+        if (!row) return std::nullopt;
+        return SaleMapper::toEntity(*row);
+    });
+}
+
+QFuture<QList<SaleItemEntity>> SalesReadRepositoryImpl::getItemsForSale(const QString& saleId) {
+    return m_database.run([q = queries(m_database), saleId](SqlConnection& c) {
+        return mapAll<SaleItemDataMapper>(q.itemsForSale(c, saleId));
+    });
+}
+
+QFuture<QList<SalePaymentSplitEntity>>
+SalesReadRepositoryImpl::getPaymentSplitsForSale(const QString& saleId) {
+    return m_database.run([q = queries(m_database), saleId](SqlConnection& c) {
+        return mapAll<SalePaymentSplitMapper>(q.paymentSplitsForSale(c, saleId));
+    });
+}
+
+QFuture<QList<SaleEntity>> SalesReadRepositoryImpl::listSalesFiltered(const QString& businessId,
+                                                                      const SaleListFilter& filter) {
+    return m_database.run(
+        [q = queries(m_database), businessId, conditions = saleListConditions(filter)](SqlConnection& c) {
+            return mapAll<SaleMapper>(q.listSalesFiltered(c, businessId, conditions));
+        });
+}
+
+QFuture<QList<PaymentTransactionLineEntity>>
+SalesReadRepositoryImpl::listPaymentTransactionLines(const QString& businessId,
+                                                     const SaleListFilter& filter) {
+    return m_database.run([q = queries(m_database), businessId,
+                           conditions = transactionLineConditions(filter)](SqlConnection& c) {
+        return mapAll<PaymentTransactionLineMapper>(q.listPaymentTransactionLines(c, businessId, conditions));
+    });
+}
+
+} // namespace quorvane

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/state/live_source.h"
+#include "features/sales/domain/sale_entity.h"
+#include "features/sales/domain/sale_list_filter.h"
+
+#include <QFuture>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <optional>
+
+namespace quorvane {
+
+// Reading sales back: lists, open orders, one sale with its items and
+// payment parts, and the payment transaction lines. No read checks that a
+// sale belongs to a given business; callers that must compare businessId.
+// Watches deliver at once and after each change, on the context's thread.
+class SalesReadRepository {
+public:
+    template <typename T>
+    using ListCallback = std::function<void(const QList<T>&)>;
+    using ErrorCallback = std::function<void(std::exception_ptr)>;
+
+    virtual ~SalesReadRepository() = default;
+
+    // The closed sales, in no defined order.
+    virtual LiveSubscription watchSalesForBusiness(const QString& businessId, QObject* context,
+                                                   ListCallback<SaleEntity> onData,
+                                                   ErrorCallback onError = {}) = 0;
+    // The open orders, newest first.
+    virtual LiveSubscription watchOpenOrdersForBusiness(const QString& businessId, QObject* context,
+                                                        ListCallback<SaleEntity> onData,
+                                                        ErrorCallback onError = {}) = 0;
+    virtual LiveSubscription watchItemsForSale(const QString& saleId, QObject* context,
+                                               ListCallback<SaleItemEntity> onData,
+                                               ErrorCallback onError = {}) = 0;
+
+    virtual QFuture<std::optional<SaleEntity>> getSaleById(const QString& saleId) = 0;
+    virtual QFuture<QList<SaleItemEntity>> getItemsForSale(const QString& saleId) = 0;
+    // By payment part id.
+    virtual QFuture<QList<SalePaymentSplitEntity>> getPaymentSplitsForSale(const QString& saleId) = 0;
+
+    // Closed sales, newest first.
+    virtual QFuture<QList<SaleEntity>> listSalesFiltered(const QString& businessId,
+                                                         const SaleListFilter& filter) = 0;
+    // One line per payment part, newest sale first.
+    virtual QFuture<QList<PaymentTransactionLineEntity>>
+    listPaymentTransactionLines(const QString& businessId, const SaleListFilter& filter) = 0;
+};
+
+} // namespace quorvane
