@@ -29,6 +29,9 @@ public:
     // without waiting for it. A failed write throws before any request starts.
     void setEnabled(const AppConfig& config, bool enabled);
 
+    // The daily heartbeat, started and not waited for; it handles its own failures.
+    void sendHeartbeat(const AppConfig& config, bool force = false) { startHeartbeat(config, force); }
+
 protected:
     // The requests themselves; their failures never reach the caller.
     virtual void startHeartbeat(const AppConfig& config, bool force);

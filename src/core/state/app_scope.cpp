@@ -10,6 +10,7 @@
 #include "core/providers/selected_business_id.h"
 #include "core/state/clock.h"
 #include "core/state/scheduler.h"
+#include "core/sync/inactive_sync_service.h"
 #include "core/utils/printer_settings_notifier.h"
 #include "features/sales/presentation/pos_cart.h"
 #include "platform/platform_registry.h"
@@ -89,6 +90,11 @@ PrinterSettingsNotifier& AppScope::printerSettingsProvider() {
 PosCartProvider& AppScope::posCartProvider() {
     if (!m_posCart) m_posCart = std::make_unique<PosCartProvider>();
     return *m_posCart;
+}
+
+SyncService& AppScope::syncServiceProvider() {
+    if (!m_syncService) m_syncService = std::make_unique<InactiveSyncService>();
+    return *m_syncService;
 }
 
 AnonymousUsageService& AppScope::anonymousUsageService() {

@@ -21,6 +21,7 @@ class PosFeedbackPreferencesNotifier;
 class PrinterSettingsNotifier;
 class PreferenceStore;
 class Scheduler;
+class SyncService;
 class SelectedBusinessId;
 class WindowManager;
 
@@ -66,6 +67,10 @@ public:
     PrinterSettingsNotifier& printerSettingsProvider();
     PosCartProvider& posCartProvider();
 
+    // The one sync engine of the run, created on the first read. Until the
+    // engine exists it is a stand-in that does nothing.
+    SyncService& syncServiceProvider();
+
 private:
     AppConfig m_config;
     Services m_services;
@@ -80,6 +85,7 @@ private:
     std::unique_ptr<AnonymousUsagePreferenceNotifier> m_anonymousUsagePreference;
     std::unique_ptr<PrinterSettingsNotifier> m_printerSettings;
     std::unique_ptr<PosCartProvider> m_posCart;
+    std::unique_ptr<SyncService> m_syncService;
 };
 
 } // namespace quorvane

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+namespace quorvane {
+
+// The cloud sync engine as the rest of the application sees it. The scope
+// owns one for the whole run; it starts its own schedule when created.
+class SyncService : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~SyncService() override = default;
+
+    // One run over every business. A run already going only queues one more;
+    // failures inside the run are logged and retried by the engine, never thrown.
+    virtual QCoro::Task<void> runOnce(bool isStartupRun = false) = 0;
+
+    // Sends the owner's sync switch of a business with its pairing code.
+    virtual QCoro::Task<void> pushRemoteSyncPolicy(QString businessId, bool enabled, QString syncCode) = 0;
+
+    // Stores a fresh pairing code for a business with online sync on; returns it.
+    virtual QCoro::Task<QString> regeneratePairingCode(QString businessId) = 0;
+
+    // Imports a business snapshot from the server; the number of rows imported.
+    virtual QCoro::Task<int> restoreBusinessFromSyncCode(QString code,
+                                                         bool reconcileMissingSyncedRows = false) = 0;
+    virtual QCoro::Task<int> restoreBusinessFromRecoveryCode(QString code) = 0;
+
+    // Cancels timers and connections; the engine does nothing more afterwards.
+    virtual void stop() = 0;
+
+    // True while a restore, a recovery or the start-up profile fetch runs.
+    bool restoreInProgress() const { return m_restoreInProgress; }
+
+signals:
+    void restoreInProgressChanged(bool inProgress);
+
+protected:
+    void setRestoreInProgress(bool inProgress) {
+        if (inProgress == m_restoreInProgress) return;
+        m_restoreInProgress = inProgress;
+        emit restoreInProgressChanged(inProgress);
+    }
+
+private:
+    bool m_restoreInProgress = false;
+};
+
+} // namespace quorvane
