@@ -25,6 +25,8 @@ public:
         : m_columns(std::move(columns))
         , m_values(std::move(values)) {}
 
+    // The position of the column with this name, or -1.
+    int indexOf(const QString& name) const { return m_columns ? m_columns->index.value(name, -1) : -1; }
     bool contains(const QString& name) const { return m_columns && m_columns->index.contains(name); }
     // The value under the name; a missing column reads as NULL.
     QVariant value(const QString& name) const {

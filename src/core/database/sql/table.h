@@ -337,12 +337,18 @@ public:
     }
 
     Row readRow(const SqlRow& row, const QString& prefix = {}) const {
+        return readRowAt(row, positionsIn(row, prefix));
+    }
+
+    // Reads a row whose columns sit at known positions (-1: missing), so a
+    // long result looks its column names up once, not once per row.
+    Row readRowAt(const SqlRow& row, const QList<int>& positions) const {
         Row result{};
+        int index = 0;
         detail::forEachColumn<Def>([&](const auto& column) {
             using C = std::decay_t<decltype(column)>;
-            const QVariant value = prefix.isEmpty()
-                                       ? row.value(QString::fromLatin1(column.sqlName))
-                                       : row.value(prefix + QLatin1Char('.') + QLatin1String(column.sqlName));
+            const int position = positions.at(index++);
+            const QVariant value = position < 0 ? QVariant() : row.value(position);
             if (!value.isValid()) {
                 if constexpr (C::nullable) {
                     result.*column.rowMember = std::nullopt;
@@ -353,6 +359,16 @@ public:
                 result.*column.rowMember = detail::fromSqlValue<C::kind>(value);
             }
         });
+        return result;
+    }
+
+    QList<Row> readRows(const QList<SqlRow>& rows, const QString& prefix = {}) const {
+        QList<Row> result;
+        if (rows.isEmpty()) return result;
+        const QList<int> positions = positionsIn(rows.first(), prefix);
+        result.reserve(rows.size());
+        for (const SqlRow& row : rows)
+            result.append(readRowAt(row, positions));
         return result;
     }
 
@@ -498,10 +514,7 @@ public:
         if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where;
         if (!orderBy.isEmpty()) sql += QStringLiteral(" ORDER BY ") + orderBy;
         if (limit >= 0) sql += QStringLiteral(" LIMIT %1").arg(limit);
-        QList<Row> rows;
-        for (const SqlRow& row : connection.select(sql, params))
-            rows.append(readRow(row));
-        return rows;
+        return readRows(connection.select(sql, params));
     }
     std::optional<Row> selectOne(SqlConnection& connection, const QString& where,
                                  const QVariantList& params = {}) const {
@@ -554,6 +567,15 @@ public:
     }
 
 private:
+    QList<int> positionsIn(const SqlRow& row, const QString& prefix) const {
+        QList<int> positions;
+        for (const ColumnInfo& info : columns()) {
+            positions.append(
+                row.indexOf(prefix.isEmpty() ? info.sqlName : prefix + QLatin1Char('.') + info.sqlName));
+        }
+        return positions;
+    }
+
     DatabaseExecutor& database() const {
         if (!m_database) throw StateException(QStringLiteral("The table object has no database"));
         return *m_database;
