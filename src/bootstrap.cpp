@@ -18,7 +18,19 @@ namespace quorvane {
 
 namespace {
 const QString kFullscreenKey = QStringLiteral("quorvane_fullscreen_enabled");
+
+// A value of another kind under the key must not keep the program from ever
+// starting: it is logged and read as "off", the default.
+bool storedFullscreen(const PreferenceStore& preferences) {
+    try {
+        return preferences.getBool(kFullscreenKey).value_or(false);
+    } catch (const PreferenceTypeError& e) {
+        CrashLogger::recordError(QString::fromUtf8(e.what()), currentStackTrace(),
+                                 QStringLiteral("Preferences"));
+        return false;
+    }
 }
+} // namespace
 
 void bootstrapQuorvane(const AppConfig& config) {
     CrashLogger::initialize();
@@ -37,7 +49,7 @@ void bootstrapQuorvane(const AppConfig& config) {
         platform.windowManager().ensureInitialized();
         CrashLogger::breadcrumb(QStringLiteral("Desktop window manager initialized"));
 
-        const bool fullscreen = platform.preferences().getBool(kFullscreenKey).value_or(false);
+        const bool fullscreen = storedFullscreen(platform.preferences());
         CrashLogger::breadcrumb(QStringLiteral("Preferences loaded; fullscreen=") +
                                 (fullscreen ? QStringLiteral("true") : QStringLiteral("false")));
         if (fullscreen) {

@@ -69,16 +69,31 @@ INSTANTIATE_TEST_SUITE_P(, BootstrapFullscreen,
 TEST(Bootstrap, FailureBeforeStartLogsZoneErrorAndStartsNoInterface) {
     TempLogDir dir;
     FakePlatform platform;
-    platform.preferences->values.insert("quorvane_fullscreen_enabled", QString("yes"));
+    platform.windowManager->failInitialize = true;
 
     bootstrapQuorvane(AppConfig::restaurant());
 
     const QStringList entries = levelsAndTexts(dir);
     ASSERT_FALSE(entries.isEmpty());
-    EXPECT_TRUE(entries.last().startsWith("[ERROR] " + kGuardedZoneErrorLabel + ": "))
+    EXPECT_TRUE(
+        entries.last().startsWith("[ERROR] " + kGuardedZoneErrorLabel + ": Window manager unavailable"))
         << entries.last().toStdString();
     EXPECT_FALSE(entries.join("|").contains("Starting user interface"));
     EXPECT_TRUE(platform.uiHost->root.isNull());
+}
+
+TEST(Bootstrap, FullscreenValueOfAnotherKindIsLoggedAndReadAsOff) {
+    TempLogDir dir;
+    FakePlatform platform;
+    platform.preferences->values.insert("quorvane_fullscreen_enabled", QString("yes"));
+
+    bootstrapQuorvane(AppConfig::restaurant());
+
+    const QStringList entries = levelsAndTexts(dir);
+    EXPECT_TRUE(entries.join("|").contains("[ERROR] Preferences: "));
+    EXPECT_TRUE(entries.contains("[INFO] Preferences loaded; fullscreen=false"));
+    EXPECT_TRUE(platform.windowManager->fullScreenRequests.isEmpty());
+    EXPECT_FALSE(platform.uiHost->root.isNull());
 }
 
 TEST(Bootstrap, FrameworkAndPlatformErrorsAreLogged) {
