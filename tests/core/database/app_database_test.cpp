@@ -179,6 +179,16 @@ TEST_F(AppDatabaseTest, ExceptionsKeepTheirTypeAcrossTheThread) {
     EXPECT_EQ(caught, "Invalid product p1");
 }
 
+TEST_F(AppDatabaseTest, BodyThatStartsAnotherOperationFailsAndRollsBack) {
+    auto future = db->transaction([this](SqlConnection& c) {
+        db->businesses().insert(c, BusinessesCompanion::insert(QStringLiteral("Inside"), clock.now()));
+        // The QFuture form would run outside this transaction, or never.
+        db->businesses().insert(BusinessesCompanion::insert(QStringLiteral("Outside"), clock.now()));
+    });
+    EXPECT_THROW(future.waitForFinished(), StateException);
+    EXPECT_EQ(rawValue(QStringLiteral("SELECT count(*) FROM businesses")).toInt(), 0);
+}
+
 TEST_F(AppDatabaseTest, SqliteErrorsCarryCodeAndText) {
     try {
         db->customStatement(QStringLiteral("INSERT INTO nowhere VALUES (1)")).waitForFinished();

@@ -175,6 +175,10 @@ QFuture<void> DatabaseExecutor::close() {
     return future;
 }
 
+bool DatabaseExecutor::isWorkerThread() const {
+    return QThread::currentThread() == m_thread;
+}
+
 bool DatabaseExecutor::isClosed() const {
     QMutexLocker locker(&m_worker->mutex);
     return m_worker->closed;

@@ -80,10 +80,17 @@ public:
     template <typename F>
     using ResultOf = std::invoke_result_t<F&, SqlConnection&>;
 
-    // Runs body(connection) on the worker.
+    // Runs body(connection) on the worker. A body uses the connection it is
+    // given; calling run (or a table's QFuture form) from inside a body is
+    // refused, since that work would escape the body's transaction or wait
+    // for itself forever.
     template <typename F>
     QFuture<ResultOf<F>> run(F body) {
         using R = ResultOf<F>;
+        if (isWorkerThread()) {
+            throw StateException(QStringLiteral(
+                "A database body must use the connection it was given, not start another operation"));
+        }
         auto promise = std::make_shared<QPromise<R>>();
         QFuture<R> future = promise->future();
         promise->start();
@@ -186,6 +193,7 @@ public:
     // statement with DatabaseClosedException.
     QFuture<void> close();
     bool isClosed() const;
+    bool isWorkerThread() const;
 
 protected:
     // Closes and joins the worker; derived classes call it in their destructor
