@@ -1,0 +1,389 @@
+#include "features/shell/presentation/app_shell.h"
+
+#include "core/widgets/app_bottom_sheet.h"
+#include "core/widgets/app_navigation.h"
+#include "core/widgets/widget_style.h"
+#include "features/shell/presentation/shell_icons.h"
+
+#include <QAbstractButton>
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace quorvane {
+
+namespace {
+constexpr int kRailColumnWidth = 96;
+constexpr int kMoreTileHeight = 56;
+constexpr int kMoreListMaxWidth = 520;
+
+void paintBadge(QPainter& p, const QRect& icon, int count, bool rtl) {
+    if (count <= 0) return;
+    const AppThemeData& theme = appTheme();
+    const QString text = badgeText(count);
+    const QFont font = theme.text(AppTextStyle::labelSmall).font();
+    p.setFont(font);
+    const int w = std::max(16, QFontMetrics(font).horizontalAdvance(text) + 8);
+    const int x = rtl ? icon.left() - w + 8 : icon.right() - 8;
+    const QRect badge(x, icon.top() - 4, w, 16);
+    p.setPen(Qt::NoPen);
+    p.setBrush(theme.colors.error);
+    p.drawRoundedRect(badge, 8, 8);
+    p.setPen(theme.colors.onError);
+    p.drawText(badge, Qt::AlignCenter | Qt::TextForceLeftToRight, text);
+}
+
+QList<AppNavDestination> navEntries(const QList<AppDestination>& destinations, const QList<int>& indices) {
+    QList<AppNavDestination> entries;
+    for (const int i : indices) {
+        const AppDestination& d = destinations[i];
+        entries.append(AppNavDestination{shellIcon(d.icon), d.label, d.badgeCount});
+    }
+    return entries;
+}
+
+QList<int> allIndices(int count) {
+    QList<int> indices;
+    for (int i = 0; i < count; ++i)
+        indices.append(i);
+    return indices;
+}
+
+// One entry of the More sheet.
+class MoreDestinationTile : public QAbstractButton {
+public:
+    MoreDestinationTile(const AppDestination& destination, bool selected, QWidget* parent)
+        : QAbstractButton(parent)
+        , m_destination(destination)
+        , m_selected(selected) {
+        setText(destination.label);
+        setCursor(Qt::PointingHandCursor);
+        setFixedHeight(kMoreTileHeight);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    bool isSelectedDestination() const { return m_selected; }
+    int badgeCount() const { return m_destination.badgeCount; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const AppThemeData& theme = appTheme();
+        const AppColorScheme& c = theme.colors;
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRect area = rect().adjusted(4, 2, -4, -2);
+        if (m_selected || underMouse()) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(m_selected ? withOpacity(c.primary, 0.12) : withOpacity(c.onSurface, 0.05));
+            p.drawRoundedRect(area, 12, 12);
+        }
+        const QColor tint = m_selected ? c.primary : c.onSurfaceVariant;
+        const QRect icon = QStyle::visualRect(layoutDirection(), rect(),
+                                              QRect(area.left() + 16, area.center().y() - 12, 24, 24));
+        paintShellIcon(p, icon, m_selected ? m_destination.selectedIcon : m_destination.icon, tint);
+        paintBadge(p, icon, m_destination.badgeCount, rtl);
+
+        const QRect trailing = QStyle::visualRect(
+            layoutDirection(), rect(), QRect(area.right() - 16 - 20, area.center().y() - 10, 20, 20));
+        if (m_selected) {
+            paintShellIcon(p, trailing, ShellGlyph{ShellIcon::check, false}, c.primary);
+        } else {
+            p.save();
+            if (rtl) {
+                // The chevron points along the reading direction.
+                p.translate(trailing.center());
+                p.scale(-1, 1);
+                p.translate(-trailing.center());
+            }
+            paintShellIcon(p, trailing, ShellGlyph{ShellIcon::chevron, false}, c.onSurfaceVariant);
+            p.restore();
+        }
+
+        AppTextStyleSpec style = theme.text(AppTextStyle::bodyLarge);
+        if (m_selected) style.weight = 700;
+        p.setFont(style.font());
+        p.setPen(m_selected ? c.primary : c.onSurface);
+        const QRect label =
+            QStyle::visualRect(layoutDirection(), rect(),
+                               QRect(area.left() + 56, area.top(), area.width() - 56 - 52, area.height()));
+        p.drawText(label, Qt::AlignVCenter | Qt::AlignLeading,
+                   QFontMetrics(style.font()).elidedText(text(), Qt::ElideRight, label.width()));
+    }
+    void enterEvent(QEnterEvent*) override { update(); }
+    void leaveEvent(QEvent*) override { update(); }
+
+private:
+    AppDestination m_destination;
+    bool m_selected;
+};
+
+} // namespace
+
+bool useShellRail(int windowWidth) {
+    return windowWidth >= kShellRailMinWidth;
+}
+
+// The edition's mark above the rail entries.
+class RailBrand : public QWidget {
+public:
+    RailBrand(QString label, ShellIcon icon, QWidget* parent)
+        : QWidget(parent)
+        , m_label(std::move(label))
+        , m_icon(icon) {
+        setObjectName(QStringLiteral("railBrand"));
+        setFixedHeight(104);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const AppThemeData& theme = appTheme();
+        const AppColorScheme& c = theme.colors;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRect tile(width() / 2 - 24, 12, 48, 48);
+        p.setPen(Qt::NoPen);
+        p.setBrush(withOpacity(c.primary, 0.12));
+        p.drawRoundedRect(tile, 14, 14);
+        paintShellIcon(p, QRect(tile.center().x() - 13 + 1, tile.center().y() - 13 + 1, 26, 26),
+                       ShellGlyph{m_icon, true}, c.primary);
+
+        AppTextStyleSpec word = theme.text(AppTextStyle::labelSmall);
+        word.letterSpacing = 1.2;
+        p.setFont(word.font());
+        p.setPen(c.onSurfaceVariant);
+        p.drawText(QRect(0, tile.bottom() + 6, width(), word.lineHeight), Qt::AlignHCenter | Qt::AlignTop,
+                   QStringLiteral("Quorvane"));
+        AppTextStyleSpec edition = theme.text(AppTextStyle::labelMedium);
+        edition.weight = 700;
+        p.setFont(edition.font());
+        p.setPen(c.onSurface);
+        p.drawText(QRect(0, tile.bottom() + 6 + word.lineHeight, width(), edition.lineHeight),
+                   Qt::AlignHCenter | Qt::AlignTop,
+                   QFontMetrics(edition.font()).elidedText(m_label, Qt::ElideRight, width() - 8));
+    }
+
+private:
+    QString m_label;
+    ShellIcon m_icon;
+};
+
+AppShell::AppShell(QList<AppDestination> destinations, ScreenFactory factory, QString moreLabel,
+                   QString brandLabel, ShellIcon brandIcon, QWidget* parent)
+    : QWidget(parent)
+    , m_destinations(std::move(destinations))
+    , m_factory(std::move(factory))
+    , m_moreLabel(std::move(moreLabel)) {
+    setObjectName(QStringLiteral("appShell"));
+    m_split = splitDestinations(m_destinations);
+
+    m_railColumn = new QWidget(this);
+    m_railColumn->setObjectName(QStringLiteral("appShellRailColumn"));
+    m_railColumn->setAutoFillBackground(true);
+    auto* column = new QVBoxLayout(m_railColumn);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_brand = new RailBrand(std::move(brandLabel), brandIcon, m_railColumn);
+    column->addWidget(m_brand);
+
+    m_divider = new QWidget(this);
+    m_divider->setObjectName(QStringLiteral("appShellDivider"));
+    m_divider->setAutoFillBackground(true);
+
+    m_screens = new QStackedWidget(this);
+    m_screens->setObjectName(QStringLiteral("appShellScreens"));
+    m_screens->setAutoFillBackground(true);
+
+    rebuildNavigation();
+    showSelectedScreen();
+    changeEvent(nullptr);
+}
+
+void AppShell::setDestinations(QList<AppDestination> destinations, QString moreLabel) {
+    const bool sameScreens = [&] {
+        if (destinations.size() != m_destinations.size()) return false;
+        for (int i = 0; i < destinations.size(); ++i) {
+            if (destinations[i].screen != m_destinations[i].screen) return false;
+        }
+        return true;
+    }();
+    m_destinations = std::move(destinations);
+    m_moreLabel = std::move(moreLabel);
+    m_split = splitDestinations(m_destinations);
+    if (!sameScreens) {
+        for (auto& screen : m_screenCache) {
+            if (screen) screen->deleteLater();
+        }
+        m_screenCache.clear();
+    }
+    const bool reset = m_selected >= m_destinations.size();
+    if (reset) m_selected = 0;
+    rebuildNavigation();
+    showSelectedScreen();
+    if (reset) emit selectedIndexChanged(m_selected);
+}
+
+QWidget* AppShell::currentScreen() const {
+    return m_screens->currentWidget();
+}
+
+void AppShell::select(int index) {
+    if (index < 0 || index >= m_destinations.size()) return;
+    if (index != m_selected) {
+        m_selected = index;
+        showSelectedScreen();
+        emit selectedIndexChanged(index);
+    }
+    syncNavigationSelection();
+}
+
+void AppShell::rebuildNavigation() {
+    delete m_rail;
+    delete m_bar;
+    m_rail = new AppNavigationRail(navEntries(m_destinations, allIndices(int(m_destinations.size()))),
+                                   m_railColumn);
+    m_rail->setObjectName(QStringLiteral("appShellRail"));
+    auto* column = static_cast<QVBoxLayout*>(m_railColumn->layout());
+    while (column->count() > 1)
+        delete column->takeAt(1);
+    // The entries sit in the middle of the space left under the brand.
+    column->addStretch(1);
+    column->addWidget(m_rail, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    connect(m_rail, &AppNavigationBase::currentIndexChanged, this, [this](int index) { select(index); });
+
+    QList<AppNavDestination> barEntries = navEntries(m_destinations, m_split.main);
+    if (!m_split.more.isEmpty())
+        barEntries.append(
+            AppNavDestination{shellIcon(ShellGlyph{ShellIcon::moreHoriz, false}), m_moreLabel, 0});
+    m_bar = new AppBottomBar(std::move(barEntries), this);
+    m_bar->setObjectName(QStringLiteral("appShellBottomBar"));
+    m_bar->installEventFilter(this);
+    connect(m_bar, &AppNavigationBase::currentIndexChanged, this, &AppShell::onBarPosition);
+
+    syncNavigationSelection();
+    relayout();
+}
+
+void AppShell::syncNavigationSelection() {
+    QSignalBlocker blockRail(m_rail);
+    QSignalBlocker blockBar(m_bar);
+    m_rail->setCurrentIndex(m_selected);
+    m_bar->setCurrentIndex(barPositionFor(m_split, m_selected));
+}
+
+void AppShell::onBarPosition(int position) {
+    if (!m_split.more.isEmpty() && position == m_split.main.size()) {
+        // The bar keeps showing the selected destination until the sheet picks one.
+        syncNavigationSelection();
+        showMoreDestinations();
+        return;
+    }
+    if (position >= 0 && position < m_split.main.size()) select(m_split.main[position]);
+}
+
+bool AppShell::eventFilter(QObject* watched, QEvent* event) {
+    // A click on More while a More entry is selected changes no index, so the
+    // bar would not report it: open the sheet from here.
+    if (watched == m_bar && event->type() == QEvent::MouseButtonRelease && !m_split.more.isEmpty()) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const int morePosition = int(m_split.main.size());
+        if (m_bar->destinationRect(morePosition).contains(mouse->position().toPoint())) {
+            showMoreDestinations();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void AppShell::showMoreDestinations() {
+    if (m_split.more.isEmpty() || moreSheet()) return;
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("moreDestinations"));
+    auto* outer = new QHBoxLayout(content);
+    outer->setContentsMargins(AppSpacing::md, 0, AppSpacing::md, AppSpacing::lg);
+    auto* list = new QWidget(content);
+    list->setMaximumWidth(kMoreListMaxWidth);
+    auto* rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(2);
+    QPointer<AppShell> self(this);
+    for (const int index : m_split.more) {
+        auto* tile = new MoreDestinationTile(m_destinations[index], index == m_selected, list);
+        tile->setObjectName(QStringLiteral("moreDestination_%1").arg(index));
+        connect(tile, &QAbstractButton::clicked, this, [self, index] {
+            if (!self) return;
+            if (auto* sheet = self->moreSheet()) sheet->dismiss();
+            if (self && self->isVisible()) self->select(index);
+        });
+        rows->addWidget(tile);
+    }
+    rows->addStretch(1);
+    outer->addWidget(list);
+    const int height = 24 + int(m_split.more.size()) * (kMoreTileHeight + 2) + AppSpacing::lg + 8;
+    m_moreSheet = AppBottomSheet::open(this, content, height);
+}
+
+void AppShell::showSelectedScreen() {
+    if (m_destinations.isEmpty()) return;
+    while (m_screenCache.size() < m_destinations.size())
+        m_screenCache.append(nullptr);
+    QPointer<QWidget>& screen = m_screenCache[m_selected];
+    if (!screen) {
+        screen = m_factory ? m_factory(m_destinations[m_selected]) : new QWidget;
+        m_screens->addWidget(screen);
+    }
+    m_screens->setCurrentWidget(screen);
+}
+
+void AppShell::relayout() {
+    if (!m_rail) return;
+    m_wide = useShellRail(window()->width());
+    m_railColumn->setVisible(m_wide);
+    m_divider->setVisible(m_wide);
+    m_bar->setVisible(!m_wide);
+    const QRect area = rect();
+    if (m_wide) {
+        const QRect column(0, 0, kRailColumnWidth, area.height());
+        const QRect divider(kRailColumnWidth, 0, 1, area.height());
+        const QRect screens(kRailColumnWidth + 1, 0, area.width() - kRailColumnWidth - 1, area.height());
+        m_railColumn->setGeometry(QStyle::visualRect(layoutDirection(), area, column));
+        m_divider->setGeometry(QStyle::visualRect(layoutDirection(), area, divider));
+        m_screens->setGeometry(QStyle::visualRect(layoutDirection(), area, screens));
+    } else {
+        const int barHeight = m_bar->sizeHint().height();
+        m_screens->setGeometry(0, 0, area.width(), area.height() - barHeight);
+        m_bar->setGeometry(0, area.height() - barHeight, area.width(), barHeight);
+    }
+}
+
+void AppShell::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+void AppShell::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    relayout();
+}
+
+void AppShell::changeEvent(QEvent* event) {
+    if (event) QWidget::changeEvent(event);
+    if (!event || event->type() == QEvent::PaletteChange || event->type() == QEvent::LayoutDirectionChange) {
+        const AppColorScheme& c = appTheme().colors;
+        for (QWidget* w : std::initializer_list<QWidget*>{m_railColumn, m_screens}) {
+            QPalette palette = w->palette();
+            palette.setColor(QPalette::Window, c.surface);
+            w->setPalette(palette);
+        }
+        QPalette divider = m_divider->palette();
+        divider.setColor(QPalette::Window, appTheme().divider);
+        m_divider->setPalette(divider);
+        if (event && event->type() == QEvent::LayoutDirectionChange) relayout();
+    }
+}
+
+} // namespace quorvane

@@ -1,0 +1,125 @@
+#include "features/shell/presentation/role_based_shell.h"
+
+#include "core/widgets/app_error_panel.h"
+#include "features/shell/presentation/app_shell.h"
+#include "features/shell/presentation/shell_placeholder_screen.h"
+#include "features/shell/presentation/shell_texts.h"
+
+#include <QEvent>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace quorvane {
+
+RoleBasedShell::RoleBasedShell(AppConfig config, ShellSession& session, ShellCountFeeds feeds,
+                               ScreenFactory factory, QWidget* parent)
+    : QWidget(parent)
+    , m_factory(std::move(factory)) {
+    setObjectName(QStringLiteral("roleBasedShell"));
+    m_controller =
+        new RoleBasedShellController(std::move(config), session, std::move(feeds), shellTexts(this), this);
+    m_stack = new QStackedWidget(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_stack);
+    connect(m_controller, &RoleBasedShellController::changed, this, &RoleBasedShell::sync);
+    sync();
+}
+
+QWidget* RoleBasedShell::currentPage() const {
+    return m_stack->currentWidget();
+}
+
+QWidget* RoleBasedShell::buildScreen(ShellScreen screen, const QString& title) {
+    if (m_factory) {
+        if (QWidget* built = m_factory(screen, title, m_controller->session())) return built;
+    }
+    return new ShellPlaceholderScreen(title, m_controller->session());
+}
+
+void RoleBasedShell::sync() {
+    const ShellPageKind kind = m_controller->pageKind();
+    if (!m_built || kind != m_builtKind || m_controller->identityKey() != m_builtKey) {
+        rebuildBase();
+        return;
+    }
+    if (m_shell) m_shell->setDestinations(m_controller->destinations(), m_controller->texts().more());
+}
+
+void RoleBasedShell::rebuildBase() {
+    // A new member or business starts from the first destination, without
+    // pages left open by the previous one.
+    while (m_stack->count() > 0) {
+        QWidget* page = m_stack->widget(0);
+        m_stack->removeWidget(page);
+        page->deleteLater();
+    }
+    m_shell = nullptr;
+    m_built = true;
+    m_builtKind = m_controller->pageKind();
+    m_builtKey = m_controller->identityKey();
+
+    const AppLocalizations& texts = m_controller->texts();
+    const AppConfig& config = m_controller->config();
+    switch (m_builtKind) {
+    case ShellPageKind::sessionError:
+        m_base = new AppErrorPanel(texts.sessionErrorSignInAgain());
+        break;
+    case ShellPageKind::waiterRestaurantOnly:
+        m_base = new AppErrorPanel(texts.waiterRestaurantOnly());
+        break;
+    case ShellPageKind::kitchenRestaurantOnly:
+        m_base = new AppErrorPanel(texts.kitchenRestaurantOnly());
+        break;
+    case ShellPageKind::kitchenDisplay:
+        m_base = buildScreen(ShellScreen::kitchenDisplay, texts.kitchen());
+        break;
+    case ShellPageKind::shell: {
+        const bool restaurant = config.flavor == AppFlavor::restaurant;
+        m_shell = new AppShell(
+            m_controller->destinations(),
+            [this](const AppDestination& d) { return buildScreen(d.screen, d.label); }, texts.more(),
+            config.shortName, restaurant ? ShellIcon::restaurant : ShellIcon::storefront);
+        m_base = m_shell;
+        break;
+    }
+    }
+    if (m_builtKind != ShellPageKind::shell && m_builtKind != ShellPageKind::kitchenDisplay)
+        m_base->setObjectName(QStringLiteral("shellMessagePage"));
+    m_stack->addWidget(m_base);
+    m_stack->setCurrentWidget(m_base);
+}
+
+void RoleBasedShell::pushPage(QWidget* page) {
+    m_stack->addWidget(page);
+    m_stack->setCurrentWidget(page);
+}
+
+void RoleBasedShell::popPage() {
+    if (m_stack->count() <= 1) return;
+    QWidget* top = m_stack->widget(m_stack->count() - 1);
+    m_stack->removeWidget(top);
+    top->deleteLater();
+    m_stack->setCurrentIndex(m_stack->count() - 1);
+}
+
+void RoleBasedShell::openProfileFrom(QWidget* origin) {
+    for (QWidget* w = origin; w; w = w->parentWidget()) {
+        auto* shell = qobject_cast<RoleBasedShell*>(w);
+        if (!shell) continue;
+        // The staff profile screen takes this page's place once it exists.
+        auto* page =
+            new ShellPlaceholderScreen(shell->m_controller->texts().profile(), shell->m_controller->session(),
+                                       [shell] { shell->popPage(); });
+        page->setObjectName(QStringLiteral("staffProfilePage"));
+        shell->pushPage(page);
+        return;
+    }
+}
+
+void RoleBasedShell::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LocaleChange) m_controller->setTexts(shellTexts(this));
+}
+
+} // namespace quorvane

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "features/shell/presentation/role_based_shell_controller.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QStackedWidget;
+
+namespace quorvane {
+
+class AppShell;
+
+// What the signed-in member works in: the navigation shell of the role and
+// edition, the kitchen display alone, or a message page.
+class RoleBasedShell : public QWidget {
+    Q_OBJECT
+public:
+    // Builds a destination's screen; an empty factory shows each destination
+    // as an empty page with its title.
+    using ScreenFactory =
+        std::function<QWidget*(ShellScreen screen, const QString& title, ShellSession& session)>;
+
+    RoleBasedShell(AppConfig config, ShellSession& session, ShellCountFeeds feeds, ScreenFactory factory = {},
+                   QWidget* parent = nullptr);
+
+    RoleBasedShellController& controller() { return *m_controller; }
+    AppShell* appShell() const { return m_shell; }
+    // The page on top: the shell, a message page, the kitchen display or a pushed page.
+    QWidget* currentPage() const;
+
+    // Shows a page over the shell until its back action pops it.
+    void pushPage(QWidget* page);
+    void popPage();
+    // Opens the signed-in member's profile from any widget inside a shell.
+    static void openProfileFrom(QWidget* origin);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void sync();
+    void rebuildBase();
+    QWidget* buildScreen(ShellScreen screen, const QString& title);
+
+    RoleBasedShellController* m_controller;
+    ScreenFactory m_factory;
+    QStackedWidget* m_stack;
+    QWidget* m_base = nullptr;
+    AppShell* m_shell = nullptr;
+    ShellPageKind m_builtKind = ShellPageKind::sessionError;
+    QString m_builtKey;
+    bool m_built = false;
+};
+
+} // namespace quorvane

@@ -1,0 +1,333 @@
+#include "core/widgets/app_bottom_sheet.h"
+#include "core/widgets/app_error_panel.h"
+#include "core/widgets/app_navigation.h"
+#include "features/shell/presentation/app_shell.h"
+#include "features/shell/presentation/role_based_shell.h"
+#include "features/shell/presentation/shell_placeholder_screen.h"
+#include "features/shell/presentation/staff_account_menu_button.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace quorvane::test {
+namespace {
+
+const QString kBusiness = QStringLiteral("biz-1");
+
+class FakeShellSession : public ShellSession {
+public:
+    std::optional<StaffEntity> staff;
+    std::optional<QString> businessId = kBusiness;
+    int signOuts = 0;
+
+    std::optional<StaffEntity> currentStaff() const override { return staff; }
+    std::optional<QString> effectiveBusinessId() const override { return businessId; }
+    void signOut() override {
+        ++signOuts;
+        staff.reset();
+        emit changed();
+    }
+    void signIn(StaffRole role, QString id = QStringLiteral("staff-1"),
+                QString name = QStringLiteral("Maya")) {
+        staff = StaffEntity{std::move(id), kBusiness, std::move(name), role, true};
+        emit changed();
+    }
+};
+
+// Live counts the test moves by hand; each open feed remembers who it counts for.
+struct FakeFeeds {
+    struct OpenFeed {
+        QString businessId;
+        std::optional<QString> userId;
+        ShellCountFeeds::OnCount onCount;
+    };
+    std::map<int, OpenFeed> open;
+    std::map<int, ShellCountFeeds::OnCount> kitchen;
+    int next = 0;
+
+    ShellCountFeeds feeds() {
+        ShellCountFeeds f;
+        f.openOrders = [this](const QString& businessId, const std::optional<QString>& userId,
+                              ShellCountFeeds::OnCount onCount) {
+            const int id = next++;
+            open[id] = OpenFeed{businessId, userId, std::move(onCount)};
+            return LiveSubscription::onStop([this, id] { open.erase(id); });
+        };
+        f.kitchenOrders = [this](const QString&, ShellCountFeeds::OnCount onCount) {
+            const int id = next++;
+            kitchen[id] = std::move(onCount);
+            return LiveSubscription::onStop([this, id] { kitchen.erase(id); });
+        };
+        return f;
+    }
+    void setOpenOrders(int count) {
+        for (auto& [id, feed] : open)
+            feed.onCount(count);
+    }
+    void setKitchenOrders(int count) {
+        for (auto& [id, onCount] : kitchen)
+            onCount(count);
+    }
+};
+
+class RoleBasedShellTest : public ::testing::Test {
+protected:
+    void SetUp() override { QLocale::setDefault(QLocale(QLocale::English)); }
+
+    RoleBasedShell& make(AppConfig config, std::optional<StaffRole> role, int width = 1000) {
+        if (role) session.signIn(*role);
+        shell = std::make_unique<RoleBasedShell>(std::move(config), session, feeds.feeds());
+        shell->resize(width, 640);
+        shell->show();
+        return *shell;
+    }
+    AppShell* appShell() const { return shell->appShell(); }
+    int badgeOf(const QString& label) const {
+        const AppBottomBar* bar = appShell()->bottomBar();
+        for (int i = 0; i < bar->count(); ++i) {
+            if (bar->destination(i).label == label) return bar->destination(i).badge;
+        }
+        ADD_FAILURE() << "no bar item " << label.toStdString();
+        return -1;
+    }
+
+    FakeShellSession session;
+    FakeFeeds feeds;
+    std::unique_ptr<RoleBasedShell> shell;
+};
+
+struct MessageCase {
+    const char* name;
+    std::optional<StaffRole> role;
+    const char* message;
+};
+
+const MessageCase kMessages[] = {
+    {"NobodySignedIn", std::nullopt, "Session error. Sign in again from the lock screen."},
+    {"Waiter", StaffRole::waiter, "Waiter access is available in the restaurant app only."},
+    {"Kitchen", StaffRole::kitchen, "Kitchen access is available in the restaurant app only."},
+};
+
+class RetailMessagePage : public RoleBasedShellTest, public ::testing::WithParamInterface<MessageCase> {};
+
+TEST_P(RetailMessagePage, ShowsOnlyTheMessageWithoutRetry) {
+    make(AppConfig::retail(), GetParam().role);
+    auto* panel = qobject_cast<AppErrorPanel*>(shell->currentPage());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->message(), QString::fromUtf8(GetParam().message));
+    EXPECT_EQ(panel->retryButton(), nullptr);
+    EXPECT_EQ(shell->appShell(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(, RetailMessagePage, ::testing::ValuesIn(kMessages),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RoleBasedShellTest, RestaurantKitchenGetsTheKitchenDisplayAloneWithoutBadgeFeeds) {
+    make(AppConfig::restaurant(), StaffRole::kitchen);
+    auto* page = qobject_cast<ShellPlaceholderScreen*>(shell->currentPage());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->title(), QStringLiteral("Kitchen"));
+    EXPECT_EQ(shell->appShell(), nullptr);
+    EXPECT_TRUE(feeds.open.empty());
+    EXPECT_TRUE(feeds.kitchen.empty());
+}
+
+TEST_F(RoleBasedShellTest, BadgesFollowTheLiveCountsAndShow99PlusFrom100) {
+    make(AppConfig::restaurant(), StaffRole::admin, 600);
+    ASSERT_NE(appShell(), nullptr);
+    ASSERT_EQ(feeds.open.size(), 1u);
+    ASSERT_EQ(feeds.kitchen.size(), 1u);
+    EXPECT_EQ(badgeOf(QStringLiteral("Open orders")), 0);
+
+    feeds.setOpenOrders(99);
+    feeds.setKitchenOrders(2);
+    EXPECT_EQ(badgeText(badgeOf(QStringLiteral("Open orders"))), QStringLiteral("99"));
+    EXPECT_EQ(badgeOf(QStringLiteral("Kitchen")), 2);
+    feeds.setOpenOrders(100);
+    EXPECT_EQ(badgeText(badgeOf(QStringLiteral("Open orders"))), QStringLiteral("99+"));
+    // The rail carries the same counts.
+    EXPECT_EQ(appShell()->rail()->destination(1).badge, 100);
+    feeds.setOpenOrders(0);
+    EXPECT_EQ(badgeOf(QStringLiteral("Open orders")), 0);
+}
+
+TEST_F(RoleBasedShellTest, AWaiterCountsOwnOpenOrdersACashierAllAndNeitherTheKitchen) {
+    make(AppConfig::restaurant(), StaffRole::waiter);
+    ASSERT_EQ(feeds.open.size(), 1u);
+    EXPECT_EQ(feeds.open.begin()->second.businessId, kBusiness);
+    EXPECT_EQ(feeds.open.begin()->second.userId, std::optional<QString>(QStringLiteral("staff-1")));
+    EXPECT_TRUE(feeds.kitchen.empty());
+
+    session.signIn(StaffRole::cashier, QStringLiteral("staff-2"));
+    ASSERT_EQ(feeds.open.size(), 1u);
+    EXPECT_EQ(feeds.open.begin()->second.userId, std::nullopt);
+}
+
+TEST_F(RoleBasedShellTest, RetailAndNoBusinessCountNothing) {
+    make(AppConfig::retail(), StaffRole::admin);
+    EXPECT_TRUE(feeds.open.empty());
+    session.businessId.reset();
+    shell.reset();
+    make(AppConfig::restaurant(), StaffRole::admin);
+    EXPECT_TRUE(feeds.open.empty());
+    EXPECT_TRUE(feeds.kitchen.empty());
+}
+
+TEST_F(RoleBasedShellTest, WideningFrom699To700SwitchesToTheRailAndKeepsTheSelection) {
+    make(AppConfig::restaurant(), StaffRole::admin, 699);
+    AppShell* s = appShell();
+    EXPECT_FALSE(s->isWide());
+    EXPECT_TRUE(s->bottomBar()->isVisible());
+    EXPECT_FALSE(s->rail()->isVisible());
+    QTest::mouseClick(s->bottomBar(), Qt::LeftButton, {}, s->bottomBar()->destinationRect(2).center());
+    EXPECT_EQ(s->selectedIndex(), 4); // Kitchen
+
+    shell->resize(700, 640);
+    EXPECT_TRUE(s->isWide());
+    EXPECT_TRUE(s->rail()->isVisible());
+    EXPECT_FALSE(s->bottomBar()->isVisible());
+    EXPECT_EQ(s->selectedIndex(), 4);
+    EXPECT_EQ(s->rail()->currentIndex(), 4);
+    EXPECT_EQ(qobject_cast<ShellPlaceholderScreen*>(s->currentScreen())->title(), QStringLiteral("Kitchen"));
+
+    // The rail lists every entry and selects directly.
+    EXPECT_EQ(s->rail()->count(), 7);
+    QTest::mouseClick(s->rail(), Qt::LeftButton, {}, s->rail()->destinationRect(6).center());
+    EXPECT_EQ(s->selectedIndex(), 6);
+    shell->resize(699, 640);
+    EXPECT_EQ(s->bottomBar()->currentIndex(), 4); // More
+}
+
+TEST_F(RoleBasedShellTest, ChoosingFromMoreHighlightsMoreAndShowsTheScreenAboveTheBar) {
+    make(AppConfig::restaurant(), StaffRole::admin, 600);
+    AppShell* s = appShell();
+    AppBottomBar* bar = s->bottomBar();
+    ASSERT_EQ(bar->count(), 5);
+    EXPECT_EQ(bar->destination(4).label, QStringLiteral("More"));
+
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->destinationRect(4).center());
+    ASSERT_NE(s->moreSheet(), nullptr);
+    EXPECT_EQ(s->selectedIndex(), 0);
+    EXPECT_EQ(bar->currentIndex(), 0); // opening the sheet selects nothing yet
+    auto* dashboard = s->moreSheet()->findChild<QAbstractButton*>(QStringLiteral("moreDestination_6"));
+    ASSERT_NE(dashboard, nullptr);
+    dashboard->click();
+
+    EXPECT_EQ(s->selectedIndex(), 6);
+    EXPECT_EQ(bar->currentIndex(), 4);
+    EXPECT_EQ(qobject_cast<ShellPlaceholderScreen*>(s->currentScreen())->title(),
+              QStringLiteral("Dashboard"));
+    EXPECT_EQ(s->moreSheet(), nullptr);
+
+    // More opens again while one of its entries is selected; dismissing changes nothing.
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->destinationRect(4).center());
+    ASSERT_NE(s->moreSheet(), nullptr);
+    s->moreSheet()->dismiss();
+    EXPECT_EQ(s->selectedIndex(), 6);
+    EXPECT_EQ(bar->currentIndex(), 4);
+}
+
+TEST_F(RoleBasedShellTest, RetailAdminHasNoMoreItem) {
+    make(AppConfig::retail(), StaffRole::admin, 600);
+    const AppBottomBar* bar = appShell()->bottomBar();
+    QStringList labels;
+    for (int i = 0; i < bar->count(); ++i)
+        labels << bar->destination(i).label;
+    EXPECT_EQ(labels, (QStringList{"POS", "Products", "Sales", "Dashboard"}));
+}
+
+TEST_F(RoleBasedShellTest, NewBadgesKeepTheSelectionAShorterListResetsIt) {
+    make(AppConfig::restaurant(), StaffRole::admin);
+    appShell()->select(5);
+    feeds.setOpenOrders(3);
+    EXPECT_EQ(appShell()->selectedIndex(), 5);
+
+    // A member of the same id demoted to cashier: three entries, index 5 is gone.
+    session.staff->role = StaffRole::cashier;
+    emit session.changed();
+    EXPECT_EQ(appShell()->destinations().size(), 3);
+    EXPECT_EQ(appShell()->selectedIndex(), 0);
+}
+
+TEST_F(RoleBasedShellTest, AnotherMemberStartsAFreshShellOnTheFirstDestination) {
+    make(AppConfig::restaurant(), StaffRole::admin);
+    appShell()->select(5);
+    session.signIn(StaffRole::manager, QStringLiteral("staff-9"));
+    ASSERT_NE(appShell(), nullptr);
+    EXPECT_EQ(appShell()->selectedIndex(), 0);
+}
+
+TEST_F(RoleBasedShellTest, SignOutFromTheAccountMenuEndsTheSession) {
+    make(AppConfig::retail(), StaffRole::cashier);
+    auto* button = appShell()->currentScreen()->findChild<StaffAccountMenuButton*>();
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isVisible());
+    QMenu* menu = button->buildMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->findChild<QLabel*>(QStringLiteral("staffAccountName"))->text(), QStringLiteral("Maya"));
+    EXPECT_EQ(menu->findChild<QLabel*>(QStringLiteral("staffAccountRole"))->text(),
+              QStringLiteral("cashier"));
+    QAction* signOut = menu->findChild<QAction*>(QStringLiteral("staffAccountSignOut"));
+    ASSERT_NE(signOut, nullptr);
+    EXPECT_EQ(signOut->text(), QStringLiteral("Sign out"));
+    signOut->trigger();
+
+    EXPECT_EQ(session.signOuts, 1);
+    EXPECT_FALSE(session.currentStaff().has_value());
+}
+
+TEST_F(RoleBasedShellTest, ProfileOpensAPageWithABackAction) {
+    make(AppConfig::retail(), StaffRole::admin);
+    auto* button = appShell()->currentScreen()->findChild<StaffAccountMenuButton*>();
+    QMenu* menu = button->buildMenu();
+    menu->findChild<QAction*>(QStringLiteral("staffAccountProfile"))->trigger();
+    auto* page = qobject_cast<ShellPlaceholderScreen*>(shell->currentPage());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->title(), QStringLiteral("Profile"));
+    page->findChild<QAbstractButton*>(QStringLiteral("placeholderBack"))->click();
+    EXPECT_EQ(shell->currentPage(), appShell());
+}
+
+TEST(StaffAccountMenu, TakesNoSpaceWhileNobodyIsSignedIn) {
+    FakeShellSession session;
+    StaffAccountMenuButton button(session);
+    EXPECT_EQ(button.maximumSize(), QSize(0, 0));
+    EXPECT_TRUE(button.isHidden());
+    EXPECT_EQ(button.buildMenu(), nullptr);
+}
+
+struct InitialCase {
+    const char* name;
+    const char* displayName;
+    const char* initial;
+};
+
+const InitialCase kInitials[] = {
+    {"FirstLetterUpperCase", "maya", "M"},
+    {"LeadingBlanksTrimmed", "   omar", "O"},
+    {"BlankName", "   ", "?"},
+    {"EmptyName", "", "?"},
+    {"Arabic", "سارة", "س"},
+    {"OutsideTheBasicPlane", "\xF0\x9D\x90\x80x", "\xF0\x9D\x90\x80"},
+};
+
+class AvatarInitial : public ::testing::TestWithParam<InitialCase> {};
+
+TEST_P(AvatarInitial, IsTheFirstCharacterOfTheTrimmedName) {
+    EXPECT_EQ(avatarInitial(QString::fromUtf8(GetParam().displayName)),
+              QString::fromUtf8(GetParam().initial));
+}
+
+INSTANTIATE_TEST_SUITE_P(, AvatarInitial, ::testing::ValuesIn(kInitials),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace quorvane::test
