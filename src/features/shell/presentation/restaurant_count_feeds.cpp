@@ -1,0 +1,43 @@
+#include "features/shell/presentation/restaurant_count_feeds.h"
+
+#include "core/providers/restaurant_order_providers.h"
+
+namespace quorvane {
+
+namespace {
+// Loading and failed lists count 0.
+template <typename T, typename Count>
+int countOf(const AsyncValue<QList<T>>& value, Count count) {
+    const QList<T>* list = value.usableValue();
+    return list ? count(*list) : 0;
+}
+
+template <typename T, typename Count>
+LiveSubscription follow(Watch<QList<T>> watch, ShellCountFeeds::OnCount onCount, Count count) {
+    auto held = std::make_shared<Watch<QList<T>>>(std::move(watch));
+    onCount(countOf(held->value(), count));
+    return LiveSubscription(std::move(held));
+}
+} // namespace
+
+ShellCountFeeds restaurantCountFeeds(RestaurantOrderProviders& providers) {
+    ShellCountFeeds feeds;
+    feeds.openOrders = [&providers](const QString& businessId, const std::optional<QString>& userId,
+                                    ShellCountFeeds::OnCount onCount) {
+        const auto size = [](const QList<SaleEntity>& orders) { return int(orders.size()); };
+        auto watch = providers.openOrdersProvider.watch(
+            OpenOrdersKey{businessId, userId},
+            [onCount, size](const AsyncValue<QList<SaleEntity>>& value) { onCount(countOf(value, size)); });
+        return follow(std::move(watch), onCount, size);
+    };
+    feeds.kitchenOrders = [&providers](const QString& businessId, ShellCountFeeds::OnCount onCount) {
+        auto watch = providers.kitchenQueueProvider.watch(
+            businessId, [onCount](const AsyncValue<QList<KitchenOrderItem>>& value) {
+                onCount(countOf(value, kitchenOrderCount));
+            });
+        return follow(std::move(watch), onCount, kitchenOrderCount);
+    };
+    return feeds;
+}
+
+} // namespace quorvane
