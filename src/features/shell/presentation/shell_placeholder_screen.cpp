@@ -40,6 +40,9 @@ ShellPlaceholderScreen::ShellPlaceholderScreen(const QString& title, ShellSessio
     auto* heading = new QLabel(title, bar);
     heading->setObjectName(QStringLiteral("placeholderTitle"));
     styleLabel(heading, theme.text(AppTextStyle::titleLarge), theme.colors.onSurface);
+    // A Latin title ("POS") would otherwise start at the left in a right-to-left page.
+    heading->setAlignment((layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) |
+                          Qt::AlignAbsolute | Qt::AlignVCenter);
     row->addWidget(heading, 1);
     row->addWidget(new StaffAccountMenuButton(session, bar));
     column->addWidget(bar);
