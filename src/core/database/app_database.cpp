@@ -3,7 +3,9 @@
 #include "core/config/app_paths.h"
 #include "core/database/daos/category_dao.h"
 #include "core/database/daos/payment_method_dao.h"
+#include "core/database/daos/sale_dao.h"
 #include "core/database/migrations/schema_migrations.h"
+#include "platform/platform_registry.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -41,10 +43,15 @@ AppDatabase::AppDatabase(QString databaseName, Clock& clock, QString directory, 
         upgradeSchema(*this, connection, from, to);
     })
     , m_paymentMethodDao(std::make_unique<PaymentMethodDao>(*this))
-    , m_categoryDao(std::make_unique<CategoryDao>(*this)) {}
+    , m_categoryDao(std::make_unique<CategoryDao>(*this))
+    , m_saleDao(std::make_unique<SaleDao>(*this)) {}
 
 AppDatabase::~AppDatabase() {
     shutdown();
+}
+
+PreferenceStore& AppDatabase::preferenceStore() const {
+    return m_preferences ? *m_preferences : PlatformRegistry::instance().preferences();
 }
 
 void AppDatabase::setUpgradeStep(UpgradeStep step) {

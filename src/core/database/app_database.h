@@ -35,6 +35,8 @@ namespace quorvane {
 
 class CategoryDao;
 class PaymentMethodDao;
+class PreferenceStore;
+class SaleDao;
 
 // The local store: one SQLite file per edition, opened lazily on the worker at
 // the first statement, with its fourteen table objects.
@@ -57,6 +59,22 @@ public:
 
     QString databaseName() const { return m_databaseName; }
     Clock& clock() const { return m_clock; }
+
+    // Where the per-business numbering device and restored marker live; unset
+    // means the registered platform store. Set before the first statement.
+    void setPreferenceStore(PreferenceStore* store) { m_preferences = store; }
+    PreferenceStore& preferenceStore() const;
+
+    // The sale transactions and queries.
+    SaleDao& saleDao() const { return *m_saleDao; }
+
+    // Sale numbering devices, for the sync engine (outside any transaction).
+    // The device with this code (trimmed, upper-cased), inserted when missing,
+    // becomes this terminal's numbering device for the business.
+    QFuture<BusinessDevice> ensureLocalBusinessDevice(const QString& businessId, const QString& deviceCode);
+    // The remembered numbering device, else the business's oldest one.
+    QFuture<std::optional<BusinessDevice>> preferredBusinessDeviceForSync(const QString& businessId);
+    void markBusinessAsRestoredLocally(const QString& businessId);
 
     BusinessesTable& businesses() { return m_businesses; }
     BusinessDevicesTable& businessDevices() { return m_businessDevices; }
@@ -139,6 +157,7 @@ private:
     QString m_directory;
     Clock& m_clock;
     UpgradeStep m_upgrade;
+    PreferenceStore* m_preferences = nullptr;
 
     BusinessesTable m_businesses{this};
     BusinessDevicesTable m_businessDevices{this};
@@ -157,6 +176,7 @@ private:
 
     std::unique_ptr<PaymentMethodDao> m_paymentMethodDao;
     std::unique_ptr<CategoryDao> m_categoryDao;
+    std::unique_ptr<SaleDao> m_saleDao;
 };
 
 } // namespace quorvane

@@ -27,6 +27,8 @@ AppScope::AppScope(AppConfig config, Services services, QObject* parent)
     , m_database(std::make_unique<Provider<std::shared_ptr<AppDatabase>>>(
           QStringLiteral("databaseProvider"), [this](ProviderRef& ref) {
               auto database = std::make_shared<AppDatabase>(m_config, clock());
+              // The numbering device lives in the scope's preference store.
+              if (m_services.preferences) database->setPreferenceStore(m_services.preferences);
               // Closing is started, not awaited: queued work still finishes first.
               ref.onDispose([database] { database->close(); });
               return database;

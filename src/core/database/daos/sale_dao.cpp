@@ -1,0 +1,521 @@
+#include "core/database/daos/sale_dao.h"
+
+#include "core/database/app_database.h"
+#include "core/database/database_errors.h"
+#include "core/database/sale_numbering.h"
+#include "core/utils/money_units.h"
+#include "core/utils/uuid.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+// The sale-writing transactions. Every check runs before the first write, and
+// each operation is one transaction, so a failure leaves nothing behind.
+
+namespace quorvane {
+
+namespace {
+
+const QString kOpen = QStringLiteral("open");
+const QString kClosed = QStringLiteral("closed");
+const QString kCredit = QStringLiteral("credit");
+const QString kPaid = QStringLiteral("paid");
+const QString kPartial = QStringLiteral("partial");
+const QString kUnpaid = QStringLiteral("unpaid");
+const QString kPending = QStringLiteral("pending");
+const QString kNewItem = QStringLiteral("new");
+const QString kPosSale = QStringLiteral("pos_sale");
+const QString kSaleRefund = QStringLiteral("sale_refund");
+
+const QString kQuantityBelowOne = QStringLiteral("Item quantity must be greater than zero");
+const QString kPaymentAmountsNotPositive = QStringLiteral("Payment amounts must be greater than zero");
+const QString kPaymentMethodNameRequired = QStringLiteral("Payment method name required");
+const QString kAmountNotFinite = QStringLiteral("Amounts must be finite numbers");
+const QString kOrderNotFound = QStringLiteral("Order not found");
+const QString kSaleNotFound = QStringLiteral("Sale not found");
+const QString kOrderItemNotFound = QStringLiteral("Order item not found");
+const QString kClosedOrdersCannotBeEdited = QStringLiteral("Closed orders cannot be edited");
+
+bool movesStock(const Product& product) {
+    return product.tracksStock && !product.isService;
+}
+
+qint64 addSaturating(qint64 a, qint64 b) {
+    qint64 sum = 0;
+    if (__builtin_add_overflow(a, b, &sum))
+        return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    return sum;
+}
+
+// Hundredths written with exactly two decimals, without a detour through double.
+QString hundredthsText(qint64 minor) {
+    const bool negative = minor < 0;
+    const quint64 magnitude = negative ? quint64(0) - quint64(minor) : quint64(minor);
+    return (negative ? QStringLiteral("-") : QString()) + QString::number(magnitude / 100) +
+           QLatin1Char('.') + QString::number(magnitude % 100).rightJustified(2, QLatin1Char('0'));
+}
+
+QString amountText(double amount) {
+    return QString::number(amount, 'f', 2);
+}
+
+void requireFinite(std::initializer_list<double> amounts) {
+    for (const double amount : amounts) {
+        if (!std::isfinite(amount)) throw InvalidArgumentException(kAmountNotFinite);
+    }
+}
+
+// One line per product, in the order of first appearance: quantities add up
+// and the later line's unit price wins.
+QList<SaleLineDraft> mergeLines(const QList<SaleLineDraft>& lines) {
+    QList<SaleLineDraft> merged;
+    QHash<QString, qsizetype> positions;
+    for (const SaleLineDraft& line : lines) {
+        const auto found = positions.constFind(line.productId);
+        if (found == positions.cend()) {
+            positions.insert(line.productId, merged.size());
+            merged.append(line);
+            continue;
+        }
+        SaleLineDraft& kept = merged[*found];
+        kept = SaleLineDraft{line.productId, addSaturating(kept.quantity, line.quantity), line.unitPrice};
+    }
+    return merged;
+}
+
+// A merged line below one unit would put a negative or empty item on the sale
+// and move stock the wrong way.
+void requireSellableLines(const QList<SaleLineDraft>& lines) {
+    for (const SaleLineDraft& line : lines) {
+        if (line.quantity < 1) throw InvalidArgumentException(kQuantityBelowOne);
+        requireFinite({line.unitPrice});
+    }
+}
+
+// Checks names and amounts of the parts and sums them in hundredths.
+qint64 checkedPaymentHundredths(const QList<PaymentSplitDraft>& parts) {
+    qint64 sum = 0;
+    for (const PaymentSplitDraft& part : parts) {
+        if (part.methodName.trimmed().isEmpty()) throw InvalidArgumentException(kPaymentMethodNameRequired);
+        if (!std::isfinite(part.amount) || part.amount <= 0)
+            throw InvalidArgumentException(kPaymentAmountsNotPositive);
+        sum = addSaturating(sum, toMinorUnits(part.amount));
+    }
+    return sum;
+}
+
+void validatePaymentSplits(const QList<PaymentSplitDraft>& parts, double total) {
+    if (parts.isEmpty())
+        throw InvalidArgumentException(QStringLiteral("At least one payment split is required"));
+    const qint64 sum = checkedPaymentHundredths(parts);
+    const qint64 expected = toMinorUnits(total);
+    if (sum != expected) {
+        throw InvalidArgumentException(QStringLiteral("Payment total (%1) must equal sale total (%2)")
+                                           .arg(hundredthsText(sum), hundredthsText(expected)));
+    }
+}
+
+QString paymentMethodSummary(const QList<PaymentSplitDraft>& parts) {
+    if (parts.size() == 1) return parts.first().methodName.trimmed();
+    QStringList texts;
+    for (const PaymentSplitDraft& part : parts)
+        texts.append(part.methodName.trimmed() + QLatin1Char(' ') + amountText(part.amount));
+    return texts.join(QStringLiteral(" \u00B7 "));
+}
+
+// The product of a line, which must belong to the business.
+Product productOfBusiness(SqlConnection& connection, AppDatabase& database, const QString& businessId,
+                          const QString& productId) {
+    auto product = database.products().selectOne(connection, QStringLiteral("id = ?"), {productId});
+    if (!product || product->businessId != businessId)
+        throw StateException(QStringLiteral("Invalid product ") + productId);
+    return *product;
+}
+
+void requireStock(const Product& product, qint64 requested) {
+    if (movesStock(product) && requested > product.stockQty)
+        throw InsufficientStockException(product.name, product.stockQty, requested);
+}
+
+// Moves a product's stock by delta from the level read earlier in the same
+// transaction, with the one movement row that records it.
+void moveStock(SqlConnection& connection, AppDatabase& database, const QString& businessId,
+               const Product& product, qint64 delta, const QString& reasonCode, const QString& note,
+               const QDateTime& now, const std::optional<QString>& userId) {
+    ProductsCompanion stock;
+    stock.stockQty = product.stockQty + delta;
+    stock.updatedAt = now;
+    database.products().write(connection, stock, QStringLiteral("id = ?"), {product.id});
+
+    auto movement = StockAdjustmentsCompanion::insert(businessId, product.id, delta, reasonCode, now);
+    movement.note = std::optional<QString>(note);
+    movement.userId = userId;
+    database.stockAdjustments().insert(connection, movement);
+}
+
+void insertItem(SqlConnection& connection, AppDatabase& database, const QString& saleId,
+                const SaleLineDraft& line, const QString& itemStatus) {
+    auto item = SaleItemsCompanion::insert(saleId, line.productId, line.quantity, line.unitPrice,
+                                           double(line.quantity) * line.unitPrice);
+    item.itemStatus = itemStatus;
+    database.saleItems().insert(connection, item);
+}
+
+void insertPaymentSplit(SqlConnection& connection, AppDatabase& database, const QString& saleId,
+                        const QString& methodName, double amount) {
+    database.salePaymentSplits().insert(connection,
+                                        SalePaymentSplitsCompanion::insert(saleId, methodName, amount));
+}
+
+std::optional<Sale> saleById(SqlConnection& connection, AppDatabase& database, const QString& saleId) {
+    return database.sales().selectOne(connection, QStringLiteral("id = ?"), {saleId});
+}
+
+// The sale, when it exists and belongs to the business.
+std::optional<Sale> saleOfBusiness(SqlConnection& connection, AppDatabase& database,
+                                   const QString& businessId, const QString& saleId) {
+    auto sale = saleById(connection, database, saleId);
+    if (!sale || sale->businessId != businessId) return std::nullopt;
+    return sale;
+}
+
+Sale openOrderOfBusiness(SqlConnection& connection, AppDatabase& database, const QString& businessId,
+                         const QString& saleId, const QString& notOpenMessage) {
+    auto order = saleOfBusiness(connection, database, businessId, saleId);
+    if (!order) throw StateException(kOrderNotFound);
+    if (order->orderStatus != kOpen) throw StateException(notOpenMessage);
+    return *order;
+}
+
+SaleItem itemOfOrder(SqlConnection& connection, AppDatabase& database, const QString& itemId,
+                     const QString& saleId) {
+    auto item = database.saleItems().selectOne(connection, QStringLiteral("id = ? AND sale_id = ?"),
+                                               {itemId, saleId});
+    if (!item) throw StateException(kOrderItemNotFound);
+    return *item;
+}
+
+qint64 discountHundredths(const BusinessesData& business, const Sale& order, qint64 subtotal) {
+    if (!business.discountEnabled) return 0;
+    qint64 discount = 0;
+    if (business.discountMode == QLatin1String("fixed")) {
+        discount = toMinorUnits(business.discountValue);
+    } else if (business.discountMode == QLatin1String("percent")) {
+        const double percent =
+            std::isfinite(business.discountValue) ? std::clamp(business.discountValue, 0.0, 100.0) : 0.0;
+        discount = percentOfMinorUnits(subtotal, percent);
+    } else {
+        // The cashier's own discount stays as it was given.
+        discount = toMinorUnits(order.discountAmount);
+    }
+    return std::max<qint64>(0, std::min(discount, subtotal));
+}
+
+} // namespace
+
+SaleDao::SaleDao(AppDatabase& database)
+    : m_database(database) {}
+
+QFuture<QString> SaleDao::completeSale(const QString& businessId, bool blockSaleWhenOutOfStock,
+                                       const QString& itemStatus, const QList<SaleLineDraft>& lines,
+                                       const QList<PaymentSplitDraft>& payments, double discountAmount,
+                                       double serviceChargeAmount, double taxAmount,
+                                       const std::optional<QString>& userId,
+                                       const CompleteSaleOptions& options) {
+    AppDatabase& db = m_database;
+    return db.transaction([&db, businessId, blockSaleWhenOutOfStock, itemStatus, lines, payments,
+                           discountAmount, serviceChargeAmount, taxAmount, userId,
+                           options](SqlConnection& c) {
+        const QList<SaleLineDraft> merged = mergeLines(lines);
+        if (merged.isEmpty()) throw InvalidArgumentException(QStringLiteral("Cart is empty"));
+        requireSellableLines(merged);
+        requireFinite({discountAmount, serviceChargeAmount, taxAmount, options.paidAmount});
+        const bool openOrder = options.orderStatus == kOpen;
+
+        QHash<QString, Product> products;
+        for (const SaleLineDraft& line : merged) {
+            const Product product = productOfBusiness(c, db, businessId, line.productId);
+            if (blockSaleWhenOutOfStock) requireStock(product, line.quantity);
+            products.insert(product.id, product);
+        }
+
+        double subtotal = 0;
+        for (const SaleLineDraft& line : merged)
+            subtotal += double(line.quantity) * line.unitPrice;
+        const double finalAmount = subtotal - discountAmount + serviceChargeAmount + taxAmount;
+        if (!std::isfinite(finalAmount)) throw InvalidArgumentException(kAmountNotFinite);
+
+        if (!openOrder) validatePaymentSplits(payments, finalAmount);
+        const QString paymentMethod = openOrder ? QStringLiteral("Pending") : paymentMethodSummary(payments);
+
+        const BusinessDevice device = sale_numbering::ensureDefaultDeviceForBusiness(
+            c, db.businessDevices(), db.preferenceStore(), db.clock().now(), businessId);
+        const qint64 sequence = sale_numbering::nextSaleSequence(c, businessId, device.id);
+        const QString saleNumber = sale_numbering::formatSaleNumber(device.deviceCode, sequence);
+
+        const bool credit = options.saleType == kCredit;
+        double paid = finalAmount;
+        if (openOrder) {
+            paid = 0;
+        } else if (credit) {
+            paid = std::max(0.0, std::min(options.paidAmount, finalAmount));
+        }
+        const double balance = amountText(finalAmount - paid).toDouble();
+        QString paymentStatus = kPaid;
+        if (openOrder) {
+            paymentStatus = kUnpaid;
+        } else if (credit && paid < finalAmount) {
+            paymentStatus = paid > 0 ? kPartial : kUnpaid;
+        }
+
+        const QDateTime now = db.clock().now();
+        const QString saleId = generateUuid();
+        auto sale = SalesCompanion::insert(businessId, subtotal, finalAmount, paymentMethod, now, device.id,
+                                           device.deviceCode, sequence, saleNumber);
+        sale.id = saleId;
+        sale.discountAmount = discountAmount;
+        sale.serviceChargeAmount = serviceChargeAmount;
+        sale.taxAmount = taxAmount;
+        sale.userId = userId;
+        sale.customerId = options.customerId;
+        sale.saleType = options.saleType;
+        sale.paidAmount = paid;
+        sale.balanceAmount = balance;
+        sale.paymentStatus = paymentStatus;
+        sale.orderStatus = options.orderStatus;
+        sale.diningTableName = options.tableName;
+        sale.diningTableNumber = options.tableNumber;
+        db.sales().insert(c, sale);
+
+        for (const PaymentSplitDraft& part : payments) {
+            const QString name = part.methodName.trimmed();
+            // The credit part only makes the parts add up; what was really
+            // received is the paid amount.
+            if (credit && name.toLower() == kCredit) continue;
+            insertPaymentSplit(c, db, saleId, name, part.amount);
+        }
+
+        const QString note = QStringLiteral("Sale #") + saleNumber;
+        for (const SaleLineDraft& line : merged) {
+            insertItem(c, db, saleId, line, itemStatus);
+            const Product& product = products[line.productId];
+            if (movesStock(product))
+                moveStock(c, db, businessId, product, -line.quantity, kPosSale, note, now, userId);
+        }
+        return saleId;
+    });
+}
+
+QFuture<void> SaleDao::addItemsToOpenOrder(bool blockSaleWhenOutOfStock, const QString& businessId,
+                                           const QList<SaleLineDraft>& lines, const QString& saleId,
+                                           const std::optional<QString>& userId) {
+    AppDatabase& db = m_database;
+    return db.transaction(
+        [&db, blockSaleWhenOutOfStock, businessId, lines, saleId, userId](SqlConnection& c) {
+            const Sale order = openOrderOfBusiness(c, db, businessId, saleId,
+                                                   QStringLiteral("Only open orders can receive more items"));
+            const QList<SaleLineDraft> merged = mergeLines(lines);
+            if (merged.isEmpty()) throw InvalidArgumentException(QStringLiteral("No items selected"));
+            const QDateTime now = db.clock().now();
+            const QString note = QStringLiteral("Added to order #") + order.saleNumber;
+            for (const SaleLineDraft& line : merged) {
+                if (line.quantity < 1) throw InvalidArgumentException(kQuantityBelowOne);
+                requireFinite({line.unitPrice});
+                const Product product = productOfBusiness(c, db, businessId, line.productId);
+                if (!product.isAvailable)
+                    throw StateException(product.name + QStringLiteral(" is no longer available"));
+                if (blockSaleWhenOutOfStock) requireStock(product, line.quantity);
+                insertItem(c, db, order.id, line, kNewItem);
+                if (movesStock(product))
+                    moveStock(c, db, businessId, product, -line.quantity, kPosSale, note, now, userId);
+            }
+            reconcileOpenOrderTotals(c, db, businessId, order.id);
+        });
+}
+
+QFuture<void> SaleDao::updateOpenOrderItemQuantity(const QString& businessId, const QString& itemId,
+                                                   qint64 quantity, const QString& saleId,
+                                                   const std::optional<QString>& userId) {
+    AppDatabase& db = m_database;
+    return db.transaction([&db, businessId, itemId, quantity, saleId, userId](SqlConnection& c) {
+        if (quantity < 1) throw InvalidArgumentException(kQuantityBelowOne);
+        const Sale order = openOrderOfBusiness(c, db, businessId, saleId, kClosedOrdersCannotBeEdited);
+        const SaleItem item = itemOfOrder(c, db, itemId, order.id);
+        if (item.quantity == quantity) return;
+        const Product product = productOfBusiness(c, db, businessId, item.productId);
+        const qint64 difference = quantity - item.quantity;
+        // A growing line always needs the stock, whatever the business blocks.
+        if (difference > 0) requireStock(product, difference);
+
+        SaleItemsCompanion change;
+        change.quantity = quantity;
+        change.total = double(quantity) * item.price;
+        change.syncStatus = kPending;
+        db.saleItems().write(c, change, QStringLiteral("id = ?"), {item.id});
+
+        if (movesStock(product)) {
+            moveStock(c, db, businessId, product, -difference, kPosSale,
+                      QStringLiteral("Edited order #") + order.saleNumber, db.clock().now(), userId);
+        }
+        reconcileOpenOrderTotals(c, db, businessId, order.id);
+    });
+}
+
+QFuture<void> SaleDao::removeOpenOrderItem(const QString& businessId, const QString& itemId,
+                                           const QString& saleId, const std::optional<QString>& userId) {
+    AppDatabase& db = m_database;
+    return db.transaction([&db, businessId, itemId, saleId, userId](SqlConnection& c) {
+        const Sale order = openOrderOfBusiness(c, db, businessId, saleId, kClosedOrdersCannotBeEdited);
+        const SaleItem item = itemOfOrder(c, db, itemId, order.id);
+        const auto count =
+            c.selectOne(QStringLiteral("SELECT COUNT(id) FROM sale_items WHERE sale_id = ?"), {order.id});
+        if (!count || count->value(0).toLongLong() < 2)
+            throw StateException(QStringLiteral("The last item cannot be removed from an open order"));
+        const Product product = productOfBusiness(c, db, businessId, item.productId);
+        const QDateTime now = db.clock().now();
+        if (movesStock(product)) {
+            moveStock(c, db, businessId, product, item.quantity, kPosSale,
+                      QStringLiteral("Removed from order #") + order.saleNumber, now, userId);
+        }
+        db.queueSyncDeleteTombstone(c, businessId, item.id, db.saleItems().sqlName(), now);
+        c.execute(QStringLiteral("DELETE FROM sale_items WHERE id = ?"), {item.id});
+        c.markTableChanged(db.saleItems().sqlName());
+        reconcileOpenOrderTotals(c, db, businessId, order.id);
+    });
+}
+
+QFuture<void> SaleDao::closeOpenOrder(const QString& businessId, const QList<PaymentSplitDraft>& payments,
+                                      const QString& saleId) {
+    AppDatabase& db = m_database;
+    return db.transaction([&db, businessId, payments, saleId](SqlConnection& c) {
+        auto order = saleOfBusiness(c, db, businessId, saleId);
+        if (!order) throw StateException(kOrderNotFound);
+        if (order->orderStatus != kOpen) throw StateException(QStringLiteral("Order is already closed"));
+        validatePaymentSplits(payments, order->finalAmount);
+        for (const PaymentSplitDraft& part : payments)
+            insertPaymentSplit(c, db, order->id, part.methodName.trimmed(), part.amount);
+
+        SalesCompanion close;
+        close.paymentMethod = paymentMethodSummary(payments);
+        close.paidAmount = order->finalAmount;
+        close.balanceAmount = 0.0;
+        close.paymentStatus = kPaid;
+        close.orderStatus = kClosed;
+        close.syncStatus = kPending;
+        db.sales().write(c, close, QStringLiteral("id = ?"), {order->id});
+    });
+}
+
+QFuture<bool> SaleDao::reconcileOpenOrderTotals(const QString& businessId, const QString& saleId) {
+    AppDatabase& db = m_database;
+    return db.transaction([&db, businessId, saleId](SqlConnection& c) {
+        return reconcileOpenOrderTotals(c, db, businessId, saleId);
+    });
+}
+
+bool SaleDao::reconcileOpenOrderTotals(SqlConnection& connection, AppDatabase& database,
+                                       const QString& businessId, const QString& saleId) {
+    // The read and the write must not be split by another writer.
+    return connection.transaction([&](SqlConnection& c) {
+        const auto order = saleOfBusiness(c, database, businessId, saleId);
+        if (!order || order->orderStatus != kOpen) return false;
+        const auto business =
+            database.businesses().selectOne(c, QStringLiteral("id = ?"), {order->businessId});
+        if (!business) throw StateException(QStringLiteral("Business not found"));
+
+        qint64 subtotal = 0;
+        for (const SaleItem& item : database.saleItems().select(c, QStringLiteral("sale_id = ?"), {order->id},
+                                                                QStringLiteral("rowid"))) {
+            qint64 lineTotal = 0;
+            if (__builtin_mul_overflow(toMinorUnits(item.price), item.quantity, &lineTotal))
+                throw InvalidArgumentException(kAmountNotFinite);
+            subtotal = addSaturating(subtotal, lineTotal);
+        }
+        const qint64 discount = discountHundredths(*business, *order, subtotal);
+        const qint64 serviceCharge = percentOfMinorUnits(subtotal - discount, business->serviceChargePercent);
+        const qint64 tax = percentOfMinorUnits(subtotal - discount + serviceCharge, business->taxPercent);
+        const qint64 finalAmount = subtotal - discount + serviceCharge + tax;
+
+        if (toMinorUnits(order->totalAmount) == subtotal && toMinorUnits(order->discountAmount) == discount &&
+            toMinorUnits(order->serviceChargeAmount) == serviceCharge &&
+            toMinorUnits(order->taxAmount) == tax && toMinorUnits(order->finalAmount) == finalAmount &&
+            toMinorUnits(order->balanceAmount) == finalAmount) {
+            return false;
+        }
+        SalesCompanion amounts;
+        amounts.totalAmount = fromMinorUnits(subtotal);
+        amounts.discountAmount = fromMinorUnits(discount);
+        amounts.serviceChargeAmount = fromMinorUnits(serviceCharge);
+        amounts.taxAmount = fromMinorUnits(tax);
+        amounts.finalAmount = fromMinorUnits(finalAmount);
+        amounts.balanceAmount = fromMinorUnits(finalAmount);
+        amounts.syncStatus = kPending;
+        database.sales().write(c, amounts, QStringLiteral("id = ?"), {order->id});
+        return true;
+    });
+}
+
+QFuture<void> SaleDao::refundSale(const QString& businessId, const QString& saleId,
+                                  const std::optional<QString>& userId) {
+    AppDatabase& db = m_database;
+    return db.transaction([&db, businessId, saleId, userId](SqlConnection& c) {
+        const auto sale = saleOfBusiness(c, db, businessId, saleId);
+        if (!sale) throw StateException(kSaleNotFound);
+        if (sale->orderStatus != kClosed)
+            throw StateException(QStringLiteral("Open orders must be paid and closed, not refunded"));
+        if (sale->refundedAt) throw StateException(QStringLiteral("Sale already refunded"));
+        const QList<SaleItem> items =
+            db.saleItems().select(c, QStringLiteral("sale_id = ?"), {sale->id}, QStringLiteral("rowid"));
+        if (items.isEmpty()) throw StateException(QStringLiteral("Sale has no line items"));
+
+        const QDateTime now = db.clock().now();
+        const QString note = QStringLiteral("Refund sale #") + sale->saleNumber;
+        for (const SaleItem& item : items) {
+            // Read per item: two items of one product restock it twice.
+            const Product product = productOfBusiness(c, db, businessId, item.productId);
+            if (movesStock(product))
+                moveStock(c, db, businessId, product, item.quantity, kSaleRefund, note, now, userId);
+        }
+        SalesCompanion refund;
+        refund.refundedAt = std::optional<QDateTime>(now);
+        db.sales().write(c, refund, QStringLiteral("id = ?"), {sale->id});
+    });
+}
+
+QFuture<void> SaleDao::clearBalance(const QString& businessId, const QList<PaymentSplitDraft>& payments,
+                                    const QString& saleId) {
+    AppDatabase& db = m_database;
+    return db.transaction([&db, businessId, payments, saleId](SqlConnection& c) {
+        const auto sale = saleOfBusiness(c, db, businessId, saleId);
+        if (!sale) throw StateException(kSaleNotFound);
+        const qint64 balance = toMinorUnits(sale->balanceAmount);
+        if (balance == 0) return;
+        if (payments.isEmpty())
+            throw InvalidArgumentException(QStringLiteral("At least one payment allocation is required"));
+        const qint64 sum = checkedPaymentHundredths(payments);
+        if (sum != balance) {
+            throw InvalidArgumentException(QStringLiteral("Payment total (%1) must equal balance (%2)")
+                                               .arg(hundredthsText(sum), amountText(sale->balanceAmount)));
+        }
+        qint64 stored = 0;
+        for (qsizetype i = 0; i < payments.size(); ++i) {
+            const PaymentSplitDraft& part = payments.at(i);
+            // The last part takes what is left, so the parts meet the balance
+            // to the hundredth.
+            const qint64 hundredths = i == payments.size() - 1 ? balance - stored : toMinorUnits(part.amount);
+            if (hundredths <= 0) throw InvalidArgumentException(kPaymentAmountsNotPositive);
+            insertPaymentSplit(c, db, sale->id, part.methodName.trimmed(), fromMinorUnits(hundredths));
+            stored += hundredths;
+        }
+        SalesCompanion paidOff;
+        paidOff.paidAmount = sale->finalAmount;
+        paidOff.balanceAmount = 0.0;
+        paidOff.paymentStatus = kPaid;
+        db.sales().write(c, paidOff, QStringLiteral("id = ?"), {sale->id});
+    });
+}
+
+} // namespace quorvane

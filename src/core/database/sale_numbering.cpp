@@ -1,0 +1,193 @@
+#include "core/database/sale_numbering.h"
+
+#include "core/database/app_database.h"
+#include "core/database/sql/sql_connection.h"
+#include "core/utils/uuid.h"
+#include "platform/preference_store.h"
+
+#include <QSet>
+
+#include <variant>
+
+namespace quorvane {
+
+namespace {
+
+const QString kOldestFirst = QStringLiteral("created_at ASC, rowid ASC");
+
+// A value of another kind under the key holds no device id.
+QString rememberedDeviceId(const PreferenceStore& preferences, const QString& businessId) {
+    const auto stored = preferences.value(numberingDevicePreferenceKey(businessId));
+    if (!stored) return {};
+    const QString* id = std::get_if<QString>(&*stored);
+    return id ? *id : QString();
+}
+
+bool isRestoredLocally(const PreferenceStore& preferences, const QString& businessId) {
+    const auto stored = preferences.value(restoredBusinessPreferenceKey(businessId));
+    if (!stored) return false;
+    const bool* restored = std::get_if<bool>(&*stored);
+    return restored && *restored;
+}
+
+void rememberDevice(PreferenceStore& preferences, const QString& businessId, const QString& deviceId) {
+    preferences.setString(numberingDevicePreferenceKey(businessId), deviceId);
+}
+
+std::optional<BusinessDevice> deviceById(SqlConnection& connection, const BusinessDevicesTable& devices,
+                                         const QString& id) {
+    if (id.isEmpty()) return std::nullopt;
+    return devices.selectOne(connection, QStringLiteral("id = ?"), {id});
+}
+
+// The number of a "T<n>" code with n > 0; a sign and leading zeros are allowed.
+std::optional<qint64> deviceNumber(const QString& code) {
+    const QString normalized = code.trimmed().toUpper();
+    if (!normalized.startsWith(QLatin1Char('T'))) return std::nullopt;
+    const QString rest = normalized.mid(1);
+    qsizetype digitsFrom = 0;
+    if (rest.startsWith(QLatin1Char('+')) || rest.startsWith(QLatin1Char('-'))) digitsFrom = 1;
+    if (digitsFrom >= rest.size()) return std::nullopt;
+    for (qsizetype i = digitsFrom; i < rest.size(); ++i) {
+        const QChar ch = rest.at(i);
+        if (ch < QLatin1Char('0') || ch > QLatin1Char('9')) return std::nullopt;
+    }
+    bool ok = false;
+    const qint64 value = rest.toLongLong(&ok, 10);
+    if (!ok || value <= 0) return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+QString numberingDevicePreferenceKey(const QString& businessId) {
+    return QStringLiteral("quorvane_numbering_device_") + businessId;
+}
+
+QString restoredBusinessPreferenceKey(const QString& businessId) {
+    return QStringLiteral("quorvane_restored_business_") + businessId;
+}
+
+namespace sale_numbering {
+
+BusinessDevice ensureDefaultDeviceForBusiness(SqlConnection& connection, const BusinessDevicesTable& devices,
+                                              PreferenceStore& preferences, const QDateTime& now,
+                                              const QString& businessId) {
+    // The remembered row is used as it is; a missing one (rolled back, or
+    // wiped) is no error and the choice starts over.
+    if (auto remembered = deviceById(connection, devices, rememberedDeviceId(preferences, businessId)))
+        return *remembered;
+
+    const QList<BusinessDevice> existing =
+        devices.select(connection, QStringLiteral("business_id = ?"), {businessId}, kOldestFirst);
+    BusinessDevice device;
+    if (existing.isEmpty()) {
+        device = createBusinessDevice(connection, devices, now, businessId, QStringLiteral("T1"));
+    } else if (!isRestoredLocally(preferences, businessId)) {
+        device = existing.first();
+    } else {
+        // A terminal that received a restored business never numbers with a
+        // device of the terminal the data came from.
+        QStringList codes;
+        for (const BusinessDevice& row : existing)
+            codes.append(row.deviceCode);
+        device = createBusinessDevice(connection, devices, now, businessId, nextDeviceCode(codes));
+    }
+    rememberDevice(preferences, businessId, device.id);
+    return device;
+}
+
+QString nextDeviceCode(const QStringList& codes) {
+    QSet<qint64> taken;
+    for (const QString& code : codes) {
+        if (const auto number = deviceNumber(code)) taken.insert(*number);
+    }
+    qint64 next = 1;
+    while (taken.contains(next))
+        ++next;
+    return QStringLiteral("T%1").arg(next);
+}
+
+BusinessDevice createBusinessDevice(SqlConnection& connection, const BusinessDevicesTable& devices,
+                                    const QDateTime& now, const QString& businessId, const QString& code) {
+    BusinessDevice device;
+    device.id = generateUuid();
+    device.businessId = businessId;
+    device.deviceCode = code;
+    device.createdAt = now;
+    device.syncStatus = QStringLiteral("pending");
+    auto companion = BusinessDevicesCompanion::insert(businessId, code, now);
+    companion.id = device.id;
+    devices.insert(connection, companion);
+    return device;
+}
+
+qint64 nextSaleSequence(SqlConnection& connection, const QString& businessId, const QString& deviceId) {
+    const auto row = connection.selectOne(QStringLiteral("SELECT device_sequence FROM sales "
+                                                         "WHERE business_id = ? AND device_id = ? "
+                                                         "ORDER BY device_sequence DESC LIMIT 1"),
+                                          {businessId, deviceId});
+    if (!row) return 1;
+    return row->value(0).toLongLong() + 1;
+}
+
+QString formatSaleNumber(const QString& deviceCode, qint64 sequence) {
+    return QStringLiteral("QV-") + deviceCode.trimmed().toUpper() + QLatin1Char('-') +
+           QString::number(sequence).rightJustified(5, QLatin1Char('0'));
+}
+
+std::optional<BusinessDevice> preferredDevice(SqlConnection& connection, const BusinessDevicesTable& devices,
+                                              const PreferenceStore& preferences, const QString& businessId) {
+    if (auto remembered = deviceById(connection, devices, rememberedDeviceId(preferences, businessId)))
+        return remembered;
+    const QList<BusinessDevice> oldest =
+        devices.select(connection, QStringLiteral("business_id = ?"), {businessId}, kOldestFirst, 1);
+    if (oldest.isEmpty()) return std::nullopt;
+    return oldest.first();
+}
+
+BusinessDevice ensureLocalDevice(SqlConnection& connection, const BusinessDevicesTable& devices,
+                                 PreferenceStore& preferences, const QDateTime& now,
+                                 const QString& businessId, const QString& deviceCode) {
+    const QString code = deviceCode.trimmed().toUpper();
+    if (auto existing = devices.selectOne(connection, QStringLiteral("business_id = ? AND device_code = ?"),
+                                          {businessId, code})) {
+        rememberDevice(preferences, businessId, existing->id);
+        return *existing;
+    }
+    BusinessDevice device;
+    device.id = generateUuid();
+    device.businessId = businessId;
+    device.deviceCode = code;
+    device.createdAt = now;
+    device.syncStatus = QStringLiteral("pending");
+    auto companion = BusinessDevicesCompanion::insert(businessId, code, now);
+    companion.id = device.id;
+    companion.syncStatus = device.syncStatus;
+    devices.insert(connection, companion);
+    rememberDevice(preferences, businessId, device.id);
+    return device;
+}
+
+} // namespace sale_numbering
+
+QFuture<BusinessDevice> AppDatabase::ensureLocalBusinessDevice(const QString& businessId,
+                                                               const QString& deviceCode) {
+    return run([this, businessId, deviceCode](SqlConnection& connection) {
+        return sale_numbering::ensureLocalDevice(connection, m_businessDevices, preferenceStore(),
+                                                 m_clock.now(), businessId, deviceCode);
+    });
+}
+
+QFuture<std::optional<BusinessDevice>>
+AppDatabase::preferredBusinessDeviceForSync(const QString& businessId) {
+    return run([this, businessId](SqlConnection& connection) {
+        return sale_numbering::preferredDevice(connection, m_businessDevices, preferenceStore(), businessId);
+    });
+}
+
+void AppDatabase::markBusinessAsRestoredLocally(const QString& businessId) {
+    preferenceStore().setBool(restoredBusinessPreferenceKey(businessId), true);
+}
+
+} // namespace quorvane

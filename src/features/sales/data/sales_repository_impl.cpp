@@ -1,0 +1,104 @@
+#include "features/sales/data/sales_repository_impl.h"
+
+#include "core/database/app_database.h"
+#include "core/database/daos/sale_dao.h"
+
+namespace quorvane {
+
+namespace {
+
+QList<SaleLineDraft> lineDrafts(const QList<CartLine>& lines) {
+    QList<SaleLineDraft> drafts;
+    drafts.reserve(lines.size());
+    for (const CartLine& line : lines)
+        drafts.append({line.productId, line.quantity, line.unitPrice});
+    return drafts;
+}
+
+QList<PaymentSplitDraft> paymentDrafts(const QList<SalePaymentSplitInput>& payments) {
+    QList<PaymentSplitDraft> drafts;
+    drafts.reserve(payments.size());
+    for (const SalePaymentSplitInput& payment : payments)
+        drafts.append({payment.methodName, payment.amount});
+    return drafts;
+}
+
+} // namespace
+
+SalesRepositoryImpl::SalesRepositoryImpl(AppDatabase& database, bool isRestaurant)
+    : m_database(database)
+    , m_isRestaurant(isRestaurant) {}
+
+QFuture<QString> SalesRepositoryImpl::completeSale(
+    const QString& businessId, bool blockSaleWhenOutOfStock, const QList<CartLine>& lines,
+    const QList<SalePaymentSplitInput>& payments, double discountAmount, double serviceChargeAmount,
+    double taxAmount, double paidAmount, const QString& saleType, const std::optional<QString>& customerId,
+    const std::optional<QString>& userId) {
+    const CompleteSaleOptions options{.customerId = customerId,
+                                      .orderStatus = QStringLiteral("closed"),
+                                      .paidAmount = paidAmount,
+                                      .saleType = saleType,
+                                      .tableName = std::nullopt,
+                                      .tableNumber = std::nullopt};
+    const QString itemStatus = m_isRestaurant ? QStringLiteral("new") : QStringLiteral("completed");
+    return m_database.saleDao().completeSale(businessId, blockSaleWhenOutOfStock, itemStatus,
+                                             lineDrafts(lines), paymentDrafts(payments), discountAmount,
+                                             serviceChargeAmount, taxAmount, userId, options);
+}
+
+QFuture<QString> SalesRepositoryImpl::createOpenOrder(const QString& businessId, bool blockSaleWhenOutOfStock,
+                                                      const QList<CartLine>& lines, const QString& tableName,
+                                                      qint64 tableNumber, double discountAmount,
+                                                      double serviceChargeAmount, double taxAmount,
+                                                      const std::optional<QString>& userId) {
+    // No customer and nothing paid until the order is closed.
+    const CompleteSaleOptions options{.customerId = std::nullopt,
+                                      .orderStatus = QStringLiteral("open"),
+                                      .paidAmount = 0,
+                                      .saleType = QStringLiteral("cash"),
+                                      .tableName = tableName,
+                                      .tableNumber = tableNumber};
+    return m_database.saleDao().completeSale(businessId, blockSaleWhenOutOfStock, QStringLiteral("new"),
+                                             lineDrafts(lines), {}, discountAmount, serviceChargeAmount,
+                                             taxAmount, userId, options);
+}
+
+QFuture<void> SalesRepositoryImpl::addItemsToOpenOrder(bool blockSaleWhenOutOfStock,
+                                                       const QString& businessId,
+                                                       const QList<CartLine>& lines, const QString& saleId,
+                                                       const std::optional<QString>& userId) {
+    return m_database.saleDao().addItemsToOpenOrder(blockSaleWhenOutOfStock, businessId, lineDrafts(lines),
+                                                    saleId, userId);
+}
+
+QFuture<void> SalesRepositoryImpl::updateOpenOrderItemQuantity(const QString& businessId,
+                                                               const QString& itemId, qint64 quantity,
+                                                               const QString& saleId,
+                                                               const std::optional<QString>& userId) {
+    return m_database.saleDao().updateOpenOrderItemQuantity(businessId, itemId, quantity, saleId, userId);
+}
+
+QFuture<void> SalesRepositoryImpl::removeOpenOrderItem(const QString& businessId, const QString& itemId,
+                                                       const QString& saleId,
+                                                       const std::optional<QString>& userId) {
+    return m_database.saleDao().removeOpenOrderItem(businessId, itemId, saleId, userId);
+}
+
+QFuture<void> SalesRepositoryImpl::closeOpenOrder(const QString& businessId,
+                                                  const QList<SalePaymentSplitInput>& payments,
+                                                  const QString& saleId) {
+    return m_database.saleDao().closeOpenOrder(businessId, paymentDrafts(payments), saleId);
+}
+
+QFuture<void> SalesRepositoryImpl::refundSale(const QString& businessId, const QString& saleId,
+                                              const std::optional<QString>& userId) {
+    return m_database.saleDao().refundSale(businessId, saleId, userId);
+}
+
+QFuture<void> SalesRepositoryImpl::clearBalance(const QString& businessId,
+                                                const QList<SalePaymentSplitInput>& payments,
+                                                const QString& saleId) {
+    return m_database.saleDao().clearBalance(businessId, paymentDrafts(payments), saleId);
+}
+
+} // namespace quorvane

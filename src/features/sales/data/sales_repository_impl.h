@@ -1,0 +1,47 @@
+#pragma once
+
+#include "features/sales/domain/sales_repository.h"
+
+namespace quorvane {
+
+class AppDatabase;
+
+// The sales repository over SaleDao. The edition decides the kitchen status
+// of a counter sale's items: "new" in the restaurant edition.
+class SalesRepositoryImpl : public SalesRepository {
+public:
+    SalesRepositoryImpl(AppDatabase& database, bool isRestaurant);
+
+    QFuture<QString> completeSale(const QString& businessId, bool blockSaleWhenOutOfStock,
+                                  const QList<CartLine>& lines, const QList<SalePaymentSplitInput>& payments,
+                                  double discountAmount, double serviceChargeAmount, double taxAmount,
+                                  double paidAmount, const QString& saleType,
+                                  const std::optional<QString>& customerId,
+                                  const std::optional<QString>& userId) override;
+    QFuture<QString> createOpenOrder(const QString& businessId, bool blockSaleWhenOutOfStock,
+                                     const QList<CartLine>& lines, const QString& tableName,
+                                     qint64 tableNumber, double discountAmount, double serviceChargeAmount,
+                                     double taxAmount, const std::optional<QString>& userId) override;
+
+    QFuture<void> addItemsToOpenOrder(bool blockSaleWhenOutOfStock, const QString& businessId,
+                                      const QList<CartLine>& lines, const QString& saleId,
+                                      const std::optional<QString>& userId) override;
+    QFuture<void> updateOpenOrderItemQuantity(const QString& businessId, const QString& itemId,
+                                              qint64 quantity, const QString& saleId,
+                                              const std::optional<QString>& userId) override;
+    QFuture<void> removeOpenOrderItem(const QString& businessId, const QString& itemId, const QString& saleId,
+                                      const std::optional<QString>& userId) override;
+    QFuture<void> closeOpenOrder(const QString& businessId, const QList<SalePaymentSplitInput>& payments,
+                                 const QString& saleId) override;
+
+    QFuture<void> refundSale(const QString& businessId, const QString& saleId,
+                             const std::optional<QString>& userId) override;
+    QFuture<void> clearBalance(const QString& businessId, const QList<SalePaymentSplitInput>& payments,
+                               const QString& saleId) override;
+
+private:
+    AppDatabase& m_database;
+    bool m_isRestaurant;
+};
+
+} // namespace quorvane

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+namespace quorvane {
+
+// One payment part as a payment dialog hands it to the sales repository: the
+// chosen method's name and the amount paid with it.
+struct SalePaymentSplitInput {
+    QString methodName;
+    double amount = 0;
+};
+
+} // namespace quorvane

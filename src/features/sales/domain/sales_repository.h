@@ -1,0 +1,56 @@
+#pragma once
+
+#include "features/sales/domain/cart_line.h"
+#include "features/sales/domain/sale_payment_split_input.h"
+
+#include <QFuture>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace quorvane {
+
+// The sales of a business: completing sales, restaurant orders and their
+// edits, refunds and balance payments. Every write is one transaction that
+// leaves nothing behind when it fails; failures pass through unchanged.
+class SalesRepository {
+public:
+    virtual ~SalesRepository() = default;
+
+    // A counter sale; gives the new sale's id. paidAmount only counts for
+    // saleType "credit".
+    virtual QFuture<QString> completeSale(const QString& businessId, bool blockSaleWhenOutOfStock,
+                                          const QList<CartLine>& lines,
+                                          const QList<SalePaymentSplitInput>& payments, double discountAmount,
+                                          double serviceChargeAmount, double taxAmount, double paidAmount,
+                                          const QString& saleType, const std::optional<QString>& customerId,
+                                          const std::optional<QString>& userId) = 0;
+    // A restaurant order sent to the kitchen, unpaid until it is closed.
+    virtual QFuture<QString> createOpenOrder(const QString& businessId, bool blockSaleWhenOutOfStock,
+                                             const QList<CartLine>& lines, const QString& tableName,
+                                             qint64 tableNumber, double discountAmount,
+                                             double serviceChargeAmount, double taxAmount,
+                                             const std::optional<QString>& userId) = 0;
+
+    virtual QFuture<void> addItemsToOpenOrder(bool blockSaleWhenOutOfStock, const QString& businessId,
+                                              const QList<CartLine>& lines, const QString& saleId,
+                                              const std::optional<QString>& userId) = 0;
+    virtual QFuture<void> updateOpenOrderItemQuantity(const QString& businessId, const QString& itemId,
+                                                      qint64 quantity, const QString& saleId,
+                                                      const std::optional<QString>& userId) = 0;
+    virtual QFuture<void> removeOpenOrderItem(const QString& businessId, const QString& itemId,
+                                              const QString& saleId,
+                                              const std::optional<QString>& userId) = 0;
+    virtual QFuture<void> closeOpenOrder(const QString& businessId,
+                                         const QList<SalePaymentSplitInput>& payments,
+                                         const QString& saleId) = 0;
+
+    virtual QFuture<void> refundSale(const QString& businessId, const QString& saleId,
+                                     const std::optional<QString>& userId) = 0;
+    virtual QFuture<void> clearBalance(const QString& businessId,
+                                       const QList<SalePaymentSplitInput>& payments,
+                                       const QString& saleId) = 0;
+};
+
+} // namespace quorvane

@@ -1,0 +1,439 @@
+#include "sale_fixture.h"
+
+#include <functional>
+
+using namespace quorvane;
+using namespace quorvane::test;
+
+namespace {
+
+class OpenOrderTest : public SaleDaoTest {
+protected:
+    void SetUp() override {
+        SaleDaoTest::SetUp();
+        burger = insertProduct({.name = QStringLiteral("Burger"), .price = 5.00, .stock = 10});
+        fries = insertProduct({.name = QStringLiteral("Fries"), .price = 2.00, .stock = 2});
+    }
+    void setTaxes(double servicePercent, double taxPercent) {
+        BusinessesCompanion settings;
+        settings.serviceChargePercent = servicePercent;
+        settings.taxPercent = taxPercent;
+        setBusiness(settings);
+    }
+    QString itemOf(const QString& saleId, const QString& productId) {
+        for (const SaleItem& item : items(saleId)) {
+            if (item.productId == productId) return item.id;
+        }
+        return {};
+    }
+    // Amounts of a sale in hundredths: total, discount, service, tax, final, paid, balance.
+    QList<qint64> amounts(const QString& saleId) {
+        const Sale s = sale(saleId);
+        return {toMinorUnits(s.totalAmount),         toMinorUnits(s.discountAmount),
+                toMinorUnits(s.serviceChargeAmount), toMinorUnits(s.taxAmount),
+                toMinorUnits(s.finalAmount),         toMinorUnits(s.paidAmount),
+                toMinorUnits(s.balanceAmount)};
+    }
+
+    QString burger;
+    QString fries;
+};
+
+struct ReconcileCase {
+    const char* name;
+    bool discountEnabled;
+    const char* mode;
+    double value;
+    double storedDiscount;  // as the order was created
+    QList<qint64> expected; // total, discount, service, tax, final, paid, balance
+};
+
+class ReconcileTotals : public OpenOrderTest, public ::testing::WithParamInterface<ReconcileCase> {};
+
+TEST_P(ReconcileTotals, RecomputesFromTheBusinessSettingsInHundredths) {
+    const ReconcileCase& c = GetParam();
+    BusinessesCompanion settings;
+    settings.discountEnabled = c.discountEnabled;
+    settings.discountMode = QString::fromLatin1(c.mode);
+    settings.discountValue = c.value;
+    settings.serviceChargePercent = 5.0;
+    settings.taxPercent = 10.0;
+    setBusiness(settings);
+    CompleteSaleOptions open;
+    open.orderStatus = QStringLiteral("open");
+    const QString order = dao()
+                              .completeSale(businessId, false, QStringLiteral("new"), {{burger, 2, 5.00}}, {},
+                                            c.storedDiscount, 0, 0, std::nullopt, open)
+                              .result();
+
+    EXPECT_TRUE(dao().reconcileOpenOrderTotals(businessId, order).result());
+    EXPECT_EQ(amounts(order), c.expected);
+    EXPECT_EQ(sale(order).paymentStatus, "unpaid");
+    // Once the amounts agree there is nothing to write.
+    EXPECT_FALSE(dao().reconcileOpenOrderTotals(businessId, order).result());
+}
+
+const ReconcileCase kReconcileCases[] = {
+    // 9.45 × 10 % = 94.5 hundredths, rounded away from zero.
+    {"PercentDiscount", true, "percent", 10, 0, {1000, 100, 45, 95, 1040, 0, 1040}},
+    {"PercentAboveHundredIsClamped", true, "percent", 150, 0, {1000, 1000, 0, 0, 0, 0, 0}},
+    {"FixedDiscount", true, "fixed", 2.50, 0, {1000, 250, 38, 79, 867, 0, 867}},
+    {"FixedDiscountCutToSubtotal", true, "fixed", 20, 0, {1000, 1000, 0, 0, 0, 0, 0}},
+    {"DiscountSwitchedOff", false, "seller", 0, 3.00, {1000, 0, 50, 105, 1155, 0, 1155}},
+    {"SellerKeepsStoredDiscount", true, "seller", 0, 3.00, {1000, 300, 35, 74, 809, 0, 809}},
+    {"SellerDiscountCutToSubtotal", true, "seller", 0, 30.00, {1000, 1000, 0, 0, 0, 0, 0}},
+};
+INSTANTIATE_TEST_SUITE_P(, ReconcileTotals, ::testing::ValuesIn(kReconcileCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(OpenOrderTest, ReconcileLeavesClosedForeignAndUnknownSalesAlone) {
+    setTaxes(0, 10);
+    const QString closedSale = sell({{burger, 1, 5.00}});
+    const QString order = openOrder({{burger, 1, 5.00}});
+    const QString other = insertBusiness(QStringLiteral("Other"));
+    EXPECT_FALSE(dao().reconcileOpenOrderTotals(businessId, closedSale).result());
+    EXPECT_FALSE(dao().reconcileOpenOrderTotals(other, order).result());
+    EXPECT_FALSE(dao().reconcileOpenOrderTotals(businessId, QStringLiteral("nothing")).result());
+    EXPECT_EQ(amounts(closedSale), QList<qint64>({500, 0, 0, 0, 500, 500, 0}));
+    EXPECT_EQ(amounts(order), QList<qint64>({500, 0, 0, 0, 500, 0, 500}));
+}
+
+TEST_F(OpenOrderTest, AddingItemsCreatesOneNewItemPerProductAndReconciles) {
+    setTaxes(0, 10);
+    const QString order = openOrder({{burger, 1, 5.00}});
+    clock.advance(std::chrono::minutes(5));
+    dao()
+        .addItemsToOpenOrder(true, businessId, {{burger, 1, 5.00}, {burger, 2, 5.00}}, order,
+                             QStringLiteral("u1"))
+        .waitForFinished();
+
+    const QList<SaleItem> lines = items(order);
+    ASSERT_EQ(lines.size(), 2); // never merged into the existing item
+    EXPECT_EQ(lines[1].quantity, 3);
+    EXPECT_EQ(lines[1].itemStatus, "new");
+    EXPECT_DOUBLE_EQ(lines[1].total, 15.00);
+    EXPECT_EQ(stockOf(burger), 6);
+    const QList<StockAdjustment> moved = movements(burger);
+    ASSERT_EQ(moved.size(), 2);
+    EXPECT_EQ(moved[1].quantityDelta, -3);
+    EXPECT_EQ(moved[1].note, "Added to order #" + sale(order).saleNumber);
+    EXPECT_EQ(moved[1].userId, "u1");
+    EXPECT_EQ(moved[1].createdAt, clock.now());
+    EXPECT_EQ(amounts(order), QList<qint64>({2000, 0, 0, 200, 2200, 0, 2200}));
+}
+
+TEST_F(OpenOrderTest, AddingWithoutTheStockBlockMayGoBelowZero) {
+    const QString order = openOrder({{burger, 1, 5.00}});
+    dao().addItemsToOpenOrder(false, businessId, {{fries, 5, 2.00}}, order, std::nullopt).waitForFinished();
+    EXPECT_EQ(stockOf(fries), -3);
+}
+
+struct AddCase {
+    const char* name;
+    std::function<QList<SaleLineDraft>(const OpenOrderTest&)> lines;
+    Failure failure;
+    QString message;
+};
+
+class AddItemsFailures : public OpenOrderTest, public ::testing::WithParamInterface<AddCase> {
+public:
+    QString burgerId() const { return burger; }
+    QString friesId() const { return fries; }
+};
+
+TEST_P(AddItemsFailures, LeaveTheOrderAsItWas) {
+    const AddCase& c = GetParam();
+    const QString order = openOrder({{burger, 1, 5.00}});
+    const QString gone = insertProduct({.name = QStringLiteral("Gone"), .isAvailable = false});
+    const QList<qint64> before = writtenCounts();
+    // Each case's first line is fine; its failure comes at a later line.
+    const auto lines = c.lines(*this);
+    QList<SaleLineDraft> withGone = lines;
+    for (SaleLineDraft& line : withGone) {
+        if (line.productId == QLatin1String("GONE")) line.productId = gone;
+    }
+    expectOutcome(
+        [&] { dao().addItemsToOpenOrder(true, businessId, withGone, order, std::nullopt).waitForFinished(); },
+        c.failure, c.message);
+    EXPECT_EQ(writtenCounts(), before);
+    EXPECT_EQ(stockOf(burger), 9);
+    EXPECT_EQ(amounts(order), QList<qint64>({500, 0, 0, 0, 500, 0, 500}));
+}
+
+const AddCase kAddCases[] = {
+    {"EmptyAfterMerging", [](const OpenOrderTest&) { return QList<SaleLineDraft>{}; },
+     Failure::invalidArgument, QStringLiteral("No items selected")},
+    {"QuantityZero",
+     [](const OpenOrderTest& t) {
+         auto& f = static_cast<const AddItemsFailures&>(t);
+         return QList<SaleLineDraft>{{f.burgerId(), 1, 5.00}, {f.friesId(), 0, 2.00}};
+     },
+     Failure::invalidArgument, QStringLiteral("Item quantity must be greater than zero")},
+    {"UnavailableProduct",
+     [](const OpenOrderTest& t) {
+         auto& f = static_cast<const AddItemsFailures&>(t);
+         return QList<SaleLineDraft>{{f.burgerId(), 1, 5.00}, {QStringLiteral("GONE"), 1, 2.50}};
+     },
+     Failure::state, QStringLiteral("Gone is no longer available")},
+    {"UnknownProduct",
+     [](const OpenOrderTest& t) {
+         auto& f = static_cast<const AddItemsFailures&>(t);
+         return QList<SaleLineDraft>{{f.burgerId(), 1, 5.00}, {QStringLiteral("nope"), 1, 2.50}};
+     },
+     Failure::state, QStringLiteral("Invalid product nope")},
+    {"ShortOfStock",
+     [](const OpenOrderTest& t) {
+         auto& f = static_cast<const AddItemsFailures&>(t);
+         return QList<SaleLineDraft>{{f.burgerId(), 1, 5.00}, {f.friesId(), 3, 2.00}};
+     },
+     Failure::insufficientStock,
+     QStringLiteral("Insufficient stock for \"Fries\": available 2, requested 3")},
+};
+INSTANTIATE_TEST_SUITE_P(, AddItemsFailures, ::testing::ValuesIn(kAddCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(OpenOrderTest, OnlyOpenOrdersOfTheBusinessCanBeEdited) {
+    const QString closedSale = sell({{burger, 1, 5.00}, {fries, 1, 2.00}});
+    const QString order = openOrder({{burger, 1, 5.00}});
+    const QString closedItem = itemOf(closedSale, burger);
+    const QString other = insertBusiness(QStringLiteral("Other"));
+    const QList<qint64> before = writtenCounts();
+
+    const auto add = [&](const QString& business, const QString& sale) {
+        return [=, this] {
+            dao()
+                .addItemsToOpenOrder(false, business, {{burger, 1, 5.00}}, sale, std::nullopt)
+                .waitForFinished();
+        };
+    };
+    expectOutcome(add(businessId, closedSale), Failure::state,
+                  QStringLiteral("Only open orders can receive more items"));
+    expectOutcome(add(other, order), Failure::state, QStringLiteral("Order not found"));
+    expectOutcome(
+        [&] {
+            dao()
+                .updateOpenOrderItemQuantity(businessId, closedItem, 3, closedSale, std::nullopt)
+                .waitForFinished();
+        },
+        Failure::state, QStringLiteral("Closed orders cannot be edited"));
+    expectOutcome(
+        [&] {
+            dao().removeOpenOrderItem(businessId, closedItem, closedSale, std::nullopt).waitForFinished();
+        },
+        Failure::state, QStringLiteral("Closed orders cannot be edited"));
+    // The quantity is checked before anything is read.
+    expectOutcome(
+        [&] {
+            dao()
+                .updateOpenOrderItemQuantity(businessId, closedItem, 0, QStringLiteral("nothing"),
+                                             std::nullopt)
+                .waitForFinished();
+        },
+        Failure::invalidArgument, QStringLiteral("Item quantity must be greater than zero"));
+    // An item of another sale is not this order's item.
+    expectOutcome(
+        [&] {
+            dao()
+                .updateOpenOrderItemQuantity(businessId, closedItem, 2, order, std::nullopt)
+                .waitForFinished();
+        },
+        Failure::state, QStringLiteral("Order item not found"));
+    expectOutcome(
+        [&] { dao().removeOpenOrderItem(businessId, closedItem, order, std::nullopt).waitForFinished(); },
+        Failure::state, QStringLiteral("Order item not found"));
+    EXPECT_EQ(writtenCounts(), before);
+}
+
+TEST_F(OpenOrderTest, ChangingAQuantityMovesStockByTheDifference) {
+    setTaxes(0, 10);
+    const QString order = openOrder({{burger, 4, 5.00}, {fries, 1, 2.00}});
+    const QString item = itemOf(order, burger);
+    const QString saleNumber = sale(order).saleNumber;
+
+    dao().updateOpenOrderItemQuantity(businessId, item, 1, order, QStringLiteral("u1")).waitForFinished();
+    EXPECT_EQ(items(order)[0].quantity, 1);
+    EXPECT_DOUBLE_EQ(items(order)[0].total, 5.00);
+    EXPECT_EQ(stockOf(burger), 9);
+    QList<StockAdjustment> moved = movements(burger);
+    ASSERT_EQ(moved.size(), 2);
+    EXPECT_EQ(moved[1].quantityDelta, 3);
+    EXPECT_EQ(moved[1].reasonCode, "pos_sale");
+    EXPECT_EQ(moved[1].note, "Edited order #" + saleNumber);
+    EXPECT_EQ(amounts(order), QList<qint64>({700, 0, 0, 70, 770, 0, 770}));
+
+    // The same quantity again writes nothing.
+    dao().updateOpenOrderItemQuantity(businessId, item, 1, order, QStringLiteral("u1")).waitForFinished();
+    EXPECT_EQ(movements(burger).size(), 2);
+
+    dao().updateOpenOrderItemQuantity(businessId, item, 3, order, std::nullopt).waitForFinished();
+    EXPECT_EQ(stockOf(burger), 7);
+    EXPECT_EQ(movements(burger).last().quantityDelta, -2);
+}
+
+TEST_F(OpenOrderTest, RaisingAQuantityBeyondStockFailsWhateverTheBlock) {
+    const QString order = openOrder({{fries, 1, 2.00}, {burger, 1, 5.00}}); // 1 of 2 fries left
+    BusinessesCompanion noBlock;
+    noBlock.blockSaleWhenOutOfStock = false;
+    setBusiness(noBlock);
+    const QString item = itemOf(order, fries);
+    expectOutcome(
+        [&] {
+            dao().updateOpenOrderItemQuantity(businessId, item, 3, order, std::nullopt).waitForFinished();
+        },
+        Failure::insufficientStock,
+        QStringLiteral("Insufficient stock for \"Fries\": available 1, requested 2"));
+    EXPECT_EQ(items(order)[0].quantity, 1);
+    dao().updateOpenOrderItemQuantity(businessId, item, 2, order, std::nullopt).waitForFinished();
+    EXPECT_EQ(stockOf(fries), 0);
+}
+
+TEST_F(OpenOrderTest, RemovingAnItemRestocksQueuesOneTombstoneAndReconciles) {
+    setTaxes(0, 10);
+    const QString order = openOrder({{burger, 2, 5.00}, {fries, 1, 2.00}});
+    const QString item = itemOf(order, burger);
+    clock.advance(std::chrono::milliseconds(1750));
+
+    dao().removeOpenOrderItem(businessId, item, order, QStringLiteral("u1")).waitForFinished();
+    EXPECT_EQ(items(order).size(), 1);
+    EXPECT_EQ(stockOf(burger), 10);
+    EXPECT_EQ(movements(burger).last().quantityDelta, 2);
+    EXPECT_EQ(movements(burger).last().note, "Removed from order #" + sale(order).saleNumber);
+    const QList<SqlRow> tombstones =
+        rawSelect(QStringLiteral("SELECT business_id, target_table, target_row_id, deleted_at, sync_status "
+                                 "FROM sync_tombstones"));
+    ASSERT_EQ(tombstones.size(), 1);
+    EXPECT_EQ(tombstones[0].value(0).toString(), businessId);
+    EXPECT_EQ(tombstones[0].value(1).toString(), "sale_items");
+    EXPECT_EQ(tombstones[0].value(2).toString(), item);
+    EXPECT_EQ(tombstones[0].value(3).toLongLong(), clock.now().toMSecsSinceEpoch());
+    EXPECT_EQ(tombstones[0].value(4).toString(), "pending");
+    EXPECT_EQ(amounts(order), QList<qint64>({200, 0, 0, 20, 220, 0, 220}));
+
+    const QString last = items(order)[0].id;
+    expectOutcome([&] { dao().removeOpenOrderItem(businessId, last, order, std::nullopt).waitForFinished(); },
+                  Failure::state, QStringLiteral("The last item cannot be removed from an open order"));
+    EXPECT_EQ(items(order).size(), 1);
+    EXPECT_EQ(count(QStringLiteral("sync_tombstones")), 1);
+}
+
+TEST_F(OpenOrderTest, SellerDiscountIsCutToTheSubtotalLeftAfterARemoval) {
+    BusinessesCompanion seller;
+    seller.discountEnabled = true;
+    seller.discountMode = QStringLiteral("seller");
+    setBusiness(seller);
+    CompleteSaleOptions open;
+    open.orderStatus = QStringLiteral("open");
+    const QString order =
+        dao()
+            .completeSale(businessId, false, QStringLiteral("new"), {{burger, 1, 5.00}, {fries, 1, 2.00}}, {},
+                          6.00, 0, 0, std::nullopt, open)
+            .result();
+    dao().removeOpenOrderItem(businessId, itemOf(order, burger), order, std::nullopt).waitForFinished();
+    EXPECT_EQ(amounts(order), QList<qint64>({200, 200, 0, 0, 0, 0, 0}));
+}
+
+TEST_F(OpenOrderTest, ClosingStoresEveryPartAndPaysTheOrderOnce) {
+    setTaxes(0, 5);
+    const QString order = openOrder({{burger, 2, 5.00}});
+    ASSERT_TRUE(dao().reconcileOpenOrderTotals(businessId, order).result()); // final 10.50 with these rates
+    const Sale opened = sale(order);
+    clock.advance(std::chrono::hours(1));
+
+    expectOutcome(
+        [&] {
+            dao().closeOpenOrder(businessId, {{QStringLiteral("Cash"), 10.00}}, order).waitForFinished();
+        },
+        Failure::invalidArgument, QStringLiteral("Payment total (10.00) must equal sale total (10.50)"));
+    EXPECT_TRUE(splits(order).isEmpty());
+
+    dao()
+        .closeOpenOrder(businessId, {{QStringLiteral(" Cash "), 5.00}, {QStringLiteral("Credit"), 5.50}},
+                        order)
+        .waitForFinished();
+    const Sale closed = sale(order);
+    EXPECT_EQ(closed.orderStatus, "closed");
+    EXPECT_EQ(closed.paymentStatus, "paid");
+    EXPECT_EQ(closed.paymentMethod, "Cash 5.00 · Credit 5.50");
+    EXPECT_DOUBLE_EQ(closed.paidAmount, 10.50);
+    EXPECT_DOUBLE_EQ(closed.balanceAmount, 0);
+    EXPECT_EQ(closed.createdAt, opened.createdAt);
+    EXPECT_EQ(closed.saleNumber, opened.saleNumber);
+    const QList<SalePaymentSplit> parts = splits(order);
+    ASSERT_EQ(parts.size(), 2); // a part named Credit is stored like any other
+    EXPECT_EQ(parts[0].methodName, "Cash");
+    EXPECT_EQ(parts[1].methodName, "Credit");
+    EXPECT_EQ(items(order)[0].itemStatus, "new");
+    EXPECT_EQ(stockOf(burger), 8);
+
+    expectOutcome(
+        [&] {
+            dao().closeOpenOrder(businessId, {{QStringLiteral("Cash"), 10.50}}, order).waitForFinished();
+        },
+        Failure::state, QStringLiteral("Order is already closed"));
+    expectOutcome(
+        [&] {
+            dao()
+                .closeOpenOrder(businessId, {{QStringLiteral("Cash"), 10.50}}, QStringLiteral("x"))
+                .waitForFinished();
+        },
+        Failure::state, QStringLiteral("Order not found"));
+    EXPECT_EQ(splits(order).size(), 2);
+}
+
+struct EditCase {
+    const char* name;
+    std::function<void(OpenOrderTest&, SaleDao&, const QString& order)> edit;
+};
+
+class InjectedEditFailure : public OpenOrderTest, public ::testing::WithParamInterface<EditCase> {
+public:
+    QString burgerId() const { return burger; }
+    QString friesId() const { return fries; }
+    QString itemId(const QString& order, const QString& product) { return itemOf(order, product); }
+    QString business() const { return businessId; }
+};
+
+// A failure at the last write of an edit undoes its earlier writes.
+TEST_P(InjectedEditFailure, LeavesTheOrderAsItWas) {
+    setTaxes(5, 10);
+    const QString order = openOrder({{burger, 2, 5.00}, {fries, 1, 2.00}});
+    ASSERT_TRUE(dao().reconcileOpenOrderTotals(businessId, order).result());
+    const Sale before = sale(order);
+    const QList<SaleItem> itemsBefore = items(order);
+    const QList<qint64> countsBefore = writtenCounts();
+    rawExecute(QStringLiteral("CREATE TRIGGER injected_failure BEFORE UPDATE OF total_amount ON sales "
+                              "BEGIN SELECT RAISE(ABORT, 'injected'); END"));
+
+    EXPECT_THROW(GetParam().edit(*this, dao(), order), SqliteException);
+    EXPECT_EQ(sale(order), before);
+    EXPECT_EQ(items(order), itemsBefore);
+    EXPECT_EQ(writtenCounts(), countsBefore);
+    EXPECT_EQ(stockOf(burger), 8);
+    EXPECT_EQ(stockOf(fries), 1);
+}
+
+const EditCase kEditCases[] = {
+    {"AddItems",
+     [](OpenOrderTest& t, SaleDao& dao, const QString& order) {
+         auto& f = static_cast<InjectedEditFailure&>(t);
+         dao.addItemsToOpenOrder(true, f.business(), {{f.burgerId(), 1, 5.00}, {f.friesId(), 1, 2.00}}, order,
+                                 std::nullopt)
+             .waitForFinished();
+     }},
+    {"ChangeQuantity",
+     [](OpenOrderTest& t, SaleDao& dao, const QString& order) {
+         auto& f = static_cast<InjectedEditFailure&>(t);
+         dao.updateOpenOrderItemQuantity(f.business(), f.itemId(order, f.burgerId()), 5, order, std::nullopt)
+             .waitForFinished();
+     }},
+    {"RemoveItem",
+     [](OpenOrderTest& t, SaleDao& dao, const QString& order) {
+         auto& f = static_cast<InjectedEditFailure&>(t);
+         dao.removeOpenOrderItem(f.business(), f.itemId(order, f.burgerId()), order, std::nullopt)
+             .waitForFinished();
+     }},
+};
+INSTANTIATE_TEST_SUITE_P(, InjectedEditFailure, ::testing::ValuesIn(kEditCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
