@@ -1,9 +1,12 @@
 #include "core/database/app_database.h"
 
 #include "core/config/app_paths.h"
+#include "core/database/daos/business_dao.h"
 #include "core/database/daos/category_dao.h"
+#include "core/database/daos/customer_dao.h"
 #include "core/database/daos/payment_method_dao.h"
 #include "core/database/daos/sale_dao.h"
+#include "core/database/daos/staff_dao.h"
 #include "core/database/migrations/schema_migrations.h"
 #include "platform/platform_registry.h"
 
@@ -44,7 +47,10 @@ AppDatabase::AppDatabase(QString databaseName, Clock& clock, QString directory, 
     })
     , m_paymentMethodDao(std::make_unique<PaymentMethodDao>(*this))
     , m_categoryDao(std::make_unique<CategoryDao>(*this))
-    , m_saleDao(std::make_unique<SaleDao>(*this)) {}
+    , m_saleDao(std::make_unique<SaleDao>(*this))
+    , m_businessDao(std::make_unique<BusinessDao>(*this))
+    , m_customerDao(std::make_unique<CustomerDao>(*this))
+    , m_staffDao(std::make_unique<StaffDao>(*this)) {}
 
 AppDatabase::~AppDatabase() {
     shutdown();

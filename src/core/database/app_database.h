@@ -33,10 +33,13 @@
 
 namespace quorvane {
 
+class BusinessDao;
 class CategoryDao;
+class CustomerDao;
 class PaymentMethodDao;
 class PreferenceStore;
 class SaleDao;
+class StaffDao;
 
 // The local store: one SQLite file per edition, opened lazily on the worker at
 // the first statement, with its fourteen table objects.
@@ -94,6 +97,9 @@ public:
     // The data-access objects; each lives as long as the database object.
     PaymentMethodDao& paymentMethodDao() const { return *m_paymentMethodDao; }
     CategoryDao& categoryDao() const { return *m_categoryDao; }
+    BusinessDao& businessDao() const { return *m_businessDao; }
+    CustomerDao& customerDao() const { return *m_customerDao; }
+    StaffDao& staffDao() const { return *m_staffDao; }
 
     // The CREATE TABLE texts of the fourteen tables, in creation order.
     QStringList createTableStatements() const;
@@ -177,6 +183,9 @@ private:
     std::unique_ptr<PaymentMethodDao> m_paymentMethodDao;
     std::unique_ptr<CategoryDao> m_categoryDao;
     std::unique_ptr<SaleDao> m_saleDao;
+    std::unique_ptr<BusinessDao> m_businessDao;
+    std::unique_ptr<CustomerDao> m_customerDao;
+    std::unique_ptr<StaffDao> m_staffDao;
 };
 
 } // namespace quorvane

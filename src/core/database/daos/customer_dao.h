@@ -1,0 +1,57 @@
+#pragma once
+
+#include "core/database/daos/dao_callbacks.h"
+#include "core/database/sql/database_executor.h"
+#include "core/database/tables/customers.h"
+
+#include <QFuture>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace quorvane {
+
+class AppDatabase;
+
+inline const QString kWalkInCustomerName = QStringLiteral("Walk-In Customer");
+
+// The customers of each business. Every operation has a worker form (taking
+// the connection, for use inside a caller's transaction) and an asynchronous
+// form.
+class CustomerDao {
+public:
+    explicit CustomerDao(AppDatabase& db)
+        : m_db(db) {}
+
+    // The walk-in customer first, then by name in binary order.
+    LiveQuerySubscription watchByBusiness(const QString& businessId, QObject* context,
+                                          RowsCallback<Customer> onData, ErrorCallback onError = {}) const;
+
+    QFuture<std::optional<Customer>> getWalkInForBusiness(const QString& businessId) const;
+    std::optional<Customer> getWalkInForBusiness(SqlConnection& c, const QString& businessId) const;
+
+    // Adds "Walk-In Customer" unless the business has a walk-in customer.
+    QFuture<void> seedWalkInForBusiness(const QString& businessId) const;
+    void seedWalkInForBusiness(SqlConnection& c, const QString& businessId) const;
+
+    QFuture<std::optional<Customer>> getById(const QString& id) const;
+    std::optional<Customer> getById(SqlConnection& c, const QString& id) const;
+
+    // Inserts with the change-set's id, or a new one; returns the id used.
+    QFuture<QString> insertCustomer(const CustomersCompanion& companion) const;
+    QString insertCustomer(SqlConnection& c, const CustomersCompanion& companion) const;
+
+    // Whole-row replacement by id.
+    QFuture<bool> updateCustomer(const CustomersCompanion& companion) const;
+    bool updateCustomer(SqlConnection& c, const CustomersCompanion& companion) const;
+
+    // Also clears the customer from its sales; returns the number of rows deleted.
+    QFuture<int> deleteCustomer(const QString& id) const;
+    int deleteCustomer(SqlConnection& c, const QString& id) const;
+
+private:
+    AppDatabase& m_db;
+};
+
+} // namespace quorvane

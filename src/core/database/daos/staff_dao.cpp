@@ -1,0 +1,57 @@
+#include "core/database/daos/staff_dao.h"
+
+#include "core/database/app_database.h"
+#include "core/utils/uuid.h"
+
+namespace quorvane {
+
+namespace {
+
+const QString kOfBusiness = QStringLiteral("business_id = ?");
+// rowid keeps equal names in a stable order.
+const QString kByName = QStringLiteral("display_name ASC, rowid ASC");
+
+} // namespace
+
+QFuture<QList<StaffUser>> StaffDao::listByBusiness(const QString& businessId) const {
+    return m_db.run([this, businessId](SqlConnection& c) { return listByBusiness(c, businessId); });
+}
+
+QList<StaffUser> StaffDao::listByBusiness(SqlConnection& c, const QString& businessId) const {
+    return m_db.staffUsers().select(c, kOfBusiness, {businessId}, kByName);
+}
+
+LiveQuerySubscription StaffDao::watchByBusiness(const QString& businessId, QObject* context,
+                                                RowsCallback<StaffUser> onData, ErrorCallback onError) const {
+    return m_db.staffUsers().watch(kOfBusiness, {businessId}, kByName, context, std::move(onData),
+                                   std::move(onError));
+}
+
+QFuture<std::optional<StaffUser>> StaffDao::getById(const QString& id) const {
+    return m_db.run([this, id](SqlConnection& c) { return getById(c, id); });
+}
+
+std::optional<StaffUser> StaffDao::getById(SqlConnection& c, const QString& id) const {
+    return m_db.staffUsers().selectOne(c, QStringLiteral("id = ?"), {id});
+}
+
+QFuture<QString> StaffDao::insertStaff(const StaffUsersCompanion& companion) const {
+    return m_db.run([this, companion](SqlConnection& c) { return insertStaff(c, companion); });
+}
+
+QString StaffDao::insertStaff(SqlConnection& c, const StaffUsersCompanion& companion) const {
+    StaffUsersCompanion withId = companion;
+    if (!withId.id.present()) withId.id = generateUuid();
+    m_db.staffUsers().insert(c, withId);
+    return withId.id.value();
+}
+
+QFuture<bool> StaffDao::updateStaff(const StaffUsersCompanion& companion) const {
+    return m_db.run([this, companion](SqlConnection& c) { return updateStaff(c, companion); });
+}
+
+bool StaffDao::updateStaff(SqlConnection& c, const StaffUsersCompanion& companion) const {
+    return m_db.staffUsers().replace(c, companion);
+}
+
+} // namespace quorvane

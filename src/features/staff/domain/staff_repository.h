@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/database/daos/dao_callbacks.h"
+#include "core/database/sql/database_executor.h"
+#include "features/staff/domain/staff_entity.h"
+
+#include <QFuture>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace quorvane {
+
+// The staff accounts of each business. Look-ups and writes that name a
+// business treat an account of another business like a missing one: they
+// give nothing and write nothing.
+class StaffRepository {
+public:
+    virtual ~StaffRepository() = default;
+
+    // Display-name order; inactive accounts only when asked for.
+    virtual LiveQuerySubscription watchForBusiness(const QString& businessId, QObject* context,
+                                                   RowsCallback<StaffEntity> onData,
+                                                   ErrorCallback onError = {},
+                                                   bool includeInactive = false) const = 0;
+    // Active accounts only.
+    virtual QFuture<std::optional<StaffEntity>> getById(const QString& staffId) const = 0;
+    // The account when it belongs to the business, is active and the PIN is right.
+    virtual QFuture<std::optional<StaffEntity>> verifyPin(const QString& businessId, const QString& pin,
+                                                          const QString& staffId) const = 0;
+    virtual QFuture<StaffEntity> create(const QString& businessId, const QString& displayName,
+                                        const QString& pin, StaffRole role) const = 0;
+    // A blank or absent new PIN keeps the stored one.
+    virtual QFuture<std::optional<StaffEntity>>
+    updateProfile(const QString& businessId, const QString& displayName, const std::optional<QString>& newPin,
+                  StaffRole role, const QString& staffId) const = 0;
+    virtual QFuture<std::optional<StaffEntity>> setActive(const QString& businessId, bool isActive,
+                                                          const QString& staffId) const = 0;
+};
+
+} // namespace quorvane
