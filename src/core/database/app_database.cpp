@@ -4,9 +4,13 @@
 #include "core/database/daos/business_dao.h"
 #include "core/database/daos/category_dao.h"
 #include "core/database/daos/customer_dao.h"
+#include "core/database/daos/expense_dao.h"
 #include "core/database/daos/payment_method_dao.h"
+#include "core/database/daos/product_dao.h"
+#include "core/database/daos/restaurant_table_dao.h"
 #include "core/database/daos/sale_dao.h"
 #include "core/database/daos/staff_dao.h"
+#include "core/database/daos/stock_adjustment_dao.h"
 #include "core/database/migrations/schema_migrations.h"
 #include "platform/platform_registry.h"
 
@@ -50,7 +54,11 @@ AppDatabase::AppDatabase(QString databaseName, Clock& clock, QString directory, 
     , m_saleDao(std::make_unique<SaleDao>(*this))
     , m_businessDao(std::make_unique<BusinessDao>(*this))
     , m_customerDao(std::make_unique<CustomerDao>(*this))
-    , m_staffDao(std::make_unique<StaffDao>(*this)) {}
+    , m_staffDao(std::make_unique<StaffDao>(*this))
+    , m_productDao(std::make_unique<ProductDao>(*this))
+    , m_stockAdjustmentDao(std::make_unique<StockAdjustmentDao>(*this))
+    , m_expenseDao(std::make_unique<ExpenseDao>(*this))
+    , m_restaurantTableDao(std::make_unique<RestaurantTableDao>(*this)) {}
 
 AppDatabase::~AppDatabase() {
     shutdown();

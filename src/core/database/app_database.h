@@ -40,6 +40,10 @@ class PaymentMethodDao;
 class PreferenceStore;
 class SaleDao;
 class StaffDao;
+class ExpenseDao;
+class ProductDao;
+class RestaurantTableDao;
+class StockAdjustmentDao;
 
 // The local store: one SQLite file per edition, opened lazily on the worker at
 // the first statement, with its fourteen table objects.
@@ -100,6 +104,10 @@ public:
     BusinessDao& businessDao() const { return *m_businessDao; }
     CustomerDao& customerDao() const { return *m_customerDao; }
     StaffDao& staffDao() const { return *m_staffDao; }
+    ProductDao& productDao() const { return *m_productDao; }
+    StockAdjustmentDao& stockAdjustmentDao() const { return *m_stockAdjustmentDao; }
+    ExpenseDao& expenseDao() const { return *m_expenseDao; }
+    RestaurantTableDao& restaurantTableDao() const { return *m_restaurantTableDao; }
 
     // The CREATE TABLE texts of the fourteen tables, in creation order.
     QStringList createTableStatements() const;
@@ -186,6 +194,10 @@ private:
     std::unique_ptr<BusinessDao> m_businessDao;
     std::unique_ptr<CustomerDao> m_customerDao;
     std::unique_ptr<StaffDao> m_staffDao;
+    std::unique_ptr<ProductDao> m_productDao;
+    std::unique_ptr<StockAdjustmentDao> m_stockAdjustmentDao;
+    std::unique_ptr<ExpenseDao> m_expenseDao;
+    std::unique_ptr<RestaurantTableDao> m_restaurantTableDao;
 };
 
 } // namespace quorvane

@@ -1,0 +1,60 @@
+#include "core/database/daos/expense_dao.h"
+
+#include "core/database/app_database.h"
+
+namespace quorvane {
+
+namespace {
+
+const QString kLiveOfBusiness = QStringLiteral("business_id = ? AND deleted_at IS NULL");
+const QString kNewestFirst = QStringLiteral("expense_date DESC");
+
+} // namespace
+
+LiveQuerySubscription ExpenseDao::watchByBusiness(const QString& businessId, QObject* context,
+                                                  RowsCallback<Expense> onData, ErrorCallback onError) const {
+    return m_db.expenses().watch(kLiveOfBusiness, {businessId}, kNewestFirst, context, std::move(onData),
+                                 std::move(onError));
+}
+
+QList<Expense> ExpenseDao::listByBusiness(SqlConnection& c, const QString& businessId) const {
+    return m_db.expenses().select(c, kLiveOfBusiness, {businessId}, kNewestFirst);
+}
+
+QFuture<std::optional<Expense>> ExpenseDao::getById(const QString& id) const {
+    return m_db.run([this, id](SqlConnection& c) { return getById(c, id); });
+}
+
+std::optional<Expense> ExpenseDao::getById(SqlConnection& c, const QString& id) const {
+    return m_db.expenses().selectOne(c, QStringLiteral("id = ?"), {id});
+}
+
+QFuture<qint64> ExpenseDao::insertExpense(const ExpensesCompanion& companion) const {
+    return m_db.run([this, companion](SqlConnection& c) { return insertExpense(c, companion); });
+}
+
+qint64 ExpenseDao::insertExpense(SqlConnection& c, const ExpensesCompanion& companion) const {
+    return m_db.expenses().insert(c, companion);
+}
+
+QFuture<bool> ExpenseDao::updateExpense(const ExpensesCompanion& companion) const {
+    return m_db.run([this, companion](SqlConnection& c) { return updateExpense(c, companion); });
+}
+
+bool ExpenseDao::updateExpense(SqlConnection& c, const ExpensesCompanion& companion) const {
+    return m_db.expenses().replace(c, companion);
+}
+
+QFuture<int> ExpenseDao::softDeleteById(const QString& id) const {
+    return m_db.run([this, id](SqlConnection& c) { return softDeleteById(c, id); });
+}
+
+int ExpenseDao::softDeleteById(SqlConnection& c, const QString& id) const {
+    const QDateTime now = m_db.clock().now();
+    ExpensesCompanion change;
+    change.updatedAt = now;
+    change.deletedAt = std::optional<QDateTime>(now);
+    return m_db.expenses().write(c, change, QStringLiteral("id = ?"), {id});
+}
+
+} // namespace quorvane

@@ -1,0 +1,58 @@
+#include "core/database/daos/product_dao.h"
+
+#include "core/database/app_database.h"
+#include "core/utils/uuid.h"
+
+namespace quorvane {
+
+namespace {
+
+const QString kOfBusiness = QStringLiteral("business_id = ?");
+
+} // namespace
+
+LiveQuerySubscription ProductDao::watchByBusiness(const QString& businessId, QObject* context,
+                                                  RowsCallback<Product> onData, ErrorCallback onError) const {
+    return m_db.products().watch(kOfBusiness, {businessId}, {}, context, std::move(onData),
+                                 std::move(onError));
+}
+
+QFuture<QList<Product>> ProductDao::listByBusiness(const QString& businessId) const {
+    return m_db.run([this, businessId](SqlConnection& c) { return listByBusiness(c, businessId); });
+}
+
+QList<Product> ProductDao::listByBusiness(SqlConnection& c, const QString& businessId) const {
+    return m_db.products().select(c, kOfBusiness, {businessId});
+}
+
+QFuture<std::optional<Product>> ProductDao::getById(const QString& id) const {
+    return m_db.run([this, id](SqlConnection& c) { return getById(c, id); });
+}
+
+std::optional<Product> ProductDao::getById(SqlConnection& c, const QString& id) const {
+    return m_db.products().selectOne(c, QStringLiteral("id = ?"), {id});
+}
+
+QFuture<QString> ProductDao::insertProduct(const ProductsCompanion& companion) const {
+    return m_db.run([this, companion](SqlConnection& c) { return insertProduct(c, companion); });
+}
+
+QString ProductDao::insertProduct(SqlConnection& c, const ProductsCompanion& companion) const {
+    ProductsCompanion withId = companion;
+    if (!withId.id.present()) withId.id = generateUuid();
+    m_db.products().insert(c, withId);
+    return withId.id.value();
+}
+
+QFuture<bool> ProductDao::updateProduct(const ProductsCompanion& companion) const {
+    return m_db.run([this, companion](SqlConnection& c) { return updateProduct(c, companion); });
+}
+
+bool ProductDao::updateProduct(SqlConnection& c, const ProductsCompanion& companion) const {
+    if (!companion.id.present()) return false;
+    ProductsCompanion columns = companion;
+    columns.id = Value<QString>();
+    return m_db.products().write(c, columns, QStringLiteral("id = ?"), {companion.id.value()}) > 0;
+}
+
+} // namespace quorvane

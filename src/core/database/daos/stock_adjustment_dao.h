@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/database/daos/dao_callbacks.h"
+#include "core/database/sql/database_executor.h"
+#include "core/database/tables/stock_adjustments.h"
+
+#include <QFuture>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace quorvane {
+
+class AppDatabase;
+
+// Recorded stock movements, and the one transaction that moves stock by hand.
+class StockAdjustmentDao {
+public:
+    static constexpr int businessHistoryLimit = 200;
+    static constexpr int productHistoryLimit = 500;
+
+    explicit StockAdjustmentDao(AppDatabase& db)
+        : m_db(db) {}
+
+    // The newest 200 movements of the business, newest first.
+    LiveQuerySubscription watchByBusiness(const QString& businessId, QObject* context,
+                                          RowsCallback<StockAdjustment> onData,
+                                          ErrorCallback onError = {}) const;
+    QList<StockAdjustment> listByBusiness(SqlConnection& c, const QString& businessId) const;
+    // The newest 500 movements of one product, newest first.
+    LiveQuerySubscription watchByProduct(const QString& businessId, const QString& productId,
+                                         QObject* context, RowsCallback<StockAdjustment> onData,
+                                         ErrorCallback onError = {}) const;
+    QList<StockAdjustment> listByProduct(SqlConnection& c, const QString& businessId,
+                                         const QString& productId) const;
+
+    // Changes the product's stock by quantityDelta and records the movement,
+    // both or neither. Fails with StateException "Product not found" or
+    // "Stock is not tracked for this item", InvalidArgumentException "Quantity
+    // must not be zero" or "Insufficient stock: have N, cannot remove M".
+    QFuture<void> applyAdjustment(const QString& businessId, const QString& productId, qint64 quantityDelta,
+                                  const QString& reasonCode, const std::optional<QString>& note,
+                                  const std::optional<QString>& userId = std::nullopt) const;
+    void applyAdjustment(SqlConnection& c, const QString& businessId, const QString& productId,
+                         qint64 quantityDelta, const QString& reasonCode, const std::optional<QString>& note,
+                         const std::optional<QString>& userId = std::nullopt) const;
+
+private:
+    AppDatabase& m_db;
+};
+
+} // namespace quorvane

@@ -1,0 +1,90 @@
+#include "features/expenses/data/expense_repository_impl.h"
+
+#include "core/database/app_database.h"
+#include "core/database/daos/expense_dao.h"
+#include "core/utils/money_units.h"
+#include "core/utils/uuid.h"
+#include "features/expenses/data/expense_mapper.h"
+
+namespace quorvane {
+
+namespace {
+
+QList<ExpenseEntity> toEntities(const QList<Expense>& rows) {
+    QList<ExpenseEntity> entities;
+    entities.reserve(rows.size());
+    for (const Expense& row : rows)
+        entities.append(ExpenseMapper::toEntity(row));
+    return entities;
+}
+
+// Returns the trimmed category. The amount is judged in the hundredths it is
+// stored in, so 0.004 counts as zero, and NaN is refused too.
+QString checkExpense(const QString& category, double amount) {
+    const QString trimmed = category.trimmed();
+    if (trimmed.isEmpty()) throw DataFailure(QStringLiteral("Category is required"));
+    if (!(amount > 0) || toMinorUnits(amount) <= 0)
+        throw DataFailure(QStringLiteral("Amount must be greater than zero"));
+    return trimmed;
+}
+
+} // namespace
+
+LiveSubscription ExpenseRepositoryImpl::watchByBusiness(const QString& businessId, QObject* context,
+                                                        std::function<void(QList<ExpenseEntity>)> onData,
+                                                        std::function<void(std::exception_ptr)> onError) {
+    const ExpenseDao* dao = &m_db.expenseDao();
+    return m_db.watch(
+        {m_db.expenses().aliasName()},
+        [dao, businessId](SqlConnection& c) { return toEntities(dao->listByBusiness(c, businessId)); },
+        context, std::move(onData), std::move(onError));
+}
+
+QFuture<QString> ExpenseRepositoryImpl::create(const QString& businessId, const QString& category,
+                                               double amount, const QDateTime& expenseDate,
+                                               const std::optional<QString>& note,
+                                               const std::optional<QString>& paymentMethod,
+                                               const std::optional<QString>& userId) {
+    AppDatabase* db = &m_db;
+    return m_db.run(
+        [db, businessId, category, amount, expenseDate, note, paymentMethod, userId](SqlConnection& c) {
+            const QString trimmedCategory = checkExpense(category, amount);
+            const QDateTime now = db->clock().now();
+            auto companion =
+                ExpensesCompanion::insert(businessId, trimmedCategory, amount, expenseDate, now, now);
+            companion.id = generateUuid();
+            std::optional<QString> storedNote;
+            if (note && !note->trimmed().isEmpty()) storedNote = note->trimmed();
+            companion.note = storedNote;
+            companion.paymentMethod = paymentMethod;
+            companion.userId = userId;
+            db->expenseDao().insertExpense(c, companion);
+            return companion.id.value();
+        });
+}
+
+QFuture<void> ExpenseRepositoryImpl::update(const ExpenseEntity& entity) {
+    AppDatabase* db = &m_db;
+    return m_db.run([db, entity](SqlConnection& c) {
+        const QString trimmedCategory = checkExpense(entity.category, entity.amount);
+        auto companion = ExpensesCompanion::insert(entity.businessId, trimmedCategory, entity.amount,
+                                                   entity.expenseDate, entity.createdAt, db->clock().now());
+        companion.id = entity.id;
+        companion.note = entity.note; // as given: the dialog has trimmed it
+        companion.paymentMethod = entity.paymentMethod;
+        companion.userId = entity.userId;
+        companion.deletedAt = entity.deletedAt;
+        db->expenseDao().updateExpense(c, companion);
+    });
+}
+
+QFuture<void> ExpenseRepositoryImpl::softDelete(const QString& businessId, const QString& id) {
+    const ExpenseDao* dao = &m_db.expenseDao();
+    return m_db.transaction([dao, businessId, id](SqlConnection& c) {
+        const std::optional<Expense> row = dao->getById(c, id);
+        if (!row || row->businessId != businessId || row->deletedAt) return;
+        dao->softDeleteById(c, id);
+    });
+}
+
+} // namespace quorvane

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "features/expenses/domain/expense_repository.h"
+
+namespace quorvane {
+
+class AppDatabase;
+
+class ExpenseRepositoryImpl : public ExpenseRepository {
+public:
+    explicit ExpenseRepositoryImpl(AppDatabase& db)
+        : m_db(db) {}
+
+    LiveSubscription watchByBusiness(const QString& businessId, QObject* context,
+                                     std::function<void(QList<ExpenseEntity>)> onData,
+                                     std::function<void(std::exception_ptr)> onError = {}) override;
+    QFuture<QString> create(const QString& businessId, const QString& category, double amount,
+                            const QDateTime& expenseDate, const std::optional<QString>& note,
+                            const std::optional<QString>& paymentMethod,
+                            const std::optional<QString>& userId) override;
+    QFuture<void> update(const ExpenseEntity& entity) override;
+    QFuture<void> softDelete(const QString& businessId, const QString& id) override;
+
+private:
+    AppDatabase& m_db;
+};
+
+} // namespace quorvane

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/state/live_source.h"
+#include "features/expenses/domain/expense_entity.h"
+
+#include <QDateTime>
+#include <QFuture>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <optional>
+
+namespace quorvane {
+
+class ExpenseRepository {
+public:
+    virtual ~ExpenseRepository() = default;
+
+    // Live expenses of the business, newest expense date first.
+    virtual LiveSubscription watchByBusiness(const QString& businessId, QObject* context,
+                                             std::function<void(QList<ExpenseEntity>)> onData,
+                                             std::function<void(std::exception_ptr)> onError = {}) = 0;
+    // Fails with DataFailure "Category is required" or "Amount must be
+    // greater than zero"; a blank note is stored as none. Returns the new id.
+    virtual QFuture<QString> create(const QString& businessId, const QString& category, double amount,
+                                    const QDateTime& expenseDate, const std::optional<QString>& note,
+                                    const std::optional<QString>& paymentMethod,
+                                    const std::optional<QString>& userId) = 0;
+    // Same checks; stamps the update time.
+    virtual QFuture<void> update(const ExpenseEntity& entity) = 0;
+    // Only a live expense of that business; anything else does nothing.
+    virtual QFuture<void> softDelete(const QString& businessId, const QString& id) = 0;
+};
+
+} // namespace quorvane

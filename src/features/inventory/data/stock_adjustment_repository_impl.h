@@ -1,0 +1,28 @@
+#pragma once
+
+#include "features/inventory/domain/stock_adjustment_repository.h"
+
+namespace quorvane {
+
+class AppDatabase;
+
+class StockAdjustmentRepositoryImpl : public StockAdjustmentRepository {
+public:
+    explicit StockAdjustmentRepositoryImpl(AppDatabase& db)
+        : m_db(db) {}
+
+    LiveSubscription watchForBusiness(const QString& businessId, QObject* context,
+                                      std::function<void(QList<StockAdjustmentEntity>)> onData,
+                                      std::function<void(std::exception_ptr)> onError = {}) override;
+    LiveSubscription watchForProduct(const QString& businessId, const QString& productId, QObject* context,
+                                     std::function<void(QList<StockAdjustmentEntity>)> onData,
+                                     std::function<void(std::exception_ptr)> onError = {}) override;
+    QFuture<void> apply(const QString& businessId, const QString& productId, qint64 quantityDelta,
+                        const QString& reasonCode, const std::optional<QString>& note,
+                        const std::optional<QString>& userId = std::nullopt) override;
+
+private:
+    AppDatabase& m_db;
+};
+
+} // namespace quorvane

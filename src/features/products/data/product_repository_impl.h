@@ -1,0 +1,26 @@
+#pragma once
+
+#include "features/products/domain/product_repository.h"
+
+namespace quorvane {
+
+class AppDatabase;
+
+class ProductRepositoryImpl : public ProductRepository {
+public:
+    explicit ProductRepositoryImpl(AppDatabase& db)
+        : m_db(db) {}
+
+    LiveSubscription watchByBusiness(const QString& businessId, QObject* context,
+                                     std::function<void(QList<ProductEntity>)> onData,
+                                     std::function<void(std::exception_ptr)> onError = {}) override;
+    QFuture<QList<ProductEntity>> listByBusiness(const QString& businessId) override;
+    QFuture<std::optional<ProductEntity>> getById(const QString& id) override;
+    QFuture<QString> create(const ProductEntity& entity) override;
+    QFuture<void> update(const ProductEntity& entity) override;
+
+private:
+    AppDatabase& m_db;
+};
+
+} // namespace quorvane

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/state/live_source.h"
+#include "features/products/domain/product_entity.h"
+
+#include <QFuture>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <optional>
+
+namespace quorvane {
+
+class ProductRepository {
+public:
+    virtual ~ProductRepository() = default;
+
+    // The business's products in no defined order (screens sort); delivered
+    // to context's thread now and after every change to the products.
+    virtual LiveSubscription watchByBusiness(const QString& businessId, QObject* context,
+                                             std::function<void(QList<ProductEntity>)> onData,
+                                             std::function<void(std::exception_ptr)> onError = {}) = 0;
+    virtual QFuture<QList<ProductEntity>> listByBusiness(const QString& businessId) = 0;
+    virtual QFuture<std::optional<ProductEntity>> getById(const QString& id) = 0;
+    // The entity's id is ignored; returns the new id. The stock quantity is
+    // stored as given (opening stock is recorded as a stock adjustment).
+    virtual QFuture<QString> create(const ProductEntity& entity) = 0;
+    // Writes every field but the stock quantity, which only sales, orders,
+    // refunds, adjustments and sync change.
+    virtual QFuture<void> update(const ProductEntity& entity) = 0;
+};
+
+} // namespace quorvane

@@ -1,0 +1,131 @@
+#include "features/products/data/product_repository_impl.h"
+
+#include "core/database/daos/product_dao.h"
+#include "core/database/daos/stock_adjustment_dao.h"
+#include "features/catalogue_fixture.h"
+
+using namespace quorvane;
+using namespace quorvane::test;
+
+namespace {
+
+class ProductRepositoryTest : public CatalogueTest {
+protected:
+    ProductRepositoryImpl repository() { return ProductRepositoryImpl(*db); }
+
+    ProductEntity sampleEntity() {
+        ProductEntity entity;
+        entity.id = QStringLiteral(""); // screens pass an empty id for a new product
+        entity.businessId = businessId;
+        entity.name = QStringLiteral("Flat white");
+        entity.description = QStringLiteral("Double shot");
+        entity.price = 12.5;
+        entity.costPrice = 1.99;
+        entity.stockQty = 0;
+        entity.sku = QStringLiteral("FW-1");
+        entity.barcode = QStringLiteral("4006381333931");
+        entity.image = QStringLiteral("products/fw.png");
+        entity.categoryId = QStringLiteral("cat-1");
+        entity.isAvailable = true;
+        entity.isService = false;
+        entity.tracksStock = true;
+        entity.createdAt = clock.now();
+        entity.updatedAt = clock.now();
+        return entity;
+    }
+};
+
+TEST_F(ProductRepositoryTest, CreateMakesANewIdAndStoresEveryField) {
+    const ProductEntity entity = sampleEntity();
+    const QString id = repository().create(entity).result();
+    EXPECT_EQ(id.size(), 36);
+
+    const std::optional<ProductEntity> stored = repository().getById(id).result();
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->id, id);
+    EXPECT_EQ(stored->businessId, businessId);
+    EXPECT_EQ(stored->name, entity.name);
+    EXPECT_EQ(stored->description, entity.description);
+    EXPECT_EQ(stored->price, 12.5);
+    EXPECT_EQ(stored->costPrice, 1.99);
+    EXPECT_EQ(stored->stockQty, 0);
+    EXPECT_EQ(stored->sku, entity.sku);
+    EXPECT_EQ(stored->barcode, entity.barcode);
+    EXPECT_EQ(stored->image, entity.image);
+    EXPECT_EQ(stored->categoryId, entity.categoryId);
+    EXPECT_TRUE(stored->isAvailable);
+    EXPECT_FALSE(stored->isService);
+    EXPECT_TRUE(stored->tracksStock);
+    EXPECT_EQ(stored->createdAt, entity.createdAt);
+    EXPECT_EQ(rawValue(QStringLiteral("SELECT price FROM products")).toLongLong(), 1250);
+    EXPECT_EQ(productRow(id).syncStatus, "pending");
+    EXPECT_FALSE(repository().getById(QStringLiteral("missing")).result().has_value());
+}
+
+TEST_F(ProductRepositoryTest, UpdateWritesTheEntityButNeverItsStockQuantity) {
+    const QString id = repository().create(sampleEntity()).result();
+    ProductEntity loaded = *repository().getById(id).result();
+    // A sale-like stock change lands after the screen loaded the product.
+    db->stockAdjustmentDao()
+        .applyAdjustment(businessId, id, 8, QStringLiteral("purchase"), std::nullopt)
+        .waitForFinished();
+    markAllSynced(QStringLiteral("products"));
+    clock.advance(std::chrono::minutes(10));
+
+    loaded.name = QStringLiteral("Flat white large");
+    loaded.description = std::nullopt;
+    loaded.price = 14;
+    loaded.categoryId = std::nullopt;
+    loaded.isAvailable = false;
+    loaded.updatedAt = clock.now().addMSecs(700); // stored to the whole second
+    repository().update(loaded).waitForFinished();
+
+    const Product row = productRow(id);
+    EXPECT_EQ(row.stockQty, 8);
+    EXPECT_EQ(row.name, "Flat white large");
+    EXPECT_FALSE(row.description.has_value());
+    EXPECT_EQ(row.price, 14.0);
+    EXPECT_FALSE(row.categoryId.has_value());
+    EXPECT_FALSE(row.isAvailable);
+    EXPECT_EQ(row.updatedAt, clock.now());
+    EXPECT_EQ(row.syncStatus, "pending");
+}
+
+TEST_F(ProductRepositoryTest, UpdateOfAnUnknownIdChangesNothing) {
+    repository().create(sampleEntity()).waitForFinished();
+    ProductEntity ghost = sampleEntity();
+    ghost.id = QStringLiteral("missing");
+    ghost.name = QStringLiteral("Ghost");
+    EXPECT_NO_THROW(repository().update(ghost).waitForFinished());
+    EXPECT_EQ(rawValue(QStringLiteral("SELECT name FROM products")).toString(), "Flat white");
+
+    ProductsCompanion noId;
+    noId.name = QStringLiteral("Nobody");
+    EXPECT_FALSE(db->productDao().updateProduct(noId).result());
+}
+
+TEST_F(ProductRepositoryTest, LiveListFollowsStockAdjustmentsOfTheBusinessOnly) {
+    ProductSpec spec;
+    spec.stock = 4;
+    const QString id = insertProduct(spec);
+    ProductSpec elsewhere;
+    elsewhere.businessId = insertBusiness(QStringLiteral("Other"));
+    insertProduct(elsewhere);
+
+    QObject context;
+    Emissions<QList<ProductEntity>> emissions;
+    const LiveSubscription subscription =
+        repository().watchByBusiness(businessId, &context, emissions.receiver());
+    ASSERT_TRUE(waitUntil([&] { return emissions.values.size() == 1; }));
+    ASSERT_EQ(emissions.values[0].size(), 1);
+    EXPECT_EQ(emissions.values[0][0].stockQty, 4);
+
+    db->stockAdjustmentDao()
+        .applyAdjustment(businessId, id, -1, QStringLiteral("damaged"), std::nullopt)
+        .waitForFinished();
+    ASSERT_TRUE(waitUntil([&] { return emissions.values.size() == 2; }));
+    EXPECT_EQ(emissions.values[1][0].stockQty, 3);
+    EXPECT_EQ(emissions.values[1][0].id, id);
+}
+
+} // namespace
