@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <cmath>
+
 namespace quorvane {
 
 // Amounts are stored and summed in hundredths of the currency unit. Doubles
@@ -12,6 +14,12 @@ namespace quorvane {
 // from zero (19.99 gives 1999, not 1998). Never fails: a NaN or infinite
 // amount gives 0, and amounts beyond the 64-bit range are clamped to it.
 qint64 toMinorUnits(double amount);
+
+// An amount that is not a finite number counts as 0 where it enters a
+// total or a receipt (prices and settings can arrive from synced rows).
+inline double finiteOrZero(double amount) {
+    return std::isfinite(amount) ? amount : 0.0;
+}
 
 // Hundredths back to an amount (1999 gives 19.99).
 double fromMinorUnits(qint64 minorUnits);

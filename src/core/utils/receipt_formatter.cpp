@@ -8,14 +8,6 @@
 
 namespace quorvane {
 
-namespace {
-
-double finiteOrZero(double amount) {
-    return std::isfinite(amount) ? amount : 0.0;
-}
-
-} // namespace
-
 ReceiptData ReceiptFormatter::fromSale(const Sale& sale) {
     ReceiptData receipt;
     receipt.business = sale.business;

@@ -1,5 +1,7 @@
 #include "features/sales/presentation/cart_state.h"
 
+#include "core/utils/money_units.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -15,12 +17,6 @@ qint64 saturatingAdd(qint64 a, qint64 b) {
     qint64 sum = 0;
     if (__builtin_add_overflow(a, b, &sum)) return b > 0 ? kMaxMinor : kMinMinor;
     return sum;
-}
-
-// Business settings arrive from synced rows; a value that is not a number
-// must not reach a total.
-double finiteOr0(double value) {
-    return std::isfinite(value) ? value : 0.0;
 }
 
 } // namespace
@@ -54,11 +50,12 @@ qint64 CartState::effectiveDiscountMinor(const BusinessEntity& business) const {
     const qint64 subtotal = subtotalMinor();
     qint64 candidate = 0;
     if (business.discountMode == QLatin1String("fixed"))
-        candidate = toMinorUnits(finiteOr0(business.discountValue));
+        candidate = toMinorUnits(finiteOrZero(business.discountValue));
     else if (business.discountMode == QLatin1String("percent"))
-        candidate = percentOfMinorUnits(subtotal, std::clamp(finiteOr0(business.discountValue), 0.0, 100.0));
+        candidate =
+            percentOfMinorUnits(subtotal, std::clamp(finiteOrZero(business.discountValue), 0.0, 100.0));
     else
-        candidate = toMinorUnits(finiteOr0(discountAmount));
+        candidate = toMinorUnits(finiteOrZero(discountAmount));
     // A cart that adds up to nothing or less (negative prices) gets no discount.
     return std::clamp(candidate, qint64(0), std::max(subtotal, qint64(0)));
 }
@@ -74,13 +71,13 @@ qint64 CartState::netAfterDiscountMinor(const BusinessEntity& business) const {
 
 double CartState::computedServiceCharge(const BusinessEntity& business) const {
     return fromMinorUnits(
-        percentOfMinorUnits(netAfterDiscountMinor(business), finiteOr0(business.serviceChargePercent)));
+        percentOfMinorUnits(netAfterDiscountMinor(business), finiteOrZero(business.serviceChargePercent)));
 }
 
 double CartState::computedTax(const BusinessEntity& business) const {
     const qint64 base =
         saturatingAdd(netAfterDiscountMinor(business), toMinorUnits(computedServiceCharge(business)));
-    return fromMinorUnits(percentOfMinorUnits(base, finiteOr0(business.taxPercent)));
+    return fromMinorUnits(percentOfMinorUnits(base, finiteOrZero(business.taxPercent)));
 }
 
 qint64 CartState::finalTotalMinor(const BusinessEntity& business) const {

@@ -1,5 +1,7 @@
 #include "features/sales/presentation/pos_cart.h"
 
+#include "core/utils/money_units.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -23,7 +25,7 @@ bool PosCart::addProduct(const ProductEntity& product, bool blockSaleWhenOutOfSt
     const auto line = std::find_if(lines.begin(), lines.end(),
                                    [&](const CartLine& l) { return l.productId == product.id; });
     if (line == lines.end()) {
-        const double price = std::isfinite(product.price) ? product.price : 0.0;
+        const double price = finiteOrZero(product.price);
         lines.append(CartLine{product.id, product.name, price, 1});
     } else {
         if (stockLimited && line->quantity >= product.stockQty) return false;
@@ -68,7 +70,7 @@ void PosCart::clear() {
 }
 
 const CartState& PosCart::setDiscount(double amount) {
-    const double finite = std::isfinite(amount) ? amount : 0.0;
+    const double finite = finiteOrZero(amount);
     publish(m_state.copyWith(std::nullopt, std::clamp(finite, 0.0, CartState::kMaxDiscountAmount)));
     return m_state;
 }
