@@ -12,6 +12,8 @@ int main(int argc, char** argv) {
     QStandardPaths::setTestModeEnabled(true);
     QTemporaryDir dataDir;
     qputenv("QUORVANE_DATA_DIR", dataDir.path().toUtf8());
+    // No test talks to the real cloud server; those that need one start their own.
+    qputenv("QUORVANE_SYNC_SERVER_URL", QByteArray());
 
     // The same application object as the program, so event-handler failures
     // are logged the same way.

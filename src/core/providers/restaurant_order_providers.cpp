@@ -13,8 +13,8 @@ RestaurantOrderProviders::RestaurantOrderProviders(Repositories repositories, Sc
               auto repository = m_repositories.kitchen();
               auto subscription = repository->watchItems(businessId, false, sink.context(),
                                                          sink.dataCallback(), sink.errorCallback());
-              // The repository outlives its watch.
-              return LiveSubscription(std::make_pair(std::move(subscription), std::move(repository)));
+              // The watch ends before the repository goes.
+              return LiveSubscription(std::make_pair(std::move(repository), std::move(subscription)));
           },
           scheduler)
     , openOrdersProvider(
@@ -37,7 +37,7 @@ RestaurantOrderProviders::RestaurantOrderProviders(Repositories repositories, Sc
                       sink.data(std::move(own));
                   },
                   sink.errorCallback());
-              return LiveSubscription(std::make_pair(std::move(subscription), std::move(repository)));
+              return LiveSubscription(std::make_pair(std::move(repository), std::move(subscription)));
           },
           scheduler) {}
 

@@ -2,20 +2,64 @@
 
 #include "core/analytics/anonymous_usage_service.h"
 #include "core/database/app_database.h"
+#include "core/database/seed.h"
 #include "core/providers/anonymous_usage_preference_notifier.h"
+#include "core/providers/app_bootstrap.h"
 #include "core/providers/app_locale_preference_notifier.h"
 #include "core/providers/app_theme_mode_preference_notifier.h"
+#include "core/providers/auth_session_notifier.h"
+#include "core/providers/business_selection.h"
 #include "core/providers/fullscreen_preference_notifier.h"
+#include "core/providers/live_list_providers.h"
 #include "core/providers/pos_feedback_preferences_notifier.h"
+#include "core/providers/restaurant_order_providers.h"
 #include "core/providers/selected_business_id.h"
+#include "core/state/app_lifecycle.h"
 #include "core/state/clock.h"
 #include "core/state/scheduler.h"
 #include "core/sync/inactive_sync_service.h"
+#include "core/utils/asset_path_migration.h"
 #include "core/utils/printer_settings_notifier.h"
+#include "features/business/data/business_repository_impl.h"
+#include "features/categories/data/category_repository_impl.h"
+#include "features/customers/data/customer_repository_impl.h"
+#include "features/dashboard/data/dashboard_repository_impl.h"
+#include "features/expenses/data/expense_repository_impl.h"
+#include "features/inventory/data/stock_adjustment_repository_impl.h"
+#include "features/payments/data/payment_method_repository_impl.h"
+#include "features/products/data/product_repository_impl.h"
+#include "features/restaurant/kitchen/data/kitchen_repository_impl.h"
+#include "features/restaurant/tables/data/restaurant_table_repository_impl.h"
+#include "features/sales/data/sales_repository_impl.h"
 #include "features/sales/presentation/pos_cart.h"
+#include "features/staff/data/staff_repository_impl.h"
 #include "platform/platform_registry.h"
 
+#include <qcoro/qcorofuture.h>
+
 namespace quorvane {
+
+namespace {
+
+// A repository over the current database. It holds the database object
+// itself, so a screen still holding the repository after a rebuild works on
+// the old object until it lets go, instead of on a freed one.
+template <typename Repository, typename Make>
+Provider<std::shared_ptr<Repository>>&
+repositoryProvider(std::unique_ptr<Provider<std::shared_ptr<Repository>>>& slot, const char* name,
+                   Provider<std::shared_ptr<AppDatabase>>& database, Make make) {
+    if (!slot) {
+        slot = std::make_unique<Provider<std::shared_ptr<Repository>>>(
+            QString::fromLatin1(name), [&database, make](ProviderRef& ref) {
+                std::shared_ptr<AppDatabase> db = ref.watch(database);
+                Repository* repository = make(*db);
+                return std::shared_ptr<Repository>(repository, [db](Repository* dead) { delete dead; });
+            });
+    }
+    return *slot;
+}
+
+} // namespace
 
 AppScope::AppScope(AppConfig config, QObject* parent)
     : AppScope(std::move(config), Services{}, parent) {}
@@ -52,6 +96,147 @@ PreferenceStore& AppScope::preferenceStore() const {
 WindowManager& AppScope::windowManager() const {
     return m_services.windowManager ? *m_services.windowManager
                                     : PlatformRegistry::instance().windowManager();
+}
+
+FutureProvider<Done>& AppScope::appBootstrapProvider() {
+    if (!m_bootstrap) {
+        m_bootstrap = std::make_unique<FutureProvider<Done>>(
+            QStringLiteral("appBootstrapProvider"),
+            [this](ProviderRef& ref) {
+                return runAppBootstrap([this, &ref] {
+                    std::shared_ptr<AppDatabase> db = ref.watch(databaseProvider());
+                    return AppBootstrapSteps{
+                        [db]() -> QCoro::Task<void> { co_await migrateAssetPathsToRelative(*db); },
+                        [db]() -> QCoro::Task<void> { co_await seedDatabaseIfEmpty(*db); }};
+                });
+            },
+            scheduler());
+    }
+    return *m_bootstrap;
+}
+
+Provider<std::shared_ptr<BusinessRepository>>& AppScope::businessRepositoryProvider() {
+    return repositoryProvider(m_businessRepository, "businessRepositoryProvider", databaseProvider(),
+                              [](AppDatabase& db) { return new BusinessRepositoryImpl(db); });
+}
+
+Provider<std::shared_ptr<ProductRepository>>& AppScope::productRepositoryProvider() {
+    return repositoryProvider(m_productRepository, "productRepositoryProvider", databaseProvider(),
+                              [](AppDatabase& db) { return new ProductRepositoryImpl(db); });
+}
+
+Provider<std::shared_ptr<CategoryRepository>>& AppScope::categoryRepositoryProvider() {
+    return repositoryProvider(m_categoryRepository, "categoryRepositoryProvider", databaseProvider(),
+                              [](AppDatabase& db) { return new CategoryRepositoryImpl(db); });
+}
+
+Provider<std::shared_ptr<SalesRepository>>& AppScope::salesRepositoryProvider() {
+    const bool isRestaurant = m_config.flavor == AppFlavor::restaurant;
+    return repositoryProvider(
+        m_salesRepository, "salesRepositoryProvider", databaseProvider(),
+        [isRestaurant](AppDatabase& db) { return new SalesRepositoryImpl(db, isRestaurant); });
+}
+
+Provider<std::shared_ptr<DashboardRepository>>& AppScope::dashboardRepositoryProvider() {
+    return repositoryProvider(m_dashboardRepository, "dashboardRepositoryProvider", databaseProvider(),
+                              [](AppDatabase& db) { return new DashboardRepositoryImpl(db); });
+}
+
+Provider<std::shared_ptr<StockAdjustmentRepository>>& AppScope::stockAdjustmentRepositoryProvider() {
+    return repositoryProvider(m_stockAdjustmentRepository, "stockAdjustmentRepositoryProvider",
+                              databaseProvider(),
+                              [](AppDatabase& db) { return new StockAdjustmentRepositoryImpl(db); });
+}
+
+Provider<std::shared_ptr<StaffRepository>>& AppScope::staffRepositoryProvider() {
+    return repositoryProvider(m_staffRepository, "staffRepositoryProvider", databaseProvider(),
+                              [](AppDatabase& db) { return new StaffRepositoryImpl(db); });
+}
+
+Provider<std::shared_ptr<PaymentMethodRepository>>& AppScope::paymentMethodRepositoryProvider() {
+    return repositoryProvider(m_paymentMethodRepository, "paymentMethodRepositoryProvider",
+                              databaseProvider(),
+                              [](AppDatabase& db) { return new PaymentMethodRepositoryImpl(db); });
+}
+
+Provider<std::shared_ptr<CustomerRepository>>& AppScope::customerRepositoryProvider() {
+    return repositoryProvider(m_customerRepository, "customerRepositoryProvider", databaseProvider(),
+                              [](AppDatabase& db) { return new CustomerRepositoryImpl(db); });
+}
+
+Provider<std::shared_ptr<ExpenseRepository>>& AppScope::expenseRepositoryProvider() {
+    return repositoryProvider(m_expenseRepository, "expenseRepositoryProvider", databaseProvider(),
+                              [](AppDatabase& db) { return new ExpenseRepositoryImpl(db); });
+}
+
+Provider<std::shared_ptr<RestaurantTableRepository>>& AppScope::restaurantTableRepositoryProvider() {
+    return repositoryProvider(m_restaurantTableRepository, "restaurantTableRepositoryProvider",
+                              databaseProvider(),
+                              [](AppDatabase& db) { return new RestaurantTableRepositoryImpl(db); });
+}
+
+Provider<std::shared_ptr<KitchenRepository>>& AppScope::kitchenRepositoryProvider() {
+    return repositoryProvider(m_kitchenRepository, "kitchenRepositoryProvider", databaseProvider(),
+                              [](AppDatabase& db) { return new KitchenRepositoryImpl(db); });
+}
+
+BusinessSelection& AppScope::businessSelection() {
+    if (!m_businessSelection) {
+        m_businessSelection = std::make_unique<BusinessSelection>(
+            selectedBusinessIdProvider(),
+            [this](LiveSink<BusinessList> sink) -> LiveSubscription {
+                auto& provider = businessRepositoryProvider();
+                sink.dependsOn(provider.invalidated());
+                std::shared_ptr<BusinessRepository> repository = provider.read();
+                auto watch = repository->watchAll(sink.context(), sink.dataCallback(), sink.errorCallback());
+                // The watch ends before the repository (and its database) goes.
+                return LiveSubscription(std::make_pair(std::move(repository), std::move(watch)));
+            },
+            scheduler());
+    }
+    return *m_businessSelection;
+}
+
+AutoDisposeProvider<BusinessList>& AppScope::businessesStreamProvider() {
+    return businessSelection().businessesStreamProvider;
+}
+
+AutoDisposeProvider<std::optional<QString>>& AppScope::effectiveBusinessIdProvider() {
+    return businessSelection().effectiveBusinessIdProvider;
+}
+
+AutoDisposeProvider<std::optional<BusinessEntity>>& AppScope::effectiveBusinessProvider() {
+    return businessSelection().effectiveBusinessProvider;
+}
+
+LiveListProviders& AppScope::liveLists() {
+    if (!m_liveLists) m_liveLists = std::make_unique<LiveListProviders>(*this);
+    return *m_liveLists;
+}
+
+RestaurantOrderProviders& AppScope::restaurantOrderProviders() {
+    if (!m_restaurantOrders) {
+        m_restaurantOrders = std::make_unique<RestaurantOrderProviders>(
+            RestaurantOrderProviders::Repositories{
+                [this] { return kitchenRepositoryProvider().read(); },
+                [this]() -> std::shared_ptr<SalesReadRepository> { return salesRepositoryProvider().read(); },
+                &databaseProvider().invalidated()},
+            scheduler());
+    }
+    return *m_restaurantOrders;
+}
+
+AuthSessionNotifier& AppScope::authSessionProvider() {
+    if (!m_authSession) {
+        m_authSession = std::make_unique<AuthSessionNotifier>(
+            preferenceStore(), clock(), [this] { return staffRepositoryProvider().read(); });
+    }
+    return *m_authSession;
+}
+
+AppLifecycle& AppScope::appLifecycle() {
+    if (!m_lifecycle) m_lifecycle = std::make_unique<AppLifecycle>();
+    return *m_lifecycle;
 }
 
 SelectedBusinessId& AppScope::selectedBusinessIdProvider() {

@@ -1,7 +1,11 @@
 #pragma once
 
 #include "core/config/app_config.h"
+#include "core/state/async_value.h"
+#include "core/state/future_provider.h"
+#include "core/state/live_source.h"
 #include "core/state/provider.h"
+#include "features/business/domain/business_entity.h"
 
 #include <QObject>
 
@@ -12,6 +16,23 @@ namespace quorvane {
 class AnonymousUsagePreferenceNotifier;
 class AppDatabase;
 class AnonymousUsageService;
+class AppLifecycle;
+class AuthSessionNotifier;
+class BusinessRepository;
+class BusinessSelection;
+class CategoryRepository;
+class CustomerRepository;
+class DashboardRepository;
+class ExpenseRepository;
+class KitchenRepository;
+class LiveListProviders;
+class PaymentMethodRepository;
+class ProductRepository;
+class RestaurantOrderProviders;
+class RestaurantTableRepository;
+class SalesRepository;
+class StaffRepository;
+class StockAdjustmentRepository;
 class AppLocalePreferenceNotifier;
 class AppThemeModePreferenceNotifier;
 class Clock;
@@ -56,7 +77,41 @@ public:
     // makes a new database object over the same file.
     Provider<std::shared_ptr<AppDatabase>>& databaseProvider() { return *m_database; }
 
+    // The start-up work on the database (stored image paths made relative,
+    // missing staff accounts created); runs once per database object.
+    FutureProvider<Done>& appBootstrapProvider();
+
+    // Repositories over the current database; rebuilt when it is.
+    Provider<std::shared_ptr<BusinessRepository>>& businessRepositoryProvider();
+    Provider<std::shared_ptr<ProductRepository>>& productRepositoryProvider();
+    Provider<std::shared_ptr<CategoryRepository>>& categoryRepositoryProvider();
+    Provider<std::shared_ptr<SalesRepository>>& salesRepositoryProvider();
+    Provider<std::shared_ptr<DashboardRepository>>& dashboardRepositoryProvider();
+    Provider<std::shared_ptr<StockAdjustmentRepository>>& stockAdjustmentRepositoryProvider();
+    Provider<std::shared_ptr<StaffRepository>>& staffRepositoryProvider();
+    Provider<std::shared_ptr<PaymentMethodRepository>>& paymentMethodRepositoryProvider();
+    Provider<std::shared_ptr<CustomerRepository>>& customerRepositoryProvider();
+    Provider<std::shared_ptr<ExpenseRepository>>& expenseRepositoryProvider();
+    Provider<std::shared_ptr<RestaurantTableRepository>>& restaurantTableRepositoryProvider();
+    Provider<std::shared_ptr<KitchenRepository>>& kitchenRepositoryProvider();
+
     SelectedBusinessId& selectedBusinessIdProvider();
+    // The live list of every business and the effective business drawn from
+    // it; disposed when nothing holds them.
+    AutoDisposeProvider<QList<BusinessEntity>>& businessesStreamProvider();
+    AutoDisposeProvider<std::optional<QString>>& effectiveBusinessIdProvider();
+    AutoDisposeProvider<std::optional<BusinessEntity>>& effectiveBusinessProvider();
+    // The live per-business (and per-product) lists: staffForBusinessProvider …
+    LiveListProviders& liveLists();
+    BusinessSelection& businessSelection();
+    // kitchenQueueProvider and openOrdersProvider.
+    RestaurantOrderProviders& restaurantOrderProviders();
+
+    // Who is signed in on this terminal.
+    AuthSessionNotifier& authSessionProvider();
+
+    // Foreground and background changes of the application.
+    AppLifecycle& appLifecycle();
 
     AppLocalePreferenceNotifier& appLocalePreferenceProvider();
     AppThemeModePreferenceNotifier& appThemeModePreferenceProvider();
@@ -76,7 +131,25 @@ private:
     Services m_services;
     // Declared first so that it goes last: everything below may use it.
     std::unique_ptr<Provider<std::shared_ptr<AppDatabase>>> m_database;
+    std::unique_ptr<FutureProvider<Done>> m_bootstrap;
+    std::unique_ptr<Provider<std::shared_ptr<BusinessRepository>>> m_businessRepository;
+    std::unique_ptr<Provider<std::shared_ptr<ProductRepository>>> m_productRepository;
+    std::unique_ptr<Provider<std::shared_ptr<CategoryRepository>>> m_categoryRepository;
+    std::unique_ptr<Provider<std::shared_ptr<SalesRepository>>> m_salesRepository;
+    std::unique_ptr<Provider<std::shared_ptr<DashboardRepository>>> m_dashboardRepository;
+    std::unique_ptr<Provider<std::shared_ptr<StockAdjustmentRepository>>> m_stockAdjustmentRepository;
+    std::unique_ptr<Provider<std::shared_ptr<StaffRepository>>> m_staffRepository;
+    std::unique_ptr<Provider<std::shared_ptr<PaymentMethodRepository>>> m_paymentMethodRepository;
+    std::unique_ptr<Provider<std::shared_ptr<CustomerRepository>>> m_customerRepository;
+    std::unique_ptr<Provider<std::shared_ptr<ExpenseRepository>>> m_expenseRepository;
+    std::unique_ptr<Provider<std::shared_ptr<RestaurantTableRepository>>> m_restaurantTableRepository;
+    std::unique_ptr<Provider<std::shared_ptr<KitchenRepository>>> m_kitchenRepository;
     std::unique_ptr<SelectedBusinessId> m_selectedBusinessId;
+    std::unique_ptr<BusinessSelection> m_businessSelection;
+    std::unique_ptr<LiveListProviders> m_liveLists;
+    std::unique_ptr<RestaurantOrderProviders> m_restaurantOrders;
+    std::unique_ptr<AuthSessionNotifier> m_authSession;
+    std::unique_ptr<AppLifecycle> m_lifecycle;
     std::unique_ptr<AppLocalePreferenceNotifier> m_localePreference;
     std::unique_ptr<AppThemeModePreferenceNotifier> m_themeModePreference;
     std::unique_ptr<FullscreenPreferenceNotifier> m_fullscreenPreference;

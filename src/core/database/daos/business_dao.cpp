@@ -5,6 +5,12 @@
 
 namespace quorvane {
 
+namespace {
+// Insertion order made explicit, so "the first business" cannot change
+// between runs with the query plan.
+const QString kInsertionOrder = QStringLiteral("rowid");
+} // namespace
+
 QFuture<std::optional<BusinessesData>> BusinessDao::getById(const QString& id) const {
     return m_db.run([this, id](SqlConnection& c) { return getById(c, id); });
 }
@@ -18,12 +24,12 @@ QFuture<QList<BusinessesData>> BusinessDao::all() const {
 }
 
 QList<BusinessesData> BusinessDao::all(SqlConnection& c) const {
-    return m_db.businesses().select(c);
+    return m_db.businesses().select(c, {}, {}, kInsertionOrder);
 }
 
 LiveQuerySubscription BusinessDao::watchAll(QObject* context, RowsCallback<BusinessesData> onData,
                                             ErrorCallback onError) const {
-    return m_db.businesses().watch({}, {}, {}, context, std::move(onData), std::move(onError));
+    return m_db.businesses().watch({}, {}, kInsertionOrder, context, std::move(onData), std::move(onError));
 }
 
 QFuture<QString> BusinessDao::insertBusiness(const BusinessesCompanion& companion) const {

@@ -30,6 +30,8 @@ struct BusinessEntity {
     std::optional<QDateTime> recoveryCodeAcknowledgedAt;
     QDateTime createdAt;
 
+    bool operator==(const BusinessEntity&) const = default;
+
     BusinessEntity withRecoveryAcknowledged() const {
         BusinessEntity copy = *this;
         copy.recoveryCodeAcknowledgedAt = QDateTime::currentDateTime();

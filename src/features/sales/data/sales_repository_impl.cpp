@@ -26,7 +26,8 @@ QList<PaymentSplitDraft> paymentDrafts(const QList<SalePaymentSplitInput>& payme
 } // namespace
 
 SalesRepositoryImpl::SalesRepositoryImpl(AppDatabase& database, bool isRestaurant)
-    : m_database(database)
+    : SalesReadRepositoryImpl(database)
+    , m_database(database)
     , m_isRestaurant(isRestaurant) {}
 
 QFuture<QString> SalesRepositoryImpl::completeSale(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/sales/data/sales_read_repository_impl.h"
 #include "features/sales/domain/sales_repository.h"
 
 namespace quorvane {
@@ -8,7 +9,7 @@ class AppDatabase;
 
 // The sales repository over SaleDao. The edition decides the kitchen status
 // of a counter sale's items: "new" in the restaurant edition.
-class SalesRepositoryImpl : public SalesRepository {
+class SalesRepositoryImpl : public SalesRepository, public SalesReadRepositoryImpl {
 public:
     SalesRepositoryImpl(AppDatabase& database, bool isRestaurant);
 

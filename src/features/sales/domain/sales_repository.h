@@ -2,6 +2,7 @@
 
 #include "features/sales/domain/cart_line.h"
 #include "features/sales/domain/sale_payment_split_input.h"
+#include "features/sales/domain/sales_read_repository.h"
 
 #include <QFuture>
 #include <QList>
@@ -14,7 +15,7 @@ namespace quorvane {
 // The sales of a business: completing sales, restaurant orders and their
 // edits, refunds and balance payments. Every write is one transaction that
 // leaves nothing behind when it fails; failures pass through unchanged.
-class SalesRepository {
+class SalesRepository : public virtual SalesReadRepository {
 public:
     virtual ~SalesRepository() = default;
 

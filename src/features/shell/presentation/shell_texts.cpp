@@ -1,16 +1,11 @@
 #include "features/shell/presentation/shell_texts.h"
 
-#include <QWidget>
+#include "l10n/widget_texts.h"
 
 namespace quorvane {
 
 AppLocalizations shellTexts(const QWidget* widget) {
-    const QLocale locale = widget ? widget->locale() : QLocale();
-    try {
-        return lookupAppLocalizations(locale);
-    } catch (const UnsupportedLocaleError&) {
-        return AppLocalizations(AppLanguage::en);
-    }
+    return textsFor(widget);
 }
 
 } // namespace quorvane

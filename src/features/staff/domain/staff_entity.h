@@ -14,6 +14,8 @@ struct StaffEntity {
     QString displayName;
     StaffRole role = StaffRole::cashier;
     bool isActive = true;
+
+    bool operator==(const StaffEntity&) const = default;
 };
 
 } // namespace quorvane

@@ -1,0 +1,86 @@
+#include "core/providers/auth_session_notifier.h"
+
+#include "core/diagnostics/crash_logger.h"
+#include "core/diagnostics/guarded_zone.h"
+#include "core/state/clock.h"
+#include "features/staff/domain/staff_repository.h"
+#include "platform/preference_store.h"
+
+#include <QPointer>
+
+#include <qcoro/qcorofuture.h>
+
+namespace quorvane {
+
+namespace {
+
+// Local time without a zone, with milliseconds: what the mark has always held.
+const QString kBackgroundedAtFormat = QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz");
+
+} // namespace
+
+AuthSessionNotifier::AuthSessionNotifier(PreferenceStore& store, Clock& clock,
+                                         std::function<std::shared_ptr<StaffRepository>()> staffRepository,
+                                         QObject* parent)
+    : StateNotifier(std::nullopt, parent)
+    , m_store(store)
+    , m_clock(clock)
+    , m_staffRepository(std::move(staffRepository)) {}
+
+void AuthSessionNotifier::login(const StaffEntity& staff) {
+    setState(staff);
+    m_store.remove(kBackgroundedAtKey);
+    m_store.setString(kBusinessIdKey, staff.businessId);
+    m_store.setString(kStaffIdKey, staff.id);
+}
+
+void AuthSessionNotifier::logout() {
+    setState(std::nullopt);
+    m_store.remove(kBusinessIdKey);
+    m_store.remove(kStaffIdKey);
+    m_store.remove(kBackgroundedAtKey);
+}
+
+QCoro::Task<void> AuthSessionNotifier::restoreSession() {
+    QPointer self(this);
+    try {
+        // Left in the background when the program last stopped: never restored.
+        if (m_store.value(kBackgroundedAtKey)) {
+            logout();
+            co_return;
+        }
+        const std::optional<QString> businessId = m_store.getString(kBusinessIdKey);
+        const std::optional<QString> staffId = m_store.getString(kStaffIdKey);
+        if (!businessId || !staffId) co_return;
+        const std::shared_ptr<StaffRepository> staff = m_staffRepository();
+        // Only an active member is found; one of another business is not restored.
+        const std::optional<StaffEntity> member = co_await staff->getById(*staffId);
+        if (!self) co_return;
+        if (member && member->businessId == *businessId) setState(*member);
+    } catch (...) {
+        // An unreadable store or a failed query: nobody is signed in, and the
+        // sign-in screen lets the member in again.
+        CrashLogger::recordError(errorText(std::current_exception()), currentStackTrace(),
+                                 QStringLiteral("Session restore failed"));
+    }
+}
+
+void AuthSessionNotifier::onAppPaused() {
+    m_store.setString(kBackgroundedAtKey, m_clock.now().toString(kBackgroundedAtFormat));
+}
+
+void AuthSessionNotifier::onAppResumed() {
+    const auto stored = m_store.value(kBackgroundedAtKey);
+    if (!stored) return;
+    if (const QString* text = std::get_if<QString>(&*stored)) {
+        const QDateTime since = QDateTime::fromString(*text, Qt::ISODateWithMs);
+        if (since.isValid() && since.msecsTo(m_clock.now()) > kBackgroundLimitMs) {
+            logout();
+            return;
+        }
+    }
+    // An unreadable mark, or one in the future, is dropped and the session goes on.
+    m_store.remove(kBackgroundedAtKey);
+}
+
+} // namespace quorvane

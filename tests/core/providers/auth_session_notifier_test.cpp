@@ -1,0 +1,132 @@
+#include "core/providers/auth_session_notifier.h"
+
+#include "platform/preference_store.h"
+#include "support/app_scope_fixture.h"
+#include "support/wait.h"
+
+#include <qcoro/qcorotask.h>
+
+namespace quorvane::test {
+
+namespace {
+
+class AuthSessionTest : public AppScopeTest {
+protected:
+    AuthSessionNotifier& session() { return scope->authSessionProvider(); }
+
+    void restore() {
+        bool done = false;
+        [](AuthSessionNotifier& s, bool& finished) -> QCoro::Task<void> {
+            co_await s.restoreSession();
+            finished = true;
+        }(session(), done);
+        ASSERT_TRUE(waitUntil([&] { return done; }));
+    }
+
+    void saveSession(const StaffEntity& staff) {
+        store.setString(AuthSessionNotifier::kBusinessIdKey, staff.businessId);
+        store.setString(AuthSessionNotifier::kStaffIdKey, staff.id);
+    }
+};
+
+struct BackgroundCase {
+    const char* name;
+    qint64 awayMs;
+    bool stillSignedIn;
+};
+
+const BackgroundCase kBackgroundCases[] = {
+    {"FourMinutesFiftyNineSeconds", (4 * 60 + 59) * 1000, true},
+    {"ExactlyFiveMinutes", 5 * 60 * 1000, true},
+    {"FiveMinutesOneSecond", (5 * 60 + 1) * 1000, false},
+    {"FiveMinutesAndOneMillisecond", 5 * 60 * 1000 + 1, false},
+};
+
+class BackgroundTime : public AuthSessionTest, public ::testing::WithParamInterface<BackgroundCase> {};
+
+} // namespace
+
+TEST_F(AuthSessionTest, LoginSavesTheSessionAndLogoutForgetsIt) {
+    const StaffEntity admin = addBusiness("Corner Shop").admin;
+    store.setString(AuthSessionNotifier::kBackgroundedAtKey, "2026-03-14T11:00:00.000");
+    session().login(admin);
+    EXPECT_EQ(session().currentStaff(), admin);
+    EXPECT_EQ(store.getString(AuthSessionNotifier::kBusinessIdKey), admin.businessId);
+    EXPECT_EQ(store.getString(AuthSessionNotifier::kStaffIdKey), admin.id);
+    EXPECT_FALSE(store.value(AuthSessionNotifier::kBackgroundedAtKey));
+
+    session().onAppPaused();
+    session().logout();
+    EXPECT_FALSE(session().currentStaff());
+    EXPECT_TRUE(store.keys().isEmpty()) << store.keys().join(", ").toStdString();
+}
+
+TEST_P(BackgroundTime, MoreThanFiveMinutesAwayEndsTheSession) {
+    const StaffEntity admin = addBusiness("Corner Shop").admin;
+    session().login(admin);
+    session().onAppPaused();
+    EXPECT_EQ(store.getString(AuthSessionNotifier::kBackgroundedAtKey), "2026-03-14T12:00:00.000");
+
+    clock.advance(std::chrono::milliseconds(GetParam().awayMs));
+    session().onAppResumed();
+    EXPECT_EQ(session().currentStaff().has_value(), GetParam().stillSignedIn);
+    EXPECT_FALSE(store.value(AuthSessionNotifier::kBackgroundedAtKey));
+    EXPECT_EQ(store.value(AuthSessionNotifier::kStaffIdKey).has_value(), GetParam().stillSignedIn);
+}
+
+INSTANTIATE_TEST_SUITE_P(, BackgroundTime, ::testing::ValuesIn(kBackgroundCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AuthSessionTest, AnUnreadableOrFutureMarkIsDroppedAndTheSessionKept) {
+    const StaffEntity admin = addBusiness("Corner Shop").admin;
+    session().login(admin);
+    for (const PreferenceStore::Value& mark :
+         {PreferenceStore::Value(QStringLiteral("yesterday")), PreferenceStore::Value(true),
+          PreferenceStore::Value(QStringLiteral("2026-03-14T13:00:00.000"))}) {
+        store.setValue(AuthSessionNotifier::kBackgroundedAtKey, mark);
+        session().onAppResumed();
+        EXPECT_EQ(session().currentStaff(), admin);
+        EXPECT_FALSE(store.value(AuthSessionNotifier::kBackgroundedAtKey));
+    }
+}
+
+TEST_F(AuthSessionTest, RestoreFindsOnlyAnActiveMemberOfTheSavedBusiness) {
+    const auto shop = addBusiness("Corner Shop");
+    const auto cafe = addBusiness("Cafe Blue", "Bo");
+    const StaffEntity cashier = addStaff(shop.businessId, "Cy", "5555");
+
+    saveSession(cashier);
+    restore();
+    EXPECT_EQ(session().currentStaff(), cashier);
+
+    // A member of another business than the saved one.
+    session().logout();
+    saveSession(StaffEntity{cashier.id, cafe.businessId, cashier.displayName, cashier.role, true});
+    restore();
+    EXPECT_FALSE(session().currentStaff());
+
+    // Disabled meanwhile.
+    scope->staffRepositoryProvider().read()->setActive(shop.businessId, false, cashier.id).waitForFinished();
+    saveSession(cashier);
+    restore();
+    EXPECT_FALSE(session().currentStaff());
+    EXPECT_EQ(store.getString(AuthSessionNotifier::kStaffIdKey), cashier.id);
+}
+
+TEST_F(AuthSessionTest, AMarkLeftFromTheLastRunSignsOutHoweverShortTheTime) {
+    const StaffEntity admin = addBusiness("Corner Shop").admin;
+    saveSession(admin);
+    store.setString(AuthSessionNotifier::kBackgroundedAtKey, clock.now().toString(Qt::ISODateWithMs));
+    restore();
+    EXPECT_FALSE(session().currentStaff());
+    EXPECT_TRUE(store.keys().isEmpty());
+}
+
+TEST_F(AuthSessionTest, AFailingRestoreLeavesNobodySignedIn) {
+    store.setValue(AuthSessionNotifier::kStaffIdKey, PreferenceStore::Value(qint64(7)));
+    store.setString(AuthSessionNotifier::kBusinessIdKey, "b1");
+    restore();
+    EXPECT_FALSE(session().currentStaff());
+}
+
+} // namespace quorvane::test
