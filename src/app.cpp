@@ -1,21 +1,176 @@
 #include "app.h"
 
+#include "core/analytics/anonymous_usage_service.h"
+#include "core/database/app_database.h"
+#include "core/database/daos/business_dao.h"
+#include "core/providers/app_locale_preference_notifier.h"
+#include "core/providers/app_theme_mode_preference_notifier.h"
+#include "core/state/app_lifecycle.h"
 #include "core/state/app_scope.h"
+#include "core/sync/server_reachability.h"
+#include "core/sync/sync_bootstrap_controller.h"
+#include "core/sync/sync_server_url.h"
+#include "core/sync/sync_service.h"
+#include "core/theme/app_theme_controller.h"
+#include "core/widgets/widget_style.h"
+#include "features/auth/presentation/app_session_gate.h"
+#include "l10n/app_language.h"
+#include "l10n/widget_texts.h"
 
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <qcoro/qcorofuture.h>
+
 namespace quorvane {
+
+namespace {
+
+// The root's wiring of the sync bootstrap to the scope.
+SyncBootstrapController::Dependencies syncBootstrapDependencies(AppScope& scope) {
+    SyncBootstrapController::Dependencies deps;
+    deps.syncService = [&scope]() -> SyncService& { return scope.syncServiceProvider(); };
+    deps.sendHeartbeat = [&scope] { scope.anonymousUsageService().sendHeartbeat(scope.appConfigProvider()); };
+    deps.serverReachable = [] { return serverReachable(readSyncServerUrl()); };
+    deps.bootstrapDone = [&scope]() -> QCoro::Task<void> { co_await scope.appBootstrapProvider().future(); };
+    deps.anyBusinessSyncEnabled = [&scope]() -> QCoro::Task<bool> {
+        const std::shared_ptr<AppDatabase> db = scope.databaseProvider().read();
+        const QList<BusinessesData> rows = co_await db->businessDao().all();
+        for (const BusinessesData& row : rows)
+            if (row.syncEnabled) co_return true;
+        co_return false;
+    };
+    deps.refreshBusinesses = [&scope] { scope.businessesStreamProvider().invalidate(); };
+    return deps;
+}
+
+// A small rounded note at the top centre; it lets clicks through to the
+// screen below.
+class OfflineBanner : public QWidget {
+public:
+    explicit OfflineBanner(QWidget* parent)
+        : QWidget(parent) {
+        setObjectName(QStringLiteral("cloudSyncOfflineBanner"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(14, 8, 16, 8);
+        layout->setSpacing(8);
+        layout->addWidget(new AppIconView(AppIconKind::cloudOutline, 18, [](const AppThemeData& theme) {
+            return theme.colors.onInverseSurface;
+        }));
+        m_text = new QLabel;
+        m_text->setObjectName(QStringLiteral("cloudSyncOfflineText"));
+        layout->addWidget(m_text);
+        restyle();
+    }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::LocaleChange || event->type() == QEvent::PaletteChange) restyle();
+    }
+
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(appTheme().colors.inverseSurface);
+        painter.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    }
+
+private:
+    void restyle() {
+        styleLabel(m_text, appTheme().text(AppTextStyle::labelLarge), appTheme().colors.onInverseSurface);
+        m_text->setText(textsFor(this).cloudSyncBackendUnavailable());
+        adjustSize();
+    }
+
+    QLabel* m_text;
+};
+
+} // namespace
 
 QuorvaneApp::QuorvaneApp(AppScope& scope, QWidget* parent)
     : QWidget(parent)
     , m_scope(scope) {
     setObjectName(QStringLiteral("quorvaneApp"));
-    new QVBoxLayout(this);
+
+    auto& themePreference = m_scope.appThemeModePreferenceProvider();
+    m_theme = new AppThemeController(m_scope.appConfigProvider().flavor, themePreference.current(), this);
+    connect(&themePreference, &NotifierBase::changed, this,
+            [this, &themePreference] { m_theme->setMode(themePreference.current()); });
+    connect(&m_scope.appLocalePreferenceProvider(), &NotifierBase::changed, this,
+            &QuorvaneApp::applyLanguage);
+    applyLanguage();
+
+    m_sync = new SyncBootstrapController(syncBootstrapDependencies(m_scope), m_scope.scheduler(), this);
+    // Created with the wrapper, so the engine starts its own schedule now and
+    // lives for the whole run.
+    m_scope.syncServiceProvider();
+    connect(&m_scope.appLifecycle(), &AppLifecycle::stateChanged, this, [this](AppLifecycleState state) {
+        if (state == AppLifecycleState::resumed && m_firstFrameSeen) m_sync->onResumed();
+    });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_gate = new AppSessionGate(m_scope, this);
+    layout->addWidget(m_gate);
+
+    auto* banner = new OfflineBanner(this);
+    m_banner = banner;
+    m_banner->hide();
+    connect(m_sync, &SyncBootstrapController::warningShownChanged, this, [this](bool shown) {
+        m_banner->setVisible(shown);
+        if (shown) {
+            placeBanner();
+            m_banner->raise();
+        }
+    });
+}
+
+QuorvaneApp::~QuorvaneApp() = default;
+
+void QuorvaneApp::applyLanguage() {
+    const AppLocalePreference preference = m_scope.appLocalePreferenceProvider().current();
+    const std::optional<QString> code = languageCodeOf(preference);
+    // "system" lets the device's preferred languages decide; none supported gives Arabic.
+    const QString language =
+        code ? *code : languageCode(resolveDeviceLanguage(QLocale::system().uiLanguages()));
+    const QLocale locale(language);
+    QLocale::setDefault(locale);
+    setLocale(locale);
+    const Qt::LayoutDirection direction = lookupAppLocalizations(locale).textDirection();
+    QApplication::setLayoutDirection(direction);
+    setLayoutDirection(direction);
 }
 
 void QuorvaneApp::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     window()->setWindowTitle(m_scope.appConfigProvider().appName);
+    if (m_firstFrameSeen) return;
+    m_firstFrameSeen = true;
+    m_scope.appLifecycle().watchWindow(window());
+    // After the first frame has been drawn.
+    QTimer::singleShot(0, this, &QuorvaneApp::afterFirstFrame);
+}
+
+void QuorvaneApp::afterFirstFrame() {
+    m_sync->start();
+    m_gate->start();
+}
+
+void QuorvaneApp::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeBanner();
+}
+
+void QuorvaneApp::placeBanner() {
+    m_banner->adjustSize();
+    m_banner->move((width() - m_banner->width()) / 2, 12);
 }
 
 } // namespace quorvane

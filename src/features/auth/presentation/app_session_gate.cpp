@@ -1,0 +1,126 @@
+#include "features/auth/presentation/app_session_gate.h"
+
+#include "core/diagnostics/guarded_zone.h"
+#include "core/providers/auth_session_notifier.h"
+#include "core/state/app_scope.h"
+#include "core/widgets/app_error_panel.h"
+#include "features/shell/presentation/auth_shell_session.h"
+#include "features/shell/presentation/restaurant_count_feeds.h"
+#include "features/shell/presentation/role_based_shell.h"
+#include "l10n/widget_texts.h"
+
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+namespace quorvane {
+
+namespace {
+
+QWidget* progressPage() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("gateProgressPage"));
+    auto* layout = new QVBoxLayout(page);
+    auto* bar = new QProgressBar;
+    bar->setRange(0, 0); // busy
+    bar->setTextVisible(false);
+    bar->setFixedWidth(160);
+    layout->addStretch();
+    layout->addWidget(bar, 0, Qt::AlignCenter);
+    layout->addStretch();
+    return page;
+}
+
+// The signed-in member's navigation with the session it reads; the shell
+// goes before the session it holds a reference to.
+class SignedInPage : public QWidget {
+public:
+    explicit SignedInPage(AppScope& scope)
+        : m_session(std::make_unique<AuthShellSession>(scope)) {
+        setObjectName(QStringLiteral("signedInPage"));
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_shell = new RoleBasedShell(scope.appConfigProvider(), *m_session,
+                                     restaurantCountFeeds(scope.restaurantOrderProviders()));
+        layout->addWidget(m_shell);
+    }
+    ~SignedInPage() override { delete m_shell; }
+
+private:
+    std::unique_ptr<AuthShellSession> m_session;
+    RoleBasedShell* m_shell = nullptr;
+};
+
+AppSessionGate::Screens defaultScreens() {
+    AppSessionGate::Screens screens;
+    screens.onboarding = [](AppScope&) -> QWidget* { return new QWidget; };
+    screens.pinLogin = [](AppScope&, const QList<BusinessEntity>&) -> QWidget* { return new QWidget; };
+    screens.shell = [](AppScope& scope) -> QWidget* { return new SignedInPage(scope); };
+    return screens;
+}
+
+} // namespace
+
+AppSessionGate::AppSessionGate(AppScope& scope, QWidget* parent)
+    : AppSessionGate(scope, defaultScreens(), parent) {}
+
+AppSessionGate::AppSessionGate(AppScope& scope, Screens screens, QWidget* parent)
+    : QWidget(parent)
+    , m_scope(scope)
+    , m_screens(std::move(screens))
+    , m_controller(new AppSessionGateController(scope, this)) {
+    setObjectName(QStringLiteral("appSessionGate"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    connect(m_controller, &AppSessionGateController::changed, this, &AppSessionGate::sync);
+    sync();
+}
+
+void AppSessionGate::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The first build reads the bootstrap, which opens the database.
+    m_controller->attach();
+}
+
+void AppSessionGate::start() {
+    spawnGuarded(m_controller->start());
+}
+
+void AppSessionGate::sync() {
+    const GatePage page = m_controller->page();
+    if (m_shown == page && m_shownError == m_controller->errorMessage()) return;
+    m_shown = page;
+    m_shownError = m_controller->errorMessage();
+    QWidget* next = buildPage();
+    if (m_current) {
+        layout()->removeWidget(m_current);
+        // The old screen may be the sender of what brought us here.
+        m_current->hide();
+        m_current->deleteLater();
+    }
+    m_current = next;
+    layout()->addWidget(next);
+    next->show();
+}
+
+QWidget* AppSessionGate::buildPage() {
+    const AppLocalizations texts = textsFor(this);
+    switch (*m_shown) {
+    case GatePage::loading:
+        return progressPage();
+    case GatePage::bootstrapFailed:
+        return new AppErrorPanel(texts.couldNotStart(m_controller->errorMessage()),
+                                 [this] { m_controller->retry(); });
+    case GatePage::businessesFailed:
+        return new AppErrorPanel(texts.couldNotLoadBusinesses(m_controller->errorMessage()),
+                                 [this] { m_controller->retry(); });
+    case GatePage::onboarding:
+        return m_screens.onboarding(m_scope);
+    case GatePage::pinLogin:
+        return m_screens.pinLogin(m_scope, m_controller->businesses());
+    case GatePage::shell:
+        return m_screens.shell(m_scope);
+    }
+    return progressPage();
+}
+
+} // namespace quorvane

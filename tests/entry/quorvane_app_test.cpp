@@ -1,0 +1,78 @@
+#include "app.h"
+
+#include "core/providers/app_locale_preference_notifier.h"
+#include "core/providers/app_theme_mode_preference_notifier.h"
+#include "core/sync/sync_bootstrap_controller.h"
+#include "core/theme/app_theme_controller.h"
+#include "features/auth/presentation/app_session_gate.h"
+#include "features/business/domain/business_repository.h"
+#include "support/app_scope_fixture.h"
+#include "support/wait.h"
+
+#include <QApplication>
+#include <QLabel>
+
+namespace quorvane::test {
+
+namespace {
+
+class QuorvaneAppTest : public AppScopeTest {
+protected:
+    ~QuorvaneAppTest() override {
+        app.reset();
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+        QLocale::setDefault(QLocale::c());
+    }
+
+    QuorvaneApp& show() {
+        app = std::make_unique<QuorvaneApp>(*scope);
+        app->resize(1000, 700);
+        app->show();
+        return *app;
+    }
+
+    std::unique_ptr<QuorvaneApp> app;
+};
+
+} // namespace
+
+TEST_F(QuorvaneAppTest, AppliesTheStoredLanguageAndTheme) {
+    store.setString(AppLocalePreferenceNotifier::kKey, "ar");
+    store.setString(AppThemeModePreferenceNotifier::kKey, "dark");
+    show();
+    EXPECT_EQ(app->locale().language(), QLocale::Arabic);
+    EXPECT_EQ(app->layoutDirection(), Qt::RightToLeft);
+    EXPECT_TRUE(AppThemeController::current().isDark());
+
+    scope->appLocalePreferenceProvider().setPreference(AppLocalePreference::german);
+    EXPECT_EQ(app->locale().language(), QLocale::German);
+    EXPECT_EQ(app->layoutDirection(), Qt::LeftToRight);
+    scope->appThemeModePreferenceProvider().setPreference(AppThemeModePreference::light);
+    EXPECT_FALSE(AppThemeController::current().isDark());
+}
+
+TEST_F(QuorvaneAppTest, TheOfflineBannerShowsOnlyWhileASynchronisedBusinessCannotReachTheServer) {
+    // No server is configured in tests, so it is never reachable.
+    store.setString(AppLocalePreferenceNotifier::kKey, "en");
+    show();
+    ASSERT_TRUE(waitUntil([&] { return app->sessionGate().controller().page() == GatePage::onboarding; }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(app->offlineBanner()->isVisible());
+
+    BusinessEntity business = scope->businessRepositoryProvider()
+                                  .read()
+                                  ->getById(addBusiness("Corner Shop").businessId)
+                                  .result()
+                                  .value();
+    business.syncEnabled = true;
+    scope->businessRepositoryProvider().read()->update(business).waitForFinished();
+    // The next probe, 12 seconds on, finds the server still unreachable.
+    scheduler.advance(SyncBootstrapController::kProbeInterval);
+    ASSERT_TRUE(waitUntil([&] { return app->offlineBanner()->isVisible(); }));
+    const auto* text = app->offlineBanner()->findChild<QLabel*>("cloudSyncOfflineText");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), "Cloud sync is offline — you can still sign in and work");
+    EXPECT_TRUE(app->offlineBanner()->testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
+} // namespace quorvane::test

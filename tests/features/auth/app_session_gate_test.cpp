@@ -1,0 +1,185 @@
+#include "features/auth/presentation/app_session_gate.h"
+
+#include "core/diagnostics/guarded_zone.h"
+#include "core/providers/auth_session_notifier.h"
+#include "core/providers/selected_business_id.h"
+#include "core/state/app_lifecycle.h"
+#include "core/widgets/app_error_panel.h"
+#include "features/business/domain/business_repository.h"
+#include "support/app_scope_fixture.h"
+#include "support/wait.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+namespace quorvane::test {
+
+namespace {
+
+class SessionGateTest : public AppScopeTest {
+protected:
+    // The gate as the root starts it: built, then restored after the first frame.
+    AppSessionGateController& startGate() {
+        gate = std::make_unique<AppSessionGateController>(*scope);
+        spawnGuarded(gate->start());
+        return *gate;
+    }
+
+    bool reaches(GatePage page) {
+        return waitUntil([&] { return gate->page() == page; });
+    }
+
+    QStringList gateEntries() const { return logDir.entries().filter("Session gate: "); }
+
+    std::unique_ptr<AppSessionGateController> gate;
+};
+
+} // namespace
+
+TEST_F(SessionGateTest, AnEmptyStoreLeadsToOnboardingAfterTheBootstrap) {
+    startGate();
+    EXPECT_EQ(gate->page(), GatePage::loading);
+    ASSERT_TRUE(reaches(GatePage::onboarding));
+    EXPECT_EQ(gateEntries(), (QStringList{"[INFO] Session gate: database bootstrap loading",
+                                          "[INFO] Session gate: showing first-business onboarding"}));
+    const QStringList entries = logDir.entries();
+    EXPECT_TRUE(entries.contains("[INFO] Restoring saved authentication session"));
+    EXPECT_TRUE(entries.contains("[INFO] Authentication session restore completed"));
+}
+
+TEST_F(SessionGateTest, NobodySignedInShowsPinSignInWithEveryBusinessAndLogsEachStateOnce) {
+    addBusiness("Corner Shop");
+    addBusiness("Cafe Blue", "Bo");
+    startGate();
+    ASSERT_TRUE(reaches(GatePage::pinLogin));
+    QStringList names;
+    for (const BusinessEntity& business : gate->businesses())
+        names << business.name;
+    EXPECT_EQ(names, (QStringList{"Corner Shop", "Cafe Blue"}));
+
+    // The list is delivered again after an edit: same page, nothing logged.
+    BusinessEntity renamed = gate->businesses().first();
+    renamed.name = "Corner Shop & Deli";
+    scope->businessRepositoryProvider().read()->update(renamed).waitForFinished();
+    ASSERT_TRUE(waitUntil([&] { return gate->businesses().first().name == renamed.name; }));
+    EXPECT_EQ(gateEntries().filter("showing PIN login; businesses=2").size(), 1);
+}
+
+TEST_F(SessionGateTest, ARestoredMemberWorksInTheirOwnBusiness) {
+    addBusiness("Corner Shop");
+    const StaffEntity bo = addBusiness("Cafe Blue", "Bo").admin;
+    store.setString(AuthSessionNotifier::kBusinessIdKey, bo.businessId);
+    store.setString(AuthSessionNotifier::kStaffIdKey, bo.id);
+
+    startGate();
+    ASSERT_TRUE(reaches(GatePage::shell));
+    EXPECT_EQ(scope->selectedBusinessIdProvider().state(), bo.businessId);
+    auto effective = scope->effectiveBusinessIdProvider().watch();
+    ASSERT_TRUE(waitUntil([&] { return effective.value().usableValue(); }));
+    EXPECT_EQ(*effective.value().value(), bo.businessId);
+    EXPECT_EQ(gateEntries().last(),
+              "[INFO] Session gate: showing authenticated shell; role=admin; business=" + bo.businessId);
+}
+
+TEST_F(SessionGateTest, SignInAndOutSwitchBetweenShellAndPinSignIn) {
+    const StaffEntity admin = addBusiness("Corner Shop").admin;
+    startGate();
+    ASSERT_TRUE(reaches(GatePage::pinLogin));
+    scope->authSessionProvider().login(admin);
+    EXPECT_EQ(gate->page(), GatePage::shell);
+    scope->authSessionProvider().logout();
+    EXPECT_EQ(gate->page(), GatePage::pinLogin);
+}
+
+TEST_F(SessionGateTest, MoreThanFiveMinutesMinimisedAsksForThePinAgain) {
+    const StaffEntity admin = addBusiness("Corner Shop").admin;
+    startGate();
+    ASSERT_TRUE(reaches(GatePage::pinLogin));
+    scope->authSessionProvider().login(admin);
+
+    scope->appLifecycle().report(AppLifecycleState::paused);
+    clock.advance(std::chrono::minutes(4));
+    scope->appLifecycle().report(AppLifecycleState::resumed);
+    EXPECT_EQ(gate->page(), GatePage::shell);
+
+    scope->appLifecycle().report(AppLifecycleState::hidden);
+    clock.advance(std::chrono::seconds(5 * 60 + 1));
+    scope->appLifecycle().report(AppLifecycleState::resumed);
+    EXPECT_EQ(gate->page(), GatePage::pinLogin);
+}
+
+TEST_F(SessionGateTest, AFailedBootstrapShowsItsErrorAndTheRetryRunsItAgain) {
+    const QByteArray previous = qgetenv("QUORVANE_FALLBACK_OWNER_PIN");
+    qputenv("QUORVANE_FALLBACK_OWNER_PIN", "12");
+    startGate();
+    // Loading while the policy retries; the error page after the last retry.
+    ASSERT_TRUE(waitUntil([&] {
+        scheduler.fireNext();
+        return gate->page() == GatePage::bootstrapFailed;
+    }));
+    EXPECT_TRUE(gate->errorMessage().contains("QUORVANE_FALLBACK_OWNER_PIN"))
+        << gate->errorMessage().toStdString();
+    EXPECT_FALSE(gate->errorMessage().contains("12"));
+    EXPECT_EQ(logDir.entries().filter("[ERROR] Database bootstrap failed").size(), 11);
+
+    qputenv("QUORVANE_FALLBACK_OWNER_PIN", previous);
+    gate->retry();
+    ASSERT_TRUE(reaches(GatePage::onboarding));
+}
+
+TEST_F(SessionGateTest, TheGateViewShowsTheScreenOfEachPage) {
+    const StaffEntity admin = addBusiness("Corner Shop").admin;
+    AppSessionGate::Screens screens;
+    auto labelled = [](const char* name) {
+        auto* label = new QLabel(name);
+        label->setObjectName(name);
+        return label;
+    };
+    screens.onboarding = [&](AppScope&) -> QWidget* { return labelled("onboarding"); };
+    screens.pinLogin = [&](AppScope&, const QList<BusinessEntity>& businesses) -> QWidget* {
+        return labelled(businesses.size() == 1 ? "pinLogin" : "wrongList");
+    };
+    screens.shell = [&](AppScope&) -> QWidget* { return labelled("shell"); };
+    AppSessionGate view(*scope, screens);
+    view.resize(800, 600);
+    view.show();
+    EXPECT_EQ(view.currentScreen()->objectName(), "gateProgressPage");
+    view.start();
+    ASSERT_TRUE(waitUntil([&] { return view.currentScreen()->objectName() == "pinLogin"; }));
+    QWidget* pin = view.currentScreen();
+    scope->authSessionProvider().login(admin);
+    EXPECT_EQ(view.currentScreen()->objectName(), "shell");
+    QPointer<QWidget> gone(pin);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(gone.isNull());
+}
+
+TEST_F(SessionGateTest, TheErrorPanelsRetryButtonRunsTheBootstrapAgain) {
+    const QByteArray previous = qgetenv("QUORVANE_FALLBACK_OWNER_PIN");
+    qputenv("QUORVANE_FALLBACK_OWNER_PIN", "x");
+    AppSessionGate::Screens screens;
+    screens.onboarding = [](AppScope&) -> QWidget* { return new QLabel("onboarding"); };
+    screens.pinLogin = [](AppScope&, const QList<BusinessEntity>&) -> QWidget* { return new QLabel; };
+    screens.shell = [](AppScope&) -> QWidget* { return new QLabel; };
+    AppSessionGate view(*scope, screens);
+    view.show();
+    view.start();
+    ASSERT_TRUE(waitUntil([&] {
+        scheduler.fireNext();
+        return qobject_cast<AppErrorPanel*>(view.currentScreen()) != nullptr;
+    }));
+    auto* panel = qobject_cast<AppErrorPanel*>(view.currentScreen());
+    EXPECT_TRUE(panel->message().startsWith("Could not start: ")) << panel->message().toStdString();
+
+    qputenv("QUORVANE_FALLBACK_OWNER_PIN", previous);
+    ASSERT_NE(panel->retryButton(), nullptr);
+    QTest::mouseClick(panel->retryButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] {
+        auto* label = qobject_cast<QLabel*>(view.currentScreen());
+        return label && label->text() == "onboarding";
+    }));
+}
+
+} // namespace quorvane::test
