@@ -18,10 +18,14 @@
 #include "l10n/widget_texts.h"
 
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QTimer>
+#include <QTranslator>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorofuture.h>
@@ -101,8 +105,12 @@ QuorvaneApp::QuorvaneApp(AppScope& scope, QWidget* parent)
 
     auto& themePreference = m_scope.appThemeModePreferenceProvider();
     m_theme = new AppThemeController(m_scope.appConfigProvider().flavor, themePreference.current(), this);
-    connect(&themePreference, &NotifierBase::changed, this,
-            [this, &themePreference] { m_theme->setMode(themePreference.current()); });
+    connect(&themePreference, &NotifierBase::changed, this, [this, &themePreference] {
+        const auto mode = themePreference.current();
+        if (mode == m_theme->mode()) return;
+        crossFadeFromCurrentLook();
+        m_theme->setMode(mode);
+    });
     connect(&m_scope.appLocalePreferenceProvider(), &NotifierBase::changed, this,
             &QuorvaneApp::applyLanguage);
     applyLanguage();
@@ -143,9 +151,36 @@ void QuorvaneApp::applyLanguage() {
     const QLocale locale(language);
     QLocale::setDefault(locale);
     setLocale(locale);
+    // The toolkit's own texts (standard buttons, context menus) follow too.
+    if (!m_qtTexts) m_qtTexts = new QTranslator(this);
+    QCoreApplication::removeTranslator(m_qtTexts);
+    if (m_qtTexts->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(m_qtTexts);
     const Qt::LayoutDirection direction = lookupAppLocalizations(locale).textDirection();
     QApplication::setLayoutDirection(direction);
     setLayoutDirection(direction);
+}
+
+// The old look lies over the new one and fades out, so a theme change does
+// not flash.
+void QuorvaneApp::crossFadeFromCurrentLook() {
+    if (!isVisible()) return;
+    auto* overlay = new QLabel(this);
+    overlay->setObjectName(QStringLiteral("themeCrossFade"));
+    overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
+    overlay->setPixmap(grab());
+    overlay->setGeometry(rect());
+    overlay->show();
+    overlay->raise();
+    auto* effect = new QGraphicsOpacityEffect(overlay);
+    overlay->setGraphicsEffect(effect);
+    auto* fade = new QPropertyAnimation(effect, "opacity", overlay);
+    fade->setDuration(kThemeChangeMs);
+    fade->setStartValue(1.0);
+    fade->setEndValue(0.0);
+    connect(fade, &QPropertyAnimation::finished, overlay, &QObject::deleteLater);
+    fade->start();
 }
 
 void QuorvaneApp::showEvent(QShowEvent* event) {

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+class QTranslator;
+
 namespace quorvane {
 
 class AppScope;
@@ -15,6 +17,8 @@ class SyncBootstrapController;
 class QuorvaneApp : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kThemeChangeMs = 200;
+
     explicit QuorvaneApp(AppScope& scope, QWidget* parent = nullptr);
     ~QuorvaneApp() override;
 
@@ -29,6 +33,7 @@ protected:
 
 private:
     void applyLanguage();
+    void crossFadeFromCurrentLook();
     void placeBanner();
     void afterFirstFrame();
 
@@ -37,6 +42,7 @@ private:
     SyncBootstrapController* m_sync;
     AppSessionGate* m_gate;
     QWidget* m_banner;
+    QTranslator* m_qtTexts = nullptr;
     bool m_firstFrameSeen = false;
 };
 

@@ -49,6 +49,8 @@ TEST_F(QuorvaneAppTest, AppliesTheStoredLanguageAndTheme) {
     EXPECT_EQ(app->layoutDirection(), Qt::LeftToRight);
     scope->appThemeModePreferenceProvider().setPreference(AppThemeModePreference::light);
     EXPECT_FALSE(AppThemeController::current().isDark());
+    // The old look fades out over the new one.
+    EXPECT_NE(app->findChild<QLabel*>("themeCrossFade"), nullptr);
 }
 
 TEST_F(QuorvaneAppTest, TheOfflineBannerShowsOnlyWhileASynchronisedBusinessCannotReachTheServer) {
