@@ -1,0 +1,91 @@
+#pragma once
+
+#include "core/state/live_source.h"
+#include "features/business/domain/business_entity.h"
+#include "features/staff/domain/staff_entity.h"
+#include "l10n/app_localizations.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+namespace quorvane {
+
+class AppScope;
+
+// The badge text of a staff member: up to two letters from the first two
+// words, "?" when there is no name to take them from.
+QString initialsForDisplayName(const QString& displayName);
+// The stored role name with a capital first letter; deliberately not
+// translated, so every terminal shows the same word as the staff screen.
+QString staffRoleLabel(StaffRole role);
+
+// Signing a staff member in: pick the business (when there are several),
+// pick yourself from its staff, type the PIN, unlock.
+class PinLoginController : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kMaxPinLength = 8;
+    static constexpr int kMinPinLength = 4;
+
+    // What the staff section of the card shows.
+    enum class StaffSection { noBusiness, loading, error, noActiveStaff, staff };
+
+    PinLoginController(AppScope& scope, QList<BusinessEntity> businesses, QObject* parent = nullptr);
+
+    const QList<BusinessEntity>& businesses() const { return m_businesses; }
+    // The gate's list changed; the chosen business stays chosen.
+    void setBusinesses(QList<BusinessEntity> businesses);
+    // Messages are worded in this catalogue.
+    void setTexts(AppLocalizations texts) { m_texts = texts; }
+
+    const std::optional<QString>& businessId() const { return m_businessId; }
+    const std::optional<QString>& staffId() const { return m_staffId; }
+    const QString& pin() const { return m_pin; }
+    bool isBusy() const { return m_busy; }
+
+    StaffSection staffSection() const;
+    // The text form of the staff list's failure, in the error state.
+    QString staffErrorText() const;
+    // The tiles: the active members of the chosen business.
+    QList<StaffEntity> activeStaff() const;
+    // The chosen member as the staff list (or its last known value) has it.
+    std::optional<StaffEntity> resolvedStaff() const;
+
+    // Each intent is ignored while a PIN check runs.
+    void chooseBusiness(const QString& businessId);
+    void chooseStaff(const QString& staffId);
+    // Back from the PIN step to the staff grid.
+    void clearStaff();
+    void appendDigit(int digit);
+    void backspace();
+    void clearPin();
+    // A key pressed (or repeating) while the PIN row has the focus; text is
+    // the printed character(s) of the key. Returns whether it was a PIN key.
+    bool pressKey(int key, const QString& text);
+    QCoro::Task<void> login();
+
+signals:
+    void changed();
+    void warned(const QString& message);
+    void failed(const QString& message);
+
+private:
+    void watchStaff();
+    void setBusy(bool busy);
+
+    AppScope& m_scope;
+    QList<BusinessEntity> m_businesses;
+    AppLocalizations m_texts;
+    std::optional<QString> m_businessId;
+    std::optional<QString> m_staffId;
+    QString m_pin;
+    bool m_busy = false;
+    Watch<QList<StaffEntity>> m_staff;
+};
+
+} // namespace quorvane

@@ -1,0 +1,338 @@
+#include "features/auth/presentation/pin_login_controller.h"
+
+#include "pin_login_fixture.h"
+
+#include <QSignalSpy>
+
+#include <memory>
+
+namespace quorvane::test {
+
+namespace {
+
+const AppLocalizations kEnglish(AppLanguage::en);
+
+struct InitialsCase {
+    const char* name;
+    const char* displayName;
+    const char* initials;
+};
+
+const InitialsCase kInitials[] = {
+    {"OneWordGivesItsFirstTwoLetters", "maya", "MA"},
+    {"OneLetterNameGivesThatLetter", "j", "J"},
+    {"TwoWordsGiveTheirFirstLetters", "maya lopez", "ML"},
+    {"OnlyTheFirstTwoWordsCount", "ana maria lopez", "AM"},
+    {"RunsOfWhiteSpaceSplitOnce", "  ana \t\n lopez  ", "AL"},
+    {"EmptyIsAQuestionMark", "", "?"},
+    {"BlankIsAQuestionMark", "   ", "?"},
+    {"UnresolvedNameIsAQuestionMark", "\xE2\x80\xA6", "?"},
+    {"ArabicLettersAreKept", "\xD8\xB3\xD8\xA7\xD8\xB1\xD8\xA9 \xD8\xB9\xD9\x84\xD9\x8A", "\xD8\xB3\xD8\xB9"},
+    // A character outside the basic plane stays whole instead of half a pair.
+    {"EmojiIsOneCharacter", "\xF0\x9F\x98\x80z", "\xF0\x9F\x98\x80Z"},
+};
+
+class Initials : public ::testing::TestWithParam<InitialsCase> {};
+
+struct KeyCase {
+    const char* name;
+    int key;
+    const char* text;
+    const char* pinAfter; // the PIN starts as "12"
+    bool handled;
+};
+
+const KeyCase kKeys[] = {
+    {"PrintedDigitAppends", Qt::Key_7, "7", "127", true},
+    {"KeypadDigitAppendsByItsPrintedLabel", Qt::Key_0, "0", "120", true},
+    {"KeypadWithNumLockOffPrintsNothing", Qt::Key_End, "", "12", false},
+    {"LetterIsIgnored", Qt::Key_A, "a", "12", false},
+    {"ArabicIndicDigitIsIgnored", Qt::Key_unknown, "\xD9\xA5", "12", false},
+    {"TwoCharacterLabelIsIgnored", Qt::Key_unknown, "12", "12", false},
+    {"BackspaceRemovesOne", Qt::Key_Backspace, "\b", "1", true},
+    {"DeleteRemovesOne", Qt::Key_Delete, "\x7f", "1", true},
+    {"EscapeIsIgnored", Qt::Key_Escape, "\x1b", "12", false},
+    {"SpaceIsIgnored", Qt::Key_Space, " ", "12", false},
+};
+
+class PinKeys : public PinLoginFixture, public ::testing::WithParamInterface<KeyCase> {};
+
+// One business with two cashiers, as most shops have it.
+class PinLoginControllerTest : public PinLoginFixture {
+protected:
+    void SetUp() override {
+        shop = addBusiness("Corner Shop");
+        maya = addStaff(shop, "Maya Lopez", "2580");
+        omar = addStaff(shop, "Omar", "1111", StaffRole::manager);
+    }
+
+    std::unique_ptr<PinLoginController> controllerFor(QList<BusinessEntity> businesses) {
+        auto controller = std::make_unique<PinLoginController>(scope, std::move(businesses));
+        controller->setTexts(kEnglish);
+        return controller;
+    }
+
+    // The staff grid is up for the chosen business.
+    void waitForStaff(PinLoginController& controller) {
+        ASSERT_TRUE(waitUntil([&] {
+            return controller.staffSection() != PinLoginController::StaffSection::loading &&
+                   controller.staffSection() != PinLoginController::StaffSection::noBusiness;
+        }));
+    }
+
+    static void type(PinLoginController& controller, const QString& digits) {
+        for (QChar digit : digits)
+            controller.appendDigit(digit.digitValue());
+    }
+
+    BusinessEntity shop;
+    StaffEntity maya;
+    StaffEntity omar;
+};
+
+} // namespace
+
+TEST_P(Initials, FromTheDisplayName) {
+    EXPECT_EQ(initialsForDisplayName(QString::fromUtf8(GetParam().displayName)),
+              QString::fromUtf8(GetParam().initials));
+}
+
+INSTANTIATE_TEST_SUITE_P(, Initials, ::testing::ValuesIn(kInitials),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StaffRoleLabel, IsTheStoredNameCapitalisedInEveryLanguage) {
+    EXPECT_EQ(staffRoleLabel(StaffRole::admin), "Admin");
+    EXPECT_EQ(staffRoleLabel(StaffRole::manager), "Manager");
+    EXPECT_EQ(staffRoleLabel(StaffRole::cashier), "Cashier");
+    EXPECT_EQ(staffRoleLabel(StaffRole::waiter), "Waiter");
+    EXPECT_EQ(staffRoleLabel(StaffRole::kitchen), "Kitchen");
+}
+
+TEST_P(PinKeys, OnlyDigitsAndEditingKeysCount) {
+    const BusinessEntity shop = addBusiness("Corner Shop");
+    const StaffEntity maya = addStaff(shop, "Maya", "2580");
+    PinLoginController controller(scope, {shop});
+    controller.chooseStaff(maya.id);
+    controller.appendDigit(1);
+    controller.appendDigit(2);
+
+    EXPECT_EQ(controller.pressKey(GetParam().key, QString::fromUtf8(GetParam().text)), GetParam().handled);
+    EXPECT_EQ(controller.pin(), QString::fromUtf8(GetParam().pinAfter));
+}
+
+INSTANTIATE_TEST_SUITE_P(, PinKeys, ::testing::ValuesIn(kKeys),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PinLoginControllerTest, OneBusinessIsChosenAndItsActiveStaffListedByName) {
+    disable(omar);
+    const StaffEntity ann = addStaff(shop, "Ann", "4444", StaffRole::admin);
+    auto controller = controllerFor({shop});
+    EXPECT_EQ(controller->businessId(), shop.id);
+    waitForStaff(*controller);
+
+    EXPECT_EQ(controller->staffSection(), PinLoginController::StaffSection::staff);
+    QStringList names;
+    for (const StaffEntity& staff : controller->activeStaff())
+        names << staff.displayName;
+    EXPECT_EQ(names, (QStringList{"Ann", "Maya Lopez"}));
+
+    controller->chooseStaff(ann.id);
+    ASSERT_TRUE(controller->resolvedStaff());
+    EXPECT_EQ(controller->resolvedStaff()->displayName, "Ann");
+    EXPECT_EQ(controller->resolvedStaff()->role, StaffRole::admin);
+}
+
+TEST_F(PinLoginControllerTest, TheKeypadStopsAtEightDigitsAndBackspaceStopsAtEmpty) {
+    auto controller = controllerFor({shop});
+    controller->chooseStaff(maya.id);
+    type(*controller, "123456789");
+    EXPECT_EQ(controller->pin(), "12345678");
+    controller->pressKey(Qt::Key_9, "9");
+    EXPECT_EQ(controller->pin(), "12345678");
+
+    for (int i = 0; i < 8; ++i)
+        controller->backspace();
+    EXPECT_EQ(controller->pin(), "");
+    QSignalSpy changes(controller.get(), &PinLoginController::changed);
+    controller->backspace();
+    controller->pressKey(Qt::Key_Backspace, "\b");
+    EXPECT_EQ(changes.count(), 0);
+}
+
+TEST_F(PinLoginControllerTest, MissingChoicesAndShortPinsWarnInOrderAndKeepWhatWasTyped) {
+    const BusinessEntity cafe = addBusiness("Cafe Blue");
+    auto controller = controllerFor({shop, cafe});
+    QSignalSpy warnings(controller.get(), &PinLoginController::warned);
+
+    controller->pressKey(Qt::Key_Return, "\r");
+    controller->chooseBusiness(shop.id);
+    controller->pressKey(Qt::Key_Enter, "\r");
+    controller->chooseStaff(maya.id);
+    type(*controller, "123");
+    controller->pressKey(Qt::Key_Return, "\r");
+
+    ASSERT_EQ(warnings.count(), 3);
+    EXPECT_EQ(warnings.at(0).at(0).toString(), "Select a business");
+    EXPECT_EQ(warnings.at(1).at(0).toString(), "Select your account");
+    EXPECT_EQ(warnings.at(2).at(0).toString(), "Enter at least 4 digits");
+    EXPECT_EQ(controller->pin(), "123");
+    EXPECT_FALSE(controller->isBusy());
+    EXPECT_FALSE(signedIn());
+}
+
+TEST_F(PinLoginControllerTest, AWrongPinClearsTheDigitsAndKeepsTheStaffMemberChosen) {
+    auto controller = controllerFor({shop});
+    waitForStaff(*controller);
+    QSignalSpy errors(controller.get(), &PinLoginController::failed);
+    controller->chooseStaff(maya.id);
+    type(*controller, "1111"); // Omar's PIN, not Maya's
+
+    auto check = controller->login();
+    ASSERT_TRUE(waitUntil([&] { return !controller->isBusy(); }));
+
+    ASSERT_EQ(errors.count(), 1);
+    EXPECT_EQ(errors.at(0).at(0).toString(), "Incorrect PIN");
+    EXPECT_EQ(controller->pin(), "");
+    EXPECT_EQ(controller->staffId(), maya.id);
+    EXPECT_FALSE(signedIn());
+    EXPECT_EQ(scope.selectedBusinessIdProvider().state(), std::nullopt);
+}
+
+TEST_F(PinLoginControllerTest, TheRightPinSelectsTheBusinessThenSignsIn) {
+    const BusinessEntity cafe = addBusiness("Cafe Blue");
+    const StaffEntity lena = addStaff(cafe, "Lena", "97531", StaffRole::waiter);
+    auto controller = controllerFor({shop, cafe});
+    controller->chooseBusiness(cafe.id);
+    waitForStaff(*controller);
+    controller->chooseStaff(lena.id);
+    type(*controller, "97531");
+
+    // The session must already find its business when it starts.
+    std::optional<QString> businessAtSignIn;
+    QObject::connect(&scope.authSessionProvider(), &NotifierBase::changed, controller.get(),
+                     [&] { businessAtSignIn = scope.selectedBusinessIdProvider().state(); });
+    auto check = controller->login();
+    ASSERT_TRUE(waitUntil([&] { return !controller->isBusy(); }));
+
+    ASSERT_TRUE(signedIn());
+    EXPECT_EQ(signedIn()->id, lena.id);
+    EXPECT_EQ(signedIn()->businessId, cafe.id);
+    EXPECT_EQ(businessAtSignIn, cafe.id);
+    EXPECT_EQ(scope.selectedBusinessIdProvider().state(), cafe.id);
+}
+
+TEST_F(PinLoginControllerTest, WhileAPinIsCheckedEveryIntentIsIgnored) {
+    const BusinessEntity cafe = addBusiness("Cafe Blue");
+    auto controller = controllerFor({shop, cafe});
+    controller->chooseBusiness(shop.id);
+    waitForStaff(*controller);
+    controller->chooseStaff(maya.id);
+    type(*controller, "0000");
+    QSignalSpy errors(controller.get(), &PinLoginController::failed);
+
+    auto hold = holdDatabase();
+    auto check = controller->login();
+    ASSERT_TRUE(controller->isBusy());
+    // A held Enter and impatient taps.
+    EXPECT_FALSE(controller->pressKey(Qt::Key_Return, "\r"));
+    auto second = controller->login();
+    controller->appendDigit(5);
+    controller->backspace();
+    controller->chooseStaff(omar.id);
+    controller->clearStaff();
+    controller->chooseBusiness(cafe.id);
+    EXPECT_EQ(controller->pin(), "0000");
+    EXPECT_EQ(controller->staffId(), maya.id);
+    EXPECT_EQ(controller->businessId(), shop.id);
+
+    hold->release();
+    ASSERT_TRUE(waitUntil([&] { return !controller->isBusy(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(errors.count(), 1);
+}
+
+TEST_F(PinLoginControllerTest, SeveralBusinessesShowNoStaffUntilOneIsChosenAndChangingItStartsOver) {
+    const BusinessEntity cafe = addBusiness("Cafe Blue");
+    const StaffEntity lena = addStaff(cafe, "Lena", "9753");
+    auto controller = controllerFor({shop, cafe});
+    EXPECT_EQ(controller->businessId(), std::nullopt);
+    EXPECT_EQ(controller->staffSection(), PinLoginController::StaffSection::noBusiness);
+    EXPECT_TRUE(controller->activeStaff().isEmpty());
+
+    controller->chooseBusiness(shop.id);
+    waitForStaff(*controller);
+    controller->chooseStaff(maya.id);
+    type(*controller, "25");
+
+    controller->chooseBusiness(cafe.id);
+    EXPECT_EQ(controller->staffId(), std::nullopt);
+    EXPECT_EQ(controller->pin(), "");
+    waitForStaff(*controller);
+    QStringList ids;
+    for (const StaffEntity& staff : controller->activeStaff())
+        ids << staff.id;
+    EXPECT_TRUE(ids.contains(lena.id));
+    EXPECT_FALSE(ids.contains(maya.id));
+}
+
+TEST_F(PinLoginControllerTest, ABusinessWhoseStaffAreAllDisabledHasNoTiles) {
+    const BusinessEntity cafe = addBusiness("Cafe Blue");
+    addStaff(cafe, "Lena", "9753");
+    disableAllStaffOf(cafe);
+    auto controller = controllerFor({shop, cafe});
+    controller->chooseBusiness(cafe.id);
+    waitForStaff(*controller);
+
+    EXPECT_EQ(controller->staffSection(), PinLoginController::StaffSection::noActiveStaff);
+    EXPECT_TRUE(controller->activeStaff().isEmpty());
+}
+
+TEST_F(PinLoginControllerTest, AMemberDisabledElsewhereAfterBeingChosenGetsIncorrectPin) {
+    auto controller = controllerFor({shop});
+    waitForStaff(*controller);
+    controller->chooseStaff(maya.id);
+    type(*controller, "2580");
+    disable(maya);
+    ASSERT_TRUE(waitUntil([&] { return !controller->resolvedStaff(); }));
+    QSignalSpy errors(controller.get(), &PinLoginController::failed);
+
+    auto check = controller->login();
+    ASSERT_TRUE(waitUntil([&] { return !controller->isBusy(); }));
+    ASSERT_EQ(errors.count(), 1);
+    EXPECT_EQ(errors.at(0).at(0).toString(), "Incorrect PIN");
+    EXPECT_FALSE(signedIn());
+}
+
+TEST_F(PinLoginControllerTest, AFailingCheckReportsTheErrorAndKeepsThePin) {
+    auto controller = controllerFor({shop});
+    waitForStaff(*controller);
+    controller->chooseStaff(maya.id);
+    type(*controller, "2580");
+    breakStaffTable();
+    QSignalSpy errors(controller.get(), &PinLoginController::failed);
+
+    auto check = controller->login();
+    ASSERT_TRUE(waitUntil([&] { return !controller->isBusy(); }));
+    ASSERT_EQ(errors.count(), 1);
+    const QString message = errors.at(0).at(0).toString();
+    EXPECT_TRUE(message.contains("staff_users")) << message.toStdString();
+    EXPECT_EQ(controller->pin(), "2580");
+    EXPECT_EQ(controller->staffId(), maya.id);
+    EXPECT_FALSE(signedIn());
+}
+
+TEST_F(PinLoginControllerTest, AScreenClosedDuringTheCheckEndsQuietly) {
+    auto controller = controllerFor({shop});
+    controller->chooseStaff(maya.id);
+    type(*controller, "2580");
+    auto hold = holdDatabase();
+    auto check = controller->login();
+    controller.reset();
+    hold->release();
+
+    ASSERT_TRUE(waitUntil([&] { return check.isReady(); }));
+    EXPECT_FALSE(signedIn());
+    EXPECT_EQ(scope.selectedBusinessIdProvider().state(), std::nullopt);
+}
+
+} // namespace quorvane::test
