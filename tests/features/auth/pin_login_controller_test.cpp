@@ -321,6 +321,20 @@ TEST_F(PinLoginControllerTest, AFailingCheckReportsTheErrorAndKeepsThePin) {
     EXPECT_FALSE(signedIn());
 }
 
+TEST_F(PinLoginControllerTest, AStaffListThatCannotLoadReportsLoadingWhileRetryingThenItsError) {
+    breakStaffTable();
+    auto controller = controllerFor({shop});
+    EXPECT_EQ(controller->staffSection(), PinLoginController::StaffSection::loading);
+    ASSERT_TRUE(waitUntil([&] { return scheduler.pendingCount() > 0; })); // the first retry is due
+    EXPECT_EQ(controller->staffSection(), PinLoginController::StaffSection::loading);
+
+    ASSERT_TRUE(
+        retryUntil([&] { return controller->staffSection() == PinLoginController::StaffSection::error; }));
+    EXPECT_TRUE(controller->staffErrorText().contains("staff_users"))
+        << controller->staffErrorText().toStdString();
+    EXPECT_TRUE(controller->activeStaff().isEmpty());
+}
+
 TEST_F(PinLoginControllerTest, AScreenClosedDuringTheCheckEndsQuietly) {
     auto controller = controllerFor({shop});
     controller->chooseStaff(maya.id);

@@ -92,6 +92,15 @@ protected:
         return std::make_unique<DatabaseHold>(*scope.databaseProvider().read());
     }
 
+    // Runs the retries of failed live lists until done holds.
+    template <typename Predicate>
+    bool retryUntil(Predicate done) {
+        return waitUntil([&] {
+            scheduler.advance(std::chrono::seconds(7));
+            return done();
+        });
+    }
+
     const std::optional<StaffEntity>& signedIn() { return scope.authSessionProvider().currentStaff(); }
 
     ScopedDataDir dataDir;

@@ -1,6 +1,7 @@
 #include "features/auth/presentation/pin_login_screen.h"
 
 #include "core/theme/app_theme_controller.h"
+#include "core/widgets/app_error_panel.h"
 #include "core/widgets/app_snack_bar.h"
 #include "pin_login_fixture.h"
 
@@ -181,6 +182,34 @@ TEST_F(PinLoginScreenTest, ABusinessWithoutActiveStaffSaysSo) {
     ASSERT_TRUE(waitUntil([&] { return note->isVisible(); }));
     EXPECT_EQ(note->text(), "No active staff accounts for this business.");
     EXPECT_TRUE(visibleTiles(*screen).isEmpty());
+}
+
+TEST_F(PinLoginScreenTest, AStaffListThatCannotLoadShowsItsErrorInTheCard) {
+    breakStaffTable();
+    auto screen = show({shop});
+    EXPECT_TRUE(part(*screen, "pinLoginStaffLoading")->isVisible());
+    auto* error = part<AppInlineErrorText>(*screen, "pinLoginStaffError");
+    ASSERT_TRUE(retryUntil([&] { return error->isVisible(); }));
+
+    EXPECT_TRUE(error->message().startsWith("Staff: ")) << error->message().toStdString();
+    EXPECT_TRUE(error->message().contains("staff_users"));
+    EXPECT_FALSE(part(*screen, "pinLoginStaffLoading")->isVisible());
+    EXPECT_TRUE(part(*screen, "pinLoginBusinessChip")->isVisible());
+    EXPECT_TRUE(visibleTiles(*screen).isEmpty());
+}
+
+TEST_F(PinLoginScreenTest, ABusinessAddedMeanwhileKeepsTheChosenOneInTheDropDown) {
+    auto screen = show({shop});
+    QTest::mouseClick(tileOf(*screen, "Omar"), Qt::LeftButton);
+    const BusinessEntity cafe = addBusiness("Cafe Blue");
+    screen->controller().setBusinesses({shop, cafe});
+
+    auto* dropdown = part<QComboBox>(*screen, "pinLoginBusinessDropdown");
+    EXPECT_TRUE(dropdown->isVisible());
+    EXPECT_FALSE(part(*screen, "pinLoginBusinessChip")->isVisible());
+    EXPECT_EQ(dropdown->currentText(), "Corner Shop");
+    EXPECT_EQ(dropdown->count(), 2);
+    EXPECT_TRUE(part(*screen, "pinLoginPinStep")->isVisible());
 }
 
 struct LayoutCase {
