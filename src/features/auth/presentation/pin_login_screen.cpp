@@ -133,7 +133,11 @@ void paintBadge(QPainter& p, const QRectF& r, const QString& initials) {
 // One line that ends in an ellipsis when it does not fit; text() stays whole.
 class ElidedLabel : public QLabel {
 public:
-    using QLabel::QLabel;
+    // Names are shown as typed, never read as markup.
+    explicit ElidedLabel(QWidget* parent)
+        : QLabel(parent) {
+        setTextFormat(Qt::PlainText);
+    }
     QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
 
 protected:
@@ -344,18 +348,20 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         constexpr int dot = 14;
-        constexpr int gap = 14;
-        const int total =
-            PinLoginController::kMaxPinLength * dot + (PinLoginController::kMaxPinLength - 1) * gap;
+        constexpr int ringPadding = 14;
+        constexpr int count = PinLoginController::kMaxPinLength;
+        // The gaps give way first on a narrow card, so the focus ring fits.
+        const int gap = qBound(6, (width() - 2 * ringPadding - 2 - count * dot) / (count - 1), 14);
+        const int total = count * dot + (count - 1) * gap;
         const qreal left = (width() - total) / 2.0;
         if (hasFocus()) {
             p.setPen(QPen(withOpacity(c.primary, 0.6), 1.5));
             p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(QRectF(left - 14, 3, total + 28, height() - 6), 12, 12);
+            p.drawRoundedRect(QRectF(left - ringPadding, 3, total + 2 * ringPadding, height() - 6), 12, 12);
         }
         const bool rtl = layoutDirection() == Qt::RightToLeft;
-        for (int i = 0; i < PinLoginController::kMaxPinLength; ++i) {
-            const int slot = rtl ? PinLoginController::kMaxPinLength - 1 - i : i;
+        for (int i = 0; i < count; ++i) {
+            const int slot = rtl ? count - 1 - i : i;
             const QRectF r(left + slot * (dot + gap), (height() - dot) / 2.0, dot, dot);
             if (i < m_count) {
                 p.setPen(Qt::NoPen);
@@ -942,6 +948,11 @@ void PinLoginScreen::restyle() {
     const qreal dpr = devicePixelRatioF();
 
     m_brandWordMark->setText(wordMarkHtml(44, c.onPrimary));
+    // The Latin word mark would otherwise start at the left in a right-to-left page.
+    const Qt::Alignment leading = (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) |
+                                  Qt::AlignAbsolute | Qt::AlignVCenter;
+    m_brandWordMark->setAlignment(leading);
+    if (m_brandEdition) m_brandEdition->setAlignment(leading);
     if (m_brandEdition) {
         AppTextStyleSpec edition = theme.text(AppTextStyle::titleLarge);
         edition.weight = 500;
