@@ -5,12 +5,16 @@
 #include "core/sync/sync_bootstrap_controller.h"
 #include "core/theme/app_theme_controller.h"
 #include "features/auth/presentation/app_session_gate.h"
+#include "features/auth/presentation/pin_login_screen.h"
 #include "features/business/domain/business_repository.h"
+#include "features/shell/presentation/role_based_shell.h"
 #include "support/app_scope_fixture.h"
 #include "support/wait.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QTest>
 
 namespace quorvane::test {
 
@@ -75,6 +79,35 @@ TEST_F(QuorvaneAppTest, TheOfflineBannerShowsOnlyWhileASynchronisedBusinessCanno
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->text(), "Cloud sync is offline — you can still sign in and work");
     EXPECT_TRUE(app->offlineBanner()->testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
+TEST_F(QuorvaneAppTest, SignsInByPinAndAsksAgainAfterMoreThanFiveMinutesMinimised) {
+    store.setString(AppLocalePreferenceNotifier::kKey, "en");
+    addBusiness("Corner Shop", "Ada", "2468");
+    show();
+    auto pinScreen = [&] { return qobject_cast<PinLoginScreen*>(app->sessionGate().currentScreen()); };
+    ASSERT_TRUE(waitUntil([&] { return pinScreen() != nullptr; }));
+
+    QAbstractButton* tile = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (auto* candidate : pinScreen()->findChildren<QAbstractButton*>("pinLoginStaffTile"))
+            if (candidate->isVisible() && candidate->accessibleName() == "Ada") tile = candidate;
+        return tile != nullptr;
+    }));
+    QTest::mouseClick(tile, Qt::LeftButton);
+    auto* dots = pinScreen()->findChild<QWidget*>("pinLoginPinDots");
+    ASSERT_NE(dots, nullptr);
+    QTest::keyClicks(dots, "2468");
+    QTest::keyClick(dots, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] {
+        return qobject_cast<RoleBasedShell*>(
+            app->sessionGate().currentScreen()->findChild<RoleBasedShell*>());
+    }));
+
+    app->window()->setWindowState(Qt::WindowMinimized);
+    clock.advance(std::chrono::seconds(5 * 60 + 1));
+    app->window()->setWindowState(Qt::WindowNoState);
+    ASSERT_TRUE(waitUntil([&] { return pinScreen() != nullptr; }));
 }
 
 } // namespace quorvane::test

@@ -4,6 +4,7 @@
 #include "core/providers/auth_session_notifier.h"
 #include "core/state/app_scope.h"
 #include "core/widgets/app_error_panel.h"
+#include "features/auth/presentation/pin_login_screen.h"
 #include "features/shell/presentation/auth_shell_session.h"
 #include "features/shell/presentation/restaurant_count_feeds.h"
 #include "features/shell/presentation/role_based_shell.h"
@@ -53,7 +54,9 @@ private:
 AppSessionGate::Screens defaultScreens() {
     AppSessionGate::Screens screens;
     screens.onboarding = [](AppScope&) -> QWidget* { return new QWidget; };
-    screens.pinLogin = [](AppScope&, const QList<BusinessEntity>&) -> QWidget* { return new QWidget; };
+    screens.pinLogin = [](AppScope& scope, const QList<BusinessEntity>& businesses) -> QWidget* {
+        return new PinLoginScreen(scope, businesses);
+    };
     screens.shell = [](AppScope& scope) -> QWidget* { return new SignedInPage(scope); };
     return screens;
 }
@@ -87,7 +90,13 @@ void AppSessionGate::start() {
 
 void AppSessionGate::sync() {
     const GatePage page = m_controller->page();
-    if (m_shown == page && m_shownError == m_controller->errorMessage()) return;
+    if (m_shown == page && m_shownError == m_controller->errorMessage()) {
+        // A new business list reaches the sign-in screen shown, keeping its choices.
+        auto* pinLogin = qobject_cast<PinLoginScreen*>(m_current);
+        if (pinLogin && pinLogin->controller().businesses() != m_controller->businesses())
+            pinLogin->controller().setBusinesses(m_controller->businesses());
+        return;
+    }
     m_shown = page;
     m_shownError = m_controller->errorMessage();
     QWidget* next = buildPage();
