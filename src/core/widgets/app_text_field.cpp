@@ -69,6 +69,9 @@ AppTextField::AppTextField(const QString& label, QWidget* parent)
     boxLayout->addWidget(m_edit);
     m_edit->setFrame(false);
     m_edit->setAttribute(Qt::WA_MacShowFocusRect, false);
+    // The box paints the fill; an opaque edit would cover the resting label
+    // (under the application style sheet a palette colour is not enough).
+    m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     m_edit->installEventFilter(this);
     m_edit->setObjectName(QStringLiteral("appTextFieldEdit"));
 
