@@ -135,6 +135,47 @@ void paintAppIcon(QPainter& p, const QRectF& rect, AppIconKind kind, const QColo
     case AppIconKind::check:
         p.drawPolyline(QPolygonF({{5, 12.5}, {10, 17.5}, {19.5, 7}}));
         break;
+    case AppIconKind::pointOfSale:
+        p.drawRoundedRect(QRectF(6, 3, 12, 6), 1, 1);
+        p.drawLine(QPointF(9, 9), QPointF(8, 13));
+        p.drawRoundedRect(QRectF(3.5, 13, 17, 7.5), 1.5, 1.5);
+        p.drawLine(QPointF(7.5, 16.75), QPointF(16.5, 16.75));
+        break;
+    case AppIconKind::supervisor:
+        p.drawEllipse(QPointF(9, 8), 3.2, 3.2);
+        p.drawArc(QRectF(2.5, 14, 13, 10), 0, 180 * 16);
+        p.drawArc(QRectF(13.5, 5, 6, 6), -60 * 16, 240 * 16);
+        p.drawArc(QRectF(15.5, 14.5, 7, 8), 0, 100 * 16);
+        break;
+    case AppIconKind::adminPanel:
+        p.drawPolyline(QPolygonF({{12, 2.5}, {19.5, 5.5}, {19.5, 11}}));
+        p.drawPolyline(QPolygonF({{12, 2.5}, {4.5, 5.5}, {4.5, 11}}));
+        p.drawArc(QRectF(4.5, 0.5, 15, 21.5), 180 * 16, 180 * 16);
+        p.drawEllipse(QPointF(12, 9.5), 2.2, 2.2);
+        p.drawArc(QRectF(8, 13, 8, 6), 0, 180 * 16);
+        break;
+    case AppIconKind::roomService:
+        p.drawLine(QPointF(2.5, 18.5), QPointF(21.5, 18.5));
+        p.drawArc(QRectF(4, 7, 16, 19), 0, 180 * 16);
+        p.drawLine(QPointF(10.5, 5), QPointF(13.5, 5));
+        p.drawLine(QPointF(12, 5), QPointF(12, 7));
+        break;
+    case AppIconKind::kitchenPot: {
+        QPainterPath pot;
+        pot.moveTo(5, 10);
+        pot.lineTo(5, 17.5);
+        pot.quadTo(5, 20.5, 8, 20.5);
+        pot.lineTo(16, 20.5);
+        pot.quadTo(19, 20.5, 19, 17.5);
+        pot.lineTo(19, 10);
+        p.drawPath(pot);
+        p.drawLine(QPointF(3, 10), QPointF(21, 10));
+        p.drawLine(QPointF(2.5, 13), QPointF(5, 13));
+        p.drawLine(QPointF(19, 13), QPointF(21.5, 13));
+        p.drawPolyline(QPolygonF({{9, 6.5}, {10, 4.5}, {9, 2.5}}));
+        p.drawPolyline(QPolygonF({{14, 6.5}, {15, 4.5}, {14, 2.5}}));
+        break;
+    }
     }
     p.restore();
 }

@@ -26,6 +26,12 @@ enum class AppIconKind {
     settings,
     person,
     check,
+    // Staff roles.
+    pointOfSale,
+    supervisor, // two people
+    adminPanel,
+    roomService, // a service bell
+    kitchenPot,
 };
 
 void paintAppIcon(QPainter& painter, const QRectF& rect, AppIconKind kind, const QColor& color);
