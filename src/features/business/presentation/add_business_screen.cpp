@@ -1,0 +1,363 @@
+#include "features/business/presentation/add_business_screen.h"
+
+#include "core/diagnostics/guarded_zone.h"
+#include "core/utils/layout_helpers.h"
+#include "core/widgets/app_button.h"
+#include "core/widgets/app_card.h"
+#include "core/widgets/app_snack_bar.h"
+#include "core/widgets/app_switch_row.h"
+#include "core/widgets/app_text_field.h"
+#include "core/widgets/widget_style.h"
+#include "features/business/domain/currency_codes.h"
+#include "features/business/presentation/add_business_controller.h"
+#include "l10n/widget_texts.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVariantAnimation>
+
+namespace quorvane {
+
+namespace {
+constexpr int kMaxContentWidth = 640;
+constexpr int kFieldTopPadding = 26;
+constexpr int kFieldBottomPadding = 8;
+constexpr int kSingleLineFieldHeight = 60;
+constexpr int kChevronRoom = 24;
+
+// A drop-down drawn as the text of a field: the chosen code and a chevron at
+// the trailing end; the surrounding field frame gives the box.
+class FieldComboBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const AppThemeData& theme = appTheme();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        const QRect text = rect().adjusted(rtl ? kChevronRoom : 0, 0, rtl ? 0 : -kChevronRoom, 0);
+        p.setFont(theme.text(AppTextStyle::bodyLarge).font());
+        p.setPen(isEnabled() ? theme.colors.onSurface : withOpacity(theme.colors.onSurface, 0.38));
+        p.drawText(text, int(Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft)),
+                   currentText());
+        const qreal x = rtl ? 8 : width() - 8;
+        const qreal y = height() / 2.0;
+        p.setPen(QPen(theme.colors.onSurfaceVariant, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(QPolygonF({{x - 5, y - 2.5}, {x, y + 2.5}, {x + 5, y - 2.5}}));
+    }
+};
+} // namespace
+
+// The filled, outlined box of the shared text field around another editor
+// (the currency list, the two-line address), with the same floating label.
+class AddBusinessScreen::FieldFrame : public QWidget {
+public:
+    FieldFrame(QWidget* editor, bool labelAlwaysUp, QWidget* parent)
+        : QWidget(parent)
+        , m_editor(editor)
+        , m_labelAlwaysUp(labelAlwaysUp) {
+        const int padding = appTheme().input.padding;
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(padding, kFieldTopPadding, padding, kFieldBottomPadding);
+        editor->setParent(this);
+        layout->addWidget(editor);
+        editor->installEventFilter(this);
+        setFocusProxy(editor);
+        setCursor(qobject_cast<QComboBox*>(editor) ? Qt::PointingHandCursor : Qt::IBeamCursor);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+    void setLabel(const QString& label) {
+        m_label = label;
+        update();
+    }
+    void setHasContent(bool hasContent) {
+        m_hasContent = hasContent;
+        update();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_editor && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+            update();
+        return QWidget::eventFilter(watched, event);
+    }
+    void mousePressEvent(QMouseEvent*) override {
+        m_editor->setFocus(Qt::MouseFocusReason);
+        if (auto* combo = qobject_cast<QComboBox*>(m_editor)) combo->showPopup();
+    }
+
+    void paintEvent(QPaintEvent*) override {
+        const AppThemeData& theme = appTheme();
+        const AppInputStyle& input = theme.input;
+        const bool focused = m_editor->hasFocus() || m_editor->isAncestorOf(focusWidget());
+        const AppInputState& state = input.state(focused, false);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal half = state.borderWidth / 2;
+        p.setPen(QPen(state.borderColor, state.borderWidth));
+        p.setBrush(input.fill);
+        p.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), input.radius, input.radius);
+
+        const bool floating = m_labelAlwaysUp || focused || m_hasContent;
+        AppTextStyleSpec style = theme.text(floating ? AppTextStyle::bodySmall : AppTextStyle::bodyLarge);
+        style.weight = floating ? state.labelWeight : 400;
+        p.setFont(style.font());
+        p.setPen(floating ? state.labelColor : theme.colors.onSurfaceVariant);
+        const QRect area = rect().adjusted(input.padding, 0, -input.padding, 0);
+        // Unfocused and empty, the label sits where the first line of text goes.
+        const QRect labelRect = floating
+                                    ? QRect(area.left(), 9, area.width(), style.lineHeight)
+                                    : QRect(area.left(), kFieldTopPadding, area.width(), style.lineHeight);
+        const Qt::Alignment align = Qt::AlignAbsolute | Qt::AlignVCenter |
+                                    (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
+        p.drawText(labelRect, int(align), m_label);
+    }
+
+private:
+    QWidget* m_editor;
+    bool m_labelAlwaysUp;
+    bool m_hasContent = false;
+    QString m_label;
+};
+
+// A small turning arc that stands in for the button's text while it works.
+class AddBusinessScreen::BusySpinner : public QWidget {
+public:
+    explicit BusySpinner(QWidget* parent)
+        : QWidget(parent)
+        , m_turn(new QVariantAnimation(this)) {
+        setObjectName(QStringLiteral("addBusinessBusy"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFixedSize(20, 20);
+        m_turn->setStartValue(0.0);
+        m_turn->setEndValue(360.0);
+        m_turn->setDuration(900);
+        m_turn->setLoopCount(-1);
+        connect(m_turn, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            m_angle = value.toReal();
+            update();
+        });
+        hide();
+    }
+
+    void setSpinning(bool spinning) {
+        setVisible(spinning);
+        if (spinning)
+            m_turn->start();
+        else
+            m_turn->stop();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        // The button is disabled while this turns: draw in its disabled content colour.
+        p.setPen(QPen(appTheme().colors.onSurfaceVariant, 2, Qt::SolidLine, Qt::RoundCap));
+        const QRectF ring = QRectF(rect()).adjusted(2, 2, -2, -2);
+        p.drawArc(ring, int(-m_angle * 16), 270 * 16);
+    }
+
+private:
+    QVariantAnimation* m_turn;
+    qreal m_angle = 0;
+};
+
+AddBusinessScreen::AddBusinessScreen(AppScope& scope, QWidget* parent)
+    : QWidget(parent)
+    , m_controller(new AddBusinessController(scope, this)) {
+    setObjectName(QStringLiteral("addBusinessScreen"));
+    const AppThemeData& theme = appTheme();
+
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("addBusinessTitleBar"));
+    bar->setFixedHeight(64);
+    auto* barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(AppSpacing::sm, 0, AppSpacing::lg, 0);
+    barRow->setSpacing(AppSpacing::sm);
+    m_back = new QToolButton(bar);
+    m_back->setObjectName(QStringLiteral("addBusinessBack"));
+    m_back->setAutoRaise(true);
+    m_back->setFixedSize(40, 40);
+    m_back->setCursor(Qt::PointingHandCursor);
+    connect(m_back, &QToolButton::clicked, this, &AddBusinessScreen::closeRequested);
+    barRow->addWidget(m_back);
+    m_title = new QLabel(bar);
+    m_title->setObjectName(QStringLiteral("addBusinessTitle"));
+    styleLabel(m_title, theme.text(AppTextStyle::titleLarge), theme.colors.onSurface);
+    barRow->addWidget(m_title, 1);
+    page->addWidget(bar);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("addBusinessScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* body = new QWidget(scroll);
+    body->setAutoFillBackground(false);
+    auto* centring = new QHBoxLayout(body);
+    centring->setContentsMargins(0, 0, 0, 0);
+    m_column = new QWidget(body);
+    m_column->setMaximumWidth(kMaxContentWidth);
+    centring->addWidget(m_column);
+    auto* form = new QVBoxLayout(m_column);
+    form->setContentsMargins(0, 0, 0, 0);
+    form->setSpacing(AppSpacing::lg);
+    scroll->setWidget(body);
+    scroll->viewport()->setAutoFillBackground(false);
+    page->addWidget(scroll, 1);
+
+    m_description = new QLabel(m_column);
+    m_description->setObjectName(QStringLiteral("addBusinessDescription"));
+    m_description->setWordWrap(true);
+    styleLabel(m_description, theme.text(AppTextStyle::bodyMedium), theme.colors.onSurfaceVariant);
+    form->addWidget(m_description);
+
+    m_name = new AppTextField(QString(), m_column);
+    m_name->setObjectName(QStringLiteral("addBusinessName"));
+    form->addWidget(m_name);
+
+    m_currency = new FieldComboBox;
+    m_currency->setObjectName(QStringLiteral("addBusinessCurrency"));
+    m_currency->setFrame(false);
+    m_currency->setMaxVisibleItems(12);
+    m_currency->addItems(supportedCurrencyCodes());
+    m_currency->setFont(theme.text(AppTextStyle::bodyLarge).font());
+    m_currency->setCursor(Qt::PointingHandCursor);
+    m_currencyFrame = new FieldFrame(m_currency, true, m_column);
+    m_currencyFrame->setFixedHeight(kSingleLineFieldHeight);
+    form->addWidget(m_currencyFrame);
+
+    m_phone = new AppTextField(QString(), m_column);
+    m_phone->setObjectName(QStringLiteral("addBusinessPhone"));
+    m_phone->lineEdit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    form->addWidget(m_phone);
+
+    m_address = new QPlainTextEdit;
+    m_address->setObjectName(QStringLiteral("addBusinessAddress"));
+    m_address->setFrameShape(QFrame::NoFrame);
+    m_address->setTabChangesFocus(true);
+    m_address->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_address->setFont(theme.text(AppTextStyle::bodyLarge).font());
+    m_address->viewport()->setAutoFillBackground(false);
+    m_address->document()->setDocumentMargin(0);
+    const int lineHeight = theme.text(AppTextStyle::bodyLarge).lineHeight;
+    m_addressFrame = new FieldFrame(m_address, false, m_column);
+    m_addressFrame->setFixedHeight(kFieldTopPadding + 2 * lineHeight + kFieldBottomPadding + 4);
+    form->addWidget(m_addressFrame);
+
+    auto* card = new AppCard(m_column);
+    card->setObjectName(QStringLiteral("addBusinessBlockSaleCard"));
+    card->setContentsMargins(0, AppSpacing::xs, 0, AppSpacing::xs);
+    m_blockSaleCard = new QVBoxLayout(card);
+    m_blockSaleCard->setContentsMargins(0, 0, 0, 0);
+    form->addWidget(card);
+
+    m_create = new AppButton(QString(), AppButton::Variant::filled, m_column);
+    m_create->setObjectName(QStringLiteral("addBusinessCreate"));
+    m_spinner = new BusySpinner(m_create);
+    auto* inButton = new QHBoxLayout(m_create);
+    inButton->setContentsMargins(0, 0, 0, 0);
+    inButton->addWidget(m_spinner, 0, Qt::AlignCenter);
+    form->addSpacing(AppSpacing::sm);
+    form->addWidget(m_create);
+    form->addStretch(1);
+
+    connect(m_name, &AppTextField::textChanged, m_controller, &AddBusinessController::setName);
+    // Enter in the name moves on, as in every other form.
+    connect(m_name->lineEdit(), &QLineEdit::returnPressed, this,
+            [this] { m_currency->setFocus(Qt::TabFocusReason); });
+    connect(m_currency, &QComboBox::currentTextChanged, m_controller, &AddBusinessController::setCurrency);
+    connect(m_phone, &AppTextField::textChanged, m_controller, &AddBusinessController::setPhone);
+    connect(m_address, &QPlainTextEdit::textChanged, this, [this] {
+        m_addressFrame->setHasContent(!m_address->document()->isEmpty());
+        m_controller->setAddress(m_address->toPlainText());
+    });
+    connect(m_create, &QPushButton::clicked, this, [this] { spawnGuarded(m_controller->submit()); });
+    connect(m_controller, &AddBusinessController::changed, this, &AddBusinessScreen::redraw);
+    connect(m_controller, &AddBusinessController::warning, this,
+            [this](const QString& message) { AppSnackBar::warning(this, message); });
+    connect(m_controller, &AddBusinessController::failed, this,
+            [this](const QString& message) { AppSnackBar::error(this, message); });
+    connect(m_controller, &AddBusinessController::finished, this, &AddBusinessScreen::closeRequested);
+
+    setTabOrder(m_name, m_currency);
+    setTabOrder(m_currency, m_phone);
+    setTabOrder(m_phone, m_address);
+    retranslate();
+}
+
+void AddBusinessScreen::buildBlockSaleRow() {
+    const AppLocalizations texts = textsFor(this);
+    // The shared row takes its texts once; a new language gets a new row.
+    auto* row = new AppSwitchRow(texts.blockSaleWhenOutOfStock(), texts.blockSaleWhenOutOfStockDescription(),
+                                 m_blockSaleCard->parentWidget());
+    row->setObjectName(QStringLiteral("addBusinessBlockSale"));
+    row->setChecked(m_controller->blockSaleWhenOutOfStock());
+    connect(row, &AppSwitchRow::toggled, m_controller, &AddBusinessController::setBlockSaleWhenOutOfStock);
+    if (m_blockSale) {
+        delete m_blockSaleCard->replaceWidget(m_blockSale, row);
+        m_blockSale->deleteLater();
+    } else {
+        m_blockSaleCard->addWidget(row);
+    }
+    m_blockSale = row;
+}
+
+void AddBusinessScreen::retranslate() {
+    const AppLocalizations texts = textsFor(this);
+    m_back->setToolTip(texts.back());
+    pointBackArrow();
+    m_title->setText(texts.newBusiness());
+    m_description->setText(texts.addAnotherStoreDescription());
+    m_name->setLabel(texts.businessName());
+    m_name->setHint(texts.businessNameExample());
+    m_currencyFrame->setLabel(texts.currency());
+    m_phone->setLabel(texts.phoneOptional());
+    m_addressFrame->setLabel(texts.addressOptional());
+    buildBlockSaleRow();
+    m_controller->setTexts(texts); // redraws
+}
+
+void AddBusinessScreen::pointBackArrow() {
+    m_back->setText(layoutDirection() == Qt::RightToLeft ? QStringLiteral("→") : QStringLiteral("←"));
+}
+
+void AddBusinessScreen::redraw() {
+    const AddBusinessController& c = *m_controller;
+    m_name->setErrorText(c.nameError());
+    if (m_currency->currentText() != c.currency()) m_currency->setCurrentText(c.currency());
+    if (m_blockSale->isChecked() != c.blockSaleWhenOutOfStock())
+        m_blockSale->setChecked(c.blockSaleWhenOutOfStock());
+    m_create->setEnabled(!c.busy());
+    m_create->setText(c.busy() ? QString() : textsFor(this).createBusiness());
+    m_spinner->setSpinning(c.busy());
+}
+
+void AddBusinessScreen::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (!m_blockSale) return; // still being built
+    if (event->type() == QEvent::LocaleChange) retranslate();
+    if (event->type() == QEvent::LayoutDirectionChange) pointBackArrow();
+}
+
+void AddBusinessScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    m_column->setContentsMargins(screenPadding(this));
+}
+
+} // namespace quorvane
