@@ -8,6 +8,7 @@
 #include "core/widgets/app_switch_row.h"
 #include "core/widgets/app_text_field.h"
 #include "features/business/domain/business_repository.h"
+#include "features/business/presentation/add_business_controller.h"
 #include "support/fake_clock.h"
 #include "support/fake_platform.h"
 #include "support/fake_scheduler.h"
@@ -125,6 +126,25 @@ TEST_F(AddBusinessScreenTest, TheBackButtonAsksToClose) {
     QTest::mouseClick(find<QToolButton>("addBusinessBack"), Qt::LeftButton);
     EXPECT_EQ(closes->count(), 1);
     EXPECT_EQ(businesses().size(), 1);
+}
+
+// The switch row is rebuilt for a new language; what was chosen must survive
+// and the new row must still reach the form.
+TEST_F(AddBusinessScreenTest, ANewLanguageRelabelsThePageAndKeepsWhatWasChosen) {
+    open();
+    QTest::mouseClick(find<AppSwitchRow>("addBusinessBlockSale"), Qt::LeftButton);
+    ASSERT_FALSE(screen->controller().blockSaleWhenOutOfStock());
+
+    screen->setLocale(QLocale(QLocale::German));
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(find<QLabel>("addBusinessTitle")->text(), "Neues Unternehmen");
+    EXPECT_EQ(find<QPushButton>("addBusinessCreate")->text(), "Unternehmen erstellen");
+    const QList<AppSwitchRow*> rows = screen->findChildren<AppSwitchRow*>();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_FALSE(rows[0]->isChecked());
+    QTest::mouseClick(rows[0], Qt::LeftButton);
+    EXPECT_TRUE(screen->controller().blockSaleWhenOutOfStock());
 }
 
 class FullDeviceScreenTest : public AddBusinessScreenTest {

@@ -311,7 +311,7 @@ void AddBusinessScreen::buildBlockSaleRow() {
     connect(row, &AppSwitchRow::toggled, m_controller, &AddBusinessController::setBlockSaleWhenOutOfStock);
     if (m_blockSale) {
         delete m_blockSaleCard->replaceWidget(m_blockSale, row);
-        m_blockSale->deleteLater();
+        delete m_blockSale;
     } else {
         m_blockSaleCard->addWidget(row);
     }
