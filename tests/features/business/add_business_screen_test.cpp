@@ -105,6 +105,17 @@ TEST_F(AddBusinessScreenTest, CreatesWhatWasTypedSelectsItAndAsksToClose) {
     EXPECT_EQ(scope.selectedBusinessIdProvider().state(), created->id);
 }
 
+// A host may drop the page the moment it asks to close.
+TEST_F(AddBusinessScreenTest, TheHostMayDeleteThePageFromItsCloseRequest) {
+    open();
+    QObject::connect(screen.get(), &AddBusinessScreen::closeRequested, [this] { screen.reset(); });
+    typeName("Harbour kiosk");
+    clickCreate();
+    ASSERT_TRUE(waitUntil([&] { return screen == nullptr; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(businesses().size(), 2);
+}
+
 TEST_F(AddBusinessScreenTest, ABlankNameShowsTheFieldsMessageAndWritesNothing) {
     open();
     typeName("   ");
