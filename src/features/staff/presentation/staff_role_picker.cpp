@@ -115,6 +115,7 @@ StaffRoleTile::StaffRoleTile(StaffRoleOption option, QWidget* parent)
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setCheckable(true);
     m_animation->setDuration(kAnimationMs);
     m_animation->setEasingCurve(QEasingCurve::OutCubic);
     connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
@@ -124,9 +125,8 @@ StaffRoleTile::StaffRoleTile(StaffRoleOption option, QWidget* parent)
 }
 
 void StaffRoleTile::setChosen(bool chosen) {
-    if (chosen == m_chosen) return;
-    m_chosen = chosen;
-    setAccessibleDescription(chosen ? QStringLiteral("selected") : QString());
+    if (chosen == isChecked()) return;
+    setChecked(chosen);
     m_animation->stop();
     if (!isVisible()) {
         m_emphasis = chosen ? 1 : 0;
@@ -166,7 +166,7 @@ void StaffRoleTile::paintEvent(QPaintEvent*) {
     const QRectF icon((width() - kIconSize) / 2.0, kVerticalPadding, kIconSize, kIconSize);
     paintAppIcon(p, icon, m_option.icon, content);
 
-    const AppTextStyleSpec style = labelStyle(m_chosen);
+    const AppTextStyleSpec style = labelStyle(isChecked());
     p.setFont(style.font());
     p.setPen(content);
     const QRect label(kHorizontalPadding, kVerticalPadding + kIconSize + kIconLabelGap,

@@ -20,7 +20,7 @@ public:
     StaffRoleTile(StaffRoleOption option, QWidget* parent = nullptr);
 
     StaffRole role() const { return m_option.role; }
-    bool isChosen() const { return m_chosen; }
+    bool isChosen() const { return isChecked(); }
     void setChosen(bool chosen);
 
     QSize sizeHint() const override;
@@ -30,10 +30,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    // Checked tells assistive tools which tile is chosen; a tap only reports.
+    void nextCheckState() override {}
 
 private:
     StaffRoleOption m_option;
-    bool m_chosen = false;
     bool m_focusRing = false;
     // 0 = plain, 1 = chosen; runs between the two when the choice moves.
     qreal m_emphasis = 0;
