@@ -1,8 +1,16 @@
 #include "core/sync/inactive_sync_service.h"
 
+#include "core/utils/sync_codes.h"
+
 #include <stdexcept>
 
 namespace quorvane {
+
+namespace {
+// A restore that reached no server must not read as "nothing to restore".
+const char* const kNoServer = "No sync server is configured";
+constexpr int kRecoveryCodeMinLength = 32;
+} // namespace
 
 QCoro::Task<void> InactiveSyncService::runOnce(bool) {
     co_return;
@@ -18,12 +26,14 @@ QCoro::Task<QString> InactiveSyncService::regeneratePairingCode(QString) {
     co_return QString();
 }
 
-QCoro::Task<int> InactiveSyncService::restoreBusinessFromSyncCode(QString, bool) {
-    co_return 0;
+QCoro::Task<int> InactiveSyncService::restoreBusinessFromSyncCode(QString code, bool) {
+    if (code.trimmed().isEmpty()) co_return 0;
+    throw std::runtime_error(kNoServer);
 }
 
-QCoro::Task<int> InactiveSyncService::restoreBusinessFromRecoveryCode(QString) {
-    co_return 0;
+QCoro::Task<int> InactiveSyncService::restoreBusinessFromRecoveryCode(QString code) {
+    if (normalizeRecoveryCodeInput(code).size() < kRecoveryCodeMinLength) co_return 0;
+    throw std::runtime_error(kNoServer);
 }
 
 } // namespace quorvane

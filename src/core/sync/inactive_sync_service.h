@@ -5,7 +5,8 @@
 namespace quorvane {
 
 // Stands in until the sync engine exists: runs finish at once and nothing
-// reaches the server. Restores import nothing.
+// reaches the server. Restores of a real code fail, saying no server is
+// configured; empty or too short codes import nothing, as with the engine.
 class InactiveSyncService : public SyncService {
     Q_OBJECT
 public:
