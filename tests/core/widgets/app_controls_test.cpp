@@ -49,6 +49,24 @@ TEST(AppTextField, LabelFloatsWithFocusOrContentAndTheErrorLineReplacesTheHelper
     EXPECT_EQ(message->text(), QStringLiteral("As printed on receipts"));
 }
 
+TEST(AppTextField, RestingLabelShowsThroughTheEmptyEdit) {
+    QWidget window;
+    auto* field = new AppTextField(QStringLiteral("Address"), &window);
+    field->resize(300, 90);
+    window.show();
+    ASSERT_FALSE(field->isLabelFloating());
+    // The resting label sits where the edit is; some of its strokes must show.
+    const QImage image = field->grab().toImage();
+    const QRect edit = field->lineEdit()->geometry().translated(field->lineEdit()->parentWidget()->pos());
+    const QRgb fill = image.pixel(edit.right() - 2, edit.center().y());
+    bool labelSeen = false;
+    for (int x = edit.left(); x < edit.left() + 60 && !labelSeen; ++x) {
+        for (int y = edit.top(); y <= edit.bottom() && !labelSeen; ++y)
+            labelSeen = image.pixel(x, y) != fill;
+    }
+    EXPECT_TRUE(labelSeen);
+}
+
 TEST(AppTextField, DigitsStartAtTheRightInRightToLeft) {
     QWidget window;
     window.setLayoutDirection(Qt::RightToLeft);
