@@ -280,6 +280,7 @@ PosCartProvider& AppScope::posCartProvider() {
 }
 
 SyncService& AppScope::syncServiceProvider() {
+    if (m_services.syncService) return *m_services.syncService;
     if (!m_syncService) m_syncService = std::make_unique<InactiveSyncService>();
     return *m_syncService;
 }

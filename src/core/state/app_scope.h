@@ -60,6 +60,8 @@ public:
         Scheduler* scheduler = nullptr;
         PreferenceStore* preferences = nullptr;
         WindowManager* windowManager = nullptr;
+        // Unset: the scope makes its own sync engine.
+        SyncService* syncService = nullptr;
     };
 
     explicit AppScope(AppConfig config = AppConfig::retail(), QObject* parent = nullptr);

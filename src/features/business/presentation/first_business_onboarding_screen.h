@@ -1,0 +1,67 @@
+#pragma once
+
+#include "core/config/app_config.h"
+#include "features/business/presentation/first_business_onboarding_controller.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QStackedWidget;
+
+namespace quorvane {
+
+class AppButton;
+class AppScope;
+class AppSwitchRow;
+class AppTextField;
+
+// The first-run wizard: a side bar with the steps beside a card on wide
+// windows, a header with step dots above the page on narrow ones.
+class FirstBusinessOnboardingScreen : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kWideMinWidth = 900;
+    static constexpr int kSidebarWidth = 240;
+
+    explicit FirstBusinessOnboardingScreen(AppScope& scope, QWidget* parent = nullptr);
+    ~FirstBusinessOnboardingScreen() override;
+
+    FirstBusinessOnboardingController& controller() { return *m_controller; }
+    bool isWide() const { return m_wide; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    // The widgets of the current layout that change with the state.
+    struct Parts;
+
+    void rebuild();
+    void sync();
+    void onPageChanged(int pageIndex);
+    void playFade();
+    void askSyncCode();
+    void askRecoveryCode();
+    QWidget* buildPages();
+    QWidget* buildWelcomePage();
+    QWidget* buildBusinessNamePage();
+    QWidget* buildDetailsPage();
+    QWidget* buildAdminPinPage();
+    QWidget* buildSidebar();
+    QWidget* buildHeader();
+    QWidget* buildBottomActions(bool withRestoreActions);
+
+    AppConfig m_config;
+    FirstBusinessOnboardingController* m_controller;
+    AppLocalizations m_texts;
+    QWidget* m_root = nullptr;
+    std::unique_ptr<Parts> m_parts;
+    bool m_wide = false;
+};
+
+} // namespace quorvane

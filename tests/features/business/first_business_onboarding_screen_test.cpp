@@ -1,0 +1,427 @@
+#include "features/business/presentation/first_business_onboarding_screen.h"
+
+#include "core/providers/auth_session_notifier.h"
+#include "core/theme/app_theme_controller.h"
+#include "core/widgets/app_button.h"
+#include "core/widgets/app_snack_bar.h"
+#include "core/widgets/app_switch_row.h"
+#include "core/widgets/app_text_field.h"
+#include "features/business/domain/business_repository.h"
+#include "onboarding_fixture.h"
+#include "support/wait.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace quorvane::test {
+
+namespace {
+
+class OnboardingScreenTest : public ::testing::Test {
+protected:
+    explicit OnboardingScreenTest(AppConfig config = AppConfig::retail())
+        : env(std::move(config)) {}
+
+    void showAt(int width, int height = 760) {
+        screen.resize(width, height);
+        screen.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    }
+    template <typename T = QWidget>
+    T* find(const char* name) {
+        return screen.findChild<T*>(QString::fromLatin1(name));
+    }
+    QPushButton* button(const char* name) { return find<QPushButton>(name); }
+    QLineEdit* edit(const char* fieldName) { return find<AppTextField>(fieldName)->lineEdit(); }
+    void click(const char* name) {
+        QPushButton* b = button(name);
+        ASSERT_NE(b, nullptr) << name;
+        ASSERT_TRUE(b->isVisible() && b->isEnabled()) << name;
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    int page() { return find<QStackedWidget>("onboardingPages")->currentIndex(); }
+    QDialog* dialog(const char* name) {
+        QDialog* d = nullptr;
+        waitUntil([&] { return (d = find<QDialog>(name)) && d->isVisible(); });
+        return d;
+    }
+    QString counter() { return find<QLabel>("onboardingStepCounter")->text(); }
+
+    OnboardingScope env;
+    FirstBusinessOnboardingScreen screen{env.scope};
+};
+
+// --- Layout ---
+
+struct LayoutCase {
+    const char* name;
+    int width;
+    bool wide;
+};
+
+const LayoutCase kLayouts[] = {
+    {"Tablet1200", 1200, true},
+    {"Exactly900", 900, true},
+    {"Just899", 899, false},
+    {"Phone600", 600, false},
+};
+
+class OnboardingLayout : public OnboardingScreenTest, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(OnboardingLayout, PutsTheStepsAndRestoreButtonsWhereTheWidthAllows) {
+    const LayoutCase& c = GetParam();
+    showAt(c.width);
+    EXPECT_EQ(screen.isWide(), c.wide);
+    EXPECT_EQ(find("onboardingSidebar") != nullptr, c.wide);
+    EXPECT_EQ(find("onboardingHeader") != nullptr, !c.wide);
+    if (c.wide) {
+        EXPECT_EQ(find("onboardingSidebar")->width(), FirstBusinessOnboardingScreen::kSidebarWidth);
+        EXPECT_FALSE(button("onboardingSidebarBack")->isVisible());
+        EXPECT_TRUE(button("onboardingWelcomeJoinButton")->isVisible());
+        EXPECT_TRUE(button("onboardingWelcomeRecoverButton")->isVisible());
+        EXPECT_EQ(button("onboardingJoinButton"), nullptr);
+    } else {
+        // The back arrow keeps its place but cannot be seen or pressed.
+        EXPECT_FALSE(button("onboardingHeaderBack")->isVisible());
+        EXPECT_EQ(counter(), "Step 1 of 4");
+        QPushButton* primary = button("onboardingPrimaryButton");
+        QPushButton* join = button("onboardingJoinButton");
+        ASSERT_NE(join, nullptr);
+        EXPECT_TRUE(join->isVisible());
+        EXPECT_GT(join->geometry().top(), primary->geometry().bottom());
+        EXPECT_EQ(button("onboardingWelcomeJoinButton"), nullptr);
+    }
+    EXPECT_EQ(button("onboardingPrimaryButton")->text(), "Get started");
+}
+
+INSTANTIATE_TEST_SUITE_P(, OnboardingLayout, ::testing::ValuesIn(kLayouts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(OnboardingScreenTest, TypedValuesSurviveAChangeOfLayout) {
+    showAt(600);
+    click("onboardingPrimaryButton");
+    QTest::keyClicks(edit("onboardingBusinessNameField"), "Corner Deli");
+    find<QComboBox>("onboardingCurrencyPicker")->setCurrentText("GBP");
+
+    screen.resize(1200, 760);
+    ASSERT_TRUE(waitUntil([&] { return screen.isWide(); }));
+    EXPECT_EQ(page(), 1);
+    EXPECT_EQ(edit("onboardingBusinessNameField")->text(), "Corner Deli");
+    EXPECT_EQ(find<QComboBox>("onboardingCurrencyPicker")->currentText(), "GBP");
+    EXPECT_TRUE(button("onboardingSidebarBack")->isVisible());
+}
+
+// --- Walking the pages ---
+
+struct WalkCase {
+    const char* name;
+    int width;
+};
+
+class OnboardingWalk : public OnboardingScreenTest, public ::testing::WithParamInterface<WalkCase> {};
+
+TEST_P(OnboardingWalk, CreatesTheBusinessFromWhatWasTypedAndClicked) {
+    const bool wide = GetParam().width >= FirstBusinessOnboardingScreen::kWideMinWidth;
+    showAt(GetParam().width);
+    click("onboardingPrimaryButton");
+    ASSERT_EQ(page(), 1);
+    EXPECT_EQ(button("onboardingPrimaryButton")->text(), "Continue");
+    if (!wide) {
+        EXPECT_EQ(counter(), "Step 2 of 4");
+        EXPECT_TRUE(button("onboardingHeaderBack")->isVisible());
+        EXPECT_FALSE(button("onboardingJoinButton")->isVisible());
+    }
+
+    // Spaces are not a name.
+    QTest::keyClicks(edit("onboardingBusinessNameField"), "   ");
+    click("onboardingPrimaryButton");
+    EXPECT_EQ(page(), 1);
+    EXPECT_EQ(find<AppTextField>("onboardingBusinessNameField")->errorText(), "Enter a name");
+
+    QTest::keyClicks(edit("onboardingBusinessNameField"), "Sunrise Cafe");
+    auto* currency = find<QComboBox>("onboardingCurrencyPicker");
+    ASSERT_EQ(currency->count(), 54);
+    EXPECT_EQ(currency->currentText(), "USD");
+    currency->setCurrentIndex(currency->findText("KES"));
+    click("onboardingPrimaryButton");
+    ASSERT_EQ(page(), 2);
+
+    // Back keeps the choice.
+    click(wide ? "onboardingSidebarBack" : "onboardingHeaderBack");
+    ASSERT_EQ(page(), 1);
+    EXPECT_EQ(currency->currentText(), "KES");
+    click("onboardingPrimaryButton");
+    ASSERT_EQ(page(), 2);
+
+    QTest::keyClicks(edit("onboardingPhoneField"), " 0700 111 222 ");
+    auto* blockSale = find<AppSwitchRow>("onboardingBlockSaleSwitch");
+    EXPECT_TRUE(blockSale->isChecked());
+    QTest::mouseClick(blockSale->switchButton(), Qt::LeftButton);
+    EXPECT_FALSE(blockSale->isChecked());
+    click("onboardingPrimaryButton");
+    ASSERT_EQ(page(), 3);
+    EXPECT_EQ(button("onboardingPrimaryButton")->text(), "Create business & sign in");
+
+    QTest::keyClicks(edit("onboardingAdminNameField"), "Maya");
+    QTest::keyClicks(edit("onboardingPinField"), "123456789");
+    EXPECT_EQ(edit("onboardingPinField")->text(), "12345678");
+    QTest::keyClicks(edit("onboardingConfirmPinField"), "12345678");
+    click("onboardingPrimaryButton");
+
+    AuthSessionNotifier& session = env.scope.authSessionProvider();
+    ASSERT_TRUE(waitUntil([&] { return session.state().has_value(); }));
+    const auto stored = env.scope.businessRepositoryProvider().read()->listAll().result();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0].name, "Sunrise Cafe");
+    EXPECT_EQ(stored[0].currency, "KES");
+    EXPECT_EQ(stored[0].phone, "0700 111 222");
+    EXPECT_FALSE(stored[0].address.has_value());
+    EXPECT_FALSE(stored[0].blockSaleWhenOutOfStock);
+    EXPECT_EQ(session.state()->displayName, "Maya");
+}
+
+INSTANTIATE_TEST_SUITE_P(, OnboardingWalk, ::testing::Values(WalkCase{"Narrow", 600}, WalkCase{"Wide", 1200}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(OnboardingScreenTest, PinFieldsKeepDigitsOnlyAndShowThemOnlyOnRequest) {
+    showAt(600);
+    screen.controller().setBusinessName("Shop");
+    for (int i = 0; i < 3; ++i)
+        click("onboardingPrimaryButton");
+    ASSERT_EQ(page(), 3);
+    QLineEdit* pin = edit("onboardingPinField");
+    QLineEdit* confirm = edit("onboardingConfirmPinField");
+
+    QApplication::clipboard()->setText("12-ab 34٣x56789");
+    pin->setFocus();
+    pin->paste();
+    EXPECT_EQ(pin->text(), "12345678");
+    EXPECT_EQ(screen.controller().pin(), "12345678");
+
+    EXPECT_EQ(pin->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(confirm->echoMode(), QLineEdit::Password);
+    pin->findChild<QAction*>("onboardingPinFieldVisibility")->trigger();
+    EXPECT_EQ(pin->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(confirm->echoMode(), QLineEdit::Password);
+
+    // The name field takes any text.
+    QTest::keyClicks(edit("onboardingAdminNameField"), "R2 D2");
+    EXPECT_EQ(screen.controller().adminName(), "R2 D2");
+}
+
+TEST_F(OnboardingScreenTest, CreateButtonWaitsWhileTheBusinessIsCreated) {
+    showAt(1200);
+    screen.controller().setBusinessName("Shop");
+    for (int i = 0; i < 3; ++i)
+        click("onboardingPrimaryButton");
+    QTest::keyClicks(edit("onboardingAdminNameField"), "Maya");
+    QTest::keyClicks(edit("onboardingPinField"), "1234");
+    QTest::keyClicks(edit("onboardingConfirmPinField"), "1234");
+    QPushButton* create = button("onboardingPrimaryButton");
+    QTest::mouseClick(create, Qt::LeftButton);
+    EXPECT_EQ(create->text(), "Creating…");
+    EXPECT_FALSE(create->isEnabled());
+    EXPECT_TRUE(button("onboardingSidebarBack")->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return env.scope.authSessionProvider().state().has_value(); }));
+}
+
+TEST_F(OnboardingScreenTest, MissingConfirmationIsReportedInAToast) {
+    showAt(600);
+    screen.controller().setBusinessName("Shop");
+    for (int i = 0; i < 3; ++i)
+        click("onboardingPrimaryButton");
+    QTest::keyClicks(edit("onboardingAdminNameField"), "Maya");
+    QTest::keyClicks(edit("onboardingPinField"), "1234");
+    click("onboardingPrimaryButton");
+    ASSERT_TRUE(waitUntil([] { return AppSnackBar::current() != nullptr; }));
+    EXPECT_EQ(AppSnackBar::current()->message(), "PINs do not match");
+    EXPECT_EQ(AppSnackBar::current()->kind(), AppSnackKind::warning);
+}
+
+// --- Restore dialogs ---
+
+TEST_F(OnboardingScreenTest, PairingCodeDialogFiltersTheCodeAndCancelChangesNothing) {
+    showAt(600);
+    click("onboardingJoinButton");
+    QDialog* d = dialog("syncCodeDialog");
+    ASSERT_NE(d, nullptr);
+    QLineEdit* field = d->findChild<AppTextField*>("syncCodeField")->lineEdit();
+    QTest::keyClicks(field, "ab-12 c");
+    QApplication::clipboard()->setText(QStringLiteral("é_"));
+    field->paste();
+    EXPECT_EQ(field->text(), "ab12c");
+    QTest::keyClicks(field, "DEFGHIJKLMNOPQ");
+    EXPECT_EQ(field->text(), "ab12cDEFGHIJKLMN");
+    // Enter does not restore.
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(d->isVisible());
+
+    QTest::mouseClick(d->findChild<QPushButton*>("syncCodeCancelButton"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return find<QDialog>("syncCodeDialog") == nullptr; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(env.sync.syncCodes.isEmpty());
+    EXPECT_EQ(AppSnackBar::current(), nullptr);
+    EXPECT_EQ(button("onboardingJoinButton")->text(), "Join existing business");
+}
+
+TEST_F(OnboardingScreenTest, PairingCodeRestoreShowsItsProgressOnTheButtons) {
+    showAt(600);
+    env.sync.hold = true;
+    click("onboardingJoinButton");
+    QDialog* d = dialog("syncCodeDialog");
+    ASSERT_NE(d, nullptr);
+    QTest::keyClicks(d->findChild<AppTextField*>("syncCodeField")->lineEdit(), "h4twx8rb5l");
+    QTest::mouseClick(d->findChild<QPushButton*>("syncCodeRestoreButton"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !env.sync.syncCodes.isEmpty(); }));
+    // Letters come back as typed; the engine puts them in upper case.
+    EXPECT_EQ(env.sync.syncCodes, QStringList{"h4twx8rb5l"});
+    EXPECT_EQ(button("onboardingJoinButton")->text(), "Connecting…");
+    EXPECT_FALSE(button("onboardingJoinButton")->isEnabled());
+    EXPECT_FALSE(button("onboardingRecoverButton")->isEnabled());
+    EXPECT_FALSE(button("onboardingPrimaryButton")->isEnabled());
+
+    env.sync.release();
+    ASSERT_TRUE(waitUntil([&] { return button("onboardingJoinButton")->isEnabled(); }));
+    EXPECT_TRUE(button("onboardingPrimaryButton")->isEnabled());
+    ASSERT_NE(AppSnackBar::current(), nullptr);
+    EXPECT_EQ(AppSnackBar::current()->message(), "No records restored for this pairing code");
+}
+
+TEST_F(OnboardingScreenTest, WideLayoutKeepsGetStartedDuringARecovery) {
+    showAt(1200);
+    env.sync.hold = true;
+    click("onboardingWelcomeRecoverButton");
+    QDialog* d = dialog("recoveryCodeDialog");
+    ASSERT_NE(d, nullptr);
+    auto* field = d->findChild<QPlainTextEdit*>("recoveryCodeField");
+    QTest::keyClicks(field, "ABCD-EFGH");
+    QTest::mouseClick(d->findChild<QPushButton*>("recoveryCodeRestoreButton"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !env.sync.recoveryCodes.isEmpty(); }));
+    EXPECT_EQ(button("onboardingWelcomeRecoverButton")->text(), "Restoring…");
+    EXPECT_FALSE(button("onboardingWelcomeJoinButton")->isEnabled());
+    EXPECT_TRUE(button("onboardingPrimaryButton")->isEnabled());
+    env.sync.release();
+    ASSERT_TRUE(waitUntil([&] { return button("onboardingWelcomeRecoverButton")->isEnabled(); }));
+}
+
+TEST_F(OnboardingScreenTest, RecoveryDialogAsksAgainForABlankCodeAndReturnsItTrimmed) {
+    showAt(600);
+    click("onboardingRecoverButton");
+    QDialog* d = dialog("recoveryCodeDialog");
+    ASSERT_NE(d, nullptr);
+    auto* field = d->findChild<QPlainTextEdit*>("recoveryCodeField");
+    auto* error = d->findChild<QLabel*>("recoveryCodeError");
+    auto* restore = d->findChild<QPushButton*>("recoveryCodeRestoreButton");
+
+    field->setPlainText("  \n \n");
+    QTest::mouseClick(restore, Qt::LeftButton);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_EQ(error->text(), "Enter the recovery code");
+    QTest::keyClicks(field, "a");
+    EXPECT_FALSE(error->isVisible());
+
+    field->setPlainText("\n  abcd-EFGH-1234 \n\n");
+    QTest::mouseClick(restore, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !env.sync.recoveryCodes.isEmpty(); }));
+    EXPECT_EQ(env.sync.recoveryCodes, QStringList{"abcd-EFGH-1234"});
+}
+
+TEST_F(OnboardingScreenTest, CancellingTheRecoveryDialogChangesNothing) {
+    showAt(1200);
+    click("onboardingWelcomeRecoverButton");
+    QDialog* d = dialog("recoveryCodeDialog");
+    ASSERT_NE(d, nullptr);
+    QTest::keyClicks(d->findChild<QPlainTextEdit*>("recoveryCodeField"), "ABCD");
+    QTest::mouseClick(d->findChild<QPushButton*>("recoveryCodeCancelButton"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return find<QDialog>("recoveryCodeDialog") == nullptr; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(env.sync.recoveryCodes.isEmpty());
+    EXPECT_EQ(AppSnackBar::current(), nullptr);
+    EXPECT_TRUE(button("onboardingWelcomeRecoverButton")->isEnabled());
+}
+
+// --- Pictures ---
+
+struct RenderCase {
+    const char* name;
+    bool restaurant;
+    QLocale::Language language;
+    int width;
+};
+
+const RenderCase kRenders[] = {
+    {"RetailWideEnglish", false, QLocale::English, 1200},
+    {"RetailNarrowEnglish", false, QLocale::English, 600},
+    {"RestaurantWideArabic", true, QLocale::Arabic, 1200},
+    {"RestaurantNarrowArabic", true, QLocale::Arabic, 600},
+};
+
+// Lays each page out in both directions; with QUORVANE_SCREENSHOT_DIR set it
+// also saves the pictures there for a person to look at.
+class OnboardingRendering : public ::testing::TestWithParam<RenderCase> {
+protected:
+    void TearDown() override {
+        QLocale::setDefault(QLocale(QLocale::English));
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+    }
+};
+
+TEST_P(OnboardingRendering, PutsTheStepsOnTheReadingSide) {
+    const RenderCase& c = GetParam();
+    const bool rtl = c.language == QLocale::Arabic;
+    QLocale::setDefault(QLocale(c.language));
+    QApplication::setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+    const QByteArray dir = qgetenv("QUORVANE_SCREENSHOT_DIR");
+    // The themed look only for pictures: the theme is process-wide.
+    std::unique_ptr<AppThemeController> theme;
+    if (!dir.isEmpty())
+        theme =
+            std::make_unique<AppThemeController>(c.restaurant ? AppFlavor::restaurant : AppFlavor::retail);
+    OnboardingScope env(c.restaurant ? AppConfig::restaurant() : AppConfig::retail());
+    FirstBusinessOnboardingScreen screen(env.scope);
+    screen.resize(c.width, 760);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+
+    auto* primary = screen.findChild<QPushButton*>("onboardingPrimaryButton");
+    if (screen.isWide()) {
+        const QWidget* sidebar = screen.findChild<QWidget*>("onboardingSidebar");
+        const QWidget* card = screen.findChild<QWidget*>("onboardingStepCard");
+        EXPECT_EQ(sidebar->geometry().center().x() > card->geometry().center().x(), rtl);
+    } else {
+        const QWidget* back = screen.findChild<QWidget*>("onboardingHeaderBack");
+        EXPECT_EQ(back->geometry().center().x() > screen.width() / 2, rtl);
+    }
+
+    screen.controller().setBusinessName(QStringLiteral("Sunrise"));
+    for (int page = 0; page < FirstBusinessOnboardingController::kPageCount; ++page) {
+        if (!dir.isEmpty()) {
+            QTest::qWait(450); // let the page fade in
+            QDir().mkpath(QString::fromUtf8(dir));
+            EXPECT_TRUE(screen.grab().save(
+                QStringLiteral("%1/onboarding_%2_page%3.png").arg(QString::fromUtf8(dir), c.name).arg(page)));
+        }
+        if (page + 1 < FirstBusinessOnboardingController::kPageCount)
+            QTest::mouseClick(primary, Qt::LeftButton);
+    }
+    EXPECT_EQ(screen.findChild<QStackedWidget*>("onboardingPages")->currentIndex(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(, OnboardingRendering, ::testing::ValuesIn(kRenders),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace quorvane::test

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "core/database/app_database.h"
+#include "core/providers/scoped_data_dir.h"
+#include "core/state/app_scope.h"
+#include "core/sync/sync_service.h"
+#include "support/fake_clock.h"
+#include "support/fake_platform.h"
+#include "support/fake_scheduler.h"
+
+#include <QFuture>
+#include <QPromise>
+
+#include <qcoro/qcorofuture.h>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+namespace quorvane::test {
+
+// A sync engine that answers restores as the test says: a number of rows,
+// optionally after a business appears, or a failure. A held restore waits
+// until release().
+class FakeSyncService : public SyncService {
+public:
+    int rows = 0;
+    QString failure;                 // non-empty: the restore throws this text
+    std::function<void()> onRestore; // runs when the restore is asked for
+    bool hold = false;
+    QStringList syncCodes;
+    QStringList recoveryCodes;
+
+    QCoro::Task<void> runOnce(bool) override { co_return; }
+    QCoro::Task<void> pushRemoteSyncPolicy(QString, bool, QString) override { co_return; }
+    QCoro::Task<QString> regeneratePairingCode(QString) override { co_return QString(); }
+    QCoro::Task<int> restoreBusinessFromSyncCode(QString code, bool) override {
+        syncCodes << code;
+        co_return co_await answer();
+    }
+    QCoro::Task<int> restoreBusinessFromRecoveryCode(QString code) override {
+        recoveryCodes << code;
+        co_return co_await answer();
+    }
+    void stop() override {}
+
+    void release() {
+        if (m_gate) m_gate->finish();
+    }
+
+private:
+    QCoro::Task<int> answer() {
+        if (onRestore) onRestore();
+        if (hold) {
+            m_gate = std::make_unique<QPromise<void>>();
+            m_gate->start();
+            co_await m_gate->future();
+        }
+        if (!failure.isEmpty()) throw std::runtime_error(failure.toStdString());
+        co_return rows;
+    }
+
+    std::unique_ptr<QPromise<void>> m_gate;
+};
+
+// A scope over a fresh data folder with a fake clock and platform, in either
+// edition, whose sync engine is the fake above.
+class OnboardingScope {
+public:
+    explicit OnboardingScope(AppConfig config = AppConfig::retail())
+        : scope(std::move(config), AppScope::Services{&clock, &scheduler, &store, &windowManager, &sync}) {}
+
+    AppDatabase& db() { return *scope.databaseProvider().read(); }
+    void execute(const QString& sql) { db().customStatement(sql, {}).waitForFinished(); }
+
+    ScopedDataDir dataDir;
+    FakeClock clock{QDateTime(QDate(2026, 3, 14), QTime(9, 30, 15))};
+    FakeScheduler scheduler{clock};
+    FakePreferenceStore store;
+    FakeWindowManager windowManager;
+    FakeSyncService sync;
+    AppScope scope;
+};
+
+} // namespace quorvane::test
