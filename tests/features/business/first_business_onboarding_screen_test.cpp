@@ -406,11 +406,31 @@ TEST_P(OnboardingRendering, PutsTheStepsOnTheReadingSide) {
         EXPECT_EQ(back->geometry().center().x() > screen.width() / 2, rtl);
     }
 
+    if (!dir.isEmpty()) {
+        QDir().mkpath(QString::fromUtf8(dir));
+        // The two code dialogs, the recovery one with its blank-code message.
+        for (const char* name : {"syncCode", "recoveryCode"}) {
+            const bool sync = QByteArray(name) == "syncCode";
+            const char* opener =
+                screen.isWide() ? (sync ? "onboardingWelcomeJoinButton" : "onboardingWelcomeRecoverButton")
+                                : (sync ? "onboardingJoinButton" : "onboardingRecoverButton");
+            QTest::mouseClick(screen.findChild<QPushButton*>(opener), Qt::LeftButton);
+            QDialog* d = nullptr;
+            ASSERT_TRUE(
+                waitUntil([&] { return (d = screen.findChild<QDialog*>(QString(name) + "Dialog")); }));
+            if (!sync)
+                QTest::mouseClick(d->findChild<QPushButton*>("recoveryCodeRestoreButton"), Qt::LeftButton);
+            QTest::qWait(50);
+            EXPECT_TRUE(d->grab().save(
+                QStringLiteral("%1/onboarding_%2_%3.png").arg(QString::fromUtf8(dir), c.name, name)));
+            d->reject();
+            ASSERT_TRUE(waitUntil([&] { return !screen.findChild<QDialog*>(QString(name) + "Dialog"); }));
+        }
+    }
     screen.controller().setBusinessName(QStringLiteral("Sunrise"));
     for (int page = 0; page < FirstBusinessOnboardingController::kPageCount; ++page) {
         if (!dir.isEmpty()) {
             QTest::qWait(450); // let the page fade in
-            QDir().mkpath(QString::fromUtf8(dir));
             EXPECT_TRUE(screen.grab().save(
                 QStringLiteral("%1/onboarding_%2_page%3.png").arg(QString::fromUtf8(dir), c.name).arg(page)));
         }

@@ -633,13 +633,32 @@ AppTextField* makeTextField(const QString& label, const QString& hint, const QSt
     return field;
 }
 
+// The currency drop-down with a chevron of the theme's own on its trailing end.
+class CurrencyPicker : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QComboBox::paintEvent(event);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(appTheme().colors.onSurfaceVariant, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        const QRect box =
+            QStyle::visualRect(layoutDirection(), rect(), QRect(width() - 36, (height() - 20) / 2, 20, 20));
+        const QPointF c = QRectF(box).center();
+        p.drawPolyline(QPolygonF{c + QPointF(-5, -2.5), c + QPointF(0, 2.5), c + QPointF(5, -2.5)});
+    }
+};
+
 QString currencyPickerStyle() {
     const AppThemeData& theme = appTheme();
     const AppInputStyle& input = theme.input;
     return QStringLiteral("QComboBox { background: %1; border: %2px solid %3; border-radius: %4px;"
                           " padding: 0 %5px; min-height: 52px; color: %6; }"
                           "QComboBox:focus { border: %7px solid %8; }"
-                          "QComboBox::drop-down { border: none; width: 32px; }")
+                          "QComboBox::drop-down { border: none; width: 40px; }"
+                          "QComboBox::down-arrow { width: 0; height: 0; }")
         .arg(input.fill.name(QColor::HexArgb))
         .arg(input.idle.borderWidth)
         .arg(input.idle.borderColor.name(QColor::HexArgb))
@@ -889,7 +908,7 @@ QWidget* FirstBusinessOnboardingScreen::buildBusinessNamePage() {
     captionRow->addWidget(moneyIcon);
     captionRow->addWidget(makeLabel(m_texts.currency(), AppTextStyle::bodySmall, c.onSurfaceVariant, 500), 1);
     currencyLayout->addWidget(caption);
-    auto* currency = new QComboBox;
+    auto* currency = new CurrencyPicker;
     currency->setObjectName(QStringLiteral("onboardingCurrencyPicker"));
     currency->addItems(supportedCurrencyCodes());
     currency->setCurrentText(m_controller->currency());

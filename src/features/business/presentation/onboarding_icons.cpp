@@ -116,40 +116,6 @@ void drawOwn(QPainter& p, OnboardingIcon icon, const QColor& color) {
         p.drawLine(QPointF(11.5, 14.5), QPointF(15.5, 9.5));
         break;
     }
-    case OnboardingIcon::phone: {
-        QPainterPath handset;
-        handset.moveTo(6, 3);
-        handset.lineTo(9.5, 3);
-        handset.lineTo(10.5, 8);
-        handset.lineTo(8.5, 9.5);
-        handset.cubicTo(9.5, 12, 12, 14.5, 14.5, 15.5);
-        handset.lineTo(16, 13.5);
-        handset.lineTo(21, 14.5);
-        handset.lineTo(21, 18);
-        handset.cubicTo(21, 19.5, 19.5, 21, 18, 21);
-        handset.cubicTo(10, 20, 4, 14, 3, 6);
-        handset.cubicTo(3, 4.5, 4.5, 3, 6, 3);
-        p.drawPath(handset);
-        break;
-    }
-    case OnboardingIcon::location: {
-        QPainterPath pin;
-        pin.moveTo(12, 21);
-        pin.cubicTo(7, 15, 5, 12, 5, 9);
-        pin.cubicTo(5, 5, 8, 2.5, 12, 2.5);
-        pin.cubicTo(16, 2.5, 19, 5, 19, 9);
-        pin.cubicTo(19, 12, 17, 15, 12, 21);
-        p.drawPath(pin);
-        p.drawEllipse(QPointF(12, 9), 2.5, 2.5);
-        break;
-    }
-    case OnboardingIcon::lock:
-        p.drawRoundedRect(QRectF(5, 10, 14, 11), 2, 2);
-        p.drawArc(QRectF(8, 3, 8, 10), 0, 180 * 16);
-        p.drawLine(QPointF(8, 8), QPointF(8, 10));
-        p.drawLine(QPointF(16, 8), QPointF(16, 10));
-        p.drawLine(QPointF(12, 14), QPointF(12, 17));
-        break;
     case OnboardingIcon::eye:
         drawEye(p);
         break;
@@ -203,12 +169,6 @@ void paintOnboardingIcon(QPainter& p, const QRectF& rect, OnboardingIcon icon, c
         return;
     case OnboardingIcon::table:
         paintShellIcon(p, rect, ShellGlyph{ShellIcon::tableRestaurant, false}, color);
-        return;
-    case OnboardingIcon::qrCode:
-        paintShellIcon(p, rect, ShellGlyph{ShellIcon::qrCode, false}, color);
-        return;
-    case OnboardingIcon::person:
-        paintAppIcon(p, rect, AppIconKind::person, color);
         return;
     case OnboardingIcon::check:
         paintAppIcon(p, rect, AppIconKind::check, color);
