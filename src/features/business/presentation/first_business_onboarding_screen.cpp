@@ -367,9 +367,10 @@ private:
 // Covers what it sits on with the background colour, clearing over the fade.
 class FadeVeil : public QWidget {
 public:
-    FadeVeil(QWidget* parent, QColor color)
+    FadeVeil(QWidget* parent, QColor color, int radius)
         : QWidget(parent)
-        , m_color(std::move(color)) {
+        , m_color(std::move(color))
+        , m_radius(radius) {
         setObjectName(QStringLiteral("onboardingFadeVeil"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
         parent->installEventFilter(this);
@@ -386,7 +387,7 @@ public:
         hide();
     }
     void play() {
-        setGeometry(parentWidget()->rect());
+        setGeometry(covered());
         raise();
         m_cover = 1;
         show();
@@ -397,15 +398,25 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.fillRect(rect(), withOpacity(m_color, m_cover));
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(withOpacity(m_color, m_cover));
+        p.drawRoundedRect(rect(), m_radius, m_radius);
     }
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+        if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(covered());
         return QWidget::eventFilter(watched, event);
     }
 
 private:
+    // Inside a card's outline, so the outline stays while the page fades.
+    QRect covered() const {
+        const int inset = m_radius > 0 ? 1 : 0;
+        return parentWidget()->rect().adjusted(inset, inset, -inset, -inset);
+    }
+
     QColor m_color;
+    int m_radius;
     QVariantAnimation* m_animation;
     qreal m_cover = 0;
 };
@@ -766,7 +777,7 @@ void FirstBusinessOnboardingScreen::rebuild() {
         column->addWidget(pages, 1);
         column->addWidget(buildBottomActions(false));
         row->addWidget(card, 1);
-        m_parts->veil = new FadeVeil(card, theme.card.color);
+        m_parts->veil = new FadeVeil(card, theme.card.color, theme.card.radius);
     } else {
         auto* column = new QVBoxLayout(m_root);
         column->setContentsMargins(0, 0, 0, 0);
@@ -774,7 +785,7 @@ void FirstBusinessOnboardingScreen::rebuild() {
         column->addWidget(buildHeader());
         column->addWidget(pages, 1);
         column->addWidget(buildBottomActions(true));
-        m_parts->veil = new FadeVeil(m_root, theme.pageBackground);
+        m_parts->veil = new FadeVeil(m_root, theme.pageBackground, 0);
     }
     m_root->show();
     sync();
@@ -891,7 +902,8 @@ QWidget* FirstBusinessOnboardingScreen::buildBusinessNamePage() {
     name->setText(m_controller->businessName());
     connect(name, &AppTextField::textChanged, m_controller,
             &FirstBusinessOnboardingController::setBusinessName);
-    connect(name->lineEdit(), &QLineEdit::returnPressed, this, [this] { m_controller->next(); });
+    // Enter moves on to the currency, like the keyboard's next action.
+    connect(name->lineEdit(), &QLineEdit::returnPressed, this, [this] { m_parts->currency->setFocus(); });
     layout->addWidget(name);
     m_parts->businessName = name;
 
