@@ -232,6 +232,7 @@ TEST_F(OnboardingScreenTest, CreateButtonWaitsWhileTheBusinessIsCreated) {
     QPushButton* create = button("onboardingPrimaryButton");
     QTest::mouseClick(create, Qt::LeftButton);
     EXPECT_EQ(create->text(), "Creating…");
+    EXPECT_TRUE(create->property("busy").toBool());
     EXPECT_FALSE(create->isEnabled());
     EXPECT_TRUE(button("onboardingSidebarBack")->isEnabled());
     ASSERT_TRUE(waitUntil([&] { return env.scope.authSessionProvider().state().has_value(); }));
@@ -288,12 +289,15 @@ TEST_F(OnboardingScreenTest, PairingCodeRestoreShowsItsProgressOnTheButtons) {
     // Letters come back as typed; the engine puts them in upper case.
     EXPECT_EQ(env.sync.syncCodes, QStringList{"h4twx8rb5l"});
     EXPECT_EQ(button("onboardingJoinButton")->text(), "Connecting…");
+    EXPECT_TRUE(button("onboardingJoinButton")->property("busy").toBool());
+    EXPECT_FALSE(button("onboardingRecoverButton")->property("busy").toBool());
     EXPECT_FALSE(button("onboardingJoinButton")->isEnabled());
     EXPECT_FALSE(button("onboardingRecoverButton")->isEnabled());
     EXPECT_FALSE(button("onboardingPrimaryButton")->isEnabled());
 
     env.sync.release();
     ASSERT_TRUE(waitUntil([&] { return button("onboardingJoinButton")->isEnabled(); }));
+    EXPECT_FALSE(button("onboardingJoinButton")->property("busy").toBool());
     EXPECT_TRUE(button("onboardingPrimaryButton")->isEnabled());
     ASSERT_NE(AppSnackBar::current(), nullptr);
     EXPECT_EQ(AppSnackBar::current()->message(), "No records restored for this pairing code");

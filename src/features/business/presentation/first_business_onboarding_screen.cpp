@@ -46,6 +46,7 @@ constexpr int kSecondaryButtonHeight = 48;
 constexpr int kContentMaxWidth = 560;
 constexpr int kGap = 24;
 constexpr int kFadeMs = 400;
+constexpr int kSpinnerTurnMs = 900;
 constexpr int kPairingCodeMaxLength = 16;
 
 // Shown in this wording in every language.
@@ -426,6 +427,24 @@ private:
 class IconTextButton : public AppButton {
 public:
     using AppButton::AppButton;
+    // While busy a turning spinner takes the icon's place.
+    void setBusy(bool busy) {
+        if (busy == property("busy").toBool()) return;
+        setProperty("busy", busy);
+        if (busy && !m_spin) {
+            m_spin = new QVariantAnimation(this);
+            m_spin->setStartValue(0.0);
+            m_spin->setEndValue(360.0);
+            m_spin->setDuration(kSpinnerTurnMs);
+            m_spin->setLoopCount(-1);
+            connect(m_spin, &QVariantAnimation::valueChanged, this, [this] { update(); });
+        }
+        if (busy)
+            m_spin->start();
+        else if (m_spin)
+            m_spin->stop();
+        update();
+    }
     void setIconAfterText(bool after) {
         m_iconAfterText = after;
         update();
@@ -461,16 +480,26 @@ protected:
         const QRect iconRect(iconOnLeft ? left : left + textWidth + gap, (height() - iconSide) / 2, iconSide,
                              iconSide);
         const QRect textRect(iconOnLeft ? left + iconSide + gap : left, 0, textWidth, height());
-        if (!glyph.isNull())
+        const QColor ink =
+            option.palette.color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText);
+        if (property("busy").toBool() && m_spin) {
+            p.save();
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(QPen(ink, 2, Qt::SolidLine, Qt::RoundCap));
+            const QRectF arc = QRectF(iconRect).adjusted(2, 2, -2, -2);
+            p.drawArc(arc, int(-m_spin->currentValue().toReal() * 16), 270 * 16);
+            p.restore();
+        } else if (!glyph.isNull()) {
             glyph.paint(&p, iconRect, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
-        p.setPen(
-            option.palette.color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+        }
+        p.setPen(ink);
         p.drawText(textRect, int(Qt::AlignCenter),
                    metrics.elidedText(label, Qt::ElideRight, textRect.width()));
     }
 
 private:
     bool m_iconAfterText = false;
+    QVariantAnimation* m_spin = nullptr;
 };
 
 IconTextButton* makeButton(const QString& text, AppButton::Variant variant, int height,
@@ -687,15 +716,15 @@ struct FirstBusinessOnboardingScreen::Parts {
     FadeVeil* veil = nullptr;
     // Wide layout.
     std::array<StepRow*, FirstBusinessOnboardingController::kPageCount> steps{};
-    AppButton* sidebarBack = nullptr;
-    AppButton* welcomeJoin = nullptr;
-    AppButton* welcomeRecover = nullptr;
+    IconTextButton* sidebarBack = nullptr;
+    IconTextButton* welcomeJoin = nullptr;
+    IconTextButton* welcomeRecover = nullptr;
     // Narrow layout.
     QWidget* headerBack = nullptr;
     StepDots* dots = nullptr;
     QLabel* stepCounter = nullptr;
-    AppButton* barJoin = nullptr;
-    AppButton* barRecover = nullptr;
+    IconTextButton* barJoin = nullptr;
+    IconTextButton* barRecover = nullptr;
     // Both.
     IconTextButton* primary = nullptr;
     AppTextField* businessName = nullptr;
@@ -1192,11 +1221,13 @@ void FirstBusinessOnboardingScreen::sync() {
     const bool rtl = isRtl(this);
     if (lastPage) {
         parts.primary->setText(c.isSubmitting() ? m_texts.creating() : m_texts.createBusinessAndSignIn());
+        parts.primary->setBusy(c.isSubmitting());
         parts.primary->setIcon(onboardingIcon(OnboardingIcon::storefront, colors.onPrimary));
         parts.primary->setIconAfterText(false);
         parts.primary->setEnabled(!c.isSubmitting());
     } else {
         parts.primary->setText(page == 0 ? m_texts.getStarted() : m_texts.continueAction());
+        parts.primary->setBusy(false);
         parts.primary->setIcon(onboardingIcon(OnboardingIcon::arrowForward, colors.onPrimary, rtl));
         parts.primary->setIconAfterText(true);
         // Only the narrow bar carries the restore buttons, so only it waits for them.
@@ -1205,14 +1236,16 @@ void FirstBusinessOnboardingScreen::sync() {
 
     const QString joinText = c.isJoining() ? m_texts.connecting() : m_texts.joinExistingBusiness();
     const QString recoverText = c.isRecovering() ? m_texts.restoring() : m_texts.recoverWithRecoveryCode();
-    for (AppButton* join : {parts.welcomeJoin, parts.barJoin}) {
+    for (IconTextButton* join : {parts.welcomeJoin, parts.barJoin}) {
         if (!join) continue;
         join->setText(joinText);
+        join->setBusy(c.isJoining());
         join->setEnabled(!c.isRestoring());
     }
-    for (AppButton* recover : {parts.welcomeRecover, parts.barRecover}) {
+    for (IconTextButton* recover : {parts.welcomeRecover, parts.barRecover}) {
         if (!recover) continue;
         recover->setText(recoverText);
+        recover->setBusy(c.isRecovering());
         recover->setEnabled(!c.isRestoring());
     }
     if (parts.barJoin) parts.barJoin->setVisible(page == 0);
