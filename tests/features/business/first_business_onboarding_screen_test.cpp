@@ -123,6 +123,21 @@ TEST_F(OnboardingScreenTest, TypedValuesSurviveAChangeOfLayout) {
     EXPECT_TRUE(button("onboardingSidebarBack")->isVisible());
 }
 
+TEST_F(OnboardingScreenTest, ANewLanguageRelabelsThePageAndKeepsWhatWasTyped) {
+    showAt(600);
+    click("onboardingPrimaryButton");
+    click("onboardingPrimaryButton"); // blank name: the message shows
+    QTest::keyClicks(edit("onboardingBusinessNameField"), "Eck");
+
+    screen.setLocale(QLocale(QLocale::German));
+    EXPECT_EQ(page(), 1);
+    EXPECT_EQ(button("onboardingPrimaryButton")->text(), "Weiter");
+    EXPECT_EQ(edit("onboardingBusinessNameField")->text(), "Eck");
+    EXPECT_EQ(find<AppTextField>("onboardingBusinessNameField")->errorText(), "Geben Sie einen Namen ein");
+    click("onboardingPrimaryButton");
+    EXPECT_EQ(page(), 2);
+}
+
 // --- Walking the pages ---
 
 struct WalkCase {

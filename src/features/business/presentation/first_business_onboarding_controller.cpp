@@ -56,8 +56,8 @@ void FirstBusinessOnboardingController::setBlockSaleWhenOutOfStock(bool block) {
 bool FirstBusinessOnboardingController::next() {
     if (m_pageIndex >= kPageCount - 1) return false;
     if (m_pageIndex == 1) {
-        m_businessNameError = m_businessName.trimmed().isEmpty() ? m_texts.enterAName() : QString();
-        if (!m_businessNameError.isEmpty()) {
+        m_businessNameInvalid = m_businessName.trimmed().isEmpty();
+        if (m_businessNameInvalid) {
             emit changed();
             return false;
         }

@@ -40,7 +40,7 @@ public:
     bool blockSaleWhenOutOfStock() const { return m_blockSaleWhenOutOfStock; }
     // The business-name field's message; set when leaving the name page fails
     // and kept until the next attempt.
-    const QString& businessNameError() const { return m_businessNameError; }
+    QString businessNameError() const { return m_businessNameInvalid ? m_texts.enterAName() : QString(); }
 
     bool isSubmitting() const { return m_submitting; }
     bool isJoining() const { return m_joining; }
@@ -102,7 +102,7 @@ private:
     QString m_confirmPin;
     QString m_currency = QStringLiteral("USD");
     bool m_blockSaleWhenOutOfStock;
-    QString m_businessNameError;
+    bool m_businessNameInvalid = false;
 
     bool m_submitting = false;
     bool m_joining = false;
