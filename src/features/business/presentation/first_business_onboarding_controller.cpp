@@ -8,6 +8,7 @@
 #include "core/sync/sync_service.h"
 #include "features/business/domain/business_repository.h"
 #include "features/business/domain/currency_codes.h"
+#include "l10n/widget_texts.h"
 
 #include <QPointer>
 
@@ -16,14 +17,6 @@
 namespace quorvane {
 
 namespace {
-
-AppLocalizations defaultTexts() {
-    try {
-        return lookupAppLocalizations(QLocale());
-    } catch (const UnsupportedLocaleError&) {
-        return AppLocalizations(AppLanguage::en);
-    }
-}
 
 std::optional<QString> trimmedOrNone(const QString& text) {
     const QString trimmed = text.trimmed();
@@ -36,7 +29,7 @@ std::optional<QString> trimmedOrNone(const QString& text) {
 FirstBusinessOnboardingController::FirstBusinessOnboardingController(AppScope& scope, QObject* parent)
     : QObject(parent)
     , m_scope(scope)
-    , m_texts(defaultTexts())
+    , m_texts(textsFor(nullptr))
     , m_restaurant(scope.appConfigProvider().flavor == AppFlavor::restaurant)
     // Restaurants track stock on few items, so blocking starts off there.
     , m_blockSaleWhenOutOfStock(!m_restaurant) {}
