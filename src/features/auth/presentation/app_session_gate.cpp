@@ -5,6 +5,7 @@
 #include "core/state/app_scope.h"
 #include "core/widgets/app_error_panel.h"
 #include "features/auth/presentation/pin_login_screen.h"
+#include "features/business/presentation/first_business_onboarding_screen.h"
 #include "features/shell/presentation/auth_shell_session.h"
 #include "features/shell/presentation/restaurant_count_feeds.h"
 #include "features/shell/presentation/role_based_shell.h"
@@ -53,7 +54,7 @@ private:
 
 AppSessionGate::Screens defaultScreens() {
     AppSessionGate::Screens screens;
-    screens.onboarding = [](AppScope&) -> QWidget* { return new QWidget; };
+    screens.onboarding = [](AppScope& scope) -> QWidget* { return new FirstBusinessOnboardingScreen(scope); };
     screens.pinLogin = [](AppScope& scope, const QList<BusinessEntity>& businesses) -> QWidget* {
         return new PinLoginScreen(scope, businesses);
     };

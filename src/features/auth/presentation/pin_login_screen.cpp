@@ -6,6 +6,7 @@
 #include "core/widgets/app_card.h"
 #include "core/widgets/app_error_panel.h"
 #include "core/widgets/app_snack_bar.h"
+#include "core/widgets/app_spinner.h"
 #include "core/widgets/widget_style.h"
 #include "features/shell/presentation/shell_icons.h"
 #include "l10n/widget_texts.h"
@@ -447,41 +448,6 @@ private:
 };
 
 // A small turning arc for a button whose action runs.
-class Spinner : public QWidget {
-public:
-    explicit Spinner(QWidget* parent)
-        : QWidget(parent) {
-        setObjectName(QStringLiteral("pinLoginUnlockSpinner"));
-        setFixedSize(20, 20);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        m_timer.setInterval(40);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-            m_angle = (m_angle + 24) % 360;
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent* event) override {
-        QWidget::showEvent(event);
-        m_timer.start();
-    }
-    void hideEvent(QHideEvent* event) override {
-        QWidget::hideEvent(event);
-        m_timer.stop();
-    }
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(withOpacity(appTheme().colors.onSurface, 0.6), 2.2, Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(QRectF(rect()).adjusted(2, 2, -2, -2), -m_angle * 16, 270 * 16);
-    }
-
-private:
-    QTimer m_timer;
-    int m_angle = 0;
-};
-
 // The business drop-down, drawn like a text field with its own arrow.
 class BusinessDropdown : public QComboBox {
 public:
@@ -867,7 +833,9 @@ QWidget* PinLoginScreen::buildPinStep() {
     m_unlock->setFocusPolicy(Qt::TabFocus);
     auto* inside = new QHBoxLayout(m_unlock);
     inside->setContentsMargins(0, 0, 0, 0);
-    m_unlockSpinner = new Spinner(m_unlock);
+    m_unlockSpinner = new AppSpinner(
+        20, [](const AppThemeData& theme) { return withOpacity(theme.colors.onSurface, 0.6); }, m_unlock);
+    m_unlockSpinner->setObjectName(QStringLiteral("pinLoginUnlockSpinner"));
     m_unlockSpinner->hide();
     inside->addWidget(m_unlockSpinner, 0, Qt::AlignCenter);
     connect(m_unlock, &QPushButton::clicked, this, [this] { spawnGuarded(m_controller->login()); });

@@ -17,13 +17,14 @@ namespace quorvane {
 class AppButton;
 class AppCard;
 class AppInlineErrorText;
+class AppSpinner;
 
 namespace pin_login {
 class BusinessChip;
 class InitialsBadge;
 class PinDotsRow;
 class PinKey;
-class Spinner;
+
 class StaffGrid;
 } // namespace pin_login
 
@@ -102,7 +103,7 @@ private:
     pin_login::PinDotsRow* m_dots = nullptr;
     QList<pin_login::PinKey*> m_keys;
     AppButton* m_unlock = nullptr;
-    pin_login::Spinner* m_unlockSpinner = nullptr;
+    AppSpinner* m_unlockSpinner = nullptr;
 
     QLabel* m_footer = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_card.h"
 #include "core/widgets/app_snack_bar.h"
+#include "core/widgets/app_spinner.h"
 #include "core/widgets/app_switch_row.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/widget_style.h"
@@ -131,47 +132,6 @@ private:
 };
 
 // A small turning arc that stands in for the button's text while it works.
-class AddBusinessScreen::BusySpinner : public QWidget {
-public:
-    explicit BusySpinner(QWidget* parent)
-        : QWidget(parent)
-        , m_turn(new QVariantAnimation(this)) {
-        setObjectName(QStringLiteral("addBusinessBusy"));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setFixedSize(20, 20);
-        m_turn->setStartValue(0.0);
-        m_turn->setEndValue(360.0);
-        m_turn->setDuration(900);
-        m_turn->setLoopCount(-1);
-        connect(m_turn, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-            m_angle = value.toReal();
-            update();
-        });
-        hide();
-    }
-
-    void setSpinning(bool spinning) {
-        setVisible(spinning);
-        if (spinning)
-            m_turn->start();
-        else
-            m_turn->stop();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        // The button is disabled while this turns: draw in its disabled content colour.
-        p.setPen(QPen(appTheme().colors.onSurfaceVariant, 2, Qt::SolidLine, Qt::RoundCap));
-        const QRectF ring = QRectF(rect()).adjusted(2, 2, -2, -2);
-        p.drawArc(ring, int(-m_angle * 16), 270 * 16);
-    }
-
-private:
-    QVariantAnimation* m_turn;
-    qreal m_angle = 0;
-};
 
 AddBusinessScreen::AddBusinessScreen(AppScope& scope, QWidget* parent)
     : QWidget(parent)
@@ -269,7 +229,11 @@ AddBusinessScreen::AddBusinessScreen(AppScope& scope, QWidget* parent)
 
     m_create = new AppButton(QString(), AppButton::Variant::filled, m_column);
     m_create->setObjectName(QStringLiteral("addBusinessCreate"));
-    m_spinner = new BusySpinner(m_create);
+    // The button is disabled while this turns: it draws in its disabled content colour.
+    m_spinner = new AppSpinner(
+        20, [](const AppThemeData& theme) { return theme.colors.onSurfaceVariant; }, m_create);
+    m_spinner->setObjectName(QStringLiteral("addBusinessBusy"));
+    m_spinner->hide();
     auto* inButton = new QHBoxLayout(m_create);
     inButton->setContentsMargins(0, 0, 0, 0);
     inButton->addWidget(m_spinner, 0, Qt::AlignCenter);
@@ -345,7 +309,7 @@ void AddBusinessScreen::redraw() {
         m_blockSale->setChecked(c.blockSaleWhenOutOfStock());
     m_create->setEnabled(!c.busy());
     m_create->setText(c.busy() ? QString() : textsFor(this).createBusiness());
-    m_spinner->setSpinning(c.busy());
+    m_spinner->setVisible(c.busy());
 }
 
 void AddBusinessScreen::changeEvent(QEvent* event) {

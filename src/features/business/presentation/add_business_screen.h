@@ -12,6 +12,7 @@ namespace quorvane {
 
 class AddBusinessController;
 class AppButton;
+class AppSpinner;
 class AppScope;
 class AppSwitchRow;
 class AppTextField;
@@ -34,7 +35,6 @@ protected:
 
 private:
     class FieldFrame;
-    class BusySpinner;
 
     void buildBlockSaleRow();
     void retranslate();
@@ -54,7 +54,7 @@ private:
     QVBoxLayout* m_blockSaleCard;
     AppSwitchRow* m_blockSale = nullptr;
     AppButton* m_create;
-    BusySpinner* m_spinner;
+    AppSpinner* m_spinner;
     QWidget* m_column;
 };
 
