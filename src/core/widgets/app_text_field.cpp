@@ -1,5 +1,6 @@
 #include "core/widgets/app_text_field.h"
 
+#include "core/widgets/app_field_frame.h"
 #include "core/widgets/widget_style.h"
 
 #include <QEvent>
@@ -10,18 +11,13 @@
 
 namespace quorvane {
 
-namespace {
-constexpr int kBoxHeight = 60;
-constexpr int kFloatingLabelTop = 9;
-} // namespace
-
 // The filled, outlined box with the label; the line edit sits inside it.
 class AppTextField::Box : public QWidget {
 public:
     explicit Box(AppTextField* field)
         : QWidget(field)
         , m_field(field) {
-        setFixedHeight(kBoxHeight);
+        setFixedHeight(AppFieldFrame::kSingleLineHeight);
         setCursor(Qt::IBeamCursor);
     }
 
@@ -47,7 +43,8 @@ protected:
         p.setPen(floating ? state.labelColor : theme.colors.onSurfaceVariant);
         const QRect area = rect().adjusted(input.padding, 0, -input.padding, 0);
         const QRect labelRect =
-            floating ? QRect(area.left(), kFloatingLabelTop, area.width(), style.lineHeight) : area;
+            floating ? QRect(area.left(), AppFieldFrame::kFloatingLabelTop, area.width(), style.lineHeight)
+                     : area;
         const Qt::Alignment align = Qt::AlignAbsolute | Qt::AlignVCenter |
                                     (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
         p.drawText(labelRect, int(align), m_field->m_label);
@@ -65,7 +62,8 @@ AppTextField::AppTextField(const QString& label, QWidget* parent)
     , m_message(new QLabel(this)) {
     const int padding = appTheme().input.padding;
     auto* boxLayout = new QVBoxLayout(m_box);
-    boxLayout->setContentsMargins(padding, 26, padding, 8);
+    boxLayout->setContentsMargins(padding, AppFieldFrame::kTopPadding, padding,
+                                  AppFieldFrame::kBottomPadding);
     boxLayout->addWidget(m_edit);
     m_edit->setFrame(false);
     m_edit->setAttribute(Qt::WA_MacShowFocusRect, false);

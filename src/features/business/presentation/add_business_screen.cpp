@@ -4,6 +4,7 @@
 #include "core/utils/layout_helpers.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_card.h"
+#include "core/widgets/app_field_frame.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/app_spinner.h"
 #include "core/widgets/app_switch_row.h"
@@ -28,9 +29,6 @@ namespace quorvane {
 
 namespace {
 constexpr int kMaxContentWidth = 640;
-constexpr int kFieldTopPadding = 26;
-constexpr int kFieldBottomPadding = 8;
-constexpr int kSingleLineFieldHeight = 60;
 constexpr int kChevronRoom = 24;
 
 // A drop-down drawn as the text of a field: the chosen code and a chevron at
@@ -57,81 +55,6 @@ protected:
     }
 };
 } // namespace
-
-// The filled, outlined box of the shared text field around another editor
-// (the currency list, the two-line address), with the same floating label.
-class AddBusinessScreen::FieldFrame : public QWidget {
-public:
-    FieldFrame(QWidget* editor, bool labelAlwaysUp, QWidget* parent)
-        : QWidget(parent)
-        , m_editor(editor)
-        , m_labelAlwaysUp(labelAlwaysUp) {
-        const int padding = appTheme().input.padding;
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(padding, kFieldTopPadding, padding, kFieldBottomPadding);
-        editor->setParent(this);
-        layout->addWidget(editor);
-        editor->installEventFilter(this);
-        setFocusProxy(editor);
-        setCursor(qobject_cast<QComboBox*>(editor) ? Qt::PointingHandCursor : Qt::IBeamCursor);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-
-    void setLabel(const QString& label) {
-        m_label = label;
-        update();
-    }
-    void setHasContent(bool hasContent) {
-        m_hasContent = hasContent;
-        update();
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == m_editor && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
-            update();
-        return QWidget::eventFilter(watched, event);
-    }
-    void mousePressEvent(QMouseEvent*) override {
-        m_editor->setFocus(Qt::MouseFocusReason);
-        if (auto* combo = qobject_cast<QComboBox*>(m_editor)) combo->showPopup();
-    }
-
-    void paintEvent(QPaintEvent*) override {
-        const AppThemeData& theme = appTheme();
-        const AppInputStyle& input = theme.input;
-        const bool focused = m_editor->hasFocus() || m_editor->isAncestorOf(focusWidget());
-        const AppInputState& state = input.state(focused, false);
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const qreal half = state.borderWidth / 2;
-        p.setPen(QPen(state.borderColor, state.borderWidth));
-        p.setBrush(input.fill);
-        p.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), input.radius, input.radius);
-
-        const bool floating = m_labelAlwaysUp || focused || m_hasContent;
-        AppTextStyleSpec style = theme.text(floating ? AppTextStyle::bodySmall : AppTextStyle::bodyLarge);
-        style.weight = floating ? state.labelWeight : 400;
-        p.setFont(style.font());
-        p.setPen(floating ? state.labelColor : theme.colors.onSurfaceVariant);
-        const QRect area = rect().adjusted(input.padding, 0, -input.padding, 0);
-        // Unfocused and empty, the label sits where the first line of text goes.
-        const QRect labelRect = floating
-                                    ? QRect(area.left(), 9, area.width(), style.lineHeight)
-                                    : QRect(area.left(), kFieldTopPadding, area.width(), style.lineHeight);
-        const Qt::Alignment align = Qt::AlignAbsolute | Qt::AlignVCenter |
-                                    (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
-        p.drawText(labelRect, int(align), m_label);
-    }
-
-private:
-    QWidget* m_editor;
-    bool m_labelAlwaysUp;
-    bool m_hasContent = false;
-    QString m_label;
-};
-
-// A small turning arc that stands in for the button's text while it works.
 
 AddBusinessScreen::AddBusinessScreen(AppScope& scope, QWidget* parent)
     : QWidget(parent)
@@ -198,8 +121,8 @@ AddBusinessScreen::AddBusinessScreen(AppScope& scope, QWidget* parent)
     m_currency->addItems(supportedCurrencyCodes());
     m_currency->setFont(theme.text(AppTextStyle::bodyLarge).font());
     m_currency->setCursor(Qt::PointingHandCursor);
-    m_currencyFrame = new FieldFrame(m_currency, true, m_column);
-    m_currencyFrame->setFixedHeight(kSingleLineFieldHeight);
+    m_currencyFrame = new AppFieldFrame(m_currency, true, m_column);
+    m_currencyFrame->setFixedHeight(AppFieldFrame::kSingleLineHeight);
     form->addWidget(m_currencyFrame);
 
     m_phone = new AppTextField(QString(), m_column);
@@ -215,9 +138,8 @@ AddBusinessScreen::AddBusinessScreen(AppScope& scope, QWidget* parent)
     m_address->setFont(theme.text(AppTextStyle::bodyLarge).font());
     m_address->viewport()->setAutoFillBackground(false);
     m_address->document()->setDocumentMargin(0);
-    const int lineHeight = theme.text(AppTextStyle::bodyLarge).lineHeight;
-    m_addressFrame = new FieldFrame(m_address, false, m_column);
-    m_addressFrame->setFixedHeight(kFieldTopPadding + 2 * lineHeight + kFieldBottomPadding + 4);
+    m_addressFrame = new AppFieldFrame(m_address, false, m_column);
+    m_addressFrame->setFixedHeight(AppFieldFrame::heightForTextLines(2));
     form->addWidget(m_addressFrame);
 
     auto* card = new AppCard(m_column);

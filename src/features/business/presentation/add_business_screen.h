@@ -11,6 +11,7 @@ class QVBoxLayout;
 namespace quorvane {
 
 class AddBusinessController;
+class AppFieldFrame;
 class AppButton;
 class AppSpinner;
 class AppScope;
@@ -34,8 +35,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    class FieldFrame;
-
     void buildBlockSaleRow();
     void retranslate();
     void pointBackArrow();
@@ -46,10 +45,10 @@ private:
     QLabel* m_title;
     QLabel* m_description;
     AppTextField* m_name;
-    FieldFrame* m_currencyFrame;
+    AppFieldFrame* m_currencyFrame;
     QComboBox* m_currency;
     AppTextField* m_phone;
-    FieldFrame* m_addressFrame;
+    AppFieldFrame* m_addressFrame;
     QPlainTextEdit* m_address;
     QVBoxLayout* m_blockSaleCard;
     AppSwitchRow* m_blockSale = nullptr;

@@ -1,0 +1,99 @@
+#include "core/widgets/app_field_frame.h"
+
+#include "core/widgets/widget_style.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace quorvane {
+
+AppFieldFrame::AppFieldFrame(QWidget* editor, bool labelAlwaysUp, QWidget* parent)
+    : QWidget(parent)
+    , m_editor(editor)
+    , m_labelAlwaysUp(labelAlwaysUp) {
+    const int padding = appTheme().input.padding;
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(padding, kTopPadding, padding, kBottomPadding);
+    editor->setParent(this);
+    layout->addWidget(editor);
+    editor->installEventFilter(this);
+    setFocusProxy(editor);
+    setCursor(qobject_cast<QComboBox*>(editor) ? Qt::PointingHandCursor : Qt::IBeamCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+int AppFieldFrame::heightForTextLines(int lines) {
+    // A little slack below the last line so its descenders and the caret
+    // are not clipped.
+    return kTopPadding + lines * appTheme().text(AppTextStyle::bodyLarge).lineHeight + kBottomPadding + 4;
+}
+
+void AppFieldFrame::setLabel(const QString& label) {
+    m_label = label;
+    update();
+}
+
+void AppFieldFrame::setHint(const QString& hint) {
+    m_hint = hint;
+    refresh();
+}
+
+void AppFieldFrame::setHasContent(bool hasContent) {
+    m_hasContent = hasContent;
+    refresh();
+}
+
+bool AppFieldFrame::isLabelFloating() const {
+    return m_labelAlwaysUp || m_hasContent || editorHasFocus();
+}
+
+bool AppFieldFrame::editorHasFocus() const {
+    return m_editor->hasFocus() || m_editor->isAncestorOf(focusWidget());
+}
+
+void AppFieldFrame::refresh() {
+    // Over the resting label a hint would be unreadable.
+    if (!m_hint.isEmpty())
+        m_editor->setProperty("placeholderText", isLabelFloating() || m_label.isEmpty() ? m_hint : QString());
+    update();
+}
+
+bool AppFieldFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_editor && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        refresh();
+    return QWidget::eventFilter(watched, event);
+}
+
+void AppFieldFrame::mousePressEvent(QMouseEvent*) {
+    m_editor->setFocus(Qt::MouseFocusReason);
+    if (auto* combo = qobject_cast<QComboBox*>(m_editor)) combo->showPopup();
+}
+
+void AppFieldFrame::paintEvent(QPaintEvent*) {
+    const AppThemeData& theme = appTheme();
+    const AppInputStyle& input = theme.input;
+    const AppInputState& state = input.state(editorHasFocus(), false);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal half = state.borderWidth / 2;
+    p.setPen(QPen(state.borderColor, state.borderWidth));
+    p.setBrush(input.fill);
+    p.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), input.radius, input.radius);
+
+    const bool floating = isLabelFloating();
+    AppTextStyleSpec style = theme.text(floating ? AppTextStyle::bodySmall : AppTextStyle::bodyLarge);
+    style.weight = floating ? state.labelWeight : 400;
+    p.setFont(style.font());
+    p.setPen(floating ? state.labelColor : theme.colors.onSurfaceVariant);
+    const QRect area = rect().adjusted(input.padding, 0, -input.padding, 0);
+    // Unfocused and empty, the label sits where the first line of text goes.
+    const QRect labelRect = floating ? QRect(area.left(), kFloatingLabelTop, area.width(), style.lineHeight)
+                                     : QRect(area.left(), kTopPadding, area.width(), style.lineHeight);
+    const Qt::Alignment align = Qt::AlignAbsolute | Qt::AlignVCenter |
+                                (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
+    p.drawText(labelRect, int(align), m_label);
+}
+
+} // namespace quorvane
