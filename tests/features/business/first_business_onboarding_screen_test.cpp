@@ -3,6 +3,7 @@
 #include "core/providers/auth_session_notifier.h"
 #include "core/theme/app_theme_controller.h"
 #include "core/widgets/app_button.h"
+#include "core/widgets/app_field_frame.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/app_switch_row.h"
 #include "core/widgets/app_text_field.h"
@@ -138,6 +139,48 @@ TEST_F(OnboardingScreenTest, ANewLanguageRelabelsThePageAndKeepsWhatWasTyped) {
     EXPECT_EQ(page(), 2);
 }
 
+TEST_F(OnboardingScreenTest, AddressTakesTwoLinesKeepsThemThroughARelayoutAndTabMovesOn) {
+    showAt(600);
+    screen.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
+    screen.controller().setBusinessName("Shop");
+    click("onboardingPrimaryButton");
+    click("onboardingPrimaryButton");
+    ASSERT_EQ(page(), 2);
+    auto frameOf = [](QPlainTextEdit* editor) {
+        return dynamic_cast<AppFieldFrame*>(editor->parentWidget());
+    };
+    auto* address = find<QPlainTextEdit>("onboardingAddressField");
+    ASSERT_NE(frameOf(address), nullptr);
+    EXPECT_EQ(frameOf(address)->label(), "Address");
+    EXPECT_FALSE(frameOf(address)->isLabelFloating());
+    // The hint would sit on top of the resting label.
+    EXPECT_EQ(address->placeholderText(), "");
+
+    address->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(frameOf(address)->isLabelFloating());
+    EXPECT_EQ(address->placeholderText(), "123 Main St, City, Country");
+    QTest::keyClicks(address, "1 Main St");
+    QTest::keyClick(address, Qt::Key_Return);
+    QTest::keyClicks(address, "Springfield");
+    QTest::keyClick(address, Qt::Key_Tab);
+    EXPECT_EQ(address->toPlainText(), "1 Main St\nSpringfield");
+    EXPECT_EQ(screen.controller().address(), "1 Main St\nSpringfield");
+    EXPECT_FALSE(address->hasFocus());
+    EXPECT_TRUE(find("onboardingBlockSaleSwitch")->isAncestorOf(QApplication::focusWidget()));
+
+    screen.resize(1200, 760);
+    ASSERT_TRUE(waitUntil([&] { return screen.isWide(); }));
+    address = find<QPlainTextEdit>("onboardingAddressField");
+    EXPECT_EQ(address->toPlainText(), "1 Main St\nSpringfield");
+    EXPECT_TRUE(frameOf(address)->isLabelFloating());
+
+    screen.setLocale(QLocale(QLocale::German));
+    address = find<QPlainTextEdit>("onboardingAddressField");
+    EXPECT_EQ(address->toPlainText(), "1 Main St\nSpringfield");
+    EXPECT_EQ(frameOf(address)->label(), "Adresse");
+}
+
 // --- Walking the pages ---
 
 struct WalkCase {
@@ -181,6 +224,10 @@ TEST_P(OnboardingWalk, CreatesTheBusinessFromWhatWasTypedAndClicked) {
     ASSERT_EQ(page(), 2);
 
     QTest::keyClicks(edit("onboardingPhoneField"), " 0700 111 222 ");
+    auto* address = find<QPlainTextEdit>("onboardingAddressField");
+    QTest::keyClicks(address, "12 Harbour Road");
+    QTest::keyClick(address, Qt::Key_Return);
+    QTest::keyClicks(address, "Port Town ");
     auto* blockSale = find<AppSwitchRow>("onboardingBlockSaleSwitch");
     EXPECT_TRUE(blockSale->isChecked());
     QTest::mouseClick(blockSale->switchButton(), Qt::LeftButton);
@@ -202,7 +249,7 @@ TEST_P(OnboardingWalk, CreatesTheBusinessFromWhatWasTypedAndClicked) {
     EXPECT_EQ(stored[0].name, "Sunrise Cafe");
     EXPECT_EQ(stored[0].currency, "KES");
     EXPECT_EQ(stored[0].phone, "0700 111 222");
-    EXPECT_FALSE(stored[0].address.has_value());
+    EXPECT_EQ(stored[0].address, "12 Harbour Road\nPort Town");
     EXPECT_FALSE(stored[0].blockSaleWhenOutOfStock);
     EXPECT_EQ(session.state()->displayName, "Maya");
 }

@@ -5,6 +5,7 @@
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_card.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/app_field_frame.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/app_switch_row.h"
 #include "core/widgets/app_text_field.h"
@@ -967,7 +968,8 @@ QWidget* FirstBusinessOnboardingScreen::buildBusinessNamePage() {
 }
 
 QWidget* FirstBusinessOnboardingScreen::buildDetailsPage() {
-    const AppColorScheme& c = appTheme().colors;
+    const AppThemeData& theme = appTheme();
+    const AppColorScheme& c = theme.colors;
     const bool restaurant = m_controller->isRestaurant();
     auto* column = new QWidget;
     auto* layout = new QVBoxLayout(column);
@@ -986,12 +988,28 @@ QWidget* FirstBusinessOnboardingScreen::buildDetailsPage() {
     layout->addWidget(phone);
     m_parts->phone = phone;
 
-    auto* address =
-        makeTextField(m_texts.address(), m_texts.addressExample(), QStringLiteral("onboardingAddressField"));
-    address->setText(m_controller->address());
-    connect(address, &AppTextField::textChanged, m_controller,
-            &FirstBusinessOnboardingController::setAddress);
-    layout->addWidget(address);
+    // Two lines, as an address is written on a receipt; Tab still moves on.
+    // The input-method hints are left alone so on-screen keyboards start
+    // each sentence with a capital.
+    auto* address = new QPlainTextEdit;
+    address->setObjectName(QStringLiteral("onboardingAddressField"));
+    address->setFrameShape(QFrame::NoFrame);
+    address->setTabChangesFocus(true);
+    address->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    address->setFont(theme.text(AppTextStyle::bodyLarge).font());
+    address->viewport()->setAutoFillBackground(false);
+    address->document()->setDocumentMargin(0);
+    address->setPlainText(m_controller->address());
+    auto* addressFrame = new AppFieldFrame(address, false);
+    addressFrame->setFixedHeight(AppFieldFrame::heightForTextLines(2));
+    addressFrame->setLabel(m_texts.address());
+    addressFrame->setHint(m_texts.addressExample());
+    addressFrame->setHasContent(!address->document()->isEmpty());
+    connect(address, &QPlainTextEdit::textChanged, this, [this, address, addressFrame] {
+        addressFrame->setHasContent(!address->document()->isEmpty());
+        m_controller->setAddress(address->toPlainText());
+    });
+    layout->addWidget(addressFrame);
 
     auto* box = new AppCard;
     box->setContentsMargins(0, 0, 0, 0);
