@@ -5,6 +5,8 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace quorvane {
@@ -22,6 +24,7 @@ AppFieldFrame::AppFieldFrame(QWidget* editor, bool labelAlwaysUp, QWidget* paren
     setFocusProxy(editor);
     setCursor(qobject_cast<QComboBox*>(editor) ? Qt::PointingHandCursor : Qt::IBeamCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    alignToLayout();
 }
 
 int AppFieldFrame::heightForTextLines(int lines) {
@@ -64,6 +67,22 @@ bool AppFieldFrame::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_editor && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
         refresh();
     return QWidget::eventFilter(watched, event);
+}
+
+void AppFieldFrame::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange) alignToLayout();
+}
+
+void AppFieldFrame::alignToLayout() {
+    // A text editor aligns each line by its own script; like the label, the
+    // lines of an Arabic form start at the right whatever is typed.
+    auto* text = qobject_cast<QPlainTextEdit*>(m_editor);
+    if (!text) return;
+    QTextOption option = text->document()->defaultTextOption();
+    option.setAlignment(Qt::AlignAbsolute |
+                        (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
+    text->document()->setDefaultTextOption(option);
 }
 
 void AppFieldFrame::mousePressEvent(QMouseEvent*) {

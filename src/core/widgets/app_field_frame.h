@@ -31,11 +31,13 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     bool editorHasFocus() const;
+    void alignToLayout();
     void refresh();
 
     QWidget* m_editor;

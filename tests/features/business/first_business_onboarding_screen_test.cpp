@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTextCursor>
 
 #include <gtest/gtest.h>
 
@@ -179,6 +180,11 @@ TEST_F(OnboardingScreenTest, AddressTakesTwoLinesKeepsThemThroughARelayoutAndTab
     address = find<QPlainTextEdit>("onboardingAddressField");
     EXPECT_EQ(address->toPlainText(), "1 Main St\nSpringfield");
     EXPECT_EQ(frameOf(address)->label(), "Adresse");
+
+    // Latin letters in a right-to-left form still start at the right.
+    screen.setLayoutDirection(Qt::RightToLeft);
+    address = find<QPlainTextEdit>("onboardingAddressField");
+    EXPECT_GT(address->cursorRect(QTextCursor(address->document())).x(), address->width() / 2);
 }
 
 // --- Walking the pages ---
