@@ -2,6 +2,7 @@
 
 #include "core/widgets/widget_style.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QPainter>
@@ -53,7 +54,8 @@ bool AppFieldFrame::isLabelFloating() const {
 }
 
 bool AppFieldFrame::editorHasFocus() const {
-    return m_editor->hasFocus() || m_editor->isAncestorOf(focusWidget());
+    // Not focusWidget(): it keeps naming the editor after focus has moved on.
+    return m_editor->hasFocus() || m_editor->isAncestorOf(QApplication::focusWidget());
 }
 
 void AppFieldFrame::refresh() {

@@ -161,6 +161,12 @@ TEST_F(OnboardingScreenTest, AddressTakesTwoLinesKeepsThemThroughARelayoutAndTab
     address->setFocus(Qt::TabFocusReason);
     EXPECT_TRUE(frameOf(address)->isLabelFloating());
     EXPECT_EQ(address->placeholderText(), "123 Main St, City, Country");
+    // Left empty, the label comes back to rest.
+    QTest::keyClick(address, Qt::Key_Tab);
+    EXPECT_FALSE(frameOf(address)->isLabelFloating());
+    EXPECT_EQ(address->placeholderText(), "");
+
+    address->setFocus(Qt::TabFocusReason);
     QTest::keyClicks(address, "1 Main St");
     QTest::keyClick(address, Qt::Key_Return);
     QTest::keyClicks(address, "Springfield");
