@@ -5,10 +5,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTextDocument>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace quorvane {
 
@@ -29,9 +32,19 @@ AppFieldFrame::AppFieldFrame(QWidget* editor, bool labelAlwaysUp, QWidget* paren
 }
 
 int AppFieldFrame::heightForTextLines(int lines) {
+    const AppTextStyleSpec& style = appTheme().text(AppTextStyle::bodyLarge);
+    // A line is as tall as the tallest font it may fall back to: Arabic text
+    // takes a font with far more line spacing than the Latin one.
+    int lineHeight = style.lineHeight;
+    const QFont font = style.font();
+    for (const QString& family : font.families()) {
+        QFont single(font);
+        single.setFamilies({family});
+        lineHeight = std::max(lineHeight, QFontMetrics(single).lineSpacing());
+    }
     // A little slack below the last line so its descenders and the caret
     // are not clipped.
-    return kTopPadding + lines * appTheme().text(AppTextStyle::bodyLarge).lineHeight + kBottomPadding + 4;
+    return kTopPadding + lines * lineHeight + kBottomPadding + 4;
 }
 
 void AppFieldFrame::setLabel(const QString& label) {
