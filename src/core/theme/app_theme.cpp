@@ -166,19 +166,13 @@ AppThemeData base(const AppColorScheme& c) {
     return t;
 }
 
-QString css(const QColor& color) {
-    return QStringLiteral("rgba(%1,%2,%3,%4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(color.alpha());
-}
-
 QString buttonRule(const QString& selector, const AppButtonStyle& b, const QColor& stateLayer) {
-    const QString background = b.background.isValid() ? css(b.background) : QStringLiteral("transparent");
-    const QString border = b.borderColor.isValid()
-                               ? QStringLiteral("%1px solid %2").arg(b.borderWidth).arg(css(b.borderColor))
-                               : QStringLiteral("none");
+    const QString background =
+        b.background.isValid() ? cssColor(b.background) : QStringLiteral("transparent");
+    const QString border =
+        b.borderColor.isValid()
+            ? QStringLiteral("%1px solid %2").arg(b.borderWidth).arg(cssColor(b.borderColor))
+            : QStringLiteral("none");
     QColor hover = b.background.isValid() ? b.background : stateLayer;
     if (b.background.isValid())
         hover = hover.lighter(108);
@@ -187,14 +181,22 @@ QString buttonRule(const QString& selector, const AppButtonStyle& b, const QColo
     return QStringLiteral("%1 { background: %2; color: %3; border: %4; border-radius: %5px;"
                           " padding: %6px %7px; font-weight: 600; }\n"
                           "%1:hover { background: %8; }\n")
-        .arg(selector, background, css(b.foreground), border)
+        .arg(selector, background, cssColor(b.foreground), border)
         .arg(b.radius)
         .arg(b.padding.top())
         .arg(b.padding.left())
-        .arg(css(hover));
+        .arg(cssColor(hover));
 }
 
 } // namespace
+
+QString cssColor(const QColor& color) {
+    return QStringLiteral("rgba(%1,%2,%3,%4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alpha());
+}
 
 QFont AppTextStyleSpec::font() const {
     QFont f;
@@ -263,35 +265,35 @@ QString AppThemeData::styleSheet() const {
     qss += buttonRule(QStringLiteral("QPushButton[appVariant=\"text\"]"), textButton, c.primary);
     qss +=
         QStringLiteral("QPushButton[appVariant]:disabled { background: %1; color: %2; border-color: %1; }\n")
-            .arg(css(withOpacity(c.onSurface, 0.12)), css(withOpacity(c.onSurface, 0.38)));
+            .arg(cssColor(withOpacity(c.onSurface, 0.12)), cssColor(withOpacity(c.onSurface, 0.38)));
     qss += QStringLiteral("QPushButton[appVariant=\"outlined\"]:focus, QPushButton[appVariant=\"text\"]:focus"
                           " { border: 2px solid %1; }\n")
-               .arg(css(c.primary));
+               .arg(cssColor(c.primary));
     qss += QStringLiteral("QToolTip { background: %1; color: %2; border: none; border-radius: 4px;"
                           " padding: 4px 8px; }\n")
-               .arg(css(c.inverseSurface), css(c.onInverseSurface));
+               .arg(cssColor(c.inverseSurface), cssColor(c.onInverseSurface));
     qss += QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 2px; max-height: 4px;"
                           " color: transparent; }\n"
                           "QProgressBar::chunk { background: %2; border-radius: 2px; }\n")
-               .arg(css(progressTrack), css(progress));
+               .arg(cssColor(progressTrack), cssColor(progress));
     qss += QStringLiteral("QMenu { background: %1; color: %2; border: 1px solid %3; border-radius: 8px;"
                           " padding: 4px; }\n"
                           "QMenu::item { padding: 8px 16px; border-radius: 6px; }\n"
                           "QMenu::item:selected { background: %4; }\n")
-               .arg(css(c.surfaceContainer), css(c.onSurface), css(c.outlineVariant),
-                    css(withOpacity(c.onSurface, 0.08)));
+               .arg(cssColor(c.surfaceContainer), cssColor(c.onSurface), cssColor(c.outlineVariant),
+                    cssColor(withOpacity(c.onSurface, 0.08)));
     qss += QStringLiteral("QFrame[frameShape=\"4\"], QFrame[frameShape=\"5\"] { border: none; background: %1;"
                           " min-height: 1px; max-height: 1px; }\n"
                           "QFrame[frameShape=\"5\"] { min-height: 0; max-height: 16777215px; min-width: 1px;"
                           " max-width: 1px; }\n")
-               .arg(css(divider));
+               .arg(cssColor(divider));
     qss += QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 0; }\n"
                           "QScrollBar:horizontal { background: transparent; height: 10px; margin: 0; }\n"
                           "QScrollBar::handle { background: %1; border-radius: 4px; min-height: 32px;"
                           " min-width: 32px; margin: 2px; }\n"
                           "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }\n"
                           "QScrollBar::add-page, QScrollBar::sub-page { background: none; }\n")
-               .arg(css(withOpacity(c.onSurfaceVariant, 0.5)));
+               .arg(cssColor(withOpacity(c.onSurfaceVariant, 0.5)));
     return qss;
 }
 

@@ -143,4 +143,7 @@ public:
     static QStringList fontFamilies();
 };
 
+// A colour as a style sheet takes it, alpha included.
+QString cssColor(const QColor& color);
+
 } // namespace quorvane

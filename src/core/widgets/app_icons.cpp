@@ -9,15 +9,15 @@ namespace quorvane {
 
 namespace {
 
-class VectorIconEngine : public QIconEngine {
+class PaintedIconEngine : public QIconEngine {
 public:
-    VectorIconEngine(AppIconKind kind, QColor color)
-        : m_kind(kind)
+    PaintedIconEngine(IconPainter paint, QColor color)
+        : m_paint(std::move(paint))
         , m_color(color) {}
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
         QColor color = m_color;
         if (mode == QIcon::Disabled) color.setAlphaF(0.38f);
-        paintAppIcon(*painter, rect, m_kind, color);
+        m_paint(*painter, rect, color);
     }
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
         QPixmap pm(size);
@@ -26,10 +26,10 @@ public:
         paint(&painter, QRect(QPoint(), size), mode, state);
         return pm;
     }
-    QIconEngine* clone() const override { return new VectorIconEngine(m_kind, m_color); }
+    QIconEngine* clone() const override { return new PaintedIconEngine(m_paint, m_color); }
 
 private:
-    AppIconKind m_kind;
+    IconPainter m_paint;
     QColor m_color;
 };
 
@@ -181,7 +181,12 @@ void paintAppIcon(QPainter& p, const QRectF& rect, AppIconKind kind, const QColo
 }
 
 QIcon appIcon(AppIconKind kind, const QColor& color) {
-    return QIcon(new VectorIconEngine(kind, color));
+    return paintedIcon([kind](QPainter& p, const QRectF& r, const QColor& c) { paintAppIcon(p, r, kind, c); },
+                       color);
+}
+
+QIcon paintedIcon(IconPainter paint, const QColor& color) {
+    return QIcon(new PaintedIconEngine(std::move(paint), color));
 }
 
 void paintTintedIcon(QPainter& painter, const QRect& rect, const QIcon& icon, const QColor& color) {

@@ -36,6 +36,11 @@ enum class AppIconKind {
 
 void paintAppIcon(QPainter& painter, const QRectF& rect, AppIconKind kind, const QColor& color);
 QIcon appIcon(AppIconKind kind, const QColor& color);
+
+// An icon drawn fresh at every size by paint, in one colour that fades when
+// the icon is disabled.
+using IconPainter = std::function<void(QPainter&, const QRectF&, const QColor&)>;
+QIcon paintedIcon(IconPainter paint, const QColor& color);
 // Paints any icon in one colour (its shape, not its own colours).
 void paintTintedIcon(QPainter& painter, const QRect& rect, const QIcon& icon, const QColor& color);
 

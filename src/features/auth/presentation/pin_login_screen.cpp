@@ -45,14 +45,6 @@ constexpr int kWideMargin = 32;
 constexpr int kNarrowMargin = 20;
 constexpr int kTwoColumnGridWidth = 340;
 
-QString cssColor(const QColor& color) {
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(color.alpha());
-}
-
 QString wordMarkHtml(int pixelSize, const QColor& color) {
     // "POS" heavy right after the light product word, one Latin run in every language.
     return QStringLiteral("<span style=\"font-size:%1px; font-weight:300; color:%2;\">Quorvane</span>"

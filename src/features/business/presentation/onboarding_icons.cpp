@@ -3,7 +3,6 @@
 #include "core/widgets/app_icons.h"
 #include "features/shell/presentation/shell_icons.h"
 
-#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -11,32 +10,6 @@
 namespace quorvane {
 
 namespace {
-
-class OnboardingIconEngine : public QIconEngine {
-public:
-    OnboardingIconEngine(OnboardingIcon icon, QColor color, bool rtl)
-        : m_icon(icon)
-        , m_color(color)
-        , m_rtl(rtl) {}
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
-        QColor color = m_color;
-        if (mode == QIcon::Disabled) color.setAlphaF(0.38f);
-        paintOnboardingIcon(*painter, rect, m_icon, color, m_rtl);
-    }
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        QPixmap pm(size);
-        pm.fill(Qt::transparent);
-        QPainter painter(&pm);
-        paint(&painter, QRect(QPoint(), size), mode, state);
-        return pm;
-    }
-    QIconEngine* clone() const override { return new OnboardingIconEngine(m_icon, m_color, m_rtl); }
-
-private:
-    OnboardingIcon m_icon;
-    QColor m_color;
-    bool m_rtl;
-};
 
 void drawArrow(QPainter& p) {
     p.drawLine(QPointF(19, 12), QPointF(5, 12));
@@ -193,7 +166,9 @@ void paintOnboardingIcon(QPainter& p, const QRectF& rect, OnboardingIcon icon, c
 }
 
 QIcon onboardingIcon(OnboardingIcon icon, const QColor& color, bool rtl) {
-    return QIcon(new OnboardingIconEngine(icon, color, rtl));
+    return paintedIcon([icon, rtl](QPainter& p, const QRectF& r,
+                                   const QColor& c) { paintOnboardingIcon(p, r, icon, c, rtl); },
+                       color);
 }
 
 } // namespace quorvane

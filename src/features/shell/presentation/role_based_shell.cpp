@@ -3,7 +3,7 @@
 #include "core/widgets/app_error_panel.h"
 #include "features/shell/presentation/app_shell.h"
 #include "features/shell/presentation/shell_placeholder_screen.h"
-#include "features/shell/presentation/shell_texts.h"
+#include "l10n/widget_texts.h"
 
 #include <QEvent>
 #include <QStackedWidget>
@@ -17,7 +17,7 @@ RoleBasedShell::RoleBasedShell(AppConfig config, ShellSession& session, ShellCou
     , m_factory(std::move(factory)) {
     setObjectName(QStringLiteral("roleBasedShell"));
     m_controller =
-        new RoleBasedShellController(std::move(config), session, std::move(feeds), shellTexts(this), this);
+        new RoleBasedShellController(std::move(config), session, std::move(feeds), textsFor(this), this);
     m_stack = new QStackedWidget(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -119,7 +119,7 @@ void RoleBasedShell::openProfileFrom(QWidget* origin) {
 
 void RoleBasedShell::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::LocaleChange) m_controller->setTexts(shellTexts(this));
+    if (event->type() == QEvent::LocaleChange) m_controller->setTexts(textsFor(this));
 }
 
 } // namespace quorvane

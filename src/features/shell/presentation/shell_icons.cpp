@@ -1,6 +1,7 @@
 #include "features/shell/presentation/shell_icons.h"
 
-#include <QIconEngine>
+#include "core/widgets/app_icons.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -168,29 +169,6 @@ void drawGlyph(QPainter& p, ShellGlyph glyph, const QColor& color) {
     }
 }
 
-// Draws the glyph fresh at every size, so the icon stays sharp.
-class ShellIconEngine : public QIconEngine {
-public:
-    ShellIconEngine(ShellGlyph glyph, QColor color)
-        : m_glyph(glyph)
-        , m_color(color) {}
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override {
-        paintShellIcon(*painter, rect, m_glyph, m_color);
-    }
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        QPixmap pm(size);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        paint(&p, QRect(QPoint(), size), mode, state);
-        return pm;
-    }
-    QIconEngine* clone() const override { return new ShellIconEngine(m_glyph, m_color); }
-
-private:
-    ShellGlyph m_glyph;
-    QColor m_color;
-};
-
 } // namespace
 
 void paintShellIcon(QPainter& painter, const QRectF& rect, ShellGlyph glyph, const QColor& color) {
@@ -203,7 +181,8 @@ void paintShellIcon(QPainter& painter, const QRectF& rect, ShellGlyph glyph, con
 }
 
 QIcon shellIcon(ShellGlyph glyph, const QColor& color) {
-    return QIcon(new ShellIconEngine(glyph, color));
+    return paintedIcon(
+        [glyph](QPainter& p, const QRectF& r, const QColor& c) { paintShellIcon(p, r, glyph, c); }, color);
 }
 
 } // namespace quorvane

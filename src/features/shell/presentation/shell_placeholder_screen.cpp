@@ -2,8 +2,8 @@
 
 #include "core/widgets/widget_style.h"
 #include "features/shell/presentation/shell_icons.h"
-#include "features/shell/presentation/shell_texts.h"
 #include "features/shell/presentation/staff_account_menu_button.h"
+#include "l10n/widget_texts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,7 +32,7 @@ ShellPlaceholderScreen::ShellPlaceholderScreen(const QString& title, ShellSessio
         auto* back = new QToolButton(bar);
         back->setObjectName(QStringLiteral("placeholderBack"));
         back->setAutoRaise(true);
-        back->setToolTip(shellTexts(this).back());
+        back->setToolTip(textsFor(this).back());
         back->setText(layoutDirection() == Qt::RightToLeft ? QStringLiteral("→") : QStringLiteral("←"));
         connect(back, &QToolButton::clicked, this, [onBack = std::move(onBack)] { onBack(); });
         row->addWidget(back);

@@ -4,7 +4,7 @@
 #include "features/shell/presentation/role_based_shell.h"
 #include "features/shell/presentation/shell_icons.h"
 #include "features/shell/presentation/shell_session.h"
-#include "features/shell/presentation/shell_texts.h"
+#include "l10n/widget_texts.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -99,7 +99,7 @@ void StaffAccountMenuButton::refresh() {
     // No space at all while nobody is signed in, even if a layout shows it.
     setFixedSize(signedIn ? QSize(40, 40) : QSize(0, 0));
     setIcon(shellIcon(ShellGlyph{ShellIcon::account, false}, appTheme().colors.onSurfaceVariant));
-    setToolTip(shellTexts(this).account());
+    setToolTip(textsFor(this).account());
 }
 
 void StaffAccountMenuButton::changeEvent(QEvent* event) {
@@ -111,7 +111,7 @@ QMenu* StaffAccountMenuButton::buildMenu() {
     const auto staff = m_session.currentStaff();
     if (!staff) return nullptr;
     delete m_menu;
-    const AppLocalizations texts = shellTexts(this);
+    const AppLocalizations texts = textsFor(this);
     const AppColorScheme& c = appTheme().colors;
     m_menu = new QMenu(this);
     m_menu->setObjectName(QStringLiteral("staffAccountMenu"));
