@@ -4,7 +4,10 @@
 #include "core/database/app_database.h"
 #include "core/database/daos/business_dao.h"
 #include "core/providers/app_locale_preference_notifier.h"
+#include "core/providers/app_providers.h"
 #include "core/providers/app_theme_mode_preference_notifier.h"
+#include "core/providers/database_providers.h"
+#include "core/providers/preference_providers.h"
 #include "core/state/app_lifecycle.h"
 #include "core/state/app_scope.h"
 #include "core/sync/server_reachability.h"
@@ -14,6 +17,7 @@
 #include "core/theme/app_theme_controller.h"
 #include "core/widgets/widget_style.h"
 #include "features/auth/presentation/app_session_gate.h"
+#include "features/business/business_providers.h"
 #include "l10n/app_language.h"
 #include "l10n/widget_texts.h"
 
@@ -37,18 +41,20 @@ namespace {
 // The root's wiring of the sync bootstrap to the scope.
 SyncBootstrapController::Dependencies syncBootstrapDependencies(AppScope& scope) {
     SyncBootstrapController::Dependencies deps;
-    deps.syncService = [&scope]() -> SyncService& { return scope.syncServiceProvider(); };
-    deps.sendHeartbeat = [&scope] { scope.anonymousUsageService().sendHeartbeat(scope.appConfigProvider()); };
+    deps.syncService = [&scope]() -> SyncService& { return scope[syncServiceProvider]; };
+    deps.sendHeartbeat = [&scope] {
+        scope[anonymousUsageServiceProvider].sendHeartbeat(scope.appConfigProvider());
+    };
     deps.serverReachable = [] { return serverReachable(readSyncServerUrl()); };
-    deps.bootstrapDone = [&scope]() -> QCoro::Task<void> { co_await scope.appBootstrapProvider().future(); };
+    deps.bootstrapDone = [&scope]() -> QCoro::Task<void> { co_await scope[appBootstrapProvider].future(); };
     deps.anyBusinessSyncEnabled = [&scope]() -> QCoro::Task<bool> {
-        const std::shared_ptr<AppDatabase> db = scope.databaseProvider().read();
+        const std::shared_ptr<AppDatabase> db = scope[databaseProvider].read();
         const QList<BusinessesData> rows = co_await db->businessDao().all();
         for (const BusinessesData& row : rows)
             if (row.syncEnabled) co_return true;
         co_return false;
     };
-    deps.refreshBusinesses = [&scope] { scope.businessesStreamProvider().invalidate(); };
+    deps.refreshBusinesses = [&scope] { scope[businessesStreamProvider].invalidate(); };
     return deps;
 }
 
@@ -103,7 +109,7 @@ QuorvaneApp::QuorvaneApp(AppScope& scope, QWidget* parent)
     , m_scope(scope) {
     setObjectName(QStringLiteral("quorvaneApp"));
 
-    auto& themePreference = m_scope.appThemeModePreferenceProvider();
+    auto& themePreference = m_scope[appThemeModePreferenceProvider];
     m_theme = new AppThemeController(m_scope.appConfigProvider().flavor, themePreference.current(), this);
     connect(&themePreference, &NotifierBase::changed, this, [this, &themePreference] {
         const auto mode = themePreference.current();
@@ -111,17 +117,17 @@ QuorvaneApp::QuorvaneApp(AppScope& scope, QWidget* parent)
         crossFadeFromCurrentLook();
         m_theme->setMode(mode);
     });
-    connect(&m_scope.appLocalePreferenceProvider(), &NotifierBase::changed, this,
-            &QuorvaneApp::applyLanguage);
+    connect(&m_scope[appLocalePreferenceProvider], &NotifierBase::changed, this, &QuorvaneApp::applyLanguage);
     applyLanguage();
 
     m_sync = new SyncBootstrapController(syncBootstrapDependencies(m_scope), m_scope.scheduler(), this);
     // Created with the wrapper, so the engine starts its own schedule now and
     // lives for the whole run.
-    m_scope.syncServiceProvider();
-    connect(&m_scope.appLifecycle(), &AppLifecycle::stateChanged, this, [this](AppLifecycleState state) {
-        if (state == AppLifecycleState::resumed && m_firstFrameSeen) m_sync->onResumed();
-    });
+    m_scope[syncServiceProvider];
+    connect(&m_scope[appLifecycleProvider], &AppLifecycle::stateChanged, this,
+            [this](AppLifecycleState state) {
+                if (state == AppLifecycleState::resumed && m_firstFrameSeen) m_sync->onResumed();
+            });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -143,7 +149,7 @@ QuorvaneApp::QuorvaneApp(AppScope& scope, QWidget* parent)
 QuorvaneApp::~QuorvaneApp() = default;
 
 void QuorvaneApp::applyLanguage() {
-    const AppLocalePreference preference = m_scope.appLocalePreferenceProvider().current();
+    const AppLocalePreference preference = m_scope[appLocalePreferenceProvider].current();
     const std::optional<QString> code = languageCodeOf(preference);
     // "system" lets the device's preferred languages decide; none supported gives Arabic.
     const QString language =
@@ -188,7 +194,7 @@ void QuorvaneApp::showEvent(QShowEvent* event) {
     window()->setWindowTitle(m_scope.appConfigProvider().appName);
     if (m_firstFrameSeen) return;
     m_firstFrameSeen = true;
-    m_scope.appLifecycle().watchWindow(window());
+    m_scope[appLifecycleProvider].watchWindow(window());
     // After the first frame has been drawn.
     QTimer::singleShot(0, this, &QuorvaneApp::afterFirstFrame);
 }

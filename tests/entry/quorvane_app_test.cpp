@@ -2,10 +2,12 @@
 
 #include "core/providers/app_locale_preference_notifier.h"
 #include "core/providers/app_theme_mode_preference_notifier.h"
+#include "core/providers/preference_providers.h"
 #include "core/sync/sync_bootstrap_controller.h"
 #include "core/theme/app_theme_controller.h"
 #include "features/auth/presentation/app_session_gate.h"
 #include "features/auth/presentation/pin_login_screen.h"
+#include "features/business/business_providers.h"
 #include "features/business/domain/business_repository.h"
 #include "features/shell/presentation/role_based_shell.h"
 #include "support/app_scope_fixture.h"
@@ -48,10 +50,10 @@ TEST_F(QuorvaneAppTest, AppliesTheStoredLanguageAndTheme) {
     EXPECT_EQ(app->layoutDirection(), Qt::RightToLeft);
     EXPECT_TRUE(AppThemeController::current().isDark());
 
-    scope->appLocalePreferenceProvider().setPreference(AppLocalePreference::german);
+    (*scope)[appLocalePreferenceProvider].setPreference(AppLocalePreference::german);
     EXPECT_EQ(app->locale().language(), QLocale::German);
     EXPECT_EQ(app->layoutDirection(), Qt::LeftToRight);
-    scope->appThemeModePreferenceProvider().setPreference(AppThemeModePreference::light);
+    (*scope)[appThemeModePreferenceProvider].setPreference(AppThemeModePreference::light);
     EXPECT_FALSE(AppThemeController::current().isDark());
     // The old look fades out over the new one.
     EXPECT_NE(app->findChild<QLabel*>("themeCrossFade"), nullptr);
@@ -65,13 +67,13 @@ TEST_F(QuorvaneAppTest, TheOfflineBannerShowsOnlyWhileASynchronisedBusinessCanno
     QCoreApplication::processEvents();
     EXPECT_FALSE(app->offlineBanner()->isVisible());
 
-    BusinessEntity business = scope->businessRepositoryProvider()
+    BusinessEntity business = (*scope)[businessRepositoryProvider]
                                   .read()
                                   ->getById(addBusiness("Corner Shop").businessId)
                                   .result()
                                   .value();
     business.syncEnabled = true;
-    scope->businessRepositoryProvider().read()->update(business).waitForFinished();
+    (*scope)[businessRepositoryProvider].read()->update(business).waitForFinished();
     // The next probe, 12 seconds on, finds the server still unreachable.
     scheduler.advance(SyncBootstrapController::kProbeInterval);
     ASSERT_TRUE(waitUntil([&] { return app->offlineBanner()->isVisible(); }));

@@ -3,8 +3,10 @@
 #include "core/diagnostics/crash_logger.h"
 #include "core/providers/scoped_data_dir.h"
 #include "core/state/app_scope.h"
+#include "features/business/business_providers.h"
 #include "features/business/domain/business_repository.h"
 #include "features/staff/domain/staff_repository.h"
+#include "features/staff/staff_providers.h"
 #include "support/fake_clock.h"
 #include "support/fake_platform.h"
 #include "support/fake_scheduler.h"
@@ -35,7 +37,7 @@ protected:
         business.name = name;
         business.currency = QStringLiteral("USD");
         business.createdAt = clock.now();
-        return scope->businessRepositoryProvider()
+        return (*scope)[businessRepositoryProvider]
             .read()
             ->createFirstBusinessWithAdmin(adminName, business, pin)
             .result();
@@ -43,7 +45,7 @@ protected:
 
     StaffEntity addStaff(const QString& businessId, const QString& name, const QString& pin,
                          StaffRole role = StaffRole::cashier) {
-        return scope->staffRepositoryProvider().read()->create(businessId, name, pin, role).result();
+        return (*scope)[staffRepositoryProvider].read()->create(businessId, name, pin, role).result();
     }
 
     ScopedDataDir dataDir;

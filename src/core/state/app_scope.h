@@ -1,55 +1,30 @@
 #pragma once
 
 #include "core/config/app_config.h"
-#include "core/state/async_value.h"
-#include "core/state/future_provider.h"
-#include "core/state/live_source.h"
 #include "core/state/provider.h"
-#include "features/business/domain/business_entity.h"
+#include "core/state/provider_def.h"
 
 #include <QObject>
 
 #include <memory>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace quorvane {
 
-class AnonymousUsagePreferenceNotifier;
-class AppDatabase;
-class AnonymousUsageService;
-class AppLifecycle;
-class AuthSessionNotifier;
-class BusinessRepository;
-class BusinessSelection;
-class CategoryRepository;
-class CustomerRepository;
-class DashboardRepository;
-class ExpenseRepository;
-class KitchenRepository;
-class LiveListProviders;
-class PaymentMethodRepository;
-class ProductRepository;
-class RestaurantOrderProviders;
-class RestaurantTableRepository;
-class SalesRepository;
-class StaffRepository;
-class StockAdjustmentRepository;
-class AppLocalePreferenceNotifier;
-class AppThemeModePreferenceNotifier;
 class Clock;
-class FullscreenPreferenceNotifier;
-class PosCartProvider;
-class PosFeedbackPreferencesNotifier;
-class PrinterSettingsNotifier;
 class PreferenceStore;
 class Scheduler;
 class SyncService;
-class SelectedBusinessId;
 class WindowManager;
 
-// The one provider scope of a run. It is built with the edition's
-// configuration, which overrides the retail default, and owns the providers
-// that live for the whole run; each is created on its first read and
-// disposed with the scope.
+// The one provider scope of a run: the edition's configuration, the services
+// every provider may use, and one instance per provider definition, built on
+// its first read (`scope[productRepositoryProvider]`). Instances go in the
+// reverse order of their completed builds, so whatever a provider was built
+// from outlives it.
 class AppScope : public QObject {
     Q_OBJECT
 public:
@@ -69,98 +44,63 @@ public:
     ~AppScope() override;
 
     const AppConfig& appConfigProvider() const { return m_config; }
+    const Services& services() const { return m_services; }
     Clock& clock() const;
     Scheduler& scheduler() const;
     PreferenceStore& preferenceStore() const;
     WindowManager& windowManager() const;
 
-    // The one database of the run, created on the first read; the file opens
-    // at the first statement. Invalidating it closes it at once; the next read
-    // makes a new database object over the same file.
-    Provider<std::shared_ptr<AppDatabase>>& databaseProvider() { return *m_database; }
+    // The instance of def, built on the first read. A build that reads its
+    // own provider again, directly or not, throws std::logic_error.
+    template <typename T>
+    T& operator[](const ProviderDef<T>& def) {
+        return *static_cast<T*>(instance(&def, def.name(), &createErased<T>).get());
+    }
 
-    // The start-up work on the database (stored image paths made relative,
-    // missing staff accounts created); runs once per database object.
-    FutureProvider<Done>& appBootstrapProvider();
+    // The instance shared: for a provider that hands out a part of another's.
+    template <typename T>
+    std::shared_ptr<T> shared(const ProviderDef<T>& def) {
+        return std::static_pointer_cast<T>(instance(&def, def.name(), &createErased<T>));
+    }
 
-    // Repositories over the current database; rebuilt when it is.
-    Provider<std::shared_ptr<BusinessRepository>>& businessRepositoryProvider();
-    Provider<std::shared_ptr<ProductRepository>>& productRepositoryProvider();
-    Provider<std::shared_ptr<CategoryRepository>>& categoryRepositoryProvider();
-    Provider<std::shared_ptr<SalesRepository>>& salesRepositoryProvider();
-    Provider<std::shared_ptr<DashboardRepository>>& dashboardRepositoryProvider();
-    Provider<std::shared_ptr<StockAdjustmentRepository>>& stockAdjustmentRepositoryProvider();
-    Provider<std::shared_ptr<StaffRepository>>& staffRepositoryProvider();
-    Provider<std::shared_ptr<PaymentMethodRepository>>& paymentMethodRepositoryProvider();
-    Provider<std::shared_ptr<CustomerRepository>>& customerRepositoryProvider();
-    Provider<std::shared_ptr<ExpenseRepository>>& expenseRepositoryProvider();
-    Provider<std::shared_ptr<RestaurantTableRepository>>& restaurantTableRepositoryProvider();
-    Provider<std::shared_ptr<KitchenRepository>>& kitchenRepositoryProvider();
+    template <typename T>
+    bool isBuilt(const ProviderDef<T>& def) const {
+        return m_index.contains(&def);
+    }
 
-    SelectedBusinessId& selectedBusinessIdProvider();
-    // The live list of every business and the effective business drawn from
-    // it; disposed when nothing holds them.
-    AutoDisposeProvider<QList<BusinessEntity>>& businessesStreamProvider();
-    AutoDisposeProvider<std::optional<QString>>& effectiveBusinessIdProvider();
-    AutoDisposeProvider<std::optional<BusinessEntity>>& effectiveBusinessProvider();
-    // The live per-business (and per-product) lists: staffForBusinessProvider …
-    LiveListProviders& liveLists();
-    BusinessSelection& businessSelection();
-    // kitchenQueueProvider and openOrdersProvider.
-    RestaurantOrderProviders& restaurantOrderProviders();
-
-    // Who is signed in on this terminal.
-    AuthSessionNotifier& authSessionProvider();
-
-    // Foreground and background changes of the application.
-    AppLifecycle& appLifecycle();
-
-    AppLocalePreferenceNotifier& appLocalePreferenceProvider();
-    AppThemeModePreferenceNotifier& appThemeModePreferenceProvider();
-    FullscreenPreferenceNotifier& fullscreenPreferenceProvider();
-    PosFeedbackPreferencesNotifier& posFeedbackPreferencesProvider();
-    AnonymousUsagePreferenceNotifier& anonymousUsagePreferenceProvider();
-    AnonymousUsageService& anonymousUsageService();
-    PrinterSettingsNotifier& printerSettingsProvider();
-    PosCartProvider& posCartProvider();
-
-    // The one sync engine of the run, created on the first read. Until the
-    // engine exists it is a stand-in that does nothing.
-    SyncService& syncServiceProvider();
+    // Puts value in place of what def would build; before its first read,
+    // else std::logic_error.
+    template <typename T>
+    void overrideWith(const ProviderDef<T>& def, std::type_identity_t<std::shared_ptr<T>> value) {
+        setOverride(&def, def.name(), std::move(value));
+    }
+    // A provider of one kept value (a repository) that always gives value.
+    template <typename V>
+    void overrideWith(const ProviderDef<Provider<V>>& def, std::type_identity_t<V> value) {
+        overrideWith(def, std::make_shared<Provider<V>>(QString::fromLatin1(def.name()),
+                                                        [value](ProviderRef&) { return value; }));
+    }
 
 private:
+    using Creator = std::shared_ptr<void> (*)(const void* def, AppScope& scope);
+
+    template <typename T>
+    static std::shared_ptr<void> createErased(const void* def, AppScope& scope) {
+        return static_cast<const ProviderDef<T>*>(def)->create(scope);
+    }
+
+    std::shared_ptr<void> instance(const void* def, const char* name, Creator create);
+    void setOverride(const void* def, const char* name, std::shared_ptr<void> value);
+
     AppConfig m_config;
     Services m_services;
-    // Declared first so that it goes last: everything below may use it.
-    std::unique_ptr<Provider<std::shared_ptr<AppDatabase>>> m_database;
-    std::unique_ptr<FutureProvider<Done>> m_bootstrap;
-    std::unique_ptr<Provider<std::shared_ptr<BusinessRepository>>> m_businessRepository;
-    std::unique_ptr<Provider<std::shared_ptr<ProductRepository>>> m_productRepository;
-    std::unique_ptr<Provider<std::shared_ptr<CategoryRepository>>> m_categoryRepository;
-    std::unique_ptr<Provider<std::shared_ptr<SalesRepository>>> m_salesRepository;
-    std::unique_ptr<Provider<std::shared_ptr<DashboardRepository>>> m_dashboardRepository;
-    std::unique_ptr<Provider<std::shared_ptr<StockAdjustmentRepository>>> m_stockAdjustmentRepository;
-    std::unique_ptr<Provider<std::shared_ptr<StaffRepository>>> m_staffRepository;
-    std::unique_ptr<Provider<std::shared_ptr<PaymentMethodRepository>>> m_paymentMethodRepository;
-    std::unique_ptr<Provider<std::shared_ptr<CustomerRepository>>> m_customerRepository;
-    std::unique_ptr<Provider<std::shared_ptr<ExpenseRepository>>> m_expenseRepository;
-    std::unique_ptr<Provider<std::shared_ptr<RestaurantTableRepository>>> m_restaurantTableRepository;
-    std::unique_ptr<Provider<std::shared_ptr<KitchenRepository>>> m_kitchenRepository;
-    std::unique_ptr<SelectedBusinessId> m_selectedBusinessId;
-    std::unique_ptr<BusinessSelection> m_businessSelection;
-    std::unique_ptr<LiveListProviders> m_liveLists;
-    std::unique_ptr<RestaurantOrderProviders> m_restaurantOrders;
-    std::unique_ptr<AuthSessionNotifier> m_authSession;
-    std::unique_ptr<AppLifecycle> m_lifecycle;
-    std::unique_ptr<AppLocalePreferenceNotifier> m_localePreference;
-    std::unique_ptr<AppThemeModePreferenceNotifier> m_themeModePreference;
-    std::unique_ptr<FullscreenPreferenceNotifier> m_fullscreenPreference;
-    std::unique_ptr<PosFeedbackPreferencesNotifier> m_posFeedbackPreferences;
-    std::unique_ptr<AnonymousUsageService> m_anonymousUsageService;
-    std::unique_ptr<AnonymousUsagePreferenceNotifier> m_anonymousUsagePreference;
-    std::unique_ptr<PrinterSettingsNotifier> m_printerSettings;
-    std::unique_ptr<PosCartProvider> m_posCart;
-    std::unique_ptr<SyncService> m_syncService;
+    // In the order their builds completed.
+    std::vector<std::shared_ptr<void>> m_built;
+    std::unordered_map<const void*, std::shared_ptr<void>> m_index;
+    std::unordered_map<const void*, std::shared_ptr<void>> m_overrides;
+    // The builds under way, innermost last.
+    std::vector<std::pair<const void*, const char*>> m_building;
+    bool m_disposing = false;
 };
 
 } // namespace quorvane

@@ -308,7 +308,7 @@ QString describeArgument(const std::pair<A, B>& value) {
 //   Family<QString, QList<StaffEntity>> staffForBusinessProvider{
 //       "staffForBusinessProvider",
 //       [&scope](const QString& businessId, LiveSink<QList<StaffEntity>> sink) {
-//           auto& repository = scope.staffRepositoryProvider();
+//           auto& repository = scope[staffRepositoryProvider];
 //           sink.dependsOn(repository.invalidated()); // a new database restarts it
 //           return repository.read()->watchForBusiness(businessId, sink.context(), sink.dataCallback(),
 //                                                      sink.errorCallback());

@@ -1,5 +1,7 @@
 #include "core/providers/auth_session_notifier.h"
 
+#include "features/auth/auth_providers.h"
+#include "features/staff/staff_providers.h"
 #include "platform/preference_store.h"
 #include "support/app_scope_fixture.h"
 #include "support/wait.h"
@@ -12,7 +14,7 @@ namespace {
 
 class AuthSessionTest : public AppScopeTest {
 protected:
-    AuthSessionNotifier& session() { return scope->authSessionProvider(); }
+    AuthSessionNotifier& session() { return (*scope)[authSessionProvider]; }
 
     void restore() {
         bool done = false;
@@ -106,7 +108,7 @@ TEST_F(AuthSessionTest, RestoreFindsOnlyAnActiveMemberOfTheSavedBusiness) {
     EXPECT_FALSE(session().currentStaff());
 
     // Disabled meanwhile.
-    scope->staffRepositoryProvider().read()->setActive(shop.businessId, false, cashier.id).waitForFinished();
+    (*scope)[staffRepositoryProvider].read()->setActive(shop.businessId, false, cashier.id).waitForFinished();
     saveSession(cashier);
     restore();
     EXPECT_FALSE(session().currentStaff());

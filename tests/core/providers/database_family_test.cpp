@@ -1,4 +1,5 @@
 #include "core/database/app_database.h"
+#include "core/providers/database_providers.h"
 #include "core/state/app_scope.h"
 #include "core/state/live_source.h"
 #include "core/utils/uuid.h"
@@ -21,7 +22,7 @@ protected:
     void insertBusiness(const QString& name) {
         auto business = BusinessesCompanion::insert(name, clock.now());
         business.id = generateUuid();
-        scope.databaseProvider().read()->businesses().insert(business).waitForFinished();
+        scope[databaseProvider].read()->businesses().insert(business).waitForFinished();
     }
 
     ScopedDataDir dataDir;
@@ -34,8 +35,8 @@ protected:
     Family<QString, QStringList> namesLike{
         "namesLikeProvider",
         [this](const QString& pattern, LiveSink<QStringList> sink) {
-            sink.dependsOn(scope.databaseProvider().invalidated());
-            const auto db = scope.databaseProvider().read();
+            sink.dependsOn(scope[databaseProvider].invalidated());
+            const auto db = scope[databaseProvider].read();
             watchedOn << db.get();
             return db->watch(
                 {QStringLiteral("businesses")},
@@ -74,7 +75,7 @@ TEST_F(DatabaseFamilyTest, TwoHoldersShareOneDatabaseWatchThatFollowsWritesAndSt
     EXPECT_EQ(namesLike.liveInstanceCount(), 0);
     const int seen = seenBySecond.size();
     insertBusiness("Cheese Bar");
-    scope.databaseProvider().read()->run([](SqlConnection&) {}).waitForFinished();
+    scope[databaseProvider].read()->run([](SqlConnection&) {}).waitForFinished();
     QCoreApplication::processEvents();
     EXPECT_EQ(seenBySecond.size(), seen);
 }
@@ -84,11 +85,11 @@ TEST_F(DatabaseFamilyTest, AfterTheDatabaseIsInvalidatedTheListRunsOnTheNewOne) 
     auto holder = namesLike.watch("%");
     ASSERT_TRUE(waitUntil([&] { return holder.value().hasValue(); }));
 
-    scope.databaseProvider().invalidate();
+    scope[databaseProvider].invalidate();
     EXPECT_TRUE(holder.value().isReloading());
     ASSERT_TRUE(waitUntil([&] { return watchedOn.size() == 2 && !holder.value().isLoading(); }));
     EXPECT_NE(watchedOn[1], watchedOn[0]);
-    EXPECT_EQ(watchedOn[1], scope.databaseProvider().read().get());
+    EXPECT_EQ(watchedOn[1], scope[databaseProvider].read().get());
 
     insertBusiness("Deli");
     ASSERT_TRUE(waitUntil([&] { return holder.value().value().size() == 2; }));

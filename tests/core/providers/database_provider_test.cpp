@@ -1,5 +1,6 @@
 #include "core/config/app_paths.h"
 #include "core/database/app_database.h"
+#include "core/providers/database_providers.h"
 #include "core/state/app_scope.h"
 #include "core/utils/uuid.h"
 #include "scoped_data_dir.h"
@@ -18,7 +19,7 @@ TEST(DatabaseProvider, OpensTheEditionsFileOnceAndStartsOverOnANewObjectAfterInv
     FakePreferenceStore store;
     FakeWindowManager windowManager;
     AppScope scope(AppConfig::restaurant(), AppScope::Services{&clock, nullptr, &store, &windowManager});
-    auto& provider = scope.databaseProvider();
+    auto& provider = scope[databaseProvider];
 
     const auto first = provider.read();
     EXPECT_EQ(provider.read(), first);

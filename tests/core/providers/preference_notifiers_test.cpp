@@ -4,6 +4,7 @@
 #include "core/providers/app_theme_mode_preference_notifier.h"
 #include "core/providers/fullscreen_preference_notifier.h"
 #include "core/providers/pos_feedback_preferences_notifier.h"
+#include "core/providers/preference_providers.h"
 #include "core/state/app_scope.h"
 #include "support/fake_platform.h"
 
@@ -42,11 +43,11 @@ protected:
 } // namespace
 
 TEST_F(PreferenceNotifiersTest, AnEmptyStoreGivesTheDefaults) {
-    EXPECT_EQ(scope.appLocalePreferenceProvider().state().value(), AppLocalePreference::system);
-    EXPECT_EQ(scope.appThemeModePreferenceProvider().state().value(), AppThemeModePreference::light);
-    EXPECT_FALSE(scope.fullscreenPreferenceProvider().state().value());
-    EXPECT_EQ(scope.posFeedbackPreferencesProvider().state().value(), (PosFeedbackPreferences{true, true}));
-    EXPECT_TRUE(scope.anonymousUsagePreferenceProvider().state().value());
+    EXPECT_EQ(scope[appLocalePreferenceProvider].state().value(), AppLocalePreference::system);
+    EXPECT_EQ(scope[appThemeModePreferenceProvider].state().value(), AppThemeModePreference::light);
+    EXPECT_FALSE(scope[fullscreenPreferenceProvider].state().value());
+    EXPECT_EQ(scope[posFeedbackPreferencesProvider].state().value(), (PosFeedbackPreferences{true, true}));
+    EXPECT_TRUE(scope[anonymousUsagePreferenceProvider].state().value());
     EXPECT_TRUE(store.values.isEmpty()) << "reading writes nothing";
 }
 
@@ -76,7 +77,7 @@ class LocaleRead : public PreferenceNotifiersTest, public ::testing::WithParamIn
 
 TEST_P(LocaleRead, MatchesTheSixCodesExactly) {
     if (GetParam().stored) store.values.insert(AppLocalePreferenceNotifier::kKey, *GetParam().stored);
-    EXPECT_EQ(scope.appLocalePreferenceProvider().state().value(), GetParam().expected);
+    EXPECT_EQ(scope[appLocalePreferenceProvider].state().value(), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(, LocaleRead, ::testing::ValuesIn(kLocaleReads),
@@ -102,7 +103,7 @@ class ThemeRead : public PreferenceNotifiersTest, public ::testing::WithParamInt
 
 TEST_P(ThemeRead, KnowsDarkAndSystemAndReadsAnythingElseAsLight) {
     if (GetParam().stored) store.values.insert(AppThemeModePreferenceNotifier::kKey, *GetParam().stored);
-    EXPECT_EQ(scope.appThemeModePreferenceProvider().state().value(), GetParam().expected);
+    EXPECT_EQ(scope[appThemeModePreferenceProvider].state().value(), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(, ThemeRead, ::testing::ValuesIn(kThemeReads),
@@ -115,7 +116,7 @@ TEST_F(PreferenceNotifiersTest, SettingTheLanguageStoresItsCodeAndSystemAsAWord)
         {AppLocalePreference::spanish, "es"},    {AppLocalePreference::arabic, "ar"},
         {AppLocalePreference::system, "system"},
     };
-    auto& notifier = scope.appLocalePreferenceProvider();
+    auto& notifier = scope[appLocalePreferenceProvider];
     for (const auto& [member, text] : expected) {
         SCOPED_TRACE(text);
         notifier.setPreference(member);
@@ -127,7 +128,7 @@ TEST_F(PreferenceNotifiersTest, SettingTheLanguageStoresItsCodeAndSystemAsAWord)
 }
 
 TEST_F(PreferenceNotifiersTest, SettingTheThemeStoresItsWord) {
-    auto& notifier = scope.appThemeModePreferenceProvider();
+    auto& notifier = scope[appThemeModePreferenceProvider];
     QSignalSpy changed(&notifier, &NotifierBase::changed);
     notifier.setPreference(AppThemeModePreference::system);
     EXPECT_EQ(store.values.value(AppThemeModePreferenceNotifier::kKey), Value(QString("system")));
@@ -157,14 +158,14 @@ protected:
         const QString& key = GetParam().key;
         auto describe = [](const auto& state) { return std::pair(state.hasError(), state.hasValue()); };
         if (key == AppLocalePreferenceNotifier::kKey)
-            return describe(scope.appLocalePreferenceProvider().state());
+            return describe(scope[appLocalePreferenceProvider].state());
         if (key == AppThemeModePreferenceNotifier::kKey)
-            return describe(scope.appThemeModePreferenceProvider().state());
+            return describe(scope[appThemeModePreferenceProvider].state());
         if (key == FullscreenPreferenceNotifier::kKey)
-            return describe(scope.fullscreenPreferenceProvider().state());
+            return describe(scope[fullscreenPreferenceProvider].state());
         if (key == AnonymousUsageService::kEnabledKey)
-            return describe(scope.anonymousUsagePreferenceProvider().state());
-        return describe(scope.posFeedbackPreferencesProvider().state());
+            return describe(scope[anonymousUsagePreferenceProvider].state());
+        return describe(scope[posFeedbackPreferencesProvider].state());
     }
 };
 
@@ -173,11 +174,11 @@ TEST_P(WrongKind, IsAReadErrorAndReadersFallBackToTheDefaults) {
     EXPECT_EQ(stateOfReader(), std::pair(true, false));
 
     // Readers see the defaults meanwhile; the value stays as it was stored.
-    EXPECT_EQ(scope.appLocalePreferenceProvider().current(), AppLocalePreference::system);
-    EXPECT_EQ(scope.appThemeModePreferenceProvider().current(), AppThemeModePreference::light);
-    EXPECT_FALSE(scope.fullscreenPreferenceProvider().current());
-    EXPECT_EQ(scope.posFeedbackPreferencesProvider().current(), (PosFeedbackPreferences{true, true}));
-    EXPECT_TRUE(scope.anonymousUsagePreferenceProvider().current());
+    EXPECT_EQ(scope[appLocalePreferenceProvider].current(), AppLocalePreference::system);
+    EXPECT_EQ(scope[appThemeModePreferenceProvider].current(), AppThemeModePreference::light);
+    EXPECT_FALSE(scope[fullscreenPreferenceProvider].current());
+    EXPECT_EQ(scope[posFeedbackPreferencesProvider].current(), (PosFeedbackPreferences{true, true}));
+    EXPECT_TRUE(scope[anonymousUsagePreferenceProvider].current());
     EXPECT_EQ(store.values.value(GetParam().key), GetParam().stored);
 }
 
@@ -186,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(, WrongKind, ::testing::ValuesIn(kWrongKinds),
 
 TEST_F(PreferenceNotifiersTest, ASetterAfterAFailedReadOverwritesTheKeyAndGivesData) {
     store.values.insert(AppLocalePreferenceNotifier::kKey, Value(true));
-    auto& notifier = scope.appLocalePreferenceProvider();
+    auto& notifier = scope[appLocalePreferenceProvider];
     ASSERT_TRUE(notifier.state().hasError());
     notifier.setPreference(AppLocalePreference::arabic);
     EXPECT_FALSE(notifier.state().hasError());
@@ -196,8 +197,8 @@ TEST_F(PreferenceNotifiersTest, ASetterAfterAFailedReadOverwritesTheKeyAndGivesD
 
 TEST_F(PreferenceNotifiersTest, AFailedWriteThrowsAndPublishesNothing) {
     store.values.insert(AppThemeModePreferenceNotifier::kKey, Value(QString("dark")));
-    auto& theme = scope.appThemeModePreferenceProvider();
-    auto& sounds = scope.posFeedbackPreferencesProvider();
+    auto& theme = scope[appThemeModePreferenceProvider];
+    auto& sounds = scope[posFeedbackPreferencesProvider];
     ASSERT_EQ(theme.current(), AppThemeModePreference::dark);
     ASSERT_TRUE(sounds.current().soundsEnabled);
     QSignalSpy themeChanged(&theme, &NotifierBase::changed);
@@ -212,7 +213,7 @@ TEST_F(PreferenceNotifiersTest, AFailedWriteThrowsAndPublishesNothing) {
 }
 
 TEST_F(PreferenceNotifiersTest, FullScreenIsStoredAndPublishedBeforeTheWindowChanges) {
-    auto& notifier = scope.fullscreenPreferenceProvider();
+    auto& notifier = scope[fullscreenPreferenceProvider];
     bool storedWhenPublished = false;
     bool windowWhenPublished = true;
     QObject::connect(&notifier, &NotifierBase::changed, [&] {
@@ -228,7 +229,7 @@ TEST_F(PreferenceNotifiersTest, FullScreenIsStoredAndPublishedBeforeTheWindowCha
 
 TEST_F(PreferenceNotifiersTest, ARefusedFullScreenKeepsTheChoiceForTheNextStart) {
     windowManager.failFullScreen = true;
-    auto& notifier = scope.fullscreenPreferenceProvider();
+    auto& notifier = scope[fullscreenPreferenceProvider];
     EXPECT_THROW(notifier.setEnabled(true), std::runtime_error);
     EXPECT_EQ(store.values.value(FullscreenPreferenceNotifier::kKey), Value(true));
     EXPECT_TRUE(notifier.current());
@@ -237,7 +238,7 @@ TEST_F(PreferenceNotifiersTest, ARefusedFullScreenKeepsTheChoiceForTheNextStart)
 
 TEST_F(PreferenceNotifiersTest, AFeedbackSwitchChangesOnlyItsOwnField) {
     store.values.insert(PosFeedbackPreferencesNotifier::kSoundsKey, Value(false));
-    auto& notifier = scope.posFeedbackPreferencesProvider();
+    auto& notifier = scope[posFeedbackPreferencesProvider];
     notifier.setHapticsEnabled(false);
     EXPECT_EQ(notifier.current(), (PosFeedbackPreferences{false, false}));
     notifier.setSoundsEnabled(true);
@@ -248,7 +249,7 @@ TEST_F(PreferenceNotifiersTest, AFeedbackSwitchChangesOnlyItsOwnField) {
 
 TEST_F(PreferenceNotifiersTest, AFeedbackSwitchAfterAFailedLoadStartsFromTheDefaultRecord) {
     store.values.insert(PosFeedbackPreferencesNotifier::kSoundsKey, Value(QString("off")));
-    auto& notifier = scope.posFeedbackPreferencesProvider();
+    auto& notifier = scope[posFeedbackPreferencesProvider];
     ASSERT_TRUE(notifier.state().hasError());
     notifier.setHapticsEnabled(false);
     EXPECT_EQ(notifier.state().value(), (PosFeedbackPreferences{true, false}));

@@ -1,7 +1,10 @@
 #include "core/database/app_database.h"
-#include "core/providers/live_list_providers.h"
+#include "core/providers/database_providers.h"
 #include "core/utils/uuid.h"
+#include "features/customers/customers_providers.h"
 #include "features/sales/domain/sales_repository.h"
+#include "features/sales/sales_providers.h"
+#include "features/staff/staff_providers.h"
 #include "support/app_scope_fixture.h"
 #include "support/wait.h"
 
@@ -18,16 +21,16 @@ protected:
     QString insertBareBusiness(const QString& name) {
         auto business = BusinessesCompanion::insert(name, clock.now());
         business.id = generateUuid();
-        scope->databaseProvider().read()->businesses().insert(business).waitForFinished();
+        (*scope)[databaseProvider].read()->businesses().insert(business).waitForFinished();
         return business.id.value();
     }
 
     bool bootstrapSettles() {
-        return waitUntil([&] { return !scope->appBootstrapProvider().read().isLoading(); });
+        return waitUntil([&] { return !(*scope)[appBootstrapProvider].read().isLoading(); });
     }
 
     int staffRows() {
-        return scope->databaseProvider()
+        return (*scope)[databaseProvider]
             .read()
             ->customSelect("SELECT COUNT(*) FROM staff_users")
             .result()
@@ -46,14 +49,14 @@ protected:
 QString saleItemStatusOfACounterSale(AppScope& scope, const QString& businessId, const QDateTime& now) {
     auto product = ProductsCompanion::insert(businessId, QStringLiteral("Salad"), 6.00, now, now);
     product.id = generateUuid();
-    scope.databaseProvider().read()->products().insert(product).waitForFinished();
-    const QString saleId = scope.salesRepositoryProvider()
+    scope[databaseProvider].read()->products().insert(product).waitForFinished();
+    const QString saleId = scope[salesRepositoryProvider]
                                .read()
                                ->completeSale(businessId, false, {{product.id.value(), "Salad", 6.00, 1}},
                                               {{QStringLiteral("Cash"), 6.00}}, 0, 0, 0, 6.00,
                                               QStringLiteral("cash"), std::nullopt, std::nullopt)
                                .result();
-    return scope.salesRepositoryProvider().read()->getItemsForSale(saleId).result().value(0).itemStatus;
+    return scope[salesRepositoryProvider].read()->getItemsForSale(saleId).result().value(0).itemStatus;
 }
 
 } // namespace
@@ -71,29 +74,29 @@ TEST_F(ScopeProvidersTest, TheBootstrapRunsOnceAndGivesAStafflessBusinessItsOwne
     insertBareBusiness("Corner Shop");
     insertBareBusiness("Cafe Blue");
     ASSERT_TRUE(bootstrapSettles());
-    EXPECT_EQ(scope->appBootstrapProvider().read().kind(), AsyncValue<Done>::Kind::data);
+    EXPECT_EQ((*scope)[appBootstrapProvider].read().kind(), AsyncValue<Done>::Kind::data);
     EXPECT_EQ(staffRows(), 2);
-    scope->appBootstrapProvider().read();
-    EXPECT_EQ(scope->appBootstrapProvider().runCount(), 1);
+    (*scope)[appBootstrapProvider].read();
+    EXPECT_EQ((*scope)[appBootstrapProvider].runCount(), 1);
     EXPECT_EQ(logDir.entries().filter("Database bootstrap completed").size(), 1);
 }
 
 TEST_F(ScopeProvidersTest, AfterAWipeEverythingStartsOverOnANewDatabaseObject) {
     const auto shop = addBusiness("Corner Shop");
     ASSERT_TRUE(bootstrapSettles());
-    auto staff = scope->liveLists().staffForBusinessProvider.watch(shop.businessId);
+    auto staff = (*scope)[staffForBusinessProvider].watch(shop.businessId);
     ASSERT_TRUE(waitUntil([&] { return staff.value().usableValue(); }));
-    const std::shared_ptr<AppDatabase> before = scope->databaseProvider().read();
-    const auto repositoryBefore = scope->staffRepositoryProvider().read();
+    const std::shared_ptr<AppDatabase> before = (*scope)[databaseProvider].read();
+    const auto repositoryBefore = (*scope)[staffRepositoryProvider].read();
 
-    scope->databaseProvider().invalidate();
-    scope->appBootstrapProvider().invalidate();
+    (*scope)[databaseProvider].invalidate();
+    (*scope)[appBootstrapProvider].invalidate();
     EXPECT_TRUE(before->isClosed());
 
-    ASSERT_TRUE(waitUntil([&] { return scope->appBootstrapProvider().runCount() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return (*scope)[appBootstrapProvider].runCount() == 2; }));
     ASSERT_TRUE(bootstrapSettles());
-    EXPECT_NE(scope->databaseProvider().read(), before);
-    EXPECT_NE(scope->staffRepositoryProvider().read(), repositoryBefore);
+    EXPECT_NE((*scope)[databaseProvider].read(), before);
+    EXPECT_NE((*scope)[staffRepositoryProvider].read(), repositoryBefore);
 
     // The live list runs over the new database: a member added now shows.
     addStaff(shop.businessId, "Cy", "5555");
@@ -105,7 +108,7 @@ TEST_F(ScopeProvidersTest, AfterAWipeEverythingStartsOverOnANewDatabaseObject) {
 
 TEST_F(ScopeProvidersTest, TwoHoldersOfOneBusinessShareOneWatchThatStopsWithTheLast) {
     const auto shop = addBusiness("Corner Shop");
-    auto& family = scope->liveLists().customersForBusinessProvider;
+    auto& family = (*scope)[customersForBusinessProvider];
     auto first = family.watch(shop.businessId);
     auto second = family.watch(shop.businessId);
     EXPECT_EQ(&first.source(), &second.source());

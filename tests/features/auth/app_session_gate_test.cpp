@@ -1,10 +1,13 @@
 #include "features/auth/presentation/app_session_gate.h"
 
 #include "core/diagnostics/guarded_zone.h"
+#include "core/providers/app_providers.h"
 #include "core/providers/auth_session_notifier.h"
 #include "core/providers/selected_business_id.h"
 #include "core/state/app_lifecycle.h"
 #include "core/widgets/app_error_panel.h"
+#include "features/auth/auth_providers.h"
+#include "features/business/business_providers.h"
 #include "features/business/domain/business_repository.h"
 #include "support/app_scope_fixture.h"
 #include "support/wait.h"
@@ -62,7 +65,7 @@ TEST_F(SessionGateTest, NobodySignedInShowsPinSignInWithEveryBusinessAndLogsEach
     // The list is delivered again after an edit: same page, nothing logged.
     BusinessEntity renamed = gate->businesses().first();
     renamed.name = "Corner Shop & Deli";
-    scope->businessRepositoryProvider().read()->update(renamed).waitForFinished();
+    (*scope)[businessRepositoryProvider].read()->update(renamed).waitForFinished();
     ASSERT_TRUE(waitUntil([&] { return gate->businesses().first().name == renamed.name; }));
     EXPECT_EQ(gateEntries().filter("showing PIN login; businesses=2").size(), 1);
 }
@@ -75,8 +78,8 @@ TEST_F(SessionGateTest, ARestoredMemberWorksInTheirOwnBusiness) {
 
     startGate();
     ASSERT_TRUE(reaches(GatePage::shell));
-    EXPECT_EQ(scope->selectedBusinessIdProvider().state(), bo.businessId);
-    auto effective = scope->effectiveBusinessIdProvider().watch();
+    EXPECT_EQ((*scope)[selectedBusinessIdProvider].state(), bo.businessId);
+    auto effective = (*scope)[effectiveBusinessIdProvider].watch();
     ASSERT_TRUE(waitUntil([&] { return effective.value().usableValue(); }));
     EXPECT_EQ(*effective.value().value(), bo.businessId);
     EXPECT_EQ(gateEntries().last(),
@@ -87,9 +90,9 @@ TEST_F(SessionGateTest, SignInAndOutSwitchBetweenShellAndPinSignIn) {
     const StaffEntity admin = addBusiness("Corner Shop").admin;
     startGate();
     ASSERT_TRUE(reaches(GatePage::pinLogin));
-    scope->authSessionProvider().login(admin);
+    (*scope)[authSessionProvider].login(admin);
     EXPECT_EQ(gate->page(), GatePage::shell);
-    scope->authSessionProvider().logout();
+    (*scope)[authSessionProvider].logout();
     EXPECT_EQ(gate->page(), GatePage::pinLogin);
 }
 
@@ -97,16 +100,16 @@ TEST_F(SessionGateTest, MoreThanFiveMinutesMinimisedAsksForThePinAgain) {
     const StaffEntity admin = addBusiness("Corner Shop").admin;
     startGate();
     ASSERT_TRUE(reaches(GatePage::pinLogin));
-    scope->authSessionProvider().login(admin);
+    (*scope)[authSessionProvider].login(admin);
 
-    scope->appLifecycle().report(AppLifecycleState::paused);
+    (*scope)[appLifecycleProvider].report(AppLifecycleState::paused);
     clock.advance(std::chrono::minutes(4));
-    scope->appLifecycle().report(AppLifecycleState::resumed);
+    (*scope)[appLifecycleProvider].report(AppLifecycleState::resumed);
     EXPECT_EQ(gate->page(), GatePage::shell);
 
-    scope->appLifecycle().report(AppLifecycleState::hidden);
+    (*scope)[appLifecycleProvider].report(AppLifecycleState::hidden);
     clock.advance(std::chrono::seconds(5 * 60 + 1));
-    scope->appLifecycle().report(AppLifecycleState::resumed);
+    (*scope)[appLifecycleProvider].report(AppLifecycleState::resumed);
     EXPECT_EQ(gate->page(), GatePage::pinLogin);
 }
 
@@ -149,7 +152,7 @@ TEST_F(SessionGateTest, TheGateViewShowsTheScreenOfEachPage) {
     view.start();
     ASSERT_TRUE(waitUntil([&] { return view.currentScreen()->objectName() == "pinLogin"; }));
     QWidget* pin = view.currentScreen();
-    scope->authSessionProvider().login(admin);
+    (*scope)[authSessionProvider].login(admin);
     EXPECT_EQ(view.currentScreen()->objectName(), "shell");
     QPointer<QWidget> gone(pin);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -1,5 +1,7 @@
 #include "features/auth/presentation/pin_login_controller.h"
 
+#include "core/providers/app_providers.h"
+#include "features/auth/auth_providers.h"
 #include "pin_login_fixture.h"
 
 #include <QSignalSpy>
@@ -195,7 +197,7 @@ TEST_F(PinLoginControllerTest, AWrongPinClearsTheDigitsAndKeepsTheStaffMemberCho
     EXPECT_EQ(controller->pin(), "");
     EXPECT_EQ(controller->staffId(), maya.id);
     EXPECT_FALSE(signedIn());
-    EXPECT_EQ(scope.selectedBusinessIdProvider().state(), std::nullopt);
+    EXPECT_EQ(scope[selectedBusinessIdProvider].state(), std::nullopt);
 }
 
 TEST_F(PinLoginControllerTest, TheRightPinSelectsTheBusinessThenSignsIn) {
@@ -209,8 +211,8 @@ TEST_F(PinLoginControllerTest, TheRightPinSelectsTheBusinessThenSignsIn) {
 
     // The session must already find its business when it starts.
     std::optional<QString> businessAtSignIn;
-    QObject::connect(&scope.authSessionProvider(), &NotifierBase::changed, controller.get(),
-                     [&] { businessAtSignIn = scope.selectedBusinessIdProvider().state(); });
+    QObject::connect(&scope[authSessionProvider], &NotifierBase::changed, controller.get(),
+                     [&] { businessAtSignIn = scope[selectedBusinessIdProvider].state(); });
     auto check = controller->login();
     ASSERT_TRUE(waitUntil([&] { return !controller->isBusy(); }));
 
@@ -218,7 +220,7 @@ TEST_F(PinLoginControllerTest, TheRightPinSelectsTheBusinessThenSignsIn) {
     EXPECT_EQ(signedIn()->id, lena.id);
     EXPECT_EQ(signedIn()->businessId, cafe.id);
     EXPECT_EQ(businessAtSignIn, cafe.id);
-    EXPECT_EQ(scope.selectedBusinessIdProvider().state(), cafe.id);
+    EXPECT_EQ(scope[selectedBusinessIdProvider].state(), cafe.id);
 }
 
 TEST_F(PinLoginControllerTest, WhileAPinIsCheckedEveryIntentIsIgnored) {
@@ -346,7 +348,7 @@ TEST_F(PinLoginControllerTest, AScreenClosedDuringTheCheckEndsQuietly) {
 
     ASSERT_TRUE(waitUntil([&] { return check.isReady(); }));
     EXPECT_FALSE(signedIn());
-    EXPECT_EQ(scope.selectedBusinessIdProvider().state(), std::nullopt);
+    EXPECT_EQ(scope[selectedBusinessIdProvider].state(), std::nullopt);
 }
 
 } // namespace quorvane::test

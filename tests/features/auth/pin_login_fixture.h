@@ -2,11 +2,15 @@
 
 #include "core/database/app_database.h"
 #include "core/providers/auth_session_notifier.h"
+#include "core/providers/database_providers.h"
 #include "core/providers/scoped_data_dir.h"
 #include "core/providers/selected_business_id.h"
 #include "core/state/app_scope.h"
+#include "features/auth/auth_providers.h"
+#include "features/business/business_providers.h"
 #include "features/business/domain/business_repository.h"
 #include "features/staff/domain/staff_repository.h"
+#include "features/staff/staff_providers.h"
 #include "support/fake_clock.h"
 #include "support/fake_platform.h"
 #include "support/fake_scheduler.h"
@@ -33,26 +37,23 @@ protected:
         business.name = name;
         business.currency = QStringLiteral("USD");
         business.createdAt = clock.now();
-        const auto repository = scope.businessRepositoryProvider().read();
+        const auto repository = scope[businessRepositoryProvider].read();
         const QString id = repository->create(business).result();
         return repository->getById(id).result().value();
     }
 
     StaffEntity addStaff(const BusinessEntity& business, const QString& name, const QString& pin,
                          StaffRole role = StaffRole::cashier) {
-        return scope.staffRepositoryProvider().read()->create(business.id, name, pin, role).result();
+        return scope[staffRepositoryProvider].read()->create(business.id, name, pin, role).result();
     }
 
     void disable(const StaffEntity& staff) {
-        scope.staffRepositoryProvider()
-            .read()
-            ->setActive(staff.businessId, false, staff.id)
-            .waitForFinished();
+        scope[staffRepositoryProvider].read()->setActive(staff.businessId, false, staff.id).waitForFinished();
     }
 
     // Every account of the business, the one made with it included.
     void disableAllStaffOf(const BusinessEntity& business) {
-        scope.databaseProvider()
+        scope[databaseProvider]
             .read()
             ->customStatement(QStringLiteral("UPDATE staff_users SET is_active = 0 WHERE business_id = ?"),
                               {business.id})
@@ -61,7 +62,7 @@ protected:
 
     // PIN checks fail from here on.
     void breakStaffTable() {
-        scope.databaseProvider()
+        scope[databaseProvider]
             .read()
             ->customStatement(QStringLiteral("ALTER TABLE staff_users RENAME TO staff_users_gone"))
             .waitForFinished();
@@ -89,7 +90,7 @@ protected:
         bool m_released = false;
     };
     std::unique_ptr<DatabaseHold> holdDatabase() {
-        return std::make_unique<DatabaseHold>(*scope.databaseProvider().read());
+        return std::make_unique<DatabaseHold>(*scope[databaseProvider].read());
     }
 
     // Runs the retries of failed live lists until done holds.
@@ -101,7 +102,7 @@ protected:
         });
     }
 
-    const std::optional<StaffEntity>& signedIn() { return scope.authSessionProvider().currentStaff(); }
+    const std::optional<StaffEntity>& signedIn() { return scope[authSessionProvider].currentStaff(); }
 
     ScopedDataDir dataDir;
     FakeClock clock;

@@ -1,5 +1,6 @@
 #include "features/auth/presentation/pin_login_screen.h"
 
+#include "core/providers/app_providers.h"
 #include "core/theme/app_theme_controller.h"
 #include "core/widgets/app_error_panel.h"
 #include "core/widgets/app_snack_bar.h"
@@ -98,7 +99,7 @@ TEST_F(PinLoginScreenTest, OneBusinessShowsItsChipAndSignsInWithKeypadTaps) {
 
     ASSERT_TRUE(waitUntil([&] { return signedIn().has_value(); }));
     EXPECT_EQ(signedIn()->id, maya.id);
-    EXPECT_EQ(scope.selectedBusinessIdProvider().state(), shop.id);
+    EXPECT_EQ(scope[selectedBusinessIdProvider].state(), shop.id);
 }
 
 TEST_F(PinLoginScreenTest, TheKeyboardTypesIntoThePinRowAndAWrongPinEmptiesIt) {

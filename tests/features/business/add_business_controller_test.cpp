@@ -2,8 +2,11 @@
 
 #include "../../core/providers/scoped_data_dir.h"
 #include "core/database/app_database.h"
+#include "core/providers/app_providers.h"
+#include "core/providers/database_providers.h"
 #include "core/providers/selected_business_id.h"
 #include "core/state/app_scope.h"
+#include "features/business/business_providers.h"
 #include "features/business/domain/business_repository.h"
 #include "support/fake_clock.h"
 #include "support/fake_platform.h"
@@ -26,7 +29,7 @@ protected:
     explicit AddBusinessControllerTest(AppConfig config = AppConfig::retail())
         : scope(std::move(config), AppScope::Services{&clock, &scheduler, &store, &windowManager}) {}
 
-    std::shared_ptr<BusinessRepository> repository() { return scope.businessRepositoryProvider().read(); }
+    std::shared_ptr<BusinessRepository> repository() { return scope[businessRepositoryProvider].read(); }
 
     QString addExisting(const QString& name) {
         BusinessEntity business;
@@ -42,7 +45,7 @@ protected:
         return std::nullopt;
     }
     void rawExecute(const QString& sql) {
-        scope.databaseProvider().read()->run([sql](SqlConnection& c) { c.execute(sql); }).waitForFinished();
+        scope[databaseProvider].read()->run([sql](SqlConnection& c) { c.execute(sql); }).waitForFinished();
     }
     void submit() { QCoro::waitFor(controller->submit()); }
 
@@ -83,7 +86,7 @@ TEST_P(AddBusinessDefaults, CreatesTheBusinessWithTheDefaultsAndSelectsIt) {
     EXPECT_FALSE(controller->busy());
     const auto created = businessNamed("Downtown branch");
     ASSERT_TRUE(created);
-    EXPECT_EQ(scope.selectedBusinessIdProvider().state(), created->id);
+    EXPECT_EQ(scope[selectedBusinessIdProvider].state(), created->id);
     EXPECT_EQ(created->phone, std::nullopt);
     EXPECT_EQ(created->address, QStringLiteral("12 Harbour Road\nPort Town"));
     EXPECT_EQ(created->logo, std::nullopt);
@@ -137,7 +140,7 @@ TEST_P(AddBusinessLimit, RefusesAFourthBusinessWithoutWritingAnything) {
     for (int i = 0; i < c.existing; ++i)
         addExisting(QStringLiteral("Shop %1").arg(i + 1));
     const std::optional<QString> selectedBefore = QStringLiteral("picked-before");
-    scope.selectedBusinessIdProvider().set(selectedBefore);
+    scope[selectedBusinessIdProvider].set(selectedBefore);
 
     controller->setName("One more");
     submit();
@@ -148,11 +151,11 @@ TEST_P(AddBusinessLimit, RefusesAFourthBusinessWithoutWritingAnything) {
     EXPECT_FALSE(controller->busy());
     if (c.created) {
         EXPECT_EQ(warnings.count(), 0);
-        EXPECT_EQ(scope.selectedBusinessIdProvider().state(), businessNamed("One more")->id);
+        EXPECT_EQ(scope[selectedBusinessIdProvider].state(), businessNamed("One more")->id);
     } else {
         ASSERT_EQ(warnings.count(), 1);
         EXPECT_EQ(warnings.value(0).value(0).toString(), "This device can hold at most 3 businesses.");
-        EXPECT_EQ(scope.selectedBusinessIdProvider().state(), selectedBefore);
+        EXPECT_EQ(scope[selectedBusinessIdProvider].state(), selectedBefore);
     }
 }
 
@@ -190,7 +193,7 @@ TEST_F(AddBusinessControllerTest, AFailedCreationIsReportedAndTheFormStaysUsable
     EXPECT_TRUE(message.contains("disk says no")) << message.toStdString();
     EXPECT_FALSE(controller->busy());
     EXPECT_EQ(finished.count(), 0);
-    EXPECT_EQ(scope.selectedBusinessIdProvider().state(), std::nullopt);
+    EXPECT_EQ(scope[selectedBusinessIdProvider].state(), std::nullopt);
 
     rawExecute("DROP TRIGGER refuse_business");
     submit();
@@ -221,15 +224,15 @@ TEST_F(AddBusinessControllerTest, LeavingThePageBeforeTheCountArrivesCreatesNoth
     controller->setName("Riverside");
     // Hold the database worker so the count cannot arrive before the page goes.
     QSemaphore gate;
-    const auto held = scope.databaseProvider().read()->run([&gate](SqlConnection&) { gate.acquire(); });
+    const auto held = scope[databaseProvider].read()->run([&gate](SqlConnection&) { gate.acquire(); });
     auto task = controller->submit();
     controller.reset();
     gate.release();
     QCoro::waitFor(std::move(task));
-    scope.databaseProvider().read()->run([](SqlConnection&) {}).waitForFinished();
+    scope[databaseProvider].read()->run([](SqlConnection&) {}).waitForFinished();
 
     EXPECT_EQ(businesses().size(), 1);
-    EXPECT_EQ(scope.selectedBusinessIdProvider().state(), std::nullopt);
+    EXPECT_EQ(scope[selectedBusinessIdProvider].state(), std::nullopt);
 }
 
 } // namespace

@@ -1,12 +1,14 @@
 #include "features/business/presentation/add_business_screen.h"
 
 #include "../../core/providers/scoped_data_dir.h"
+#include "core/providers/app_providers.h"
 #include "core/providers/selected_business_id.h"
 #include "core/state/app_scope.h"
 #include "core/theme/app_theme_controller.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/app_switch_row.h"
 #include "core/widgets/app_text_field.h"
+#include "features/business/business_providers.h"
 #include "features/business/domain/business_repository.h"
 #include "features/business/presentation/add_business_controller.h"
 #include "support/fake_clock.h"
@@ -64,7 +66,7 @@ protected:
     }
     void clickCreate() { QTest::mouseClick(find<QPushButton>("addBusinessCreate"), Qt::LeftButton); }
 
-    std::shared_ptr<BusinessRepository> repository() { return scope.businessRepositoryProvider().read(); }
+    std::shared_ptr<BusinessRepository> repository() { return scope[businessRepositoryProvider].read(); }
     QList<BusinessEntity> businesses() { return repository()->listAll().result(); }
 
     ScopedDataDir dataDir;
@@ -102,7 +104,7 @@ TEST_F(AddBusinessScreenTest, CreatesWhatWasTypedSelectsItAndAsksToClose) {
     EXPECT_EQ(created->phone, QStringLiteral("024 555 0101"));
     EXPECT_EQ(created->address, QStringLiteral("Pier 4"));
     EXPECT_FALSE(created->blockSaleWhenOutOfStock);
-    EXPECT_EQ(scope.selectedBusinessIdProvider().state(), created->id);
+    EXPECT_EQ(scope[selectedBusinessIdProvider].state(), created->id);
 }
 
 // A host may drop the page the moment it asks to close.

@@ -1,9 +1,13 @@
 #include "features/business/presentation/first_business_onboarding_controller.h"
 
+#include "core/providers/app_providers.h"
 #include "core/providers/auth_session_notifier.h"
 #include "core/providers/selected_business_id.h"
+#include "features/auth/auth_providers.h"
+#include "features/business/business_providers.h"
 #include "features/business/domain/business_repository.h"
 #include "features/staff/domain/staff_repository.h"
+#include "features/staff/staff_providers.h"
 #include "onboarding_fixture.h"
 
 #include <QSignalSpy>
@@ -46,10 +50,10 @@ protected:
     }
     void submit() { QCoro::waitFor(controller.submit()); }
     QList<BusinessEntity> businesses() {
-        return scope().businessRepositoryProvider().read()->listAll().result();
+        return scope()[businessRepositoryProvider].read()->listAll().result();
     }
     AppScope& scope() { return env.scope; }
-    const std::optional<StaffEntity>& signedIn() { return scope().authSessionProvider().state(); }
+    const std::optional<StaffEntity>& signedIn() { return scope()[authSessionProvider].state(); }
 
     OnboardingScope env;
     FirstBusinessOnboardingController controller{env.scope};
@@ -133,7 +137,7 @@ TEST_P(SubmitValidation, WarnsWithTheFirstBrokenRuleAndStoresNothing) {
     EXPECT_EQ(log.lines, QStringList{"warning: " + (kEn.*c.expected)()});
     EXPECT_FALSE(controller.isSubmitting());
     EXPECT_TRUE(businesses().isEmpty());
-    EXPECT_FALSE(scope().selectedBusinessIdProvider().state().has_value());
+    EXPECT_FALSE(scope()[selectedBusinessIdProvider].state().has_value());
     EXPECT_FALSE(signedIn().has_value());
     // What was typed stays for the user to correct.
     EXPECT_EQ(controller.pin(), c.pin);
@@ -204,14 +208,14 @@ TEST_P(SubmitCreation, StoresTheBusinessSelectsItAndSignsTheAdministratorIn) {
     EXPECT_FALSE(b.recoveryCodeHash.has_value());
     EXPECT_EQ(b.createdAt, env.clock.now());
 
-    EXPECT_EQ(scope().selectedBusinessIdProvider().state(), b.id);
+    EXPECT_EQ(scope()[selectedBusinessIdProvider].state(), b.id);
     ASSERT_TRUE(signedIn().has_value());
     EXPECT_EQ(signedIn()->businessId, b.id);
     EXPECT_EQ(signedIn()->displayName, "Maya Lopez");
     EXPECT_EQ(signedIn()->role, StaffRole::admin);
     // The administrator signs in later with the PIN typed here.
     const auto verified =
-        scope().staffRepositoryProvider().read()->verifyPin(b.id, c.pin, signedIn()->id).result();
+        scope()[staffRepositoryProvider].read()->verifyPin(b.id, c.pin, signedIn()->id).result();
     EXPECT_TRUE(verified.has_value());
     EXPECT_FALSE(controller.isSubmitting());
 }
@@ -233,7 +237,7 @@ TEST_F(OnboardingControllerTest, FailedCreationKeepsNothingReportsTheCauseAndCan
     EXPECT_TRUE(log.lines.first().contains("disk is full"));
     EXPECT_EQ(submittingSeen, (QList<bool>{true, false}));
     EXPECT_TRUE(businesses().isEmpty());
-    EXPECT_FALSE(scope().selectedBusinessIdProvider().state().has_value());
+    EXPECT_FALSE(scope()[selectedBusinessIdProvider].state().has_value());
     EXPECT_FALSE(signedIn().has_value());
 
     env.execute("DROP TRIGGER refuse_staff");
@@ -254,7 +258,7 @@ TEST_F(OnboardingControllerTest, GoneBeforeTheBusinessIsStoredTouchesNoSession) 
     QCoro::waitFor(std::move(task));
     // The business is stored (the transaction ran) but nobody is selected or signed in.
     EXPECT_EQ(businesses().size(), 1);
-    EXPECT_FALSE(scope().selectedBusinessIdProvider().state().has_value());
+    EXPECT_FALSE(scope()[selectedBusinessIdProvider].state().has_value());
     EXPECT_FALSE(signedIn().has_value());
 }
 
@@ -301,7 +305,7 @@ class Restore : public OnboardingControllerTest, public ::testing::WithParamInte
 TEST_P(Restore, ReportsTheOutcomeAndEndsTheSavedSessionOnlyWhenABusinessArrived) {
     const RestoreCase& c = GetParam();
     // A session saved on this device before the restore.
-    scope().authSessionProvider().login(StaffEntity{"s0", "b0", "Earlier", StaffRole::cashier, true});
+    scope()[authSessionProvider].login(StaffEntity{"s0", "b0", "Earlier", StaffRole::cashier, true});
     env.sync.rows = c.rows;
     if (c.failure) env.sync.failure = c.failure;
     bool runningDuringRestore = false;
@@ -314,7 +318,7 @@ TEST_P(Restore, ReportsTheOutcomeAndEndsTheSavedSessionOnlyWhenABusinessArrived)
             restored.name = "Restored Shop";
             restored.currency = "USD";
             restored.createdAt = env.clock.now();
-            scope().businessRepositoryProvider().read()->create(restored).waitForFinished();
+            scope()[businessRepositoryProvider].read()->create(restored).waitForFinished();
         }
     };
     QCoro::waitFor(restoreWith(controller, c.code, QStringLiteral("h4twx8rb5l")));
@@ -345,7 +349,7 @@ TEST_F(OnboardingControllerTest, CancelledOrEmptyCodeAsksNothingAndSaysNothing) 
 }
 
 TEST_F(OnboardingControllerTest, ScreenGoneDuringARestoreEndsQuietly) {
-    scope().authSessionProvider().login(StaffEntity{"s0", "b0", "Earlier", StaffRole::cashier, true});
+    scope()[authSessionProvider].login(StaffEntity{"s0", "b0", "Earlier", StaffRole::cashier, true});
     env.sync.rows = 3;
     env.sync.hold = true;
     for (const Code kind : {Code::pairing, Code::recovery}) {

@@ -7,6 +7,8 @@
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/app_switch_row.h"
 #include "core/widgets/app_text_field.h"
+#include "features/auth/auth_providers.h"
+#include "features/business/business_providers.h"
 #include "features/business/domain/business_repository.h"
 #include "onboarding_fixture.h"
 #include "support/wait.h"
@@ -254,9 +256,9 @@ TEST_P(OnboardingWalk, CreatesTheBusinessFromWhatWasTypedAndClicked) {
     QTest::keyClicks(edit("onboardingConfirmPinField"), "12345678");
     click("onboardingPrimaryButton");
 
-    AuthSessionNotifier& session = env.scope.authSessionProvider();
+    AuthSessionNotifier& session = env.scope[authSessionProvider];
     ASSERT_TRUE(waitUntil([&] { return session.state().has_value(); }));
-    const auto stored = env.scope.businessRepositoryProvider().read()->listAll().result();
+    const auto stored = env.scope[businessRepositoryProvider].read()->listAll().result();
     ASSERT_EQ(stored.size(), 1);
     EXPECT_EQ(stored[0].name, "Sunrise Cafe");
     EXPECT_EQ(stored[0].currency, "KES");
@@ -309,7 +311,7 @@ TEST_F(OnboardingScreenTest, CreateButtonWaitsWhileTheBusinessIsCreated) {
     EXPECT_TRUE(create->property("busy").toBool());
     EXPECT_FALSE(create->isEnabled());
     EXPECT_TRUE(button("onboardingSidebarBack")->isEnabled());
-    ASSERT_TRUE(waitUntil([&] { return env.scope.authSessionProvider().state().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return env.scope[authSessionProvider].state().has_value(); }));
 }
 
 TEST_F(OnboardingScreenTest, MissingConfirmationIsReportedInAToast) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/database/app_database.h"
+#include "core/providers/database_providers.h"
 #include "core/providers/scoped_data_dir.h"
 #include "core/state/app_scope.h"
 #include "core/sync/sync_service.h"
@@ -70,7 +71,7 @@ public:
     explicit OnboardingScope(AppConfig config = AppConfig::retail())
         : scope(std::move(config), AppScope::Services{&clock, &scheduler, &store, &windowManager, &sync}) {}
 
-    AppDatabase& db() { return *scope.databaseProvider().read(); }
+    AppDatabase& db() { return *scope[databaseProvider].read(); }
     void execute(const QString& sql) { db().customStatement(sql, {}).waitForFinished(); }
 
     ScopedDataDir dataDir;

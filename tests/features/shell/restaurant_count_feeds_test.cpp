@@ -26,7 +26,7 @@ protected:
                 [this] { return std::make_shared<KitchenRepositoryImpl>(*db); },
                 [this] { return std::make_shared<SalesReadRepositoryImpl>(*db); }, nullptr},
             scheduler);
-        feeds = restaurantCountFeeds(*providers);
+        feeds = restaurantCountFeeds(providers->openOrdersProvider, providers->kitchenQueueProvider);
     }
     void TearDown() override {
         providers.reset();
@@ -88,7 +88,7 @@ TEST_F(RestaurantCountFeedsTest, AFailingListCountsZero) {
             []() -> std::shared_ptr<SalesReadRepository> { throw std::runtime_error("no database"); },
             nullptr},
         scheduler);
-    feeds = restaurantCountFeeds(*providers);
+    feeds = restaurantCountFeeds(providers->openOrdersProvider, providers->kitchenQueueProvider);
     int count = -1;
     const LiveSubscription feed = feeds.openOrders(business, std::nullopt, [&](int n) { count = n; });
     EXPECT_EQ(count, 0);

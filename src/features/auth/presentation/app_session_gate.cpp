@@ -6,6 +6,7 @@
 #include "core/widgets/app_error_panel.h"
 #include "features/auth/presentation/pin_login_screen.h"
 #include "features/business/presentation/first_business_onboarding_screen.h"
+#include "features/restaurant/restaurant_providers.h"
 #include "features/shell/presentation/auth_shell_session.h"
 #include "features/shell/presentation/restaurant_count_feeds.h"
 #include "features/shell/presentation/role_based_shell.h"
@@ -41,8 +42,9 @@ public:
         setObjectName(QStringLiteral("signedInPage"));
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        m_shell = new RoleBasedShell(scope.appConfigProvider(), *m_session,
-                                     restaurantCountFeeds(scope.restaurantOrderProviders()));
+        m_shell =
+            new RoleBasedShell(scope.appConfigProvider(), *m_session,
+                               restaurantCountFeeds(scope[openOrdersProvider], scope[kitchenQueueProvider]));
         layout->addWidget(m_shell);
     }
     ~SignedInPage() override { delete m_shell; }

@@ -1,11 +1,13 @@
 #include "features/auth/presentation/pin_login_controller.h"
 
 #include "core/diagnostics/guarded_zone.h"
+#include "core/providers/app_providers.h"
 #include "core/providers/auth_session_notifier.h"
-#include "core/providers/live_list_providers.h"
 #include "core/providers/selected_business_id.h"
 #include "core/state/app_scope.h"
+#include "features/auth/auth_providers.h"
 #include "features/staff/domain/staff_repository.h"
+#include "features/staff/staff_providers.h"
 
 #include <QPointer>
 
@@ -191,7 +193,7 @@ QCoro::Task<void> PinLoginController::login() {
     QPointer<PinLoginController> self(this);
     setBusy(true);
     try {
-        const auto repository = m_scope.staffRepositoryProvider().read();
+        const auto repository = m_scope[staffRepositoryProvider].read();
         const std::optional<StaffEntity> staff = co_await repository->verifyPin(businessId, pin, staffId);
         if (!self) co_return;
         if (!staff) {
@@ -201,9 +203,9 @@ QCoro::Task<void> PinLoginController::login() {
             emit failed(m_texts.incorrectPin());
             co_return;
         }
-        m_scope.selectedBusinessIdProvider().set(businessId);
+        m_scope[selectedBusinessIdProvider].set(businessId);
         // The gate usually replaces this screen right here.
-        m_scope.authSessionProvider().login(*staff);
+        m_scope[authSessionProvider].login(*staff);
         if (!self) co_return;
         setBusy(false);
     } catch (...) {
@@ -218,7 +220,7 @@ QCoro::Task<void> PinLoginController::login() {
 void PinLoginController::watchStaff() {
     m_staff.reset();
     if (!m_businessId) return;
-    m_staff = m_scope.liveLists().staffForBusinessProvider.watch(
+    m_staff = m_scope[staffForBusinessProvider].watch(
         *m_businessId, [this](const AsyncValue<QList<StaffEntity>>&) { emit changed(); });
 }
 

@@ -1,9 +1,11 @@
 #include "features/business/presentation/add_business_controller.h"
 
 #include "core/diagnostics/guarded_zone.h"
+#include "core/providers/app_providers.h"
 #include "core/providers/selected_business_id.h"
 #include "core/state/app_scope.h"
 #include "core/state/clock.h"
+#include "features/business/business_providers.h"
 #include "features/business/domain/business_entity.h"
 #include "features/business/domain/business_limit.h"
 #include "features/business/domain/business_repository.h"
@@ -89,7 +91,7 @@ QCoro::Task<void> AddBusinessController::submit() {
 
     QPointer self(this);
     try {
-        const auto repository = m_scope.businessRepositoryProvider().read();
+        const auto repository = m_scope[businessRepositoryProvider].read();
         const QList<BusinessEntity> existing = co_await repository->listAll();
         if (!self) co_return;
         if (!canAddBusiness(existing.size())) {
@@ -116,7 +118,7 @@ QCoro::Task<void> AddBusinessController::submit() {
         const QString id = co_await repository->create(business);
         if (!self) co_return;
 
-        m_scope.selectedBusinessIdProvider().set(id);
+        m_scope[selectedBusinessIdProvider].set(id);
         // Whoever follows the selection may already have closed the page.
         if (!self) co_return;
         emit finished();

@@ -1,11 +1,14 @@
 #include "features/business/presentation/first_business_onboarding_controller.h"
 
 #include "core/diagnostics/guarded_zone.h"
+#include "core/providers/app_providers.h"
 #include "core/providers/auth_session_notifier.h"
 #include "core/providers/selected_business_id.h"
 #include "core/state/app_scope.h"
 #include "core/state/clock.h"
 #include "core/sync/sync_service.h"
+#include "features/auth/auth_providers.h"
+#include "features/business/business_providers.h"
 #include "features/business/domain/business_repository.h"
 #include "features/business/domain/currency_codes.h"
 #include "l10n/widget_texts.h"
@@ -110,13 +113,13 @@ QCoro::Task<void> FirstBusinessOnboardingController::submit() {
 
     QPointer self(this);
     try {
-        const auto repository = m_scope.businessRepositoryProvider().read();
+        const auto repository = m_scope[businessRepositoryProvider].read();
         const FirstBusinessSetupResult result =
             co_await repository->createFirstBusinessWithAdmin(adminName, business, pin);
         if (!self) co_return;
-        m_scope.selectedBusinessIdProvider().set(result.businessId);
+        m_scope[selectedBusinessIdProvider].set(result.businessId);
         // Signing in replaces this screen; nothing below may rely on it.
-        if (self) m_scope.authSessionProvider().login(result.admin);
+        if (self) m_scope[authSessionProvider].login(result.admin);
     } catch (...) {
         if (self) emit error(m_texts.couldNotCreateAdminAccount(errorText(std::current_exception())));
     }
@@ -145,7 +148,7 @@ QCoro::Task<void> FirstBusinessOnboardingController::restore(RestoreKind kind, Q
     QPointer self(this);
     setRestoring(kind, true);
     try {
-        SyncService& sync = m_scope.syncServiceProvider();
+        SyncService& sync = m_scope[syncServiceProvider];
         int rows = 0;
         if (kind == RestoreKind::syncCode)
             rows = co_await sync.restoreBusinessFromSyncCode(code);
@@ -155,7 +158,7 @@ QCoro::Task<void> FirstBusinessOnboardingController::restore(RestoreKind kind, Q
         if (rows < 1) {
             emit warning(m_texts.noRecordsRestoredForPairingCode());
         } else {
-            const auto repository = m_scope.businessRepositoryProvider().read();
+            const auto repository = m_scope[businessRepositoryProvider].read();
             const QList<BusinessEntity> businesses = co_await repository->listAll();
             if (!self) co_return;
             if (businesses.isEmpty()) {
@@ -163,7 +166,7 @@ QCoro::Task<void> FirstBusinessOnboardingController::restore(RestoreKind kind, Q
             } else {
                 // Whoever was signed in before must sign in again on the
                 // restored business.
-                m_scope.authSessionProvider().logout();
+                m_scope[authSessionProvider].logout();
                 if (self) emit success(m_texts.restoreComplete(rows));
             }
         }

@@ -2,19 +2,21 @@
 
 #include "core/providers/auth_session_notifier.h"
 #include "core/state/app_scope.h"
+#include "features/auth/auth_providers.h"
+#include "features/business/business_providers.h"
 
 namespace quorvane {
 
 AuthShellSession::AuthShellSession(AppScope& scope, QObject* parent)
     : ShellSession(parent)
     , m_scope(scope) {
-    connect(&m_scope.authSessionProvider(), &NotifierBase::changed, this, &ShellSession::changed);
+    connect(&m_scope[authSessionProvider], &NotifierBase::changed, this, &ShellSession::changed);
     m_effectiveBusinessId =
-        m_scope.effectiveBusinessIdProvider().watch([this](const auto&) { emit changed(); });
+        m_scope[effectiveBusinessIdProvider].watch([this](const auto&) { emit changed(); });
 }
 
 std::optional<StaffEntity> AuthShellSession::currentStaff() const {
-    return m_scope.authSessionProvider().currentStaff();
+    return m_scope[authSessionProvider].currentStaff();
 }
 
 std::optional<QString> AuthShellSession::effectiveBusinessId() const {
@@ -23,7 +25,7 @@ std::optional<QString> AuthShellSession::effectiveBusinessId() const {
 }
 
 void AuthShellSession::signOut() {
-    m_scope.authSessionProvider().logout();
+    m_scope[authSessionProvider].logout();
 }
 
 } // namespace quorvane

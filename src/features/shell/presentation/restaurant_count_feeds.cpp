@@ -20,19 +20,20 @@ LiveSubscription follow(Watch<QList<T>> watch, ShellCountFeeds::OnCount onCount,
 }
 } // namespace
 
-ShellCountFeeds restaurantCountFeeds(RestaurantOrderProviders& providers) {
+ShellCountFeeds restaurantCountFeeds(Family<OpenOrdersKey, QList<SaleEntity>>& openOrders,
+                                     Family<QString, QList<KitchenOrderItem>>& kitchenQueue) {
     ShellCountFeeds feeds;
-    feeds.openOrders = [&providers](const QString& businessId, const std::optional<QString>& userId,
-                                    ShellCountFeeds::OnCount onCount) {
+    feeds.openOrders = [&openOrders](const QString& businessId, const std::optional<QString>& userId,
+                                     ShellCountFeeds::OnCount onCount) {
         const auto size = [](const QList<SaleEntity>& orders) { return int(orders.size()); };
-        auto watch = providers.openOrdersProvider.watch(
+        auto watch = openOrders.watch(
             OpenOrdersKey{businessId, userId},
             [onCount, size](const AsyncValue<QList<SaleEntity>>& value) { onCount(countOf(value, size)); });
         return follow(std::move(watch), onCount, size);
     };
-    feeds.kitchenOrders = [&providers](const QString& businessId, ShellCountFeeds::OnCount onCount) {
-        auto watch = providers.kitchenQueueProvider.watch(
-            businessId, [onCount](const AsyncValue<QList<KitchenOrderItem>>& value) {
+    feeds.kitchenOrders = [&kitchenQueue](const QString& businessId, ShellCountFeeds::OnCount onCount) {
+        auto watch =
+            kitchenQueue.watch(businessId, [onCount](const AsyncValue<QList<KitchenOrderItem>>& value) {
                 onCount(countOf(value, kitchenOrderCount));
             });
         return follow(std::move(watch), onCount, kitchenOrderCount);

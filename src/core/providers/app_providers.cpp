@@ -1,0 +1,29 @@
+#include "core/providers/app_providers.h"
+
+#include "core/analytics/anonymous_usage_service.h"
+#include "core/providers/selected_business_id.h"
+#include "core/state/app_lifecycle.h"
+#include "core/state/app_scope.h"
+#include "core/sync/inactive_sync_service.h"
+
+namespace quorvane {
+
+const ProviderDef<SelectedBusinessId> selectedBusinessIdProvider{
+    "selectedBusinessIdProvider", [](AppScope&) { return std::make_shared<SelectedBusinessId>(); }};
+
+const ProviderDef<AppLifecycle> appLifecycleProvider{
+    "appLifecycleProvider", [](AppScope&) { return std::make_shared<AppLifecycle>(); }};
+
+const ProviderDef<SyncService> syncServiceProvider{
+    "syncServiceProvider", [](AppScope& scope) -> std::shared_ptr<SyncService> {
+        // The services' engine belongs to whoever made the scope.
+        if (SyncService* given = scope.services().syncService)
+            return std::shared_ptr<SyncService>(given, [](SyncService*) {});
+        return std::make_shared<InactiveSyncService>();
+    }};
+
+const ProviderDef<AnonymousUsageService> anonymousUsageServiceProvider{
+    "anonymousUsageServiceProvider",
+    [](AppScope& scope) { return std::make_shared<AnonymousUsageService>(scope.preferenceStore()); }};
+
+} // namespace quorvane

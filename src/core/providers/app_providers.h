@@ -1,0 +1,24 @@
+#pragma once
+
+#include "core/state/provider_def.h"
+
+namespace quorvane {
+
+class AnonymousUsageService;
+class AppLifecycle;
+class SelectedBusinessId;
+class SyncService;
+
+// The business the user picked, in memory only.
+extern const ProviderDef<SelectedBusinessId> selectedBusinessIdProvider;
+
+// Foreground and background changes of the application.
+extern const ProviderDef<AppLifecycle> appLifecycleProvider;
+
+// The one sync engine of the run, created on the first read: the one the
+// scope's services name, else a stand-in that does nothing.
+extern const ProviderDef<SyncService> syncServiceProvider;
+
+extern const ProviderDef<AnonymousUsageService> anonymousUsageServiceProvider;
+
+} // namespace quorvane

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "core/providers/restaurant_order_providers.h"
+#include "core/state/provider_def.h"
+
+#include <QList>
+#include <QString>
+
+namespace quorvane {
+
+// The kitchen's items of a business that are not completed yet.
+extern const FamilyDef<QString, QList<KitchenOrderItem>> kitchenQueueProvider;
+// The open orders of a business, newest first; with a user id only the
+// orders that user took.
+extern const FamilyDef<OpenOrdersKey, QList<SaleEntity>> openOrdersProvider;
+
+} // namespace quorvane

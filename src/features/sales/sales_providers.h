@@ -1,0 +1,22 @@
+#pragma once
+
+#include "core/providers/database_providers.h"
+#include "features/sales/domain/sale_entity.h"
+#include "features/sales/domain/sales_repository.h"
+
+#include <QList>
+#include <QString>
+
+namespace quorvane {
+
+class PosCartProvider;
+
+extern const RepositoryDef<SalesRepository> salesRepositoryProvider;
+
+// Closed sales only.
+extern const FamilyDef<QString, QList<SaleEntity>> salesForBusinessProvider;
+
+// The cart of the sale being rung up.
+extern const ProviderDef<PosCartProvider> posCartProvider;
+
+} // namespace quorvane
