@@ -3,22 +3,56 @@
 #include "core/widgets/widget_style.h"
 
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
 
+#include <algorithm>
+#include <climits>
+
 namespace quorvane {
 
 namespace {
 constexpr int kIcon = 24;
-constexpr int kRailWidth = 80;
-constexpr int kRailItemHeight = 72;
-constexpr int kBarHeight = 80;
+constexpr int kLabelInset = 2; // on each side of a label
+constexpr int kIndicatorLabelGap = 4;
+constexpr int kRailItemHeight = 72; // with a one-line label
+constexpr int kBarHeight = 80;      // with one-line labels
+
+QString joinWords(const QStringList& words, qsizetype from, qsizetype to) {
+    return words.mid(from, to - from).join(QLatin1Char(' '));
+}
 } // namespace
 
 QString badgeText(int count) {
     return count > 99 ? QStringLiteral("99+") : QString::number(count);
+}
+
+QStringList navLabelLines(const QString& label, const QFontMetrics& metrics, int width) {
+    if (metrics.horizontalAdvance(label) <= width) return {label};
+    const QStringList words = label.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.size() < 2) return {metrics.elidedText(label, Qt::ElideRight, width)};
+    qsizetype best = -1;
+    qsizetype greedy = 1;
+    int bestWidth = INT_MAX;
+    for (qsizetype k = 1; k < words.size(); ++k) {
+        const int first = metrics.horizontalAdvance(joinWords(words, 0, k));
+        const int second = metrics.horizontalAdvance(joinWords(words, k, words.size()));
+        if (first <= width) greedy = k;
+        const int widest = std::max(first, second);
+        if (widest <= width && widest < bestWidth) {
+            best = k;
+            bestWidth = widest;
+        }
+    }
+    const qsizetype split = best >= 0 ? best : greedy;
+    QStringList lines{joinWords(words, 0, split), joinWords(words, split, words.size())};
+    for (QString& line : lines) {
+        if (metrics.horizontalAdvance(line) > width) line = metrics.elidedText(line, Qt::ElideRight, width);
+    }
+    return lines;
 }
 
 AppNavigationBase::AppNavigationBase(QList<AppNavDestination> destinations, QWidget* parent)
@@ -42,19 +76,42 @@ void AppNavigationBase::setBadge(int index, int count) {
     update();
 }
 
+QFont AppNavigationBase::labelFont(bool selected) {
+    AppTextStyleSpec style = appTheme().text(AppTextStyle::labelMedium);
+    style.weight = selected ? 700 : 500;
+    return style.font();
+}
+
+int AppNavigationBase::labelLineStep() {
+    return appTheme().text(AppTextStyle::labelMedium).lineHeight;
+}
+
+int AppNavigationBase::labelWidthIn(int itemWidth) {
+    return itemWidth - 2 * kLabelInset;
+}
+
+int AppNavigationBase::itemHeightFor(int lines) const {
+    return (horizontal() ? kBarHeight : kRailItemHeight) + (std::max(lines, 1) - 1) * labelLineStep();
+}
+
+QStringList AppNavigationBase::labelLines(int index) const {
+    if (index < 0 || index >= count()) return {};
+    return navLabelLines(m_destinations[index].label, QFontMetrics(labelFont(true)),
+                         labelWidthIn(destinationRect(index).width()));
+}
+
 void AppNavigationBase::paintEvent(QPaintEvent*) {
     const AppThemeData& theme = appTheme();
     const AppColorScheme& c = theme.colors;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(rect(), horizontal() ? c.surfaceContainer : c.surface);
-    const AppTextStyleSpec label = theme.text(AppTextStyle::labelMedium);
     for (int i = 0; i < count(); ++i) {
         const AppNavDestination& d = m_destinations[i];
         const QRect item = destinationRect(i);
         const bool selected = i == m_current;
         const QSize pill = indicatorSize();
-        const int top = item.top() + (horizontal() ? 12 : 6);
+        const int top = item.top() + indicatorTop();
         const QRect indicator(item.center().x() - pill.width() / 2, top, pill.width(), pill.height());
         if (selected) {
             p.setPen(Qt::NoPen);
@@ -81,13 +138,17 @@ void AppNavigationBase::paintEvent(QPaintEvent*) {
             p.drawText(badge, Qt::AlignCenter | Qt::TextForceLeftToRight, text);
         }
 
-        AppTextStyleSpec style = label;
-        style.weight = selected ? 700 : 500;
-        p.setFont(style.font());
+        p.setFont(labelFont(selected));
         p.setPen(selected ? c.onSurface : c.onSurfaceVariant);
-        const QRect text(item.left() + 2, indicator.bottom() + 4, item.width() - 4, style.lineHeight);
-        p.drawText(text, Qt::AlignHCenter | Qt::AlignTop,
-                   QFontMetrics(style.font()).elidedText(d.label, Qt::ElideRight, text.width()));
+        const int step = labelLineStep();
+        QRect line(item.left() + kLabelInset, indicator.bottom() + 1 + kIndicatorLabelGap,
+                   labelWidthIn(item.width()), step);
+        for (const QString& text : labelLines(i)) {
+            // Glyphs of a fallback font may reach past the line box; they
+            // must not be cut.
+            p.drawText(line, Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip, text);
+            line.translate(0, step);
+        }
         if (m_focusRing && selected) {
             p.setPen(QPen(c.primary, 2));
             p.setBrush(Qt::NoBrush);
@@ -125,22 +186,54 @@ void AppNavigationBase::keyPressEvent(QKeyEvent* event) {
 
 AppNavigationRail::AppNavigationRail(QList<AppNavDestination> destinations, QWidget* parent)
     : AppNavigationBase(std::move(destinations), parent) {
-    setFixedWidth(kRailWidth);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    updateMetrics();
+}
+
+void AppNavigationRail::updateMetrics() {
+    const QFontMetrics metrics(labelFont(true));
+    int widest = 0;
+    for (int i = 0; i < count(); ++i)
+        widest = std::max(widest, metrics.horizontalAdvance(destination(i).label));
+    const int railWidth = std::clamp(widest + 2 * kLabelInset, kMinWidth, kMaxWidth);
+    setFixedWidth(railWidth);
+    m_itemTops.clear();
+    int top = AppSpacing::md;
+    for (int i = 0; i < count(); ++i) {
+        m_itemTops.append(top);
+        top +=
+            itemHeightFor(int(navLabelLines(destination(i).label, metrics, labelWidthIn(railWidth)).size()));
+    }
+    m_itemTops.append(top);
+    updateGeometry();
+    update();
 }
 
 QRect AppNavigationRail::destinationRect(int index) const {
-    return {0, AppSpacing::md + index * kRailItemHeight, width(), kRailItemHeight};
+    if (index < 0 || index >= count()) return {};
+    return {0, m_itemTops[index], width(), m_itemTops[index + 1] - m_itemTops[index]};
 }
 
 QSize AppNavigationRail::sizeHint() const {
-    return {kRailWidth, AppSpacing::md * 2 + count() * kRailItemHeight};
+    return {minimumWidth(), m_itemTops.last() + AppSpacing::md};
 }
 
 AppBottomBar::AppBottomBar(QList<AppNavDestination> destinations, QWidget* parent)
     : AppNavigationBase(std::move(destinations), parent) {
-    setFixedHeight(kBarHeight);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+int AppBottomBar::heightForWidth(int width) const {
+    if (count() == 0) return kBarHeight;
+    const QFontMetrics metrics(labelFont(true));
+    // The narrowest item decides: integer division gives some items one pixel less.
+    const int labelWidth = labelWidthIn(width / count());
+    int lines = 1;
+    for (int i = 0; i < count(); ++i)
+        lines = std::max(lines, int(navLabelLines(destination(i).label, metrics, labelWidth).size()));
+    return itemHeightFor(lines);
 }
 
 QRect AppBottomBar::destinationRect(int index) const {
@@ -151,7 +244,8 @@ QRect AppBottomBar::destinationRect(int index) const {
 }
 
 QSize AppBottomBar::sizeHint() const {
-    return {count() * 96, kBarHeight};
+    const int width = count() * 96;
+    return {width, heightForWidth(width)};
 }
 
 void AppNavigationBase::focusInEvent(QFocusEvent* event) {
@@ -162,6 +256,11 @@ void AppNavigationBase::focusInEvent(QFocusEvent* event) {
 void AppNavigationBase::focusOutEvent(QFocusEvent* event) {
     m_focusRing = false;
     QWidget::focusOutEvent(event);
+}
+
+void AppNavigationBase::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) updateMetrics();
 }
 
 } // namespace quorvane

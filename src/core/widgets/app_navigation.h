@@ -2,7 +2,10 @@
 
 #include <QIcon>
 #include <QList>
+#include <QStringList>
 #include <QWidget>
+
+class QFontMetrics;
 
 namespace quorvane {
 
@@ -23,6 +26,8 @@ public:
     const AppNavDestination& destination(int index) const { return m_destinations[index]; }
     void setBadge(int index, int count);
     virtual QRect destinationRect(int index) const = 0;
+    // The label of a destination as drawn, one entry per line.
+    QStringList labelLines(int index) const;
 
 signals:
     void currentIndexChanged(int index);
@@ -34,8 +39,20 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
     virtual QSize indicatorSize() const = 0;
     virtual bool horizontal() const = 0;
+    // Space above the indicator within a destination.
+    virtual int indicatorTop() const = 0;
+    // Labels measured in the selected (bold) weight, so selecting one never
+    // rewraps it.
+    static QFont labelFont(bool selected);
+    static int labelLineStep();
+    // Text width of a destination's label area, and its height for `lines`.
+    static int labelWidthIn(int itemWidth);
+    int itemHeightFor(int lines) const;
+    // Sizes changed with the fonts or the style.
+    virtual void updateMetrics() {}
 
 private:
     QList<AppNavDestination> m_destinations;
@@ -43,17 +60,27 @@ private:
     bool m_focusRing = false;
 };
 
-// The side navigation of wide windows.
+// The side navigation of wide windows: as wide as its longest label on one
+// line, between 80 and 104 pixels; labels longer than that wrap.
 class AppNavigationRail : public AppNavigationBase {
     Q_OBJECT
 public:
+    static constexpr int kMinWidth = 80;
+    static constexpr int kMaxWidth = 104;
+
     explicit AppNavigationRail(QList<AppNavDestination> destinations, QWidget* parent = nullptr);
     QRect destinationRect(int index) const override;
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     QSize indicatorSize() const override { return {56, 32}; }
     bool horizontal() const override { return false; }
+    int indicatorTop() const override { return 6; }
+    void updateMetrics() override;
+
+private:
+    QList<int> m_itemTops; // one more than destinations: the last is the bottom
 };
 
 // The bottom navigation of narrow windows, with count badges.
@@ -63,13 +90,22 @@ public:
     explicit AppBottomBar(QList<AppNavDestination> destinations, QWidget* parent = nullptr);
     QRect destinationRect(int index) const override;
     QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    // Taller when a label needs a second line at this width.
+    int heightForWidth(int width) const override;
 
 protected:
     QSize indicatorSize() const override { return {64, 32}; }
     bool horizontal() const override { return true; }
+    int indicatorTop() const override { return 12; }
 };
 
 // "99+" above 99.
 QString badgeText(int count);
+
+// A navigation label in `width`: one line when it fits, else two lines broken
+// at a space (the break that leaves the shorter long line), eliding only what
+// still does not fit.
+QStringList navLabelLines(const QString& label, const QFontMetrics& metrics, int width);
 
 } // namespace quorvane

@@ -78,8 +78,8 @@ TEST_P(ShellRendering, LaysOutTheNavigationOnTheReadingSide) {
 
     const QRect screens = s->currentScreen()->parentWidget()->geometry();
     if (s->isWide()) {
-        const QRect column = s->rail()->parentWidget()->geometry();
-        EXPECT_EQ(column.center().x() > screens.center().x(), rtl);
+        const QPoint column = s->rail()->mapTo(s, s->rail()->rect().center());
+        EXPECT_EQ(column.x() > screens.center().x(), rtl);
     } else {
         EXPECT_LT(screens.bottom(), s->bottomBar()->geometry().top());
     }

@@ -1,3 +1,4 @@
+#include "core/theme/app_theme_controller.h"
 #include "core/widgets/app_bottom_sheet.h"
 #include "core/widgets/app_error_panel.h"
 #include "core/widgets/app_navigation.h"
@@ -8,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -206,6 +208,94 @@ TEST_F(RoleBasedShellTest, WideningFrom699To700SwitchesToTheRailAndKeepsTheSelec
     EXPECT_EQ(s->bottomBar()->currentIndex(), 4); // More
 }
 
+// Every language's labels, with the restaurant's longest ones ("Menu QR &
+// Link", "Offene Bestellungen") and retail's.
+class ShellLabels : public RoleBasedShellTest,
+                    public ::testing::WithParamInterface<std::tuple<AppLanguage, AppFlavor>> {
+protected:
+    void TearDown() override { QLocale::setDefault(QLocale(QLocale::English)); }
+    static void expectUncut(const AppNavigationBase* navigation) {
+        for (int i = 0; i < navigation->count(); ++i) {
+            const QStringList lines = navigation->labelLines(i);
+            EXPECT_LE(lines.size(), 2);
+            EXPECT_EQ(lines.join(QLatin1Char(' ')), navigation->destination(i).label);
+        }
+    }
+};
+
+TEST_P(ShellLabels, FitTheRailAndTheBarWithoutEliding) {
+    const auto [language, flavor] = GetParam();
+    QLocale::setDefault(QLocale(languageCode(language)));
+    make(flavor == AppFlavor::restaurant ? AppConfig::restaurant() : AppConfig::retail(), StaffRole::admin,
+         1100);
+    const AppNavigationRail* rail = appShell()->rail();
+    EXPECT_EQ(rail->destination(0).label, flavor == AppFlavor::restaurant
+                                              ? AppLocalizations(language).restaurantOrders()
+                                              : QStringLiteral("POS"));
+    EXPECT_GE(rail->width(), AppNavigationRail::kMinWidth);
+    EXPECT_LE(rail->width(), AppNavigationRail::kMaxWidth);
+    expectUncut(rail);
+    // The brand's column is the rail's width: nothing hangs over the divider.
+    EXPECT_EQ(rail->parentWidget()->width(), rail->width());
+    EXPECT_GE(rail->height(), rail->sizeHint().height());
+
+    shell->resize(600, 640);
+    ASSERT_FALSE(appShell()->isWide());
+    const AppBottomBar* bar = appShell()->bottomBar();
+    expectUncut(bar);
+    for (int i = 0; i < bar->count(); ++i) {
+        const int lines = int(bar->labelLines(i).size());
+        // The last line ends inside the bar.
+        EXPECT_LE(bar->destinationRect(i).top() + 12 + 32 + 4 + lines * 16, bar->height());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, ShellLabels,
+                         ::testing::Combine(::testing::ValuesIn(supportedLanguages()),
+                                            ::testing::Values(AppFlavor::restaurant, AppFlavor::retail)),
+                         [](const auto& info) {
+                             return languageCode(std::get<0>(info.param)).toStdString() +
+                                    (std::get<1>(info.param) == AppFlavor::restaurant ? "Restaurant"
+                                                                                      : "Retail");
+                         });
+
+TEST_F(RoleBasedShellTest, AShortWindowScrollsTheRailToTheSelectedEntry) {
+    make(AppConfig::restaurant(), StaffRole::admin, 1000);
+    shell->resize(1000, 480);
+    AppNavigationRail* rail = appShell()->rail();
+    const int last = rail->count() - 1;
+    QTest::mouseClick(rail, Qt::LeftButton, {}, rail->destinationRect(0).center());
+    for (int i = 0; i < last; ++i)
+        QTest::keyClick(rail, Qt::Key_Down);
+    EXPECT_EQ(appShell()->selectedIndex(), last);
+    const QRect item = rail->destinationRect(last);
+    const QRect shown(rail->mapTo(shell.get(), item.topLeft()), item.size());
+    EXPECT_TRUE(shell->rect().contains(shown)) << shown.y() << " " << shown.height();
+}
+
+TEST(NavLabelLines, WrapsAtTheBalancedSpaceAndElidesOnlyWhatCannotFit) {
+    QFont font;
+    font.setPixelSize(12);
+    const QFontMetrics metrics(font);
+    const QString label = QStringLiteral("Offene Bestellungen");
+    const int longWord = metrics.horizontalAdvance(QStringLiteral("Bestellungen"));
+
+    EXPECT_EQ(navLabelLines(label, metrics, metrics.horizontalAdvance(label)), QStringList{label});
+    EXPECT_EQ(navLabelLines(label, metrics, longWord),
+              (QStringList{QStringLiteral("Offene"), QStringLiteral("Bestellungen")}));
+    // Narrower than the long word: two lines still, only the long one elided.
+    const QStringList squeezed = navLabelLines(label, metrics, longWord - 10);
+    ASSERT_EQ(squeezed.size(), 2);
+    EXPECT_EQ(squeezed[0], QStringLiteral("Offene"));
+    EXPECT_TRUE(squeezed[1].endsWith(QChar(0x2026)));
+    // One word has nowhere to break.
+    EXPECT_EQ(navLabelLines(QStringLiteral("Bestellungen"), metrics, longWord - 10).size(), 1);
+    // Of the breaks that fit, the one that leaves the shorter long line.
+    EXPECT_EQ(navLabelLines(QStringLiteral("QR et lien du menu"), metrics,
+                            metrics.horizontalAdvance(QStringLiteral("QR et lien du"))),
+              (QStringList{QStringLiteral("QR et lien"), QStringLiteral("du menu")}));
+}
+
 TEST_F(RoleBasedShellTest, ChoosingFromMoreHighlightsMoreAndShowsTheScreenAboveTheBar) {
     make(AppConfig::restaurant(), StaffRole::admin, 600);
     AppShell* s = appShell();
@@ -283,6 +373,50 @@ TEST_F(RoleBasedShellTest, SignOutFromTheAccountMenuEndsTheSession) {
     EXPECT_EQ(session.signOuts, 1);
     EXPECT_FALSE(session.currentStaff().has_value());
 }
+
+class AccountMenuLook : public RoleBasedShellTest,
+                        public ::testing::WithParamInterface<AppThemeController::Mode> {
+protected:
+    void TearDown() override {
+        AppThemeController restore(AppFlavor::retail, AppThemeController::Mode::light);
+    }
+};
+
+TEST_P(AccountMenuLook, SignOutAloneIsInTheErrorColour) {
+    AppThemeController theme(AppFlavor::retail, GetParam());
+    make(AppConfig::retail(), StaffRole::cashier);
+    auto* button = appShell()->currentScreen()->findChild<StaffAccountMenuButton*>();
+    QMenu* menu = button->buildMenu();
+    menu->adjustSize();
+    const QImage image = menu->grab().toImage();
+    // Pixels of exactly the text colour (antialiased edges blend into the background).
+    auto inkOf = [&](const char* entry, const QColor& colour) {
+        const QRect row = menu->actionGeometry(menu->findChild<QAction*>(QString::fromLatin1(entry)));
+        int count = 0;
+        for (int y = row.top(); y <= row.bottom(); ++y) {
+            for (int x = row.left(); x <= row.right(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (std::abs(pixel.red() - colour.red()) + std::abs(pixel.green() - colour.green()) +
+                        std::abs(pixel.blue() - colour.blue()) <
+                    24)
+                    ++count;
+            }
+        }
+        return count;
+    };
+    const AppColorScheme& c = AppThemeController::current().colors;
+    EXPECT_GT(inkOf("staffAccountSignOut", c.error), 30);
+    EXPECT_EQ(inkOf("staffAccountSignOut", c.onSurface), 0);
+    EXPECT_GT(inkOf("staffAccountProfile", c.onSurface), 30);
+    EXPECT_EQ(inkOf("staffAccountProfile", c.error), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(, AccountMenuLook,
+                         ::testing::Values(AppThemeController::Mode::light, AppThemeController::Mode::dark),
+                         [](const auto& info) {
+                             return std::string(info.param == AppThemeController::Mode::dark ? "Dark"
+                                                                                             : "Light");
+                         });
 
 TEST_F(RoleBasedShellTest, ProfileOpensAPageWithABackAction) {
     make(AppConfig::retail(), StaffRole::admin);

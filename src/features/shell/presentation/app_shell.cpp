@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -17,7 +18,6 @@
 namespace quorvane {
 
 namespace {
-constexpr int kRailColumnWidth = 96;
 constexpr int kMoreTileHeight = 56;
 constexpr int kMoreListMaxWidth = 520;
 
@@ -180,9 +180,18 @@ AppShell::AppShell(QList<AppDestination> destinations, ScreenFactory factory, QS
     setObjectName(QStringLiteral("appShell"));
     m_split = splitDestinations(m_destinations);
 
-    m_railColumn = new QWidget(this);
+    // A window too short for every entry scrolls the column (wheel, or
+    // following the selection) rather than cutting the last entries off.
+    m_railScroll = new QScrollArea(this);
+    m_railScroll->setObjectName(QStringLiteral("appShellRailScroll"));
+    m_railScroll->setFrameShape(QFrame::NoFrame);
+    m_railScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_railScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_railScroll->setWidgetResizable(true);
+    m_railColumn = new QWidget;
     m_railColumn->setObjectName(QStringLiteral("appShellRailColumn"));
     m_railColumn->setAutoFillBackground(true);
+    m_railScroll->setWidget(m_railColumn);
     auto* column = new QVBoxLayout(m_railColumn);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -273,6 +282,11 @@ void AppShell::syncNavigationSelection() {
     QSignalBlocker blockBar(m_bar);
     m_rail->setCurrentIndex(m_selected);
     m_bar->setCurrentIndex(barPositionFor(m_split, m_selected));
+    const QRect item = m_rail->destinationRect(m_selected);
+    if (!item.isEmpty()) {
+        const QPoint centre = m_rail->mapTo(m_railColumn, item.center());
+        m_railScroll->ensureVisible(centre.x(), centre.y(), 0, item.height() / 2 + AppSpacing::md);
+    }
 }
 
 void AppShell::onBarPosition(int position) {
@@ -342,19 +356,21 @@ void AppShell::showSelectedScreen() {
 void AppShell::relayout() {
     if (!m_rail) return;
     m_wide = useShellRail(window()->width());
-    m_railColumn->setVisible(m_wide);
+    m_railScroll->setVisible(m_wide);
     m_divider->setVisible(m_wide);
     m_bar->setVisible(!m_wide);
     const QRect area = rect();
     if (m_wide) {
-        const QRect column(0, 0, kRailColumnWidth, area.height());
-        const QRect divider(kRailColumnWidth, 0, 1, area.height());
-        const QRect screens(kRailColumnWidth + 1, 0, area.width() - kRailColumnWidth - 1, area.height());
-        m_railColumn->setGeometry(QStyle::visualRect(layoutDirection(), area, column));
+        // The brand shares the rail's column, which is as wide as its labels need.
+        const int railWidth = m_rail->minimumWidth();
+        const QRect column(0, 0, railWidth, area.height());
+        const QRect divider(railWidth, 0, 1, area.height());
+        const QRect screens(railWidth + 1, 0, area.width() - railWidth - 1, area.height());
+        m_railScroll->setGeometry(QStyle::visualRect(layoutDirection(), area, column));
         m_divider->setGeometry(QStyle::visualRect(layoutDirection(), area, divider));
         m_screens->setGeometry(QStyle::visualRect(layoutDirection(), area, screens));
     } else {
-        const int barHeight = m_bar->sizeHint().height();
+        const int barHeight = m_bar->heightForWidth(area.width());
         m_screens->setGeometry(0, 0, area.width(), area.height() - barHeight);
         m_bar->setGeometry(0, area.height() - barHeight, area.width(), barHeight);
     }

@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class QScrollArea;
 class QStackedWidget;
 
 namespace quorvane {
@@ -74,7 +75,8 @@ private:
     int m_selected = 0;
     bool m_wide = true;
 
-    QWidget* m_railColumn = nullptr;
+    QScrollArea* m_railScroll = nullptr;
+    QWidget* m_railColumn = nullptr; // the brand above the rail
     RailBrand* m_brand = nullptr;
     AppNavigationRail* m_rail = nullptr;
     QWidget* m_divider = nullptr;

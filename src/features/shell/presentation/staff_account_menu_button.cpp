@@ -135,6 +135,11 @@ QMenu* StaffAccountMenuButton::buildMenu() {
     QAction* signOut =
         m_menu->addAction(shellIcon(ShellGlyph{ShellIcon::logout, false}, c.error), texts.signOut());
     signOut->setObjectName(QStringLiteral("staffAccountSignOut"));
+    // The theme's menu rule fixes every entry's text colour, so a palette
+    // cannot tint one entry; the default-entry state is the only per-entry
+    // hook style sheets offer, and it marks the one destructive entry here.
+    m_menu->setDefaultAction(signOut);
+    m_menu->setStyleSheet(QStringLiteral("QMenu::item:default { color: %1; }").arg(cssColor(c.error)));
     connect(signOut, &QAction::triggered, this, [self] {
         if (self) self->m_session.signOut();
     });
