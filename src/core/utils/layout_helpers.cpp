@@ -13,6 +13,14 @@ QSizeF windowSize(const QWidget* context) {
 }
 } // namespace
 
+bool useWideLayout(qreal windowWidth) {
+    return windowWidth >= kWideLayoutMinWidth;
+}
+
+bool useWideLayout(const QWidget* context) {
+    return useWideLayout(windowSize(context).width());
+}
+
 QMargins screenPadding(qreal windowWidth) {
     if (windowWidth >= 1200) return {24, 24, 24, 24};
     if (windowWidth >= 600) return {16, 16, 16, 16};

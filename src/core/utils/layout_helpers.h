@@ -11,6 +11,11 @@ namespace quorvane {
 // belongs to the wider layout. The QWidget overloads read the size of the
 // widget's window, so calling them on every layout pass follows a resize.
 
+// Setup and sign-in show a side panel beside their card from this width on.
+inline constexpr int kWideLayoutMinWidth = 900;
+bool useWideLayout(qreal windowWidth);
+bool useWideLayout(const QWidget* context);
+
 QMargins screenPadding(qreal windowWidth);
 QMargins screenPadding(const QWidget* context);
 

@@ -2,7 +2,6 @@
 
 #include "core/widgets/widget_style.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -11,7 +10,7 @@
 namespace quorvane {
 
 AppDialog::AppDialog(const QString& title, QWidget* parent)
-    : QDialog(parent)
+    : AppScreenHooks<QDialog>(parent)
     , m_title(new QLabel(title, this))
     , m_body(new QVBoxLayout)
     , m_actions(new QHBoxLayout) {
@@ -29,7 +28,7 @@ AppDialog::AppDialog(const QString& title, QWidget* parent)
     m_actions->setSpacing(AppSpacing::sm);
     m_actions->addStretch(1);
     layout->addLayout(m_actions);
-    styleLabel(m_title, appTheme().text(AppTextStyle::headlineSmall), appTheme().colors.onSurface);
+    AppDialog::restyle();
 }
 
 void AppDialog::setContent(QWidget* content) {
@@ -52,10 +51,9 @@ void AppDialog::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(rect(), theme.dialogRadius, theme.dialogRadius);
 }
 
-void AppDialog::changeEvent(QEvent* event) {
-    QDialog::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        styleLabel(m_title, appTheme().text(AppTextStyle::headlineSmall), appTheme().colors.onSurface);
+void AppDialog::restyle() {
+    styleLabel(m_title, appTheme().text(AppTextStyle::headlineSmall), appTheme().colors.onSurface);
+    update();
 }
 
 } // namespace quorvane

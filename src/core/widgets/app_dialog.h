@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/widgets/app_button.h"
+#include "core/widgets/app_screen.h"
 
 #include <QDialog>
 
@@ -11,7 +12,9 @@ class QVBoxLayout;
 namespace quorvane {
 
 // A modal dialog with rounded corners: title, content, actions at the end.
-class AppDialog : public QDialog {
+// Subclasses override restyle() and retranslate() as pages do, calling
+// AppDialog::restyle() for the title.
+class AppDialog : public AppScreenHooks<QDialog> {
     Q_OBJECT
 public:
     explicit AppDialog(const QString& title, QWidget* parent = nullptr);
@@ -22,7 +25,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
+    void restyle() override;
 
 private:
     QLabel* m_title;

@@ -33,15 +33,31 @@ private:
     QColor m_color;
 };
 
+bool pointsAlongLine(AppIconKind kind) {
+    return kind == AppIconKind::arrowBack || kind == AppIconKind::arrowForward ||
+           kind == AppIconKind::chevron;
+}
+
+void drawEye(QPainter& p) {
+    QPainterPath eye;
+    eye.moveTo(2, 12);
+    eye.cubicTo(6, 5, 18, 5, 22, 12);
+    eye.cubicTo(18, 19, 6, 19, 2, 12);
+    p.drawPath(eye);
+    p.drawEllipse(QPointF(12, 12), 3, 3);
+}
+
 } // namespace
 
-void paintAppIcon(QPainter& p, const QRectF& rect, AppIconKind kind, const QColor& color) {
+void paintAppIcon(QPainter& p, const QRectF& rect, AppIconKind kind, const QColor& color,
+                  Qt::LayoutDirection direction) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     // Glyphs are drawn on a 24-unit grid, centred in the rectangle.
     const qreal side = std::min(rect.width(), rect.height());
     p.translate(rect.center());
     p.scale(side / 24.0, side / 24.0);
+    if (direction == Qt::RightToLeft && pointsAlongLine(kind)) p.scale(-1, 1);
     p.translate(-12, -12);
     QPen pen(color, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     p.setPen(pen);
@@ -176,12 +192,149 @@ void paintAppIcon(QPainter& p, const QRectF& rect, AppIconKind kind, const QColo
         p.drawPolyline(QPolygonF({{14, 6.5}, {15, 4.5}, {14, 2.5}}));
         break;
     }
+    case AppIconKind::arrowBack:
+    case AppIconKind::arrowForward: {
+        // Drawn pointing left; forward is its mirror.
+        if (kind == AppIconKind::arrowForward) {
+            p.translate(24, 0);
+            p.scale(-1, 1);
+        }
+        p.drawLine(QPointF(19, 12), QPointF(5, 12));
+        p.drawPolyline(QPolygonF({{11, 6}, {5, 12}, {11, 18}}));
+        break;
+    }
+    case AppIconKind::chevron:
+        p.drawPolyline(QPolygonF({{9, 6}, {15, 12}, {9, 18}}));
+        break;
+    case AppIconKind::backspace: {
+        QPainterPath outline;
+        outline.moveTo(8, 5);
+        outline.lineTo(20, 5);
+        outline.quadTo(22, 5, 22, 7);
+        outline.lineTo(22, 17);
+        outline.quadTo(22, 19, 20, 19);
+        outline.lineTo(8, 19);
+        outline.lineTo(2, 12);
+        outline.closeSubpath();
+        p.drawPath(outline);
+        p.drawLine(QPointF(11, 9), QPointF(17, 15));
+        p.drawLine(QPointF(17, 9), QPointF(11, 15));
+        break;
+    }
+    case AppIconKind::eye:
+        drawEye(p);
+        break;
+    case AppIconKind::eyeOff:
+        drawEye(p);
+        p.drawLine(QPointF(4, 4), QPointF(20, 20));
+        break;
+    case AppIconKind::wave:
+        // A waving hand: palm with three raised fingers and motion lines.
+        p.drawRoundedRect(QRectF(7, 10, 10, 10), 4, 4);
+        for (const qreal x : {8.5, 11.5, 14.5})
+            p.drawLine(QPointF(x, 10), QPointF(x, 4.5));
+        p.drawLine(QPointF(17, 14), QPointF(20, 10));
+        p.drawArc(QRectF(1, 3, 6, 6), 90 * 16, 90 * 16);
+        p.drawArc(QRectF(17, 15, 6, 6), 270 * 16, 90 * 16);
+        break;
+    case AppIconKind::storefront:
+        p.drawPolygon(QPolygonF({{4, 4}, {20, 4}, {21.5, 10}, {2.5, 10}}));
+        p.drawRect(QRectF(4, 10, 16, 10));
+        p.drawRect(QRectF(9.5, 14, 5, 6));
+        break;
+    case AppIconKind::restaurant:
+        // Fork and knife.
+        p.drawLine(QPointF(7, 3), QPointF(7, 21));
+        p.drawLine(QPointF(4.5, 3), QPointF(4.5, 8));
+        p.drawLine(QPointF(9.5, 3), QPointF(9.5, 8));
+        p.drawArc(QRectF(4.5, 5.5, 5, 5), 180 * 16, 180 * 16);
+        p.drawLine(QPointF(17, 13), QPointF(17, 21));
+        p.drawPolyline(QPolygonF({{17, 13}, {14.5, 13}, {14.5, 7}, {17, 3}, {17, 13}}));
+        break;
+    case AppIconKind::contactPhone:
+        p.drawRoundedRect(QRectF(2, 5, 20, 14), 2, 2);
+        p.drawEllipse(QPointF(8, 10.5), 2, 2);
+        p.drawArc(QRectF(4.5, 13.5, 7, 6), 0, 180 * 16);
+        p.drawLine(QPointF(14, 10), QPointF(19, 10));
+        p.drawLine(QPointF(14, 14), QPointF(18, 14));
+        break;
+    case AppIconKind::adminBadge:
+        p.drawRoundedRect(QRectF(3, 7, 18, 13), 2, 2);
+        p.drawRect(QRectF(10, 4, 4, 5));
+        p.drawEllipse(QPointF(9, 13), 2, 2);
+        p.drawLine(QPointF(14, 12), QPointF(18, 12));
+        p.drawLine(QPointF(14, 16), QPointF(17, 16));
+        break;
+    case AppIconKind::offline: {
+        QPainterPath cloud;
+        cloud.moveTo(7, 18);
+        cloud.cubicTo(2, 18, 2, 11, 7, 11);
+        cloud.cubicTo(8, 5, 16, 5, 17, 10);
+        cloud.cubicTo(22, 10, 22, 18, 17, 18);
+        cloud.closeSubpath();
+        p.drawPath(cloud);
+        p.drawLine(QPointF(4, 4), QPointF(20, 21));
+        break;
+    }
+    case AppIconKind::inventory:
+        p.drawRect(QRectF(3, 4, 18, 5));
+        p.drawRect(QRectF(4.5, 9, 15, 11));
+        p.drawLine(QPointF(10, 13), QPointF(14, 13));
+        break;
+    case AppIconKind::table:
+        p.drawLine(QPointF(3, 9), QPointF(21, 9));
+        p.drawLine(QPointF(12, 9), QPointF(12, 20));
+        p.drawLine(QPointF(8, 20), QPointF(16, 20));
+        p.drawLine(QPointF(4, 5), QPointF(4, 20));
+        p.drawLine(QPointF(20, 5), QPointF(20, 20));
+        break;
+    case AppIconKind::shield: {
+        QPainterPath shield;
+        shield.moveTo(12, 3);
+        shield.lineTo(20, 6);
+        shield.cubicTo(20, 13, 17, 18, 12, 21);
+        shield.cubicTo(7, 18, 4, 13, 4, 6);
+        shield.closeSubpath();
+        p.drawPath(shield);
+        p.drawPolyline(QPolygonF({{9, 12}, {11.5, 14.5}, {15.5, 9.5}}));
+        break;
+    }
+    case AppIconKind::devices:
+        p.drawRoundedRect(QRectF(2, 5, 14, 10), 1.5, 1.5);
+        p.drawLine(QPointF(5, 19), QPointF(13, 19));
+        p.drawLine(QPointF(9, 15), QPointF(9, 19));
+        p.drawRoundedRect(QRectF(17, 9, 5, 11), 1.5, 1.5);
+        break;
+    case AppIconKind::key:
+        p.drawEllipse(QPointF(7.5, 12), 4.5, 4.5);
+        p.drawLine(QPointF(12, 12), QPointF(22, 12));
+        p.drawLine(QPointF(18, 12), QPointF(18, 16));
+        p.drawLine(QPointF(21, 12), QPointF(21, 15));
+        break;
+    case AppIconKind::money:
+        p.drawRoundedRect(QRectF(2, 6, 20, 12), 2, 2);
+        p.drawEllipse(QPointF(12, 12), 3, 3);
+        dot({5.5, 9.5});
+        dot({18.5, 14.5});
+        break;
+    case AppIconKind::dashboard:
+        p.drawRoundedRect(QRectF(3, 3, 8, 10), 1, 1);
+        p.drawRoundedRect(QRectF(13, 3, 8, 6), 1, 1);
+        p.drawRoundedRect(QRectF(3, 15, 8, 6), 1, 1);
+        p.drawRoundedRect(QRectF(13, 11, 8, 10), 1, 1);
+        break;
+    case AppIconKind::manageAccount:
+        p.drawEllipse(QPointF(10, 8), 4, 4);
+        p.drawArc(QRectF(3, 14, 14, 10), 0, 180 * 16);
+        p.drawEllipse(QPointF(18.5, 17.5), 2.5, 2.5);
+        break;
     }
     p.restore();
 }
 
-QIcon appIcon(AppIconKind kind, const QColor& color) {
-    return paintedIcon([kind](QPainter& p, const QRectF& r, const QColor& c) { paintAppIcon(p, r, kind, c); },
+QIcon appIcon(AppIconKind kind, const QColor& color, Qt::LayoutDirection direction) {
+    return paintedIcon([kind, direction](QPainter& p, const QRectF& r,
+                                         const QColor& c) { paintAppIcon(p, r, kind, c, direction); },
                        color);
 }
 

@@ -32,10 +32,34 @@ enum class AppIconKind {
     adminPanel,
     roomService, // a service bell
     kitchenPot,
+    // Controls; the arrows and the chevron point along the reading direction.
+    arrowBack,
+    arrowForward,
+    chevron, // towards the end of the line
+    backspace,
+    eye,
+    eyeOff,
+    // Setup and sign-in.
+    wave,
+    storefront,
+    restaurant,
+    contactPhone,
+    adminBadge,
+    offline,
+    inventory,
+    table,
+    shield,
+    devices,
+    key,
+    money,
+    dashboard,
+    manageAccount,
 };
 
-void paintAppIcon(QPainter& painter, const QRectF& rect, AppIconKind kind, const QColor& color);
-QIcon appIcon(AppIconKind kind, const QColor& color);
+// Glyphs with a direction are mirrored for a right-to-left direction.
+void paintAppIcon(QPainter& painter, const QRectF& rect, AppIconKind kind, const QColor& color,
+                  Qt::LayoutDirection direction = Qt::LeftToRight);
+QIcon appIcon(AppIconKind kind, const QColor& color, Qt::LayoutDirection direction = Qt::LeftToRight);
 
 // An icon drawn fresh at every size by paint, in one colour that fades when
 // the icon is disabled.

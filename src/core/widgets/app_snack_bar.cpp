@@ -1,5 +1,6 @@
 #include "core/widgets/app_snack_bar.h"
 
+#include "core/widgets/app_animation.h"
 #include "core/widgets/widget_style.h"
 
 #include <QAccessible>
@@ -10,7 +11,6 @@
 #include <QInputMethod>
 #include <QLabel>
 #include <QPainter>
-#include <QVariantAnimation>
 
 namespace quorvane {
 
@@ -34,7 +34,7 @@ ToastSlot& slot() {
 }
 
 Scheduler& scheduler() {
-    return slot().scheduler ? *slot().scheduler : Scheduler::system();
+    return slot().scheduler ? *slot().scheduler : widgetScheduler();
 }
 
 AppIconKind iconOf(AppSnackKind kind) {
@@ -97,7 +97,7 @@ AppToast::AppToast(QWidget* window, const QString& message, AppSnackKind kind)
     , m_icon(new AppIconView(
           iconOf(kind), 22, [kind](const AppThemeData& t) { return foregroundOf(kind, t); }, this))
     , m_text(new QLabel(message, this))
-    , m_entrance(new QVariantAnimation(this)) {
+    , m_entrance(new AppAnimation(std::chrono::milliseconds(180), this)) {
     setObjectName(QStringLiteral("appToast"));
     setAccessibleName(message);
     m_text->setWordWrap(true);
@@ -110,18 +110,15 @@ AppToast::AppToast(QWidget* window, const QString& message, AppSnackKind kind)
     restyle();
     window->installEventFilter(this);
 
-    m_entrance->setDuration(180);
-    m_entrance->setEasingCurve(QEasingCurve::OutCubic);
-    m_entrance->setStartValue(0.0);
-    m_entrance->setEndValue(1.0);
+    m_entrance->setEasing(QEasingCurve::OutCubic);
     // The fade covers the icon and the text too; the effect goes once in place.
     QPointer<QGraphicsOpacityEffect> fade = new QGraphicsOpacityEffect(this);
     fade->setOpacity(0);
     setGraphicsEffect(fade);
-    connect(m_entrance, &QVariantAnimation::finished, this, [this] { setGraphicsEffect(nullptr); });
-    connect(m_entrance, &QVariantAnimation::valueChanged, this, [this, fade](const QVariant& value) {
-        m_offset = 12 * (1 - value.toReal());
-        if (fade) fade->setOpacity(value.toReal());
+    connect(m_entrance, &AppAnimation::finished, this, [this] { setGraphicsEffect(nullptr); });
+    connect(m_entrance, &AppAnimation::valueChanged, this, [this, fade](qreal value) {
+        m_offset = 12 * (1 - value);
+        if (fade) fade->setOpacity(value);
         reposition();
         update();
     });
@@ -130,7 +127,7 @@ AppToast::AppToast(QWidget* window, const QString& message, AppSnackKind kind)
 }
 
 bool AppToast::entranceFinished() const {
-    return m_entrance->state() == QAbstractAnimation::Stopped;
+    return !m_entrance->isRunning();
 }
 
 QString AppToast::message() const {

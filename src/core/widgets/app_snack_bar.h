@@ -9,9 +9,10 @@
 #include <optional>
 
 class QLabel;
-class QVariantAnimation;
 
 namespace quorvane {
+
+class AppAnimation;
 
 enum class AppSnackKind { success, error, warning, info };
 
@@ -42,7 +43,7 @@ private:
     AppSnackKind m_kind;
     AppIconView* m_icon;
     QLabel* m_text;
-    QVariantAnimation* m_entrance;
+    AppAnimation* m_entrance;
     qreal m_offset = 12;
 };
 

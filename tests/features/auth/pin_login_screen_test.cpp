@@ -2,8 +2,11 @@
 
 #include "core/providers/app_providers.h"
 #include "core/theme/app_theme_controller.h"
+#include "core/utils/layout_helpers.h"
+#include "core/widgets/app_button.h"
 #include "core/widgets/app_error_panel.h"
 #include "core/widgets/app_snack_bar.h"
+#include "features/auth/presentation/pin_login_widgets.h"
 #include "pin_login_fixture.h"
 
 #include <QAbstractButton>
@@ -118,7 +121,7 @@ TEST_F(PinLoginScreenTest, TheKeyboardTypesIntoThePinRowAndAWrongPinEmptiesIt) {
     QTest::keyClick(row, Qt::Key_Enter, Qt::KeypadModifier);
     auto* unlock = part<QAbstractButton>(*screen, "pinLoginUnlock");
     EXPECT_FALSE(unlock->isEnabled());
-    EXPECT_TRUE(part(*screen, "pinLoginUnlockSpinner")->isVisible());
+    EXPECT_TRUE(part<AppButton>(*screen, "pinLoginUnlock")->isBusy());
     EXPECT_FALSE(part<QAbstractButton>(*screen, "pinKey5")->isEnabled());
     QTest::keyClick(row, Qt::Key_Return); // a second Enter during the check does nothing
     QTest::keyClicks(row, "55");
@@ -199,6 +202,57 @@ TEST_F(PinLoginScreenTest, AStaffListThatCannotLoadShowsItsErrorInTheCard) {
     EXPECT_TRUE(visibleTiles(*screen).isEmpty());
 }
 
+// --- Keyboard ---
+
+// Enter picks the staff member whose tile has the keyboard, and its ring
+// shows; in the PIN step Tab only goes round the step's own controls, so
+// the typed digits stay.
+TEST_F(PinLoginScreenTest, TheKeyboardAloneSignsInAndTabNeverLosesTheDigits) {
+    const BusinessEntity other = addBusiness("Second Shop");
+    auto screen = show({shop, other});
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+    auto* dropdown = part<QComboBox>(*screen, "pinLoginBusinessDropdown");
+    dropdown->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(dropdown, Qt::Key_Down);
+    ASSERT_EQ(dropdown->currentText(), "Corner Shop");
+
+    QAbstractButton* tile = tileOf(*screen, "Maya Lopez");
+    tile->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(static_cast<pin_login::StaffTile*>(tile)->showsFocusRing());
+    QTest::keyClick(tile, Qt::Key_Return);
+    QWidget* row = part(*screen, "pinLoginPinDots");
+    ASSERT_TRUE(waitUntil([&] { return row->hasFocus(); }));
+    QTest::keyClicks(row, "25");
+
+    const QList<QWidget*> step = {part(*screen, "pinLoginBack"), row, part(*screen, "pinLoginUnlock")};
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), i % 2 ? Qt::Key_Backtab : Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        EXPECT_TRUE(step.contains(focused)) << (focused ? focused->objectName().toStdString() : "none");
+        EXPECT_TRUE(focused && focused->isVisible());
+    }
+    row->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(row, "80");
+    EXPECT_EQ(dots(*screen), "PIN entered: 4 of 8 digits");
+    QTest::keyClick(row, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return signedIn().has_value(); }));
+    EXPECT_EQ(signedIn()->id, maya.id);
+}
+
+// The narrow card used to shrink to the PIN step's content.
+TEST_F(PinLoginScreenTest, TheNarrowCardKeepsItsWidthFromStaffToPin) {
+    auto screen = show({shop}, 600);
+    QWidget* card = part(*screen, "pinLoginCard");
+    QAbstractButton* tile = tileOf(*screen, "Omar");
+    QCoreApplication::processEvents();
+    const int staffWidth = card->width();
+    QTest::mouseClick(tile, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return part(*screen, "pinLoginPinStep")->isVisible(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(card->width(), staffWidth);
+    EXPECT_EQ(staffWidth, 420);
+}
+
 TEST_F(PinLoginScreenTest, ABusinessAddedMeanwhileKeepsTheChosenOneInTheDropDown) {
     auto screen = show({shop});
     QTest::mouseClick(tileOf(*screen, "Omar"), Qt::LeftButton);
@@ -260,7 +314,7 @@ TEST_P(PinLoginLayout, PlacesTheCardAndTheStaffGridForTheWidth) {
     }));
     QCoreApplication::processEvents();
 
-    const bool wide = c.width >= PinLoginScreen::kWideBreakpoint;
+    const bool wide = c.width >= kWideLayoutMinWidth;
     EXPECT_EQ(screen.isWide(), wide);
     QWidget* brand = screen.findChild<QWidget*>("pinLoginBrandPanel");
     QWidget* card = screen.findChild<QWidget*>("pinLoginCard");

@@ -16,6 +16,7 @@
 #include "support/fake_scheduler.h"
 #include "support/wait.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -25,7 +26,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
-#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -136,7 +136,7 @@ TEST_F(AddBusinessScreenTest, ABlankNameShowsTheFieldsMessageAndWritesNothing) {
 
 TEST_F(AddBusinessScreenTest, TheBackButtonAsksToClose) {
     open();
-    QTest::mouseClick(find<QToolButton>("addBusinessBack"), Qt::LeftButton);
+    QTest::mouseClick(find<QAbstractButton>("addBusinessBack"), Qt::LeftButton);
     EXPECT_EQ(closes->count(), 1);
     EXPECT_EQ(businesses().size(), 1);
 }
@@ -219,7 +219,7 @@ TEST_P(AddBusinessRendering, KeepsTheFormInsideThePage) {
         const QRect area(widget->mapTo(screen.get(), QPoint(0, 0)), widget->size());
         EXPECT_TRUE(screen->rect().contains(area)) << name;
     }
-    const auto* back = find<QToolButton>("addBusinessBack");
+    const auto* back = find<QAbstractButton>("addBusinessBack");
     const int backX = back->mapTo(screen.get(), QPoint(0, 0)).x();
     EXPECT_EQ(backX < c.width / 2, !rtl);
 

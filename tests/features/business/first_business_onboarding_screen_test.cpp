@@ -2,6 +2,7 @@
 
 #include "core/providers/auth_session_notifier.h"
 #include "core/theme/app_theme_controller.h"
+#include "core/utils/layout_helpers.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_field_frame.h"
 #include "core/widgets/app_snack_bar.h"
@@ -11,8 +12,10 @@
 #include "features/business/business_providers.h"
 #include "features/business/domain/business_repository.h"
 #include "onboarding_fixture.h"
+#include "support/fake_widget_time.h"
 #include "support/wait.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -47,12 +50,13 @@ protected:
     T* find(const char* name) {
         return screen.findChild<T*>(QString::fromLatin1(name));
     }
-    QPushButton* button(const char* name) { return find<QPushButton>(name); }
+    QAbstractButton* button(const char* name) { return find<QAbstractButton>(name); }
     QLineEdit* edit(const char* fieldName) { return find<AppTextField>(fieldName)->lineEdit(); }
     void click(const char* name) {
-        QPushButton* b = button(name);
+        QAbstractButton* b = button(name);
         ASSERT_NE(b, nullptr) << name;
         ASSERT_TRUE(b->isVisible() && b->isEnabled()) << name;
+        time.settle(); // a page change in progress ignores presses
         QTest::mouseClick(b, Qt::LeftButton);
     }
     int page() { return find<QStackedWidget>("onboardingPages")->currentIndex(); }
@@ -64,6 +68,7 @@ protected:
     QString counter() { return find<QLabel>("onboardingStepCounter")->text(); }
 
     OnboardingScope env;
+    FakeWidgetTime time;
     FirstBusinessOnboardingScreen screen{env.scope};
 };
 
@@ -100,8 +105,8 @@ TEST_P(OnboardingLayout, PutsTheStepsAndRestoreButtonsWhereTheWidthAllows) {
         // The back arrow keeps its place but cannot be seen or pressed.
         EXPECT_FALSE(button("onboardingHeaderBack")->isVisible());
         EXPECT_EQ(counter(), "Step 1 of 4");
-        QPushButton* primary = button("onboardingPrimaryButton");
-        QPushButton* join = button("onboardingJoinButton");
+        QAbstractButton* primary = button("onboardingPrimaryButton");
+        QAbstractButton* join = button("onboardingJoinButton");
         ASSERT_NE(join, nullptr);
         EXPECT_TRUE(join->isVisible());
         EXPECT_GT(join->geometry().top(), primary->geometry().bottom());
@@ -205,7 +210,7 @@ struct WalkCase {
 class OnboardingWalk : public OnboardingScreenTest, public ::testing::WithParamInterface<WalkCase> {};
 
 TEST_P(OnboardingWalk, CreatesTheBusinessFromWhatWasTypedAndClicked) {
-    const bool wide = GetParam().width >= FirstBusinessOnboardingScreen::kWideMinWidth;
+    const bool wide = GetParam().width >= kWideLayoutMinWidth;
     showAt(GetParam().width);
     click("onboardingPrimaryButton");
     ASSERT_EQ(page(), 1);
@@ -305,10 +310,11 @@ TEST_F(OnboardingScreenTest, CreateButtonWaitsWhileTheBusinessIsCreated) {
     QTest::keyClicks(edit("onboardingAdminNameField"), "Maya");
     QTest::keyClicks(edit("onboardingPinField"), "1234");
     QTest::keyClicks(edit("onboardingConfirmPinField"), "1234");
-    QPushButton* create = button("onboardingPrimaryButton");
+    auto* create = find<AppButton>("onboardingPrimaryButton");
+    time.settle();
     QTest::mouseClick(create, Qt::LeftButton);
     EXPECT_EQ(create->text(), "Creating…");
-    EXPECT_TRUE(create->property("busy").toBool());
+    EXPECT_TRUE(create->isBusy());
     EXPECT_FALSE(create->isEnabled());
     EXPECT_TRUE(button("onboardingSidebarBack")->isEnabled());
     ASSERT_TRUE(waitUntil([&] { return env.scope[authSessionProvider].state().has_value(); }));
@@ -365,15 +371,15 @@ TEST_F(OnboardingScreenTest, PairingCodeRestoreShowsItsProgressOnTheButtons) {
     // Letters come back as typed; the engine puts them in upper case.
     EXPECT_EQ(env.sync.syncCodes, QStringList{"h4twx8rb5l"});
     EXPECT_EQ(button("onboardingJoinButton")->text(), "Connecting…");
-    EXPECT_TRUE(button("onboardingJoinButton")->property("busy").toBool());
-    EXPECT_FALSE(button("onboardingRecoverButton")->property("busy").toBool());
+    EXPECT_TRUE(find<AppButton>("onboardingJoinButton")->isBusy());
+    EXPECT_FALSE(find<AppButton>("onboardingRecoverButton")->isBusy());
     EXPECT_FALSE(button("onboardingJoinButton")->isEnabled());
     EXPECT_FALSE(button("onboardingRecoverButton")->isEnabled());
     EXPECT_FALSE(button("onboardingPrimaryButton")->isEnabled());
 
     env.sync.release();
     ASSERT_TRUE(waitUntil([&] { return button("onboardingJoinButton")->isEnabled(); }));
-    EXPECT_FALSE(button("onboardingJoinButton")->property("busy").toBool());
+    EXPECT_FALSE(find<AppButton>("onboardingJoinButton")->isBusy());
     EXPECT_TRUE(button("onboardingPrimaryButton")->isEnabled());
     ASSERT_NE(AppSnackBar::current(), nullptr);
     EXPECT_EQ(AppSnackBar::current()->message(), "No records restored for this pairing code");
@@ -433,6 +439,113 @@ TEST_F(OnboardingScreenTest, CancellingTheRecoveryDialogChangesNothing) {
     EXPECT_TRUE(button("onboardingWelcomeRecoverButton")->isEnabled());
 }
 
+// The field showed one line of a wrapped code: its height left out the
+// border and padding of its box.
+TEST_F(OnboardingScreenTest, RecoveryFieldShowsTwoToFourWholeLinesOfTheCode) {
+    showAt(600);
+    click("onboardingRecoverButton");
+    QDialog* d = dialog("recoveryCodeDialog");
+    ASSERT_NE(d, nullptr);
+    auto* field = d->findChild<QPlainTextEdit*>("recoveryCodeField");
+    const QString group = QStringLiteral("ABCD-EFGH-JKLM-NPQR-");
+    struct Case {
+        QString text;
+        int lines;
+    };
+    for (const Case& c : {Case{QString(), 2}, Case{"ABCD", 2}, Case{group.repeated(5), 3},
+                          Case{group.repeated(20), 4}, Case{"A\nB\nC\nD\nE\nF", 4}}) {
+        field->setPlainText(c.text);
+        QCoreApplication::processEvents();
+        const int shown = (field->viewport()->height() - 2 * int(field->document()->documentMargin())) /
+                          QFontMetrics(field->font()).lineSpacing();
+        EXPECT_EQ(shown, c.lines) << c.text.size() << " characters";
+    }
+    d->reject();
+}
+
+// A double click used to skip a page, or to check the empty name at once.
+TEST_F(OnboardingScreenTest, APressBeforeThePageHasSettledIsIgnored) {
+    showAt(600);
+    time.settle();
+    QAbstractButton* primary = button("onboardingPrimaryButton");
+    QTest::mouseDClick(primary, Qt::LeftButton);
+    QTest::mouseClick(primary, Qt::LeftButton);
+    EXPECT_EQ(page(), 1);
+    EXPECT_TRUE(find<AppTextField>("onboardingBusinessNameField")->errorText().isEmpty());
+
+    QTest::keyClicks(edit("onboardingBusinessNameField"), "Deli");
+    click("onboardingPrimaryButton");
+    QTest::mouseClick(primary, Qt::LeftButton);
+    EXPECT_EQ(page(), 2);
+    time.settle();
+    auto* back = find<QAbstractButton>("onboardingHeaderBack");
+    QTest::mouseClick(back, Qt::LeftButton);
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_EQ(page(), 1);
+}
+
+// Tab reaches every control with a visible ring, Enter presses the focused
+// button, and Enter in the PIN confirmation creates the business.
+TEST_F(OnboardingScreenTest, TheWizardCanBeFinishedWithTheKeyboardAlone) {
+    showAt(600);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
+    auto* primary = find<AppButton>("onboardingPrimaryButton");
+    auto press = [&](int key) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        QTest::keyClick(focused, Qt::Key(key));
+    };
+    auto tabToPrimary = [&] {
+        for (int i = 0; i < 12 && !primary->hasFocus(); ++i)
+            press(Qt::Key_Tab);
+        ASSERT_TRUE(primary->hasFocus());
+        EXPECT_TRUE(primary->showsFocusRing());
+    };
+    time.settle();
+    tabToPrimary();
+    press(Qt::Key_Return);
+    ASSERT_EQ(page(), 1);
+    time.settle();
+    QTest::keyClicks(QApplication::focusWidget(), "Corner Deli");
+    press(Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), find("onboardingCurrencyPicker"));
+    tabToPrimary();
+    press(Qt::Key_Return);
+    ASSERT_EQ(page(), 2);
+    time.settle();
+    tabToPrimary();
+    press(Qt::Key_Enter);
+    ASSERT_EQ(page(), 3);
+    time.settle();
+    for (const char* typed : {"Maya", "2468", "2468"}) {
+        QTest::keyClicks(QApplication::focusWidget(), typed);
+        press(Qt::Key_Return);
+    }
+    ASSERT_TRUE(waitUntil([&] { return env.scope[authSessionProvider].state().has_value(); }));
+    EXPECT_EQ(env.scope[authSessionProvider].state()->displayName, "Maya");
+}
+
+// The list opened past the window's bottom edge in the style's colours.
+TEST_F(OnboardingScreenTest, CurrencyListOpensInsideTheWindowInTheThemesColours) {
+    AppThemeController theme(AppFlavor::retail, AppThemeController::Mode::dark);
+    showAt(600, 520);
+    screen.controller().setBusinessName("Deli");
+    click("onboardingPrimaryButton");
+    time.settle();
+    auto* currency = find<QComboBox>("onboardingCurrencyPicker");
+    currency->showPopup();
+    QWidget* list = currency->view()->window();
+    ASSERT_TRUE(waitUntil([&] { return list->isVisible(); }));
+    const QRect window(screen.mapToGlobal(QPoint(0, 0)), screen.size());
+    EXPECT_TRUE(window.contains(list->geometry())) << list->geometry().y() << "+" << list->height();
+    const QImage picture = currency->view()->grab().toImage();
+    const QColor corner = picture.pixelColor(picture.width() - 3, picture.height() - 3);
+    EXPECT_LT(corner.lightness(), 100) << corner.name().toStdString();
+    currency->hidePopup();
+    theme.setMode(AppThemeController::Mode::light);
+    qApp->setStyleSheet(QString());
+}
+
 // --- Pictures ---
 
 struct RenderCase {
@@ -471,6 +584,7 @@ TEST_P(OnboardingRendering, PutsTheStepsOnTheReadingSide) {
         theme =
             std::make_unique<AppThemeController>(c.restaurant ? AppFlavor::restaurant : AppFlavor::retail);
     OnboardingScope env(c.restaurant ? AppConfig::restaurant() : AppConfig::retail());
+    FakeWidgetTime time;
     FirstBusinessOnboardingScreen screen(env.scope);
     screen.resize(c.width, 760);
     screen.show();
@@ -510,12 +624,14 @@ TEST_P(OnboardingRendering, PutsTheStepsOnTheReadingSide) {
     screen.controller().setBusinessName(QStringLiteral("Sunrise"));
     for (int page = 0; page < FirstBusinessOnboardingController::kPageCount; ++page) {
         if (!dir.isEmpty()) {
-            QTest::qWait(450); // let the page fade in
+            time.settle(); // let the page fade in
             EXPECT_TRUE(screen.grab().save(
                 QStringLiteral("%1/onboarding_%2_page%3.png").arg(QString::fromUtf8(dir), c.name).arg(page)));
         }
-        if (page + 1 < FirstBusinessOnboardingController::kPageCount)
+        if (page + 1 < FirstBusinessOnboardingController::kPageCount) {
+            time.settle();
             QTest::mouseClick(primary, Qt::LeftButton);
+        }
     }
     EXPECT_EQ(screen.findChild<QStackedWidget*>("onboardingPages")->currentIndex(), 3);
 }

@@ -1,40 +1,35 @@
 #pragma once
 
 #include "core/config/app_config.h"
+#include "core/widgets/app_screen.h"
 #include "features/auth/presentation/pin_login_controller.h"
 
-#include <QWidget>
-
-class QComboBox;
 class QLabel;
 class QProgressBar;
-class QScrollArea;
 class QSpacerItem;
-class QToolButton;
 
 namespace quorvane {
 
 class AppButton;
 class AppCard;
+class AppComboBox;
+class AppIconButton;
 class AppInlineErrorText;
-class AppSpinner;
+class AppScrollingPage;
 
 namespace pin_login {
 class BusinessChip;
 class InitialsBadge;
 class PinDotsRow;
 class PinKey;
-
 class StaffGrid;
 } // namespace pin_login
 
 // Where a staff member signs in: beside a brand panel on a wide window, the
 // sign-in card alone on a narrow one.
-class PinLoginScreen : public QWidget {
+class PinLoginScreen : public AppScreen {
     Q_OBJECT
 public:
-    static constexpr int kWideBreakpoint = 900;
-
     PinLoginScreen(AppScope& scope, QList<BusinessEntity> businesses, QWidget* parent = nullptr);
 
     PinLoginController& controller() { return *m_controller; }
@@ -42,7 +37,9 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    void changeEvent(QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void retranslate() override;
+    void restyle() override;
 
 private:
     QWidget* buildBrandPanel();
@@ -51,8 +48,6 @@ private:
     QWidget* buildBusinessPicker();
     QWidget* buildPinStep();
     void applyWidth();
-    void retranslate();
-    void restyle();
     void sync();
     void focusPinRowSoon();
 
@@ -62,7 +57,7 @@ private:
     bool m_layoutKnown = false;
     bool m_pinStepShown = false;
 
-    QScrollArea* m_scroll = nullptr;
+    AppScrollingPage* m_scroll = nullptr;
     QWidget* m_page = nullptr;
     QWidget* m_brand = nullptr;
     QSpacerItem* m_brandGap = nullptr;
@@ -81,7 +76,7 @@ private:
     QLabel* m_instructions = nullptr;
 
     QWidget* m_pinHeader = nullptr;
-    QToolButton* m_back = nullptr;
+    AppIconButton* m_back = nullptr;
     pin_login::InitialsBadge* m_badge = nullptr;
     QLabel* m_staffName = nullptr;
     QLabel* m_staffRole = nullptr;
@@ -89,7 +84,7 @@ private:
     pin_login::BusinessChip* m_businessChip = nullptr;
     QWidget* m_businessField = nullptr;
     QLabel* m_businessCaption = nullptr;
-    QComboBox* m_businessCombo = nullptr;
+    AppComboBox* m_businessCombo = nullptr;
 
     QProgressBar* m_staffLoading = nullptr;
     AppInlineErrorText* m_staffError = nullptr;
@@ -103,7 +98,6 @@ private:
     pin_login::PinDotsRow* m_dots = nullptr;
     QList<pin_login::PinKey*> m_keys;
     AppButton* m_unlock = nullptr;
-    AppSpinner* m_unlockSpinner = nullptr;
 
     QLabel* m_footer = nullptr;
 };

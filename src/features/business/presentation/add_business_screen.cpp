@@ -4,9 +4,11 @@
 #include "core/utils/layout_helpers.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_card.h"
+#include "core/widgets/app_combo_box.h"
 #include "core/widgets/app_field_frame.h"
+#include "core/widgets/app_icon_button.h"
+#include "core/widgets/app_scrolling_page.h"
 #include "core/widgets/app_snack_bar.h"
-#include "core/widgets/app_spinner.h"
 #include "core/widgets/app_switch_row.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/widget_style.h"
@@ -14,53 +16,22 @@
 #include "features/business/presentation/add_business_controller.h"
 #include "l10n/widget_texts.h"
 
-#include <QComboBox>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPlainTextEdit>
-#include <QScrollArea>
-#include <QToolButton>
-#include <QVariantAnimation>
+#include <QVBoxLayout>
 
 namespace quorvane {
 
 namespace {
 constexpr int kMaxContentWidth = 640;
-constexpr int kChevronRoom = 24;
-
-// A drop-down drawn as the text of a field: the chosen code and a chevron at
-// the trailing end; the surrounding field frame gives the box.
-class FieldComboBox : public QComboBox {
-public:
-    using QComboBox::QComboBox;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        const AppThemeData& theme = appTheme();
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const bool rtl = layoutDirection() == Qt::RightToLeft;
-        const QRect text = rect().adjusted(rtl ? kChevronRoom : 0, 0, rtl ? 0 : -kChevronRoom, 0);
-        p.setFont(theme.text(AppTextStyle::bodyLarge).font());
-        p.setPen(isEnabled() ? theme.colors.onSurface : withOpacity(theme.colors.onSurface, 0.38));
-        p.drawText(text, int(Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft)),
-                   currentText());
-        const qreal x = rtl ? 8 : width() - 8;
-        const qreal y = height() / 2.0;
-        p.setPen(QPen(theme.colors.onSurfaceVariant, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.drawPolyline(QPolygonF({{x - 5, y - 2.5}, {x, y + 2.5}, {x + 5, y - 2.5}}));
-    }
-};
 } // namespace
 
 AddBusinessScreen::AddBusinessScreen(AppScope& scope, QWidget* parent)
-    : QWidget(parent)
+    : AppScreen(parent)
     , m_controller(new AddBusinessController(scope, this)) {
     setObjectName(QStringLiteral("addBusinessScreen"));
-    const AppThemeData& theme = appTheme();
 
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
@@ -72,55 +43,36 @@ AddBusinessScreen::AddBusinessScreen(AppScope& scope, QWidget* parent)
     auto* barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(AppSpacing::sm, 0, AppSpacing::lg, 0);
     barRow->setSpacing(AppSpacing::sm);
-    m_back = new QToolButton(bar);
+    m_back = new AppIconButton(AppIconKind::arrowBack, bar);
     m_back->setObjectName(QStringLiteral("addBusinessBack"));
-    m_back->setAutoRaise(true);
-    m_back->setFixedSize(40, 40);
-    m_back->setCursor(Qt::PointingHandCursor);
-    connect(m_back, &QToolButton::clicked, this, &AddBusinessScreen::closeRequested);
+    connect(m_back, &QAbstractButton::clicked, this, &AddBusinessScreen::closeRequested);
     barRow->addWidget(m_back);
     m_title = new QLabel(bar);
     m_title->setObjectName(QStringLiteral("addBusinessTitle"));
-    styleLabel(m_title, theme.text(AppTextStyle::titleLarge), theme.colors.onSurface);
     barRow->addWidget(m_title, 1);
     page->addWidget(bar);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("addBusinessScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* body = new QWidget(scroll);
-    body->setAutoFillBackground(false);
-    auto* centring = new QHBoxLayout(body);
-    centring->setContentsMargins(0, 0, 0, 0);
-    m_column = new QWidget(body);
-    m_column->setMaximumWidth(kMaxContentWidth);
-    centring->addWidget(m_column);
+    m_column = new QWidget;
     auto* form = new QVBoxLayout(m_column);
     form->setContentsMargins(0, 0, 0, 0);
     form->setSpacing(AppSpacing::lg);
-    scroll->setWidget(body);
-    scroll->viewport()->setAutoFillBackground(false);
-    page->addWidget(scroll, 1);
+    m_scroll = new AppScrollingPage(m_column, kMaxContentWidth, this);
+    m_scroll->setObjectName(QStringLiteral("addBusinessScroll"));
+    page->addWidget(m_scroll, 1);
 
     m_description = new QLabel(m_column);
     m_description->setObjectName(QStringLiteral("addBusinessDescription"));
     m_description->setWordWrap(true);
-    styleLabel(m_description, theme.text(AppTextStyle::bodyMedium), theme.colors.onSurfaceVariant);
     form->addWidget(m_description);
 
     m_name = new AppTextField(QString(), m_column);
     m_name->setObjectName(QStringLiteral("addBusinessName"));
     form->addWidget(m_name);
 
-    m_currency = new FieldComboBox;
+    m_currency = new AppComboBox;
     m_currency->setObjectName(QStringLiteral("addBusinessCurrency"));
-    m_currency->setFrame(false);
-    m_currency->setMaxVisibleItems(12);
+    m_currency->setBare(true);
     m_currency->addItems(supportedCurrencyCodes());
-    m_currency->setFont(theme.text(AppTextStyle::bodyLarge).font());
-    m_currency->setCursor(Qt::PointingHandCursor);
     m_currencyFrame = new AppFieldFrame(m_currency, true, m_column);
     m_currencyFrame->setFixedHeight(AppFieldFrame::kSingleLineHeight);
     form->addWidget(m_currencyFrame);
@@ -135,7 +87,6 @@ AddBusinessScreen::AddBusinessScreen(AppScope& scope, QWidget* parent)
     m_address->setFrameShape(QFrame::NoFrame);
     m_address->setTabChangesFocus(true);
     m_address->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_address->setFont(theme.text(AppTextStyle::bodyLarge).font());
     m_address->viewport()->setAutoFillBackground(false);
     m_address->document()->setDocumentMargin(0);
     m_addressFrame = new AppFieldFrame(m_address, false, m_column);
@@ -151,14 +102,6 @@ AddBusinessScreen::AddBusinessScreen(AppScope& scope, QWidget* parent)
 
     m_create = new AppButton(QString(), AppButton::Variant::filled, m_column);
     m_create->setObjectName(QStringLiteral("addBusinessCreate"));
-    // The button is disabled while this turns: it draws in its disabled content colour.
-    m_spinner = new AppSpinner(
-        20, [](const AppThemeData& theme) { return theme.colors.onSurfaceVariant; }, m_create);
-    m_spinner->setObjectName(QStringLiteral("addBusinessBusy"));
-    m_spinner->hide();
-    auto* inButton = new QHBoxLayout(m_create);
-    inButton->setContentsMargins(0, 0, 0, 0);
-    inButton->addWidget(m_spinner, 0, Qt::AlignCenter);
     form->addSpacing(AppSpacing::sm);
     form->addWidget(m_create);
     form->addStretch(1);
@@ -184,7 +127,7 @@ AddBusinessScreen::AddBusinessScreen(AppScope& scope, QWidget* parent)
     setTabOrder(m_name, m_currency);
     setTabOrder(m_currency, m_phone);
     setTabOrder(m_phone, m_address);
-    retranslate();
+    screenReady();
 }
 
 void AddBusinessScreen::buildBlockSaleRow() {
@@ -206,8 +149,7 @@ void AddBusinessScreen::buildBlockSaleRow() {
 
 void AddBusinessScreen::retranslate() {
     const AppLocalizations texts = textsFor(this);
-    m_back->setToolTip(texts.back());
-    pointBackArrow();
+    m_back->setLabel(texts.back());
     m_title->setText(texts.newBusiness());
     m_description->setText(texts.addAnotherStoreDescription());
     m_name->setLabel(texts.businessName());
@@ -219,8 +161,12 @@ void AddBusinessScreen::retranslate() {
     m_controller->setTexts(texts); // redraws
 }
 
-void AddBusinessScreen::pointBackArrow() {
-    m_back->setText(layoutDirection() == Qt::RightToLeft ? QStringLiteral("→") : QStringLiteral("←"));
+void AddBusinessScreen::restyle() {
+    const AppThemeData& theme = appTheme();
+    styleLabel(m_title, theme.text(AppTextStyle::titleLarge), theme.colors.onSurface);
+    styleLabel(m_description, theme.text(AppTextStyle::bodyMedium), theme.colors.onSurfaceVariant);
+    m_address->setFont(theme.text(AppTextStyle::bodyLarge).font());
+    update();
 }
 
 void AddBusinessScreen::redraw() {
@@ -231,19 +177,12 @@ void AddBusinessScreen::redraw() {
         m_blockSale->setChecked(c.blockSaleWhenOutOfStock());
     m_create->setEnabled(!c.busy());
     m_create->setText(c.busy() ? QString() : textsFor(this).createBusiness());
-    m_spinner->setVisible(c.busy());
-}
-
-void AddBusinessScreen::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (!m_blockSale) return; // still being built
-    if (event->type() == QEvent::LocaleChange) retranslate();
-    if (event->type() == QEvent::LayoutDirectionChange) pointBackArrow();
+    m_create->setBusy(c.busy());
 }
 
 void AddBusinessScreen::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    m_column->setContentsMargins(screenPadding(this));
+    AppScreen::resizeEvent(event);
+    m_scroll->setPadding(screenPadding(this));
 }
 
 } // namespace quorvane

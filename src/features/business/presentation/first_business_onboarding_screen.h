@@ -1,30 +1,20 @@
 #pragma once
 
 #include "core/config/app_config.h"
+#include "core/widgets/app_screen.h"
 #include "features/business/presentation/first_business_onboarding_controller.h"
-
-#include <QWidget>
 
 #include <memory>
 
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QStackedWidget;
-
 namespace quorvane {
 
-class AppButton;
 class AppScope;
-class AppSwitchRow;
-class AppTextField;
 
 // The first-run wizard: a side bar with the steps beside a card on wide
 // windows, a header with step dots above the page on narrow ones.
-class FirstBusinessOnboardingScreen : public QWidget {
+class FirstBusinessOnboardingScreen : public AppScreen {
     Q_OBJECT
 public:
-    static constexpr int kWideMinWidth = 900;
     static constexpr int kSidebarWidth = 240;
 
     explicit FirstBusinessOnboardingScreen(AppScope& scope, QWidget* parent = nullptr);
@@ -35,7 +25,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    void changeEvent(QEvent* event) override;
+    void retranslate() override;
+    void restyle() override;
 
 private:
     // The widgets of the current layout that change with the state.
@@ -44,6 +35,9 @@ private:
     void rebuild();
     void sync();
     void onPageChanged(int pageIndex);
+    void pressPrimary();
+    void pressBack();
+    bool isSettling() const;
     void playFade();
     void askSyncCode();
     void askRecoveryCode();

@@ -1,0 +1,136 @@
+#include "core/widgets/app_combo_box.h"
+
+#include "core/widgets/widget_style.h"
+
+#include <QAbstractItemView>
+#include <QEvent>
+#include <QPainter>
+#include <QScreen>
+
+namespace quorvane {
+
+namespace {
+constexpr int kChevron = 20;
+constexpr int kMaxVisibleItems = 10;
+} // namespace
+
+AppComboBox::AppComboBox(QWidget* parent)
+    : QComboBox(parent) {
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setMaxVisibleItems(kMaxVisibleItems);
+    setFont(appTheme().text(AppTextStyle::bodyLarge).font());
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setMinimumHeight(kHeight);
+    restyleList();
+}
+
+void AppComboBox::setBare(bool bare) {
+    m_bare = bare;
+    setMinimumHeight(bare ? 0 : kHeight);
+    update();
+}
+
+QSize AppComboBox::sizeHint() const {
+    const AppInputStyle& input = appTheme().input;
+    int widest = fontMetrics().horizontalAdvance(placeholderText());
+    for (int i = 0; i < count(); ++i)
+        widest = std::max(widest, fontMetrics().horizontalAdvance(itemText(i)));
+    const int padding = m_bare ? 0 : 2 * input.padding;
+    return {widest + padding + kChevron + AppSpacing::sm, m_bare ? fontMetrics().height() : kHeight};
+}
+
+QSize AppComboBox::minimumSizeHint() const {
+    const int padding = m_bare ? 0 : 2 * appTheme().input.padding;
+    return {padding + kChevron + 4 * fontMetrics().averageCharWidth(),
+            m_bare ? fontMetrics().height() : kHeight};
+}
+
+void AppComboBox::paintEvent(QPaintEvent*) {
+    const AppThemeData& theme = appTheme();
+    const AppInputStyle& input = theme.input;
+    const AppColorScheme& c = theme.colors;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QRectF box = QRectF(rect());
+    const bool focused = hasFocus() || view()->isVisible();
+    if (!m_bare) {
+        const AppInputState& state = input.state(focused, false);
+        const qreal border = isEnabled() ? state.borderWidth : 1;
+        const QRectF outline = box.adjusted(border / 2, border / 2, -border / 2, -border / 2);
+        p.setPen(QPen(isEnabled() ? state.borderColor : withOpacity(c.onSurface, 0.12), border));
+        p.setBrush(input.fill);
+        p.drawRoundedRect(outline, input.radius, input.radius);
+    }
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const int inset = m_bare ? 0 : input.padding;
+    const QRect chevron = QStyle::visualRect(
+        layoutDirection(), rect(),
+        QRect(width() - inset - kChevron + (m_bare ? 0 : 4), (height() - kChevron) / 2, kChevron, kChevron));
+    const QRect text = QStyle::visualRect(
+        layoutDirection(), rect(), QRect(inset, 0, std::max(0, width() - 2 * inset - kChevron), height()));
+    const bool empty = currentIndex() < 0;
+    QColor ink = empty ? input.hintColor : c.onSurface;
+    if (!isEnabled()) ink = withOpacity(c.onSurface, 0.38);
+    p.setFont(font());
+    p.setPen(ink);
+    const QString shown = empty ? placeholderText() : currentText();
+    p.drawText(text, int(Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft)),
+               fontMetrics().elidedText(shown, Qt::ElideRight, text.width()));
+    // The chevron points down; a turned forward chevron.
+    p.save();
+    p.translate(QRectF(chevron).center());
+    p.rotate(90);
+    p.translate(-QRectF(chevron).center());
+    paintAppIcon(p, chevron, AppIconKind::chevron,
+                 isEnabled() ? c.onSurfaceVariant : withOpacity(c.onSurface, 0.38));
+    p.restore();
+}
+
+void AppComboBox::changeEvent(QEvent* event) {
+    QComboBox::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) restyleList();
+}
+
+void AppComboBox::restyleList() {
+    const AppThemeData& theme = appTheme();
+    const AppColorScheme& c = theme.colors;
+    view()->setFont(font());
+    view()->setStyleSheet(
+        QStringLiteral("QAbstractItemView { background: %1; color: %2; border: 1px solid %3;"
+                       " padding: 4px; outline: none;"
+                       " selection-background-color: %4; selection-color: %2; }"
+                       "QAbstractItemView::item { min-height: 40px; padding: 0 12px; }")
+            .arg(cssColor(c.surfaceContainer), cssColor(c.onSurface), cssColor(c.outlineVariant),
+                 cssColor(withOpacity(c.primary, 0.12))));
+}
+
+void AppComboBox::showPopup() {
+    restyleList();
+    QComboBox::showPopup();
+    // The style may open the list over the field or below the screen's
+    // edge; keep it inside the window, shrinking it when it cannot fit.
+    QWidget* list = view()->window();
+    if (list == window()) return;
+    const QRect area(window()->mapToGlobal(QPoint(0, 0)), window()->size());
+    QRect g = list->geometry();
+    if (g.height() > area.height()) g.setHeight(area.height());
+    if (g.width() > area.width()) g.setWidth(area.width());
+    if (g.bottom() > area.bottom()) g.moveBottom(area.bottom());
+    if (g.top() < area.top()) g.moveTop(area.top());
+    if (g.right() > area.right()) g.moveRight(area.right());
+    if (g.left() < area.left()) g.moveLeft(area.left());
+    if (g != list->geometry()) list->setGeometry(g);
+    update();
+}
+
+} // namespace quorvane
+
+namespace quorvane {
+
+void AppComboBox::hidePopup() {
+    QComboBox::hidePopup();
+    update(); // the box loses its open border
+}
+
+} // namespace quorvane

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QComboBox>
+
+namespace quorvane {
+
+// The drop-down of every form: drawn like a text field (or bare, inside an
+// AppFieldFrame that gives the box), a chevron at the trailing end, the
+// placeholder in the hint colour. Its list takes the theme and opens inside
+// the window.
+class AppComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    static constexpr int kHeight = 52;
+
+    explicit AppComboBox(QWidget* parent = nullptr);
+
+    // Without a box: only the text and the chevron.
+    void setBare(bool bare);
+    bool isBare() const { return m_bare; }
+
+    void showPopup() override;
+    void hidePopup() override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void restyleList();
+
+    bool m_bare = false;
+};
+
+} // namespace quorvane
