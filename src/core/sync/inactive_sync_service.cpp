@@ -2,8 +2,6 @@
 
 #include "core/utils/sync_codes.h"
 
-#include <stdexcept>
-
 namespace quorvane {
 
 namespace {
@@ -17,23 +15,23 @@ QCoro::Task<void> InactiveSyncService::runOnce(bool) {
 }
 
 QCoro::Task<void> InactiveSyncService::pushRemoteSyncPolicy(QString, bool, QString) {
-    throw std::runtime_error("Cloud sync is not available in this build");
+    throw SyncUnavailableException("Cloud sync is not available in this build");
     co_return;
 }
 
 QCoro::Task<QString> InactiveSyncService::regeneratePairingCode(QString) {
-    throw std::runtime_error("Cloud sync is not available in this build");
+    throw SyncUnavailableException("Cloud sync is not available in this build");
     co_return QString();
 }
 
 QCoro::Task<int> InactiveSyncService::restoreBusinessFromSyncCode(QString code, bool) {
     if (code.trimmed().isEmpty()) co_return 0;
-    throw std::runtime_error(kNoServer);
+    throw SyncUnavailableException(kNoServer);
 }
 
 QCoro::Task<int> InactiveSyncService::restoreBusinessFromRecoveryCode(QString code) {
     if (normalizeRecoveryCodeInput(code).size() < kRecoveryCodeMinLength) co_return 0;
-    throw std::runtime_error(kNoServer);
+    throw SyncUnavailableException(kNoServer);
 }
 
 } // namespace quorvane

@@ -5,7 +5,16 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <stdexcept>
+
 namespace quorvane {
+
+// A build without a sync engine cannot reach any server; screens word this
+// in the user's language rather than showing the English text.
+class SyncUnavailableException : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // The cloud sync engine as the rest of the application sees it. The scope
 // owns one for the whole run; it starts its own schedule when created.

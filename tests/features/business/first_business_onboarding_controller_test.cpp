@@ -334,6 +334,18 @@ TEST_P(Restore, ReportsTheOutcomeAndEndsTheSavedSessionOnlyWhenABusinessArrived)
 INSTANTIATE_TEST_SUITE_P(, Restore, ::testing::ValuesIn(kRestoreCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A build without sync used to show its English reason inside the translated
+// "Restore failed" sentence.
+TEST_F(OnboardingControllerTest, RestoreWithoutSyncSaysSoWhollyInTheUsersLanguage) {
+    env.sync.unavailable = true;
+    controller.setTexts(AppLocalizations(AppLanguage::de));
+    for (const Code code : {Code::pairing, Code::recovery})
+        QCoro::waitFor(restoreWith(controller, code, QStringLiteral("h4twx8rb5l")));
+    const QString expected = QStringLiteral("error: Die Synchronisierung ist noch nicht verfügbar");
+    EXPECT_EQ(log.lines, QStringList({expected, expected}));
+    EXPECT_FALSE(controller.isRestoring());
+}
+
 TEST_F(OnboardingControllerTest, CancelledOrEmptyCodeAsksNothingAndSaysNothing) {
     for (const Code kind : {Code::pairing, Code::recovery}) {
         for (const std::optional<QString>& text :

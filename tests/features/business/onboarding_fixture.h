@@ -27,6 +27,7 @@ class FakeSyncService : public SyncService {
 public:
     int rows = 0;
     QString failure;                 // non-empty: the restore throws this text
+    bool unavailable = false;        // the restore throws as a build without sync does
     std::function<void()> onRestore; // runs when the restore is asked for
     bool hold = false;
     QStringList syncCodes;
@@ -57,6 +58,7 @@ private:
             m_gate->start();
             co_await m_gate->future();
         }
+        if (unavailable) throw SyncUnavailableException("No sync server is configured");
         if (!failure.isEmpty()) throw std::runtime_error(failure.toStdString());
         co_return rows;
     }

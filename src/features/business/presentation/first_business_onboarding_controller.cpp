@@ -170,6 +170,8 @@ QCoro::Task<void> FirstBusinessOnboardingController::restore(RestoreKind kind, Q
                 if (self) emit success(m_texts.restoreComplete(rows));
             }
         }
+    } catch (const SyncUnavailableException&) {
+        if (self) emit error(m_texts.syncNotAvailableYet());
     } catch (...) {
         if (self) emit error(m_texts.restoreFailed(errorText(std::current_exception())));
     }
