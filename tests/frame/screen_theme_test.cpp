@@ -3,11 +3,13 @@
 #include "features/business/onboarding_fixture.h"
 #include "features/business/presentation/add_business_screen.h"
 #include "features/business/presentation/first_business_onboarding_screen.h"
+#include "features/shell/presentation/role_based_shell.h"
 #include "support/fake_widget_time.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <functional>
 #include <memory>
@@ -27,6 +29,29 @@ struct ScreenCase {
     std::function<std::unique_ptr<QWidget>(AppScope&)> make;
 };
 
+// A retail administrator's shell with the session it reads.
+class SignedInShell : public QWidget {
+public:
+    SignedInShell() {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new RoleBasedShell(AppConfig::retail(), m_session, ShellCountFeeds{}));
+    }
+    // The shell reads the session until it goes.
+    ~SignedInShell() override { qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly)); }
+
+private:
+    class Session : public ShellSession {
+    public:
+        std::optional<StaffEntity> currentStaff() const override {
+            return StaffEntity{QStringLiteral("s1"), QStringLiteral("b1"), QStringLiteral("Maya"),
+                               StaffRole::admin, true};
+        }
+        std::optional<QString> effectiveBusinessId() const override { return QStringLiteral("b1"); }
+        void signOut() override {}
+    } m_session;
+};
+
 std::unique_ptr<QWidget> wizard(AppScope& s) {
     return std::make_unique<FirstBusinessOnboardingScreen>(s);
 }
@@ -42,6 +67,8 @@ const ScreenCase kScreens[] = {
          shop.name = QStringLiteral("Corner Shop");
          return std::make_unique<PinLoginScreen>(s, QList<BusinessEntity>{shop});
      }},
+    {"ShellWide", 1200, [](AppScope&) { return std::make_unique<SignedInShell>(); }},
+    {"ShellNarrow", 600, [](AppScope&) { return std::make_unique<SignedInShell>(); }},
 };
 
 // The plain-text colours shown by the screen's visible labels.

@@ -50,7 +50,7 @@ void drawEye(QPainter& p) {
 } // namespace
 
 void paintAppIcon(QPainter& p, const QRectF& rect, AppIconKind kind, const QColor& color,
-                  Qt::LayoutDirection direction) {
+                  Qt::LayoutDirection direction, bool filled) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     // Glyphs are drawn on a 24-unit grid, centred in the rectangle.
@@ -69,6 +69,8 @@ void paintAppIcon(QPainter& p, const QRectF& rect, AppIconKind kind, const QColo
         p.drawEllipse(at, 1.3, 1.3);
         p.restore();
     };
+    // The solid parts of a filled glyph.
+    const QBrush fill = filled ? QBrush(color) : QBrush(Qt::NoBrush);
     switch (kind) {
     case AppIconKind::checkCircle:
         p.drawEllipse(QPointF(12, 12), 9, 9);
@@ -152,7 +154,9 @@ void paintAppIcon(QPainter& p, const QRectF& rect, AppIconKind kind, const QColo
         p.drawPolyline(QPolygonF({{5, 12.5}, {10, 17.5}, {19.5, 7}}));
         break;
     case AppIconKind::pointOfSale:
+        p.setBrush(fill);
         p.drawRoundedRect(QRectF(6, 3, 12, 6), 1, 1);
+        p.setBrush(Qt::NoBrush);
         p.drawLine(QPointF(9, 9), QPointF(8, 13));
         p.drawRoundedRect(QRectF(3.5, 13, 17, 7.5), 1.5, 1.5);
         p.drawLine(QPointF(7.5, 16.75), QPointF(16.5, 16.75));
@@ -238,7 +242,9 @@ void paintAppIcon(QPainter& p, const QRectF& rect, AppIconKind kind, const QColo
         p.drawArc(QRectF(17, 15, 6, 6), 270 * 16, 90 * 16);
         break;
     case AppIconKind::storefront:
+        p.setBrush(fill);
         p.drawPolygon(QPolygonF({{4, 4}, {20, 4}, {21.5, 10}, {2.5, 10}}));
+        p.setBrush(Qt::NoBrush);
         p.drawRect(QRectF(4, 10, 16, 10));
         p.drawRect(QRectF(9.5, 14, 5, 6));
         break;
@@ -249,7 +255,8 @@ void paintAppIcon(QPainter& p, const QRectF& rect, AppIconKind kind, const QColo
         p.drawLine(QPointF(9.5, 3), QPointF(9.5, 8));
         p.drawArc(QRectF(4.5, 5.5, 5, 5), 180 * 16, 180 * 16);
         p.drawLine(QPointF(17, 13), QPointF(17, 21));
-        p.drawPolyline(QPolygonF({{17, 13}, {14.5, 13}, {14.5, 7}, {17, 3}, {17, 13}}));
+        p.setBrush(fill);
+        p.drawPolygon(QPolygonF({{17, 13}, {14.5, 13}, {14.5, 7}, {17, 3}}));
         break;
     case AppIconKind::contactPhone:
         p.drawRoundedRect(QRectF(2, 5, 20, 14), 2, 2);
@@ -277,7 +284,9 @@ void paintAppIcon(QPainter& p, const QRectF& rect, AppIconKind kind, const QColo
         break;
     }
     case AppIconKind::inventory:
+        p.setBrush(fill);
         p.drawRect(QRectF(3, 4, 18, 5));
+        p.setBrush(Qt::NoBrush);
         p.drawRect(QRectF(4.5, 9, 15, 11));
         p.drawLine(QPointF(10, 13), QPointF(14, 13));
         break;
@@ -318,6 +327,7 @@ void paintAppIcon(QPainter& p, const QRectF& rect, AppIconKind kind, const QColo
         dot({18.5, 14.5});
         break;
     case AppIconKind::dashboard:
+        p.setBrush(fill);
         p.drawRoundedRect(QRectF(3, 3, 8, 10), 1, 1);
         p.drawRoundedRect(QRectF(13, 3, 8, 6), 1, 1);
         p.drawRoundedRect(QRectF(3, 15, 8, 6), 1, 1);
@@ -328,14 +338,100 @@ void paintAppIcon(QPainter& p, const QRectF& rect, AppIconKind kind, const QColo
         p.drawArc(QRectF(3, 14, 14, 10), 0, 180 * 16);
         p.drawEllipse(QPointF(18.5, 17.5), 2.5, 2.5);
         break;
+    case AppIconKind::menuBook: {
+        QPainterPath left;
+        left.moveTo(12, 6);
+        left.cubicTo(9, 4, 5, 4, 3, 5);
+        left.lineTo(3, 19);
+        left.cubicTo(5, 18, 9, 18, 12, 20);
+        QPainterPath right;
+        right.moveTo(12, 6);
+        right.cubicTo(15, 4, 19, 4, 21, 5);
+        right.lineTo(21, 19);
+        right.cubicTo(19, 18, 15, 18, 12, 20);
+        p.setBrush(fill);
+        p.drawPath(left);
+        p.drawPath(right);
+        p.drawLine(QPointF(12, 6), QPointF(12, 20));
+        break;
+    }
+    case AppIconKind::qrCode:
+        for (const QPointF corner : {QPointF(3, 3), QPointF(14, 3), QPointF(3, 14)}) {
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(QRectF(corner, QSizeF(7, 7)));
+            p.setBrush(color);
+            p.drawRect(QRectF(corner + QPointF(2.5, 2.5), QSizeF(2, 2)));
+        }
+        p.setBrush(color);
+        for (const QPointF cell :
+             {QPointF(14, 14), QPointF(18.5, 18.5), QPointF(18.5, 14), QPointF(14, 18.5)})
+            p.drawRect(QRectF(cell, QSizeF(2.5, 2.5)));
+        break;
+    case AppIconKind::soupKitchen: {
+        QPainterPath bowl;
+        bowl.moveTo(3, 12);
+        bowl.lineTo(21, 12);
+        bowl.cubicTo(21, 17, 17, 20, 12, 20);
+        bowl.cubicTo(7, 20, 3, 17, 3, 12);
+        p.setBrush(fill);
+        p.drawPath(bowl);
+        p.setBrush(Qt::NoBrush);
+        for (const qreal x : {8.0, 12.0, 16.0}) {
+            QPainterPath steam;
+            steam.moveTo(x, 9);
+            steam.cubicTo(x - 1.5, 7.5, x + 1.5, 5.5, x, 3.5);
+            p.drawPath(steam);
+        }
+        break;
+    }
+    case AppIconKind::receiptLong: {
+        // No filled form: its lines would vanish into the paper.
+        QPainterPath paper;
+        paper.moveTo(5, 3);
+        paper.lineTo(19, 3);
+        paper.lineTo(19, 21);
+        paper.lineTo(16.5, 19.5);
+        paper.lineTo(14, 21);
+        paper.lineTo(12, 19.5);
+        paper.lineTo(10, 21);
+        paper.lineTo(7.5, 19.5);
+        paper.lineTo(5, 21);
+        paper.closeSubpath();
+        p.drawPath(paper);
+        p.drawLine(QPointF(8, 8), QPointF(16, 8));
+        p.drawLine(QPointF(8, 12), QPointF(16, 12));
+        p.drawLine(QPointF(8, 16), QPointF(13, 16));
+        break;
+    }
+    case AppIconKind::moreHoriz: {
+        const qreal radius = filled ? 2.4 : 2.0;
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        for (const qreal x : {6.0, 12.0, 18.0})
+            p.drawEllipse(QPointF(x, 12), radius, radius);
+        break;
+    }
+    case AppIconKind::account:
+        p.drawEllipse(QPointF(12, 12), 9, 9);
+        p.setBrush(fill);
+        p.drawEllipse(QPointF(12, 9.5), 3.2, 3.2);
+        p.drawArc(QRectF(6.5, 14, 11, 8), 30 * 16, 120 * 16);
+        break;
+    case AppIconKind::logout:
+        p.drawPolyline(QPolygonF({{11, 4}, {4, 4}, {4, 20}, {11, 20}}));
+        p.drawLine(QPointF(9, 12), QPointF(20, 12));
+        p.drawPolyline(QPolygonF({{16, 8}, {20, 12}, {16, 16}}));
+        break;
     }
     p.restore();
 }
 
-QIcon appIcon(AppIconKind kind, const QColor& color, Qt::LayoutDirection direction) {
-    return paintedIcon([kind, direction](QPainter& p, const QRectF& r,
-                                         const QColor& c) { paintAppIcon(p, r, kind, c, direction); },
-                       color);
+QIcon appIcon(AppIconKind kind, const QColor& color, Qt::LayoutDirection direction, bool filled) {
+    return paintedIcon(
+        [kind, direction, filled](QPainter& p, const QRectF& r, const QColor& c) {
+            paintAppIcon(p, r, kind, c, direction, filled);
+        },
+        color);
 }
 
 QIcon paintedIcon(IconPainter paint, const QColor& color) {

@@ -54,12 +54,23 @@ enum class AppIconKind {
     money,
     dashboard,
     manageAccount,
+    // Navigation and the account menu.
+    menuBook,
+    qrCode,
+    soupKitchen,
+    receiptLong,
+    moreHoriz,
+    account,
+    logout,
 };
 
 // Glyphs with a direction are mirrored for a right-to-left direction.
+// `filled` asks for the solid form that marks a selected destination; glyphs
+// without one draw as outlined.
 void paintAppIcon(QPainter& painter, const QRectF& rect, AppIconKind kind, const QColor& color,
-                  Qt::LayoutDirection direction = Qt::LeftToRight);
-QIcon appIcon(AppIconKind kind, const QColor& color, Qt::LayoutDirection direction = Qt::LeftToRight);
+                  Qt::LayoutDirection direction = Qt::LeftToRight, bool filled = false);
+QIcon appIcon(AppIconKind kind, const QColor& color, Qt::LayoutDirection direction = Qt::LeftToRight,
+              bool filled = false);
 
 // An icon drawn fresh at every size by paint, in one colour that fades when
 // the icon is disabled.

@@ -30,6 +30,22 @@ QString badgeText(int count) {
     return count > 99 ? QStringLiteral("99+") : QString::number(count);
 }
 
+void paintNavBadge(QPainter& p, const QRect& icon, int count, Qt::LayoutDirection direction) {
+    if (count <= 0) return;
+    const AppThemeData& theme = appTheme();
+    const QString text = badgeText(count);
+    const QFont font = theme.text(AppTextStyle::labelSmall).font();
+    p.setFont(font);
+    const int w = std::max(16, QFontMetrics(font).horizontalAdvance(text) + 8);
+    const int x = direction == Qt::RightToLeft ? icon.left() - w + 8 : icon.right() - 8;
+    const QRect badge(x, icon.top() - 4, w, 16);
+    p.setPen(Qt::NoPen);
+    p.setBrush(theme.colors.error);
+    p.drawRoundedRect(badge, 8, 8);
+    p.setPen(theme.colors.onError);
+    p.drawText(badge, Qt::AlignCenter | Qt::TextForceLeftToRight, text);
+}
+
 QStringList navLabelLines(const QString& label, const QFontMetrics& metrics, int width) {
     if (metrics.horizontalAdvance(label) <= width) return {label};
     const QStringList words = label.split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -122,21 +138,7 @@ void AppNavigationBase::paintEvent(QPaintEvent*) {
                          kIcon, kIcon);
         paintTintedIcon(p, icon, d.icon, selected ? c.onSecondaryContainer : c.onSurfaceVariant);
 
-        if (d.badge > 0) {
-            const QString text = badgeText(d.badge);
-            QFont badgeFont = theme.text(AppTextStyle::labelSmall).font();
-            p.setFont(badgeFont);
-            const int w = std::max(16, QFontMetrics(badgeFont).horizontalAdvance(text) + 8);
-            const bool rtl = layoutDirection() == Qt::RightToLeft;
-            // The badge overlaps the icon's top end corner.
-            const int x = rtl ? icon.left() - w + 8 : icon.right() - 8;
-            const QRect badge(x, icon.top() - 4, w, 16);
-            p.setPen(Qt::NoPen);
-            p.setBrush(c.error);
-            p.drawRoundedRect(badge, 8, 8);
-            p.setPen(c.onError);
-            p.drawText(badge, Qt::AlignCenter | Qt::TextForceLeftToRight, text);
-        }
+        paintNavBadge(p, icon, d.badge, layoutDirection());
 
         p.setFont(labelFont(selected));
         p.setPen(selected ? c.onSurface : c.onSurfaceVariant);

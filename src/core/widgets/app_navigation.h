@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QFontMetrics;
+class QPainter;
 
 namespace quorvane {
 
@@ -28,6 +29,8 @@ public:
     virtual QRect destinationRect(int index) const = 0;
     // The label of a destination as drawn, one entry per line.
     QStringList labelLines(int index) const;
+    // Keyboard focus outlines the current destination.
+    bool showsFocusRing() const { return m_focusRing; }
 
 signals:
     void currentIndexChanged(int index);
@@ -102,6 +105,8 @@ protected:
 
 // "99+" above 99.
 QString badgeText(int count);
+// A count badge over the top end corner of an icon; none for 0.
+void paintNavBadge(QPainter& painter, const QRect& icon, int count, Qt::LayoutDirection direction);
 
 // A navigation label in `width`: one line when it fits, else two lines broken
 // at a space (the break that leaves the shorter long line), eliding only what

@@ -8,6 +8,7 @@
 #include "features/shell/presentation/staff_account_menu_button.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
@@ -428,6 +429,39 @@ TEST_F(RoleBasedShellTest, ProfileOpensAPageWithABackAction) {
     EXPECT_EQ(page->title(), QStringLiteral("Profile"));
     page->findChild<QAbstractButton*>(QStringLiteral("placeholderBack"))->click();
     EXPECT_EQ(shell->currentPage(), appShell());
+}
+
+TEST_F(RoleBasedShellTest, TabShowsWhereTheKeyboardIsOnTheRailAndTheAccountButton) {
+    make(AppConfig::retail(), StaffRole::admin);
+    QApplication::setActiveWindow(shell.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shell.get()));
+    AppNavigationRail* rail = appShell()->rail();
+    auto* account = appShell()->currentScreen()->findChild<StaffAccountMenuButton*>();
+    ASSERT_NE(account, nullptr);
+    bool railSeen = false;
+    bool accountSeen = false;
+    for (int tab = 0; tab < 6 && !(railSeen && accountSeen); ++tab) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : shell.get(), Qt::Key_Tab);
+        if (QApplication::focusWidget() == rail) {
+            railSeen = true;
+            EXPECT_TRUE(rail->showsFocusRing());
+        }
+        if (QApplication::focusWidget() == account) {
+            accountSeen = true;
+            EXPECT_TRUE(account->showsFocusRing());
+        }
+    }
+    EXPECT_TRUE(railSeen);
+    EXPECT_TRUE(accountSeen);
+    // Enter on the account button opens its menu.
+    account->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(account, Qt::Key_Return);
+    ASSERT_NE(account->openMenu(), nullptr);
+    EXPECT_TRUE(account->openMenu()->isVisible());
+    account->openMenu()->close();
+    // A click focuses without the ring.
+    QTest::mouseClick(rail, Qt::LeftButton, {}, rail->destinationRect(1).center());
+    EXPECT_FALSE(rail->showsFocusRing());
 }
 
 TEST(StaffAccountMenu, TakesNoSpaceWhileNobodyIsSignedIn) {

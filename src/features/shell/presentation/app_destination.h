@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/widgets/app_icons.h"
+
 #include <QString>
 
 namespace quorvane {
@@ -7,30 +9,9 @@ namespace quorvane {
 // The screens the shell can show; each is built without arguments.
 enum class ShellScreen { pos, openOrders, productsList, publicMenu, kitchenDisplay, salesList, dashboard };
 
-// The symbols of the destinations and of the shell's own controls.
-enum class ShellIcon {
-    pointOfSale,
-    restaurantMenu,
-    tableRestaurant,
-    inventory,
-    menuBook,
-    qrCode,
-    soupKitchen,
-    receiptLong,
-    dashboard,
-    moreHoriz,
-    account,
-    manageAccount,
-    logout,
-    chevron,
-    check,
-    storefront,
-    restaurant,
-};
-
 // One symbol, outlined or in its filled (selected) form.
 struct ShellGlyph {
-    ShellIcon icon = ShellIcon::dashboard;
+    AppIconKind icon = AppIconKind::dashboard;
     bool filled = false;
     bool operator==(const ShellGlyph&) const = default;
 };

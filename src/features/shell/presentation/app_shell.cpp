@@ -3,10 +3,11 @@
 #include "core/widgets/app_bottom_sheet.h"
 #include "core/widgets/app_navigation.h"
 #include "core/widgets/widget_style.h"
-#include "features/shell/presentation/shell_icons.h"
 
 #include <QAbstractButton>
 #include <QEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -21,27 +22,11 @@ namespace {
 constexpr int kMoreTileHeight = 56;
 constexpr int kMoreListMaxWidth = 520;
 
-void paintBadge(QPainter& p, const QRect& icon, int count, bool rtl) {
-    if (count <= 0) return;
-    const AppThemeData& theme = appTheme();
-    const QString text = badgeText(count);
-    const QFont font = theme.text(AppTextStyle::labelSmall).font();
-    p.setFont(font);
-    const int w = std::max(16, QFontMetrics(font).horizontalAdvance(text) + 8);
-    const int x = rtl ? icon.left() - w + 8 : icon.right() - 8;
-    const QRect badge(x, icon.top() - 4, w, 16);
-    p.setPen(Qt::NoPen);
-    p.setBrush(theme.colors.error);
-    p.drawRoundedRect(badge, 8, 8);
-    p.setPen(theme.colors.onError);
-    p.drawText(badge, Qt::AlignCenter | Qt::TextForceLeftToRight, text);
-}
-
 QList<AppNavDestination> navEntries(const QList<AppDestination>& destinations, const QList<int>& indices) {
     QList<AppNavDestination> entries;
     for (const int i : indices) {
         const AppDestination& d = destinations[i];
-        entries.append(AppNavDestination{shellIcon(d.icon), d.label, d.badgeCount});
+        entries.append(AppNavDestination{appIcon(d.icon.icon, Qt::black), d.label, d.badgeCount});
     }
     return entries;
 }
@@ -64,6 +49,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         setFixedHeight(kMoreTileHeight);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setFocusPolicy(Qt::StrongFocus);
     }
     bool isSelectedDestination() const { return m_selected; }
     int badgeCount() const { return m_destination.badgeCount; }
@@ -72,7 +58,6 @@ protected:
     void paintEvent(QPaintEvent*) override {
         const AppThemeData& theme = appTheme();
         const AppColorScheme& c = theme.colors;
-        const bool rtl = layoutDirection() == Qt::RightToLeft;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRect area = rect().adjusted(4, 2, -4, -2);
@@ -81,27 +66,24 @@ protected:
             p.setBrush(m_selected ? withOpacity(c.primary, 0.12) : withOpacity(c.onSurface, 0.05));
             p.drawRoundedRect(area, 12, 12);
         }
+        if (m_focusRing) {
+            p.setPen(QPen(c.primary, 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(QRectF(area).adjusted(1, 1, -1, -1), 12, 12);
+        }
         const QColor tint = m_selected ? c.primary : c.onSurfaceVariant;
         const QRect icon = QStyle::visualRect(layoutDirection(), rect(),
                                               QRect(area.left() + 16, area.center().y() - 12, 24, 24));
-        paintShellIcon(p, icon, m_selected ? m_destination.selectedIcon : m_destination.icon, tint);
-        paintBadge(p, icon, m_destination.badgeCount, rtl);
+        const ShellGlyph& glyph = m_selected ? m_destination.selectedIcon : m_destination.icon;
+        paintAppIcon(p, icon, glyph.icon, tint, layoutDirection(), glyph.filled);
+        paintNavBadge(p, icon, m_destination.badgeCount, layoutDirection());
 
         const QRect trailing = QStyle::visualRect(
             layoutDirection(), rect(), QRect(area.right() - 16 - 20, area.center().y() - 10, 20, 20));
-        if (m_selected) {
-            paintShellIcon(p, trailing, ShellGlyph{ShellIcon::check, false}, c.primary);
-        } else {
-            p.save();
-            if (rtl) {
-                // The chevron points along the reading direction.
-                p.translate(trailing.center());
-                p.scale(-1, 1);
-                p.translate(-trailing.center());
-            }
-            paintShellIcon(p, trailing, ShellGlyph{ShellIcon::chevron, false}, c.onSurfaceVariant);
-            p.restore();
-        }
+        if (m_selected)
+            paintAppIcon(p, trailing, AppIconKind::check, c.primary);
+        else
+            paintAppIcon(p, trailing, AppIconKind::chevron, c.onSurfaceVariant, layoutDirection());
 
         AppTextStyleSpec style = theme.text(AppTextStyle::bodyLarge);
         if (m_selected) style.weight = 700;
@@ -115,10 +97,28 @@ protected:
     }
     void enterEvent(QEnterEvent*) override { update(); }
     void leaveEvent(QEvent*) override { update(); }
+    void keyPressEvent(QKeyEvent* event) override {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
+            click();
+            return;
+        }
+        QAbstractButton::keyPressEvent(event);
+    }
+    void focusInEvent(QFocusEvent* event) override {
+        QAbstractButton::focusInEvent(event);
+        m_focusRing = isKeyboardFocusReason(event->reason());
+        update();
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        QAbstractButton::focusOutEvent(event);
+        m_focusRing = false;
+        update();
+    }
 
 private:
     AppDestination m_destination;
     bool m_selected;
+    bool m_focusRing = false;
 };
 
 } // namespace
@@ -130,7 +130,7 @@ bool useShellRail(int windowWidth) {
 // The edition's mark above the rail entries.
 class RailBrand : public QWidget {
 public:
-    RailBrand(QString label, ShellIcon icon, QWidget* parent)
+    RailBrand(QString label, AppIconKind icon, QWidget* parent)
         : QWidget(parent)
         , m_label(std::move(label))
         , m_icon(icon) {
@@ -148,8 +148,8 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(withOpacity(c.primary, 0.12));
         p.drawRoundedRect(tile, 14, 14);
-        paintShellIcon(p, QRect(tile.center().x() - 13 + 1, tile.center().y() - 13 + 1, 26, 26),
-                       ShellGlyph{m_icon, true}, c.primary);
+        paintAppIcon(p, QRect(tile.center().x() - 13 + 1, tile.center().y() - 13 + 1, 26, 26), m_icon,
+                     c.primary, layoutDirection(), true);
 
         AppTextStyleSpec word = theme.text(AppTextStyle::labelSmall);
         word.letterSpacing = 1.2;
@@ -168,12 +168,12 @@ protected:
 
 private:
     QString m_label;
-    ShellIcon m_icon;
+    AppIconKind m_icon;
 };
 
 AppShell::AppShell(QList<AppDestination> destinations, ScreenFactory factory, QString moreLabel,
-                   QString brandLabel, ShellIcon brandIcon, QWidget* parent)
-    : QWidget(parent)
+                   QString brandLabel, AppIconKind brandIcon, QWidget* parent)
+    : AppScreen(parent)
     , m_destinations(std::move(destinations))
     , m_factory(std::move(factory))
     , m_moreLabel(std::move(moreLabel)) {
@@ -208,7 +208,7 @@ AppShell::AppShell(QList<AppDestination> destinations, ScreenFactory factory, QS
 
     rebuildNavigation();
     showSelectedScreen();
-    changeEvent(nullptr);
+    screenReady();
 }
 
 void AppShell::setDestinations(QList<AppDestination> destinations, QString moreLabel) {
@@ -266,8 +266,7 @@ void AppShell::rebuildNavigation() {
 
     QList<AppNavDestination> barEntries = navEntries(m_destinations, m_split.main);
     if (!m_split.more.isEmpty())
-        barEntries.append(
-            AppNavDestination{shellIcon(ShellGlyph{ShellIcon::moreHoriz, false}), m_moreLabel, 0});
+        barEntries.append(AppNavDestination{appIcon(AppIconKind::moreHoriz, Qt::black), m_moreLabel, 0});
     m_bar = new AppBottomBar(std::move(barEntries), this);
     m_bar->setObjectName(QStringLiteral("appShellBottomBar"));
     m_bar->installEventFilter(this);
@@ -310,7 +309,7 @@ bool AppShell::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    return QWidget::eventFilter(watched, event);
+    return AppScreen::eventFilter(watched, event);
 }
 
 void AppShell::showMoreDestinations() {
@@ -377,29 +376,26 @@ void AppShell::relayout() {
 }
 
 void AppShell::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
+    AppScreen::resizeEvent(event);
     relayout();
 }
 
 void AppShell::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
+    AppScreen::showEvent(event);
     relayout();
 }
 
-void AppShell::changeEvent(QEvent* event) {
-    if (event) QWidget::changeEvent(event);
-    if (!event || event->type() == QEvent::PaletteChange || event->type() == QEvent::LayoutDirectionChange) {
-        const AppColorScheme& c = appTheme().colors;
-        for (QWidget* w : std::initializer_list<QWidget*>{m_railColumn, m_screens}) {
-            QPalette palette = w->palette();
-            palette.setColor(QPalette::Window, c.surface);
-            w->setPalette(palette);
-        }
-        QPalette divider = m_divider->palette();
-        divider.setColor(QPalette::Window, appTheme().divider);
-        m_divider->setPalette(divider);
-        if (event && event->type() == QEvent::LayoutDirectionChange) relayout();
+void AppShell::restyle() {
+    const AppColorScheme& c = appTheme().colors;
+    for (QWidget* w : std::initializer_list<QWidget*>{m_railColumn, m_screens}) {
+        QPalette palette = w->palette();
+        palette.setColor(QPalette::Window, c.surface);
+        w->setPalette(palette);
     }
+    QPalette divider = m_divider->palette();
+    divider.setColor(QPalette::Window, appTheme().divider);
+    m_divider->setPalette(divider);
+    relayout();
 }
 
 } // namespace quorvane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/widgets/app_bottom_sheet.h"
+#include "core/widgets/app_screen.h"
 #include "features/shell/presentation/app_destination.h"
 #include "features/shell/presentation/shell_destinations.h"
 
@@ -25,14 +26,14 @@ bool useShellRail(int windowWidth);
 
 // Draws the destinations as a side rail (wide window) or a bottom bar with a
 // More sheet (narrow window) and shows the selected destination's screen.
-class AppShell : public QWidget {
+class AppShell : public AppScreen {
     Q_OBJECT
 public:
     // Builds the screen of a destination; called once per destination and kept.
     using ScreenFactory = std::function<QWidget*(const AppDestination&)>;
 
     AppShell(QList<AppDestination> destinations, ScreenFactory factory, QString moreLabel, QString brandLabel,
-             ShellIcon brandIcon, QWidget* parent = nullptr);
+             AppIconKind brandIcon, QWidget* parent = nullptr);
 
     const QList<AppDestination>& destinations() const { return m_destinations; }
     // New badges or labels keep the selection; a list without an entry at the
@@ -58,7 +59,7 @@ signals:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void changeEvent(QEvent* event) override;
+    void restyle() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -13,7 +13,7 @@ namespace quorvane {
 
 RoleBasedShell::RoleBasedShell(AppConfig config, ShellSession& session, ShellCountFeeds feeds,
                                ScreenFactory factory, QWidget* parent)
-    : QWidget(parent)
+    : AppScreen(parent)
     , m_factory(std::move(factory)) {
     setObjectName(QStringLiteral("roleBasedShell"));
     m_controller =
@@ -24,6 +24,7 @@ RoleBasedShell::RoleBasedShell(AppConfig config, ShellSession& session, ShellCou
     layout->addWidget(m_stack);
     connect(m_controller, &RoleBasedShellController::changed, this, &RoleBasedShell::sync);
     sync();
+    screenReady();
 }
 
 QWidget* RoleBasedShell::currentPage() const {
@@ -79,7 +80,7 @@ void RoleBasedShell::rebuildBase() {
         m_shell = new AppShell(
             m_controller->destinations(),
             [this](const AppDestination& d) { return buildScreen(d.screen, d.label); }, texts.more(),
-            config.shortName, restaurant ? ShellIcon::restaurant : ShellIcon::storefront);
+            config.shortName, restaurant ? AppIconKind::restaurant : AppIconKind::storefront);
         m_base = m_shell;
         break;
     }
@@ -117,9 +118,8 @@ void RoleBasedShell::openProfileFrom(QWidget* origin) {
     }
 }
 
-void RoleBasedShell::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LocaleChange) m_controller->setTexts(textsFor(this));
+void RoleBasedShell::retranslate() {
+    m_controller->setTexts(textsFor(this));
 }
 
 } // namespace quorvane

@@ -1,8 +1,7 @@
 #pragma once
 
+#include "core/widgets/app_screen.h"
 #include "features/shell/presentation/role_based_shell_controller.h"
-
-#include <QWidget>
 
 #include <functional>
 
@@ -14,7 +13,7 @@ class AppShell;
 
 // What the signed-in member works in: the navigation shell of the role and
 // edition, the kitchen display alone, or a message page.
-class RoleBasedShell : public QWidget {
+class RoleBasedShell : public AppScreen {
     Q_OBJECT
 public:
     // Builds a destination's screen; an empty factory shows each destination
@@ -37,7 +36,7 @@ public:
     static void openProfileFrom(QWidget* origin);
 
 protected:
-    void changeEvent(QEvent* event) override;
+    void retranslate() override;
 
 private:
     void sync();

@@ -5,7 +5,8 @@
 namespace quorvane {
 
 namespace {
-AppDestination entry(QString label, ShellIcon icon, ShellScreen screen, int badge = 0, bool inMore = false) {
+AppDestination entry(QString label, AppIconKind icon, ShellScreen screen, int badge = 0,
+                     bool inMore = false) {
     return AppDestination{
         std::move(label), ShellGlyph{icon, false}, ShellGlyph{icon, true}, screen, badge, inMore};
 }
@@ -32,20 +33,20 @@ QList<AppDestination> destinationsFor(StaffRole role, const AppLocalizations& te
     const bool restaurant = config.flavor == AppFlavor::restaurant;
     // The retail sale entry keeps its literal label in every language.
     const AppDestination sale =
-        restaurant ? entry(texts.restaurantOrders(), ShellIcon::restaurantMenu, ShellScreen::pos)
-                   : entry(QStringLiteral("POS"), ShellIcon::pointOfSale, ShellScreen::pos);
+        restaurant ? entry(texts.restaurantOrders(), AppIconKind::restaurant, ShellScreen::pos)
+                   : entry(QStringLiteral("POS"), AppIconKind::pointOfSale, ShellScreen::pos);
     const AppDestination openOrders =
-        entry(texts.openOrders(), ShellIcon::tableRestaurant, ShellScreen::openOrders, openOrderCount);
+        entry(texts.openOrders(), AppIconKind::table, ShellScreen::openOrders, openOrderCount);
     const AppDestination catalogue =
-        restaurant ? entry(texts.restaurantMenu(), ShellIcon::menuBook, ShellScreen::productsList, 0, true)
-                   : entry(texts.products(), ShellIcon::inventory, ShellScreen::productsList);
+        restaurant ? entry(texts.restaurantMenu(), AppIconKind::menuBook, ShellScreen::productsList, 0, true)
+                   : entry(texts.products(), AppIconKind::inventory, ShellScreen::productsList);
     const AppDestination publicMenu =
-        entry(texts.publicMenu(), ShellIcon::qrCode, ShellScreen::publicMenu, 0, true);
+        entry(texts.publicMenu(), AppIconKind::qrCode, ShellScreen::publicMenu, 0, true);
     const AppDestination kitchen =
-        entry(texts.kitchen(), ShellIcon::soupKitchen, ShellScreen::kitchenDisplay, kitchenOrderCount);
-    const AppDestination sales = entry(texts.sales(), ShellIcon::receiptLong, ShellScreen::salesList);
+        entry(texts.kitchen(), AppIconKind::soupKitchen, ShellScreen::kitchenDisplay, kitchenOrderCount);
+    const AppDestination sales = entry(texts.sales(), AppIconKind::receiptLong, ShellScreen::salesList);
     const AppDestination dashboard =
-        entry(texts.dashboard(), ShellIcon::dashboard, ShellScreen::dashboard, 0, restaurant);
+        entry(texts.dashboard(), AppIconKind::dashboard, ShellScreen::dashboard, 0, restaurant);
 
     switch (role) {
     case StaffRole::admin:

@@ -1,24 +1,33 @@
 #pragma once
 
-#include <QWidget>
+#include "core/widgets/app_screen.h"
 
 #include <functional>
 
+class QLabel;
+
 namespace quorvane {
 
+class AppIconButton;
 class ShellSession;
 
 // A page with a title bar (title, account menu, optional back button) and an
 // empty body: what a destination shows until its screen exists.
-class ShellPlaceholderScreen : public QWidget {
+class ShellPlaceholderScreen : public AppScreen {
     Q_OBJECT
 public:
     ShellPlaceholderScreen(const QString& title, ShellSession& session, std::function<void()> onBack = {},
                            QWidget* parent = nullptr);
     QString title() const { return m_title; }
 
+protected:
+    void retranslate() override;
+    void restyle() override;
+
 private:
     QString m_title;
+    QLabel* m_heading;
+    AppIconButton* m_back = nullptr;
 };
 
 } // namespace quorvane

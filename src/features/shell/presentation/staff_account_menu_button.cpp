@@ -2,7 +2,6 @@
 
 #include "core/widgets/widget_style.h"
 #include "features/shell/presentation/role_based_shell.h"
-#include "features/shell/presentation/shell_icons.h"
 #include "features/shell/presentation/shell_session.h"
 #include "l10n/widget_texts.h"
 
@@ -82,13 +81,11 @@ QWidget* menuHeader(const StaffEntity& staff, QWidget* parent) {
 } // namespace
 
 StaffAccountMenuButton::StaffAccountMenuButton(ShellSession& session, QWidget* parent)
-    : QToolButton(parent)
+    : AppIconButton(AppIconKind::account, parent)
     , m_session(session) {
     setObjectName(QStringLiteral("staffAccountMenuButton"));
-    setAutoRaise(true);
-    setIconSize(QSize(24, 24));
-    setCursor(Qt::PointingHandCursor);
-    connect(this, &QToolButton::clicked, this, &StaffAccountMenuButton::showMenu);
+    setColor([](const AppThemeData& theme) { return theme.colors.onSurfaceVariant; });
+    connect(this, &QAbstractButton::clicked, this, &StaffAccountMenuButton::showMenu);
     connect(&m_session, &ShellSession::changed, this, &StaffAccountMenuButton::refresh);
     refresh();
 }
@@ -97,14 +94,13 @@ void StaffAccountMenuButton::refresh() {
     const bool signedIn = m_session.currentStaff().has_value();
     setVisible(signedIn);
     // No space at all while nobody is signed in, even if a layout shows it.
-    setFixedSize(signedIn ? QSize(40, 40) : QSize(0, 0));
-    setIcon(shellIcon(ShellGlyph{ShellIcon::account, false}, appTheme().colors.onSurfaceVariant));
-    setToolTip(textsFor(this).account());
+    setFixedSize(signedIn ? QSize(kDefaultSize, kDefaultSize) : QSize(0, 0));
+    setLabel(textsFor(this).account());
 }
 
 void StaffAccountMenuButton::changeEvent(QEvent* event) {
-    QToolButton::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::LocaleChange) refresh();
+    AppIconButton::changeEvent(event);
+    if (event->type() == QEvent::LocaleChange) refresh();
 }
 
 QMenu* StaffAccountMenuButton::buildMenu() {
@@ -124,16 +120,14 @@ QMenu* StaffAccountMenuButton::buildMenu() {
     m_menu->addAction(header);
     m_menu->addSeparator();
 
-    QAction* profile = m_menu->addAction(shellIcon(ShellGlyph{ShellIcon::manageAccount, false}, c.onSurface),
-                                         texts.profile());
+    QAction* profile = m_menu->addAction(appIcon(AppIconKind::manageAccount, c.onSurface), texts.profile());
     profile->setObjectName(QStringLiteral("staffAccountProfile"));
     QPointer<StaffAccountMenuButton> self(this);
     connect(profile, &QAction::triggered, this, [self] {
         if (self) RoleBasedShell::openProfileFrom(self);
     });
 
-    QAction* signOut =
-        m_menu->addAction(shellIcon(ShellGlyph{ShellIcon::logout, false}, c.error), texts.signOut());
+    QAction* signOut = m_menu->addAction(appIcon(AppIconKind::logout, c.error), texts.signOut());
     signOut->setObjectName(QStringLiteral("staffAccountSignOut"));
     // The theme's menu rule fixes every entry's text colour, so a palette
     // cannot tint one entry; the default-entry state is the only per-entry

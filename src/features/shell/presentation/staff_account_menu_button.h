@@ -1,10 +1,10 @@
 #pragma once
 
+#include "core/widgets/app_icon_button.h"
 #include "features/staff/domain/staff_entity.h"
 
 #include <QMenu>
 #include <QPointer>
-#include <QToolButton>
 
 #include <optional>
 
@@ -17,7 +17,7 @@ QString avatarInitial(const QString& displayName);
 
 // The account button of a screen's title bar: a menu with the signed-in
 // member, Profile and Sign out. Takes no space while nobody is signed in.
-class StaffAccountMenuButton : public QToolButton {
+class StaffAccountMenuButton : public AppIconButton {
     Q_OBJECT
 public:
     explicit StaffAccountMenuButton(ShellSession& session, QWidget* parent = nullptr);
