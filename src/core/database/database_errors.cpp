@@ -12,16 +12,15 @@ DatabaseClosedException::DatabaseClosedException()
 
 InsufficientStockException::InsufficientStockException(QString productName, qint64 available,
                                                        qint64 requested)
+    // One arg() call: a name holding "%1" must not take the numbers' places.
     : DataException(QStringLiteral("Insufficient stock for \"%1\": available %2, requested %3")
-                        .arg(productName)
-                        .arg(available)
-                        .arg(requested))
+                        .arg(productName, QString::number(available), QString::number(requested)))
     , m_productName(std::move(productName))
     , m_available(available)
     , m_requested(requested) {}
 
 SqliteException::SqliteException(int code, QString sqliteMessage, QString sql)
-    : DataException(QStringLiteral("SqliteException(%1): %2").arg(code).arg(sqliteMessage))
+    : DataException(QStringLiteral("SqliteException(%1): %2").arg(QString::number(code), sqliteMessage))
     , m_code(code)
     , m_sqliteMessage(std::move(sqliteMessage))
     , m_sql(std::move(sql)) {}

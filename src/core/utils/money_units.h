@@ -15,6 +15,11 @@ namespace quorvane {
 // amount gives 0, and amounts beyond the 64-bit range are clamped to it.
 qint64 toMinorUnits(double amount);
 
+// Whether the amount is finite and its hundredths fit in 64 bits, so that
+// toMinorUnits gives them exactly instead of a clamped value. Every write
+// refuses an amount that fails this.
+bool fitsMinorUnits(double amount);
+
 // An amount that is not a finite number counts as 0 where it enters a
 // total or a receipt (prices and settings can arrive from synced rows).
 inline double finiteOrZero(double amount) {

@@ -5,7 +5,9 @@
 namespace quorvane {
 
 QString formatSaleIdForDisplay(const QString& id) {
-    static const QRegularExpression saleNumber(QStringLiteral("^QV-[A-Z0-9]+-[0-9]+$"));
+    // Anchored on the whole text: "$" alone would accept a final line feed.
+    static const QRegularExpression saleNumber(
+        QRegularExpression::anchoredPattern(QStringLiteral("QV-[A-Z0-9]+-[0-9]+")));
     const QString upper = id.toUpper();
     if (saleNumber.match(upper).hasMatch()) return upper;
 

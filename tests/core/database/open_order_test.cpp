@@ -1,6 +1,7 @@
 #include "sale_fixture.h"
 
 #include <functional>
+#include <limits>
 
 using namespace quorvane;
 using namespace quorvane::test;
@@ -181,6 +182,20 @@ const AddCase kAddCases[] = {
          return QList<SaleLineDraft>{{f.burgerId(), 1, 5.00}, {QStringLiteral("nope"), 1, 2.50}};
      },
      Failure::state, QStringLiteral("Invalid product nope")},
+    {"PriceBeyondMoneyRange",
+     [](const OpenOrderTest& t) {
+         auto& f = static_cast<const AddItemsFailures&>(t);
+         return QList<SaleLineDraft>{{f.burgerId(), 1, 5.00}, {f.friesId(), 1, 2e17}};
+     },
+     Failure::invalidArgument, QStringLiteral("Amount is out of range")},
+    {"MergedQuantityBeyondRange",
+     [](const OpenOrderTest& t) {
+         auto& f = static_cast<const AddItemsFailures&>(t);
+         return QList<SaleLineDraft>{{f.burgerId(), 1, 5.00},
+                                     {f.friesId(), std::numeric_limits<qint64>::max(), 0},
+                                     {f.friesId(), 5, 0}};
+     },
+     Failure::invalidArgument, QStringLiteral("Quantity is out of range")},
     {"ShortOfStock",
      [](const OpenOrderTest& t) {
          auto& f = static_cast<const AddItemsFailures&>(t);
@@ -330,6 +345,32 @@ TEST_F(OpenOrderTest, SellerDiscountIsCutToTheSubtotalLeftAfterARemoval) {
             .result();
     dao().removeOpenOrderItem(businessId, itemOf(order, burger), order, std::nullopt).waitForFinished();
     EXPECT_EQ(amounts(order), QList<qint64>({200, 200, 0, 0, 0, 0, 0}));
+}
+
+TEST_F(OpenOrderTest, AnOrderDiscountedToNothingClosesWithoutAPart) {
+    BusinessesCompanion settings;
+    settings.discountEnabled = true;
+    settings.discountMode = QStringLiteral("fixed");
+    settings.discountValue = 20.0;
+    setBusiness(settings);
+    const QString order = openOrder({{burger, 2, 5.00}});
+    ASSERT_TRUE(dao().reconcileOpenOrderTotals(businessId, order).result());
+    ASSERT_EQ(amounts(order), QList<qint64>({1000, 1000, 0, 0, 0, 0, 0}));
+
+    expectOutcome(
+        [&] {
+            dao().closeOpenOrder(businessId, {{QStringLiteral("Cash"), 1.00}}, order).waitForFinished();
+        },
+        Failure::invalidArgument, QStringLiteral("Payment total (1.00) must equal sale total (0.00)"));
+    EXPECT_EQ(sale(order).orderStatus, "open");
+
+    dao().closeOpenOrder(businessId, {}, order).waitForFinished();
+    const Sale closed = sale(order);
+    EXPECT_EQ(closed.orderStatus, "closed");
+    EXPECT_EQ(closed.paymentStatus, "paid");
+    EXPECT_EQ(closed.paymentMethod, "");
+    EXPECT_EQ(amounts(order), QList<qint64>({1000, 1000, 0, 0, 0, 0, 0}));
+    EXPECT_TRUE(splits(order).isEmpty());
 }
 
 TEST_F(OpenOrderTest, ClosingStoresEveryPartAndPaysTheOrderOnce) {

@@ -93,6 +93,17 @@ TEST_F(RefundTest, RefusesWhatCannotBeRefundedAndUndoesEarlierRestocking) {
     EXPECT_FALSE(sale(orphaned).refundedAt.has_value());
 }
 
+TEST_F(RefundTest, RestockingBeyondTheIntegerRangeIsRefused) {
+    const QString id = sell({{pasta, 2, 8.00}});
+    rawExecute(QStringLiteral("UPDATE products SET stock_qty = ? WHERE id = ?"),
+               {std::numeric_limits<qint64>::max() - 1, pasta});
+    const QList<qint64> before = writtenCounts();
+    expectOutcome([&] { refund(id); }, Failure::invalidArgument, QStringLiteral("Quantity is out of range"));
+    EXPECT_EQ(writtenCounts(), before);
+    EXPECT_EQ(stockOf(pasta), std::numeric_limits<qint64>::max() - 1);
+    EXPECT_FALSE(sale(id).refundedAt.has_value());
+}
+
 class BalanceTest : public SaleDaoTest {
 protected:
     // A credit sale of final 25.50 with nothing paid yet.
@@ -163,6 +174,7 @@ const BalanceCase kBalanceCases[] = {
      Failure::invalidArgument,
      "Payment total (20.00) must equal balance (25.50)",
      {}},
+    {"PartBeyondMoneyRange", {{kCash, 1e17}}, Failure::invalidArgument, "Amount is out of range", {}},
     // Rounds to no hundredth at all, so it cannot be stored as a part.
     {"PartBelowHalfAHundredth", {{kCash, 0.004}, {kCard, 25.50}}, Failure::invalidArgument, kNotPositive, {}},
 };
@@ -177,6 +189,22 @@ TEST_F(BalanceTest, NoBalanceMeansNothingToDo) {
     EXPECT_EQ(splits(id).size(), 1);
     expectOutcome([&] { dao().clearBalance(insertBusiness(), {}, id).waitForFinished(); }, Failure::state,
                   QStringLiteral("Sale not found"));
+}
+
+TEST_F(BalanceTest, OpenOrderIsPaidByClosingItNotByABalancePayment) {
+    const QString order = openOrder({{insertProduct({.price = 10.00}), 1, 10.00}});
+    const Sale before = sale(order);
+    expectOutcome(
+        [&] {
+            dao().clearBalance(businessId, {{kCash, 10.00}}, order).waitForFinished();
+        },
+        Failure::state, QStringLiteral("Open orders are paid when they are closed"));
+    EXPECT_EQ(sale(order), before);
+    EXPECT_TRUE(splits(order).isEmpty());
+
+    dao().closeOpenOrder(businessId, {{kCash, 10.00}}, order).waitForFinished();
+    EXPECT_EQ(splits(order).size(), 1);
+    EXPECT_DOUBLE_EQ(sale(order).paidAmount, 10.00);
 }
 
 TEST_F(BalanceTest, RefundedCreditSaleCanStillBePaidOff) {

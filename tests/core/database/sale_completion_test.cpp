@@ -113,6 +113,7 @@ TEST_F(SaleCompletionTest, MergesLinesOfOneProductBeforeCheckingStock) {
 
 struct StockCase {
     const char* name;
+    const char* product;
     bool block;
     bool tracksStock;
     bool isService;
@@ -126,7 +127,7 @@ class StockBlocking : public SaleDaoTest, public ::testing::WithParamInterface<S
 
 TEST_P(StockBlocking, SellsOrRefusesByTheBusinessRule) {
     const StockCase& c = GetParam();
-    const QString product = insertProduct({.name = QStringLiteral("Croissant"),
+    const QString product = insertProduct({.name = QString::fromUtf8(c.product),
                                            .price = 1.00,
                                            .stock = 3,
                                            .tracksStock = c.tracksStock,
@@ -138,7 +139,9 @@ TEST_P(StockBlocking, SellsOrRefusesByTheBusinessRule) {
                               {{QStringLiteral("Cash"), double(c.quantity)}}, 0, 0, 0, std::nullopt)
                 .result();
         },
-        c.failure, QStringLiteral("Insufficient stock for \"Croissant\": available 3, requested 4"));
+        c.failure,
+        QStringLiteral("Insufficient stock for \"") + QString::fromUtf8(c.product) +
+            QStringLiteral("\": available 3, requested 4"));
     EXPECT_EQ(stockOf(product), c.stockAfter);
     const QList<StockAdjustment> moved = movements(product);
     ASSERT_EQ(moved.size(), c.movementsAfter);
@@ -151,11 +154,13 @@ TEST_P(StockBlocking, SellsOrRefusesByTheBusinessRule) {
 }
 
 const StockCase kStockCases[] = {
-    {"BlockedSellsAllThatIsLeft", true, true, false, 3, Failure::none, 0, 1},
-    {"BlockedRefusesOneMore", true, true, false, 4, Failure::insufficientStock, 3, 0},
-    {"UnblockedGoesBelowZero", false, true, false, 4, Failure::none, -1, 1},
-    {"ServiceNeverRunsOut", true, true, true, 7, Failure::none, 3, 0},
-    {"UntrackedNeverRunsOut", true, false, false, 7, Failure::none, 3, 0},
+    {"BlockedSellsAllThatIsLeft", "Croissant", true, true, false, 3, Failure::none, 0, 1},
+    {"BlockedRefusesOneMore", "Croissant", true, true, false, 4, Failure::insufficientStock, 3, 0},
+    // The name is text, never a place for the numbers.
+    {"NameWithPlaceholders", "Promo %1 off %2", true, true, false, 4, Failure::insufficientStock, 3, 0},
+    {"UnblockedGoesBelowZero", "Croissant", false, true, false, 4, Failure::none, -1, 1},
+    {"ServiceNeverRunsOut", "Croissant", true, true, true, 7, Failure::none, 3, 0},
+    {"UntrackedNeverRunsOut", "Croissant", true, false, false, 7, Failure::none, 3, 0},
 };
 INSTANTIATE_TEST_SUITE_P(, StockBlocking, ::testing::ValuesIn(kStockCases),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -191,6 +196,7 @@ const QString kCash = QStringLiteral("Cash");
 const char kSplitRequired[] = "At least one payment split is required";
 const char kNameRequired[] = "Payment method name required";
 const char kNotPositive[] = "Payment amounts must be greater than zero";
+const char kOutOfRange[] = "Amount is out of range";
 
 const PaymentCase kPaymentCases[] = {
     {"NoPart", 0, {}, Failure::invalidArgument, kSplitRequired},
@@ -210,6 +216,9 @@ const PaymentCase kPaymentCases[] = {
      {{kCash, 5.00}, {kCash, 5.01}},
      Failure::invalidArgument,
      "Payment total (10.01) must equal sale total (10.00)"},
+    {"PartBeyondMoneyRange", 0, {{kCash, 1e17}}, Failure::invalidArgument, kOutOfRange},
+    // Each part fits; their sum in hundredths does not.
+    {"SumBeyondMoneyRange", 0, {{kCash, 5e16}, {kCash, 5e16}}, Failure::invalidArgument, kOutOfRange},
     {"ThirdsAddUpInHundredths", 0, {{kCash, 3.33}, {kCash, 3.33}, {kCash, 3.34}}, Failure::none, ""},
     {"TotalRoundedToHundredths", 0.004, {{kCash, 10.00}}, Failure::none, ""},
 };
@@ -276,6 +285,27 @@ const ArgumentCase kArgumentCases[] = {
      },
      0, Failure::invalidArgument,
      [](auto&, auto&) { return QStringLiteral("Amounts must be finite numbers"); }},
+    // Would be stored clamped to the largest integer, with a payment of half of it.
+    {"UnitPriceBeyondMoneyRange",
+     [](const QString& own, auto&) {
+         return QList<SaleLineDraft>{{own, 1, 2e17}};
+     },
+     0, Failure::invalidArgument, [](auto&, auto&) { return QStringLiteral("Amount is out of range"); }},
+    {"LineTotalBeyondMoneyRange",
+     [](const QString& own, auto&) {
+         return QList<SaleLineDraft>{{own, 1000, 1e15}};
+     },
+     0, Failure::invalidArgument, [](auto&, auto&) { return QStringLiteral("Amount is out of range"); }},
+    {"DiscountBeyondMoneyRange",
+     [](const QString& own, auto&) {
+         return QList<SaleLineDraft>{{own, 1, 1.00}};
+     },
+     -1e17, Failure::invalidArgument, [](auto&, auto&) { return QStringLiteral("Amount is out of range"); }},
+    {"MergedQuantityBeyondRange",
+     [](const QString& own, auto&) {
+         return QList<SaleLineDraft>{{own, std::numeric_limits<qint64>::max(), 0}, {own, 5, 0}};
+     },
+     0, Failure::invalidArgument, [](auto&, auto&) { return QStringLiteral("Quantity is out of range"); }},
     {"InfiniteDiscount",
      [](const QString& own, auto&) {
          return QList<SaleLineDraft>{{own, 1, 1.00}};
@@ -338,6 +368,9 @@ const CreditCase kCreditCases[] = {
      "partial",
      "Cash 30.00 · Credit 70.00",
      {{kCash, 30}}},
+    // Paid and balance in hundredths add up to the final amount.
+    {"CreditPaidInThousandths", "credit", {{kCredit, 100}}, 0.375, 0.38, 99.62, "partial", "Credit", {}},
+    {"CreditPaidWithinHalfAHundredth", "credit", {{kCredit, 100}}, 99.999, 100, 0, "paid", "Credit", {}},
     {"CreditNothingPaid", "credit", {{kCredit, 100}}, 0, 0, 100, "unpaid", "Credit", {}},
     {"CreditOverpaidIsClamped", "credit", {{kCredit, 100}}, 150, 100, 0, "paid", "Credit", {}},
     {"CreditNegativePaidIsClamped", "credit", {{kCredit, 100}}, -5, 0, 100, "unpaid", "Credit", {}},
@@ -390,6 +423,18 @@ TEST_F(SaleCompletionTest, OpenOrderIsUnpaidWithNewItemsAndTakesItsNumberAtOnce)
     EXPECT_EQ(stockOf(soup), 3);
 
     EXPECT_EQ(sale(sell({{soup, 1, 4.00}})).saleNumber, "QV-T1-00002");
+}
+
+TEST_F(SaleCompletionTest, StockThatWouldLeaveTheIntegerRangeIsRefused) {
+    const QString product =
+        insertProduct({.name = QStringLiteral("Deep"), .stock = std::numeric_limits<qint64>::min() + 1});
+    expectOutcome(
+        [&] {
+            sell({{product, 2, 1.00}});
+        },
+        Failure::invalidArgument, QStringLiteral("Quantity is out of range"));
+    EXPECT_EQ(writtenCounts(), QList<qint64>({0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(stockOf(product), std::numeric_limits<qint64>::min() + 1);
 }
 
 TEST_F(SaleCompletionTest, SequenceGrowsPastFiveDigits) {

@@ -387,11 +387,21 @@ TEST_F(SyncBookkeepingTest, WipeLeavesNoRowInAnyTable) {
               13);
 }
 
-TEST_F(SyncBookkeepingTest, WipeThatCannotEmptyATableFailsAndKeepsEverything) {
+TEST_F(SyncBookkeepingTest, WipeEmptiesItsOwnTablesAndLeavesForeignTablesAlone) {
     seedTree(QStringLiteral("a"));
-    // A table the wipe does not know about must fail it rather than survive it.
+    // A table left by an older store, or added by a newer version.
     rawExecute(QStringLiteral("CREATE TABLE extra_notes (id TEXT PRIMARY KEY)"));
     rawExecute(QStringLiteral("INSERT INTO extra_notes VALUES ('n1')"));
+    db->wipeAllUserData().waitForFinished();
+    EXPECT_EQ(rawValue(QStringLiteral("SELECT count(*) FROM sales")).toInt(), 0);
+    EXPECT_EQ(rawValue(QStringLiteral("SELECT count(*) FROM businesses")).toInt(), 0);
+    EXPECT_EQ(rawValue(QStringLiteral("SELECT count(*) FROM extra_notes")).toInt(), 1);
+}
+
+TEST_F(SyncBookkeepingTest, WipeThatCannotEmptyATableFailsAndKeepsEverything) {
+    seedTree(QStringLiteral("a"));
+    rawExecute(QStringLiteral(
+        "CREATE TRIGGER keep_customers BEFORE DELETE ON customers BEGIN SELECT RAISE(IGNORE); END"));
     EXPECT_THROW(db->wipeAllUserData().waitForFinished(), StateException);
     EXPECT_EQ(rawValue(QStringLiteral("SELECT count(*) FROM sales")).toInt(), 1);
     EXPECT_EQ(rawValue(QStringLiteral("SELECT count(*) FROM businesses")).toInt(), 1);

@@ -98,8 +98,9 @@ TEST_F(TableLayerTest, MoneyIsStoredInHundredthsAndNonFiniteAmountsAreRefused) {
     EXPECT_DOUBLE_EQ(row.price, 19.99);
     EXPECT_DOUBLE_EQ(row.costPrice, 12.5);
 
+    // Beyond 64-bit hundredths an amount would be stored clamped.
     for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
-                       -std::numeric_limits<double>::infinity()}) {
+                       -std::numeric_limits<double>::infinity(), 1e17, -1e17}) {
         auto broken =
             ProductsCompanion::insert(businessId, QStringLiteral("Broken"), bad, clock.now(), clock.now());
         EXPECT_THROW(db->products().insert(broken).result(), InvalidArgumentException);

@@ -35,6 +35,32 @@ INSTANTIATE_TEST_SUITE_P(
                       ToMinorCase{"BelowRangeClamped", -1e300, std::numeric_limits<qint64>::min()}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct FitsCase {
+    const char* name;
+    double amount;
+    bool fits;
+};
+
+class FitsMinorUnits : public ::testing::TestWithParam<FitsCase> {};
+
+// A write relies on this to refuse what toMinorUnits would clamp.
+TEST_P(FitsMinorUnits, TellsWhetherTheHundredthsAreExact) {
+    EXPECT_EQ(fitsMinorUnits(GetParam().amount), GetParam().fits);
+    if (GetParam().fits) {
+        EXPECT_NE(toMinorUnits(GetParam().amount), std::numeric_limits<qint64>::max());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , FitsMinorUnits,
+    ::testing::Values(FitsCase{"Zero", 0.0, true}, FitsCase{"Ordinary", 19.99, true},
+                      FitsCase{"LargestRoundSum", 9.2e16, true}, FitsCase{"NegativeLarge", -9.2e16, true},
+                      FitsCase{"TwoToTheSixtyThreeHundredths", 92233720368547758.08, false},
+                      FitsCase{"BeyondRange", 1e17, false}, FitsCase{"BelowRange", -1e17, false},
+                      FitsCase{"ProductOverflowsToInfinity", 1e307, false}, FitsCase{"NaN", kNaN, false},
+                      FitsCase{"Infinity", kInf, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(MoneyUnits, EveryCentSurvivesTheRoundTrip) {
     for (qint64 cents = -100000; cents <= 100000; ++cents) {
         ASSERT_EQ(toMinorUnits(fromMinorUnits(cents)), cents);

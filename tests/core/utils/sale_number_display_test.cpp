@@ -27,6 +27,9 @@ INSTANTIATE_TEST_SUITE_P(, SaleIdDisplay,
                              {"", ""},
                              {"QV--00025", "QV00025"},
                              {"\xc3\xa9t\xc3\xa9", "T"},
+                             // Never a line feed on a receipt.
+                             {"qv-t1-00025\n", "VT100025"},
+                             {" QV-T1-00025", "VT100025"},
                          }));
 
 } // namespace

@@ -44,6 +44,19 @@ TEST_F(CategoryRepositoryTest, CreateAndUpdateKeepTheIconAndMakeTheRowPending) {
     EXPECT_EQ(rows[0].value(2).toString(), "pending");
 }
 
+TEST_F(CategoryRepositoryTest, UpdateOfAnotherBusinessesCategoryChangesNothing) {
+    const QString id = create(QStringLiteral("Drinks"));
+    CategoryEntity foreign = repository().listByBusiness(businessId).result().value(0);
+    foreign.businessId = insertBusiness(QStringLiteral("Other"));
+    foreign.name = QStringLiteral("Taken");
+    repository().update(foreign).waitForFinished();
+    const QList<SqlRow> rows = rawSelect(QStringLiteral("SELECT id, business_id, name FROM categories"));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].value(0).toString(), id);
+    EXPECT_EQ(rows[0].value(1).toString(), businessId);
+    EXPECT_EQ(rows[0].value(2).toString(), "Drinks");
+}
+
 TEST_F(CategoryRepositoryTest, RemoveQueuesATombstoneAndFreesItsProductsTogether) {
     const QString drinks = create(QStringLiteral("Drinks"));
     ProductSpec tea;

@@ -117,6 +117,16 @@ TEST_F(ExpenseRepositoryTest, UpdateStampsTheChangeAndKeepsTheCreationTime) {
     EXPECT_EQ(stored.syncStatus, "pending");
 }
 
+TEST_F(ExpenseRepositoryTest, UpdateOfAnotherBusinessesExpenseChangesNothing) {
+    const QString id = create(QStringLiteral("Rent"), 100, clock.now());
+    const Expense before = row(id);
+    ExpenseEntity foreign = ExpenseMapper::toEntity(before);
+    foreign.businessId = insertBusiness(QStringLiteral("Other"));
+    foreign.amount = 1;
+    repository().update(foreign).waitForFinished();
+    EXPECT_EQ(row(id), before);
+}
+
 TEST_F(ExpenseRepositoryTest, SoftDeleteHidesTheExpenseAndStampsBothTimesAlike) {
     const QString keep = create(QStringLiteral("Fuel"), 10, QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
     const QString drop = create(QStringLiteral("Rent"), 100, QDateTime(QDate(2026, 3, 5), QTime(9, 0)));

@@ -80,6 +80,16 @@ TEST_F(PaymentMethodRepositoryTest, UpdateExcludesTheMethodItselfFromTheNameTest
     EXPECT_EQ(row->syncStatus, "pending");
 }
 
+TEST_F(PaymentMethodRepositoryTest, UpdateOfAnotherBusinessesMethodChangesNothing) {
+    db->paymentMethodDao().seedDefaultsForBusiness(businessId).waitForFinished();
+    PaymentMethodEntity foreign = active().value(0);
+    foreign.businessId = insertBusiness(QStringLiteral("Other"));
+    foreign.name = QStringLiteral("Taken");
+    EXPECT_EQ(failureOf(repository().update(foreign)), "");
+    EXPECT_EQ(activeNames(), QStringList({QStringLiteral("Cash"), QStringLiteral("Card")}));
+    EXPECT_TRUE(repository().listActiveForBusiness(foreign.businessId).result().isEmpty());
+}
+
 TEST_F(PaymentMethodRepositoryTest, SoftDeleteKeepsAtLeastOneActiveMethod) {
     db->paymentMethodDao().seedDefaultsForBusiness(businessId).waitForFinished();
     const QList<PaymentMethodEntity> methods = active();

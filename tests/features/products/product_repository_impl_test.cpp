@@ -91,12 +91,22 @@ TEST_F(ProductRepositoryTest, UpdateWritesTheEntityButNeverItsStockQuantity) {
     EXPECT_EQ(row.syncStatus, "pending");
 }
 
-TEST_F(ProductRepositoryTest, UpdateOfAnUnknownIdChangesNothing) {
+TEST_F(ProductRepositoryTest, UpdateOfAnUnknownOrForeignIdChangesNothing) {
     repository().create(sampleEntity()).waitForFinished();
     ProductEntity ghost = sampleEntity();
     ghost.id = QStringLiteral("missing");
     ghost.name = QStringLiteral("Ghost");
     EXPECT_NO_THROW(repository().update(ghost).waitForFinished());
+    EXPECT_EQ(rawValue(QStringLiteral("SELECT name FROM products")).toString(), "Flat white");
+
+    // A product of another business counts as unknown: it is not moved over.
+    const QString other = insertBusiness(QStringLiteral("Other"));
+    ProductEntity foreign = sampleEntity();
+    foreign.id = rawValue(QStringLiteral("SELECT id FROM products")).toString();
+    foreign.businessId = other;
+    foreign.name = QStringLiteral("Taken");
+    EXPECT_NO_THROW(repository().update(foreign).waitForFinished());
+    EXPECT_EQ(rawValue(QStringLiteral("SELECT business_id FROM products")).toString(), businessId);
     EXPECT_EQ(rawValue(QStringLiteral("SELECT name FROM products")).toString(), "Flat white");
 
     ProductsCompanion noId;

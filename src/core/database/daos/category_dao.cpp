@@ -26,6 +26,10 @@ QList<Category> CategoryDao::listByBusiness(SqlConnection& c, const QString& bus
     return m_db.categories().select(c, kOfBusiness, {businessId});
 }
 
+std::optional<Category> CategoryDao::getById(SqlConnection& c, const QString& id) const {
+    return m_db.categories().selectOne(c, QStringLiteral("id = ?"), {id});
+}
+
 QFuture<QString> CategoryDao::insertCategory(const CategoriesCompanion& companion) const {
     return m_db.run([this, companion](SqlConnection& c) { return insertCategory(c, companion); });
 }

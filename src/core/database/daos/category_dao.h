@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace quorvane {
 
 class AppDatabase;
@@ -25,6 +27,8 @@ public:
                                           RowsCallback<Category> onData, ErrorCallback onError = {}) const;
     QFuture<QList<Category>> listByBusiness(const QString& businessId) const;
     QList<Category> listByBusiness(SqlConnection& c, const QString& businessId) const;
+
+    std::optional<Category> getById(SqlConnection& c, const QString& id) const;
 
     // Inserts with the change-set's id, or a new one; returns the id used.
     QFuture<QString> insertCategory(const CategoriesCompanion& companion) const;

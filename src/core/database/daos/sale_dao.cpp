@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 // The sale-writing transactions. Every check runs before the first write, and
 // each operation is one transaction, so a failure leaves nothing behind.
@@ -34,6 +33,8 @@ const QString kQuantityBelowOne = QStringLiteral("Item quantity must be greater 
 const QString kPaymentAmountsNotPositive = QStringLiteral("Payment amounts must be greater than zero");
 const QString kPaymentMethodNameRequired = QStringLiteral("Payment method name required");
 const QString kAmountNotFinite = QStringLiteral("Amounts must be finite numbers");
+const QString kAmountOutOfRange = QStringLiteral("Amount is out of range");
+const QString kQuantityOutOfRange = QStringLiteral("Quantity is out of range");
 const QString kOrderNotFound = QStringLiteral("Order not found");
 const QString kSaleNotFound = QStringLiteral("Sale not found");
 const QString kOrderItemNotFound = QStringLiteral("Order item not found");
@@ -43,10 +44,11 @@ bool movesStock(const Product& product) {
     return product.tracksStock && !product.isService;
 }
 
-qint64 addSaturating(qint64 a, qint64 b) {
+// A sum that does not fit is refused: a clamped or wrapped figure would be
+// stored as if it were real.
+qint64 checkedSum(qint64 a, qint64 b, const QString& outOfRange) {
     qint64 sum = 0;
-    if (__builtin_add_overflow(a, b, &sum))
-        return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    if (__builtin_add_overflow(a, b, &sum)) throw InvalidArgumentException(outOfRange);
     return sum;
 }
 
@@ -62,9 +64,15 @@ QString amountText(double amount) {
     return QString::number(amount, 'f', 2);
 }
 
-void requireFinite(std::initializer_list<double> amounts) {
+// An amount computed from checked inputs; not finite means it overflowed.
+void requireInRange(double amount) {
+    if (!fitsMinorUnits(amount)) throw InvalidArgumentException(kAmountOutOfRange);
+}
+
+void requireAmounts(std::initializer_list<double> amounts) {
     for (const double amount : amounts) {
         if (!std::isfinite(amount)) throw InvalidArgumentException(kAmountNotFinite);
+        requireInRange(amount);
     }
 }
 
@@ -81,7 +89,8 @@ QList<SaleLineDraft> mergeLines(const QList<SaleLineDraft>& lines) {
             continue;
         }
         SaleLineDraft& kept = merged[*found];
-        kept = SaleLineDraft{line.productId, addSaturating(kept.quantity, line.quantity), line.unitPrice};
+        kept = SaleLineDraft{line.productId, checkedSum(kept.quantity, line.quantity, kQuantityOutOfRange),
+                             line.unitPrice};
     }
     return merged;
 }
@@ -91,7 +100,8 @@ QList<SaleLineDraft> mergeLines(const QList<SaleLineDraft>& lines) {
 void requireSellableLines(const QList<SaleLineDraft>& lines) {
     for (const SaleLineDraft& line : lines) {
         if (line.quantity < 1) throw InvalidArgumentException(kQuantityBelowOne);
-        requireFinite({line.unitPrice});
+        requireAmounts({line.unitPrice});
+        requireInRange(double(line.quantity) * line.unitPrice);
     }
 }
 
@@ -102,7 +112,8 @@ qint64 checkedPaymentHundredths(const QList<PaymentSplitDraft>& parts) {
         if (part.methodName.trimmed().isEmpty()) throw InvalidArgumentException(kPaymentMethodNameRequired);
         if (!std::isfinite(part.amount) || part.amount <= 0)
             throw InvalidArgumentException(kPaymentAmountsNotPositive);
-        sum = addSaturating(sum, toMinorUnits(part.amount));
+        requireInRange(part.amount);
+        sum = checkedSum(sum, toMinorUnits(part.amount), kAmountOutOfRange);
     }
     return sum;
 }
@@ -119,6 +130,7 @@ void validatePaymentSplits(const QList<PaymentSplitDraft>& parts, double total) 
 }
 
 QString paymentMethodSummary(const QList<PaymentSplitDraft>& parts) {
+    if (parts.isEmpty()) return QStringLiteral(""); // empty, not null: the column is required
     if (parts.size() == 1) return parts.first().methodName.trimmed();
     QStringList texts;
     for (const PaymentSplitDraft& part : parts)
@@ -135,6 +147,10 @@ Product productOfBusiness(SqlConnection& connection, AppDatabase& database, cons
     return *product;
 }
 
+qint64 stockAfter(const Product& product, qint64 delta) {
+    return checkedSum(product.stockQty, delta, kQuantityOutOfRange);
+}
+
 void requireStock(const Product& product, qint64 requested) {
     if (movesStock(product) && requested > product.stockQty)
         throw InsufficientStockException(product.name, product.stockQty, requested);
@@ -146,7 +162,7 @@ void moveStock(SqlConnection& connection, AppDatabase& database, const QString& 
                const Product& product, qint64 delta, const QString& reasonCode, const QString& note,
                const QDateTime& now, const std::optional<QString>& userId) {
     ProductsCompanion stock;
-    stock.stockQty = product.stockQty + delta;
+    stock.stockQty = stockAfter(product, delta);
     stock.updatedAt = now;
     database.products().write(connection, stock, QStringLiteral("id = ?"), {product.id});
 
@@ -232,21 +248,23 @@ QFuture<QString> SaleDao::completeSale(const QString& businessId, bool blockSale
         const QList<SaleLineDraft> merged = mergeLines(lines);
         if (merged.isEmpty()) throw InvalidArgumentException(QStringLiteral("Cart is empty"));
         requireSellableLines(merged);
-        requireFinite({discountAmount, serviceChargeAmount, taxAmount, options.paidAmount});
+        requireAmounts({discountAmount, serviceChargeAmount, taxAmount, options.paidAmount});
         const bool openOrder = options.orderStatus == kOpen;
 
         QHash<QString, Product> products;
         for (const SaleLineDraft& line : merged) {
             const Product product = productOfBusiness(c, db, businessId, line.productId);
             if (blockSaleWhenOutOfStock) requireStock(product, line.quantity);
+            if (movesStock(product)) stockAfter(product, -line.quantity);
             products.insert(product.id, product);
         }
 
         double subtotal = 0;
         for (const SaleLineDraft& line : merged)
             subtotal += double(line.quantity) * line.unitPrice;
+        requireInRange(subtotal);
         const double finalAmount = subtotal - discountAmount + serviceChargeAmount + taxAmount;
-        if (!std::isfinite(finalAmount)) throw InvalidArgumentException(kAmountNotFinite);
+        requireInRange(finalAmount);
 
         if (!openOrder) validatePaymentSplits(payments, finalAmount);
         const QString paymentMethod = openOrder ? QStringLiteral("Pending") : paymentMethodSummary(payments);
@@ -256,19 +274,22 @@ QFuture<QString> SaleDao::completeSale(const QString& businessId, bool blockSale
         const qint64 sequence = sale_numbering::nextSaleSequence(c, businessId, device.id);
         const QString saleNumber = sale_numbering::formatSaleNumber(device.deviceCode, sequence);
 
+        // Paid and balance in hundredths, so that they add up to the final
+        // amount as stored.
         const bool credit = options.saleType == kCredit;
-        double paid = finalAmount;
+        const qint64 finalMinor = toMinorUnits(finalAmount);
+        qint64 paidMinor = finalMinor;
         if (openOrder) {
-            paid = 0;
+            paidMinor = 0;
         } else if (credit) {
-            paid = std::max(0.0, std::min(options.paidAmount, finalAmount));
+            paidMinor = toMinorUnits(std::max(0.0, std::min(options.paidAmount, finalAmount)));
         }
-        const double balance = amountText(finalAmount - paid).toDouble();
+        const qint64 balanceMinor = finalMinor - paidMinor;
         QString paymentStatus = kPaid;
         if (openOrder) {
             paymentStatus = kUnpaid;
-        } else if (credit && paid < finalAmount) {
-            paymentStatus = paid > 0 ? kPartial : kUnpaid;
+        } else if (credit && paidMinor < finalMinor) {
+            paymentStatus = paidMinor > 0 ? kPartial : kUnpaid;
         }
 
         const QDateTime now = db.clock().now();
@@ -282,8 +303,8 @@ QFuture<QString> SaleDao::completeSale(const QString& businessId, bool blockSale
         sale.userId = userId;
         sale.customerId = options.customerId;
         sale.saleType = options.saleType;
-        sale.paidAmount = paid;
-        sale.balanceAmount = balance;
+        sale.paidAmount = fromMinorUnits(paidMinor);
+        sale.balanceAmount = fromMinorUnits(balanceMinor);
         sale.paymentStatus = paymentStatus;
         sale.orderStatus = options.orderStatus;
         sale.diningTableName = options.tableName;
@@ -322,8 +343,7 @@ QFuture<void> SaleDao::addItemsToOpenOrder(bool blockSaleWhenOutOfStock, const Q
             const QDateTime now = db.clock().now();
             const QString note = QStringLiteral("Added to order #") + order.saleNumber;
             for (const SaleLineDraft& line : merged) {
-                if (line.quantity < 1) throw InvalidArgumentException(kQuantityBelowOne);
-                requireFinite({line.unitPrice});
+                requireSellableLines({line});
                 const Product product = productOfBusiness(c, db, businessId, line.productId);
                 if (!product.isAvailable)
                     throw StateException(product.name + QStringLiteral(" is no longer available"));
@@ -353,6 +373,7 @@ QFuture<void> SaleDao::updateOpenOrderItemQuantity(const QString& businessId, co
         SaleItemsCompanion change;
         change.quantity = quantity;
         change.total = double(quantity) * item.price;
+        requireInRange(change.total.value());
         change.syncStatus = kPending;
         db.saleItems().write(c, change, QStringLiteral("id = ?"), {item.id});
 
@@ -394,7 +415,10 @@ QFuture<void> SaleDao::closeOpenOrder(const QString& businessId, const QList<Pay
         auto order = saleOfBusiness(c, db, businessId, saleId);
         if (!order) throw StateException(kOrderNotFound);
         if (order->orderStatus != kOpen) throw StateException(QStringLiteral("Order is already closed"));
-        validatePaymentSplits(payments, order->finalAmount);
+        // An order discounted to nothing has nothing to pay, and a part must
+        // be above zero.
+        const bool nothingToPay = toMinorUnits(order->finalAmount) == 0 && payments.isEmpty();
+        if (!nothingToPay) validatePaymentSplits(payments, order->finalAmount);
         for (const PaymentSplitDraft& part : payments)
             insertPaymentSplit(c, db, order->id, part.methodName.trimmed(), part.amount);
 
@@ -431,13 +455,14 @@ bool SaleDao::reconcileOpenOrderTotals(SqlConnection& connection, AppDatabase& d
                                                                 QStringLiteral("rowid"))) {
             qint64 lineTotal = 0;
             if (__builtin_mul_overflow(toMinorUnits(item.price), item.quantity, &lineTotal))
-                throw InvalidArgumentException(kAmountNotFinite);
-            subtotal = addSaturating(subtotal, lineTotal);
+                throw InvalidArgumentException(kAmountOutOfRange);
+            subtotal = checkedSum(subtotal, lineTotal, kAmountOutOfRange);
         }
         const qint64 discount = discountHundredths(*business, *order, subtotal);
         const qint64 serviceCharge = percentOfMinorUnits(subtotal - discount, business->serviceChargePercent);
-        const qint64 tax = percentOfMinorUnits(subtotal - discount + serviceCharge, business->taxPercent);
-        const qint64 finalAmount = subtotal - discount + serviceCharge + tax;
+        const qint64 taxBase = checkedSum(subtotal - discount, serviceCharge, kAmountOutOfRange);
+        const qint64 tax = percentOfMinorUnits(taxBase, business->taxPercent);
+        const qint64 finalAmount = checkedSum(taxBase, tax, kAmountOutOfRange);
 
         if (toMinorUnits(order->totalAmount) == subtotal && toMinorUnits(order->discountAmount) == discount &&
             toMinorUnits(order->serviceChargeAmount) == serviceCharge &&
@@ -491,6 +516,10 @@ QFuture<void> SaleDao::clearBalance(const QString& businessId, const QList<Payme
     return db.transaction([&db, businessId, payments, saleId](SqlConnection& c) {
         const auto sale = saleOfBusiness(c, db, businessId, saleId);
         if (!sale) throw StateException(kSaleNotFound);
+        // Paying here would leave the order open and its closing would
+        // take the payment a second time.
+        if (sale->orderStatus == kOpen)
+            throw StateException(QStringLiteral("Open orders are paid when they are closed"));
         const qint64 balance = toMinorUnits(sale->balanceAmount);
         if (balance == 0) return;
         if (payments.isEmpty())

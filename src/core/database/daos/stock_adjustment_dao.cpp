@@ -71,8 +71,8 @@ void StockAdjustmentDao::applyAdjustment(SqlConnection& c, const QString& busine
     if (quantityDelta < 0 && newStock < 0) {
         throw InvalidArgumentException(
             QStringLiteral("Insufficient stock: have %1, cannot remove %2")
-                .arg(product->stockQty)
-                .arg(quint64(0) - quint64(quantityDelta))); // no overflow at the minimum
+                .arg(QString::number(product->stockQty),
+                     QString::number(quint64(0) - quint64(quantityDelta)))); // no overflow at the minimum
     }
 
     const QDateTime now = m_db.clock().now();

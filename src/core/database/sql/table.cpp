@@ -36,6 +36,10 @@ void throwNonFiniteAmount(const char* fieldName) {
                                        .arg(QString::fromLatin1(fieldName)));
 }
 
+void throwAmountOutOfRange() {
+    throw InvalidArgumentException(QStringLiteral("Amount is out of range"));
+}
+
 void throwMissingPrimaryKey(const QString& table) {
     throw InvalidArgumentException(QStringLiteral("A replace in %1 needs the row's primary key").arg(table));
 }

@@ -50,6 +50,7 @@ qint64 readInteger(const QVariant& value);
 double readReal(const QVariant& value);
 [[noreturn]] void throwNullInNotNullColumn(const QString& table, const char* column);
 [[noreturn]] void throwNonFiniteAmount(const char* fieldName);
+[[noreturn]] void throwAmountOutOfRange();
 [[noreturn]] void throwMissingPrimaryKey(const QString& table);
 QString integrityMessage(const QString& changeSetText, const IntegrityFailures& failures);
 
@@ -127,8 +128,9 @@ QVariant toSqlValue(const typename KindType<K>::type& value, const char* fieldNa
         if (!value.isValid()) return QVariant();
         return QVariant::fromValue<qint64>(value.toMSecsSinceEpoch() / 1000); // fraction dropped
     } else {
-        // A money column must never hold an undefined value.
+        // A money column must never hold an undefined or clamped value.
         if (!std::isfinite(value)) throwNonFiniteAmount(fieldName);
+        if (!fitsMinorUnits(value)) throwAmountOutOfRange();
         return QVariant::fromValue<qint64>(toMinorUnits(value));
     }
 }

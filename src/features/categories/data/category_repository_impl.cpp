@@ -46,7 +46,12 @@ QFuture<void> CategoryRepositoryImpl::update(const CategoryEntity& entity) {
     companion.id = entity.id;
     companion.iconName = entity.iconName;
     const CategoryDao* dao = &m_db.categoryDao();
-    return m_db.run([dao, companion](SqlConnection& c) { dao->updateCategory(c, companion); });
+    return m_db.run([dao, companion](SqlConnection& c) {
+        // Read and write in one job: a category of another business stays where it is.
+        const std::optional<Category> row = dao->getById(c, companion.id.value());
+        if (!row || row->businessId != companion.businessId.value()) return;
+        dao->updateCategory(c, companion);
+    });
 }
 
 QFuture<void> CategoryRepositoryImpl::remove(const QString& categoryId) {

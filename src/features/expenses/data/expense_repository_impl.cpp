@@ -67,6 +67,9 @@ QFuture<void> ExpenseRepositoryImpl::update(const ExpenseEntity& entity) {
     AppDatabase* db = &m_db;
     return m_db.run([db, entity](SqlConnection& c) {
         const QString trimmedCategory = checkExpense(entity.category, entity.amount);
+        // An expense of another business is not this one's to change.
+        const std::optional<Expense> row = db->expenseDao().getById(c, entity.id);
+        if (!row || row->businessId != entity.businessId) return;
         auto companion = ExpensesCompanion::insert(entity.businessId, trimmedCategory, entity.amount,
                                                    entity.expenseDate, entity.createdAt, db->clock().now());
         companion.id = entity.id;

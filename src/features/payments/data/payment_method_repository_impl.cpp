@@ -72,6 +72,9 @@ QFuture<void> PaymentMethodRepositoryImpl::update(const PaymentMethodEntity& ent
         const QString trimmed = requireName(entity.name);
         if (dao->hasActiveNameCaseInsensitive(c, entity.businessId, trimmed, entity.id))
             throw DataFailure(kDuplicateName);
+        // A method of another business is not this one's to change.
+        const std::optional<PaymentMethod> row = dao->getById(c, entity.id);
+        if (!row || row->businessId != entity.businessId) return;
         PaymentMethodsCompanion companion = PaymentMethodsCompanion::insert(entity.businessId, trimmed);
         companion.id = entity.id;
         companion.sortOrder = entity.sortOrder;

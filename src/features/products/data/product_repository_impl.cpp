@@ -76,7 +76,12 @@ QFuture<void> ProductRepositoryImpl::update(const ProductEntity& entity) {
     companion.isService = entity.isService;
     companion.tracksStock = entity.tracksStock;
     const ProductDao* dao = &m_db.productDao();
-    return m_db.run([dao, companion](SqlConnection& c) { dao->updateProduct(c, companion); });
+    return m_db.run([dao, companion](SqlConnection& c) {
+        // Read and write in one job: a product of another business stays where it is.
+        const std::optional<Product> row = dao->getById(c, companion.id.value());
+        if (!row || row->businessId != companion.businessId.value()) return;
+        dao->updateProduct(c, companion);
+    });
 }
 
 } // namespace quorvane
