@@ -129,10 +129,11 @@ void AppNavigationBase::paintEvent(QPaintEvent*) {
         const QSize pill = indicatorSize();
         const int top = item.top() + indicatorTop();
         const QRect indicator(item.center().x() - pill.width() / 2, top, pill.width(), pill.height());
+        const qreal radius = indicatorRadius();
         if (selected) {
             p.setPen(Qt::NoPen);
             p.setBrush(c.secondaryContainer);
-            p.drawRoundedRect(indicator, pill.height() / 2.0, pill.height() / 2.0);
+            p.drawRoundedRect(indicator, radius, radius);
         }
         const QRect icon(indicator.center().x() - kIcon / 2 + 1, indicator.center().y() - kIcon / 2 + 1,
                          kIcon, kIcon);
@@ -154,8 +155,7 @@ void AppNavigationBase::paintEvent(QPaintEvent*) {
         if (m_focusRing && selected) {
             p.setPen(QPen(c.primary, 2));
             p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(indicator.adjusted(-2, -2, 2, 2), pill.height() / 2.0 + 2,
-                              pill.height() / 2.0 + 2);
+            p.drawRoundedRect(indicator.adjusted(-2, -2, 2, 2), radius + 2, radius + 2);
         }
     }
     if (horizontal()) {

@@ -47,6 +47,7 @@ protected:
     virtual bool horizontal() const = 0;
     // Space above the indicator within a destination.
     virtual int indicatorTop() const = 0;
+    virtual qreal indicatorRadius() const { return indicatorSize().height() / 2.0; }
     // Labels measured in the selected (bold) weight, so selecting one never
     // rewraps it.
     static QFont labelFont(bool selected);
@@ -80,6 +81,7 @@ protected:
     QSize indicatorSize() const override { return {56, 32}; }
     bool horizontal() const override { return false; }
     int indicatorTop() const override { return 6; }
+    qreal indicatorRadius() const override { return 12; }
     void updateMetrics() override;
 
 private:

@@ -111,12 +111,16 @@ struct MessageCase {
     const char* name;
     std::optional<StaffRole> role;
     const char* message;
+    QString (AppLocalizations::*text)() const;
 };
 
 const MessageCase kMessages[] = {
-    {"NobodySignedIn", std::nullopt, "Session error. Sign in again from the lock screen."},
-    {"Waiter", StaffRole::waiter, "Waiter access is available in the restaurant app only."},
-    {"Kitchen", StaffRole::kitchen, "Kitchen access is available in the restaurant app only."},
+    {"NobodySignedIn", std::nullopt, "Session error. Sign in again from the lock screen.",
+     &AppLocalizations::sessionErrorSignInAgain},
+    {"Waiter", StaffRole::waiter, "Waiter access is available in the restaurant app only.",
+     &AppLocalizations::waiterRestaurantOnly},
+    {"Kitchen", StaffRole::kitchen, "Kitchen access is available in the restaurant app only.",
+     &AppLocalizations::kitchenRestaurantOnly},
 };
 
 class RetailMessagePage : public RoleBasedShellTest, public ::testing::WithParamInterface<MessageCase> {};
@@ -128,6 +132,13 @@ TEST_P(RetailMessagePage, ShowsOnlyTheMessageWithoutRetry) {
     EXPECT_EQ(panel->message(), QString::fromUtf8(GetParam().message));
     EXPECT_EQ(panel->retryButton(), nullptr);
     EXPECT_EQ(shell->appShell(), nullptr);
+
+    // A new language words the message anew.
+    shell->setLocale(QLocale(QLocale::German));
+    panel = qobject_cast<AppErrorPanel*>(shell->currentPage());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->message(), (AppLocalizations(AppLanguage::de).*GetParam().text)());
+    EXPECT_EQ(panel->retryButton(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(, RetailMessagePage, ::testing::ValuesIn(kMessages),

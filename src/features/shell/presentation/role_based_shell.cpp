@@ -119,7 +119,11 @@ void RoleBasedShell::openProfileFrom(QWidget* origin) {
 }
 
 void RoleBasedShell::retranslate() {
-    m_controller->setTexts(textsFor(this));
+    const AppLocalizations texts = textsFor(this);
+    if (texts.appLanguage() == m_controller->texts().appLanguage()) return;
+    m_controller->setTexts(texts);
+    // A message page holds its text; it is built again in the new language.
+    if (m_builtKind != ShellPageKind::shell && m_builtKind != ShellPageKind::kitchenDisplay) rebuildBase();
 }
 
 } // namespace quorvane
