@@ -451,15 +451,19 @@ TEST_F(RoleBasedShellTest, TabShowsWhereTheKeyboardIsOnTheRailAndTheAccountButto
     ASSERT_NE(account, nullptr);
     bool railSeen = false;
     bool accountSeen = false;
-    for (int tab = 0; tab < 6 && !(railSeen && accountSeen); ++tab) {
+    // Round the page twice: every stop is one that shows it has the focus.
+    for (int tab = 0; tab < 4; ++tab) {
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : shell.get(), Qt::Key_Tab);
-        if (QApplication::focusWidget() == rail) {
+        QWidget* focused = QApplication::focusWidget();
+        if (focused == rail) {
             railSeen = true;
             EXPECT_TRUE(rail->showsFocusRing());
-        }
-        if (QApplication::focusWidget() == account) {
+        } else if (focused == account) {
             accountSeen = true;
             EXPECT_TRUE(account->showsFocusRing());
+        } else {
+            ADD_FAILURE() << "Tab " << tab << " moved the focus to an unmarked "
+                          << (focused ? focused->metaObject()->className() : "nothing");
         }
     }
     EXPECT_TRUE(railSeen);

@@ -188,6 +188,8 @@ AppShell::AppShell(QList<AppDestination> destinations, ScreenFactory factory, QS
     m_railScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_railScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_railScroll->setWidgetResizable(true);
+    // The rail takes the focus itself; the area would be a stop with nothing to show.
+    m_railScroll->setFocusPolicy(Qt::NoFocus);
     m_railColumn = new QWidget;
     m_railColumn->setObjectName(QStringLiteral("appShellRailColumn"));
     m_railColumn->setAutoFillBackground(true);
