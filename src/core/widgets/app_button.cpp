@@ -100,6 +100,8 @@ void AppButton::paintContent(QStylePainter& p) {
     const QIcon glyph = option.icon;
     option.text.clear();
     option.icon = QIcon();
+    // The ring below marks focus; the style's dotted frame would sit inside it.
+    option.state &= ~QStyle::State_HasFocus;
     p.drawControl(QStyle::CE_PushButton, option);
 
     const QFontMetrics metrics(font());

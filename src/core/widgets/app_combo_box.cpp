@@ -19,6 +19,9 @@ AppComboBox::AppComboBox(QWidget* parent)
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setMaxVisibleItems(kMaxVisibleItems);
+    // A list below the field of a few entries, not the style's own list over
+    // the field that grows to the screen's height.
+    setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
     setFont(appTheme().text(AppTextStyle::bodyLarge).font());
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setMinimumHeight(kHeight);

@@ -11,9 +11,10 @@ AppScrollingPage::AppScrollingPage(QWidget* column, int maxWidth, QWidget* paren
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Focus on the scroll area itself shows nowhere; Tab goes to the controls.
+    setFocusPolicy(Qt::NoFocus);
     viewport()->setAutoFillBackground(false);
     auto* holder = new QWidget;
-    holder->setAutoFillBackground(false);
     m_outer = new QVBoxLayout(holder);
     m_outer->setContentsMargins(0, 0, 0, 0);
     auto* row = new QHBoxLayout;
@@ -24,6 +25,8 @@ AppScrollingPage::AppScrollingPage(QWidget* column, int maxWidth, QWidget* paren
     row->addStretch(1);
     m_outer->addLayout(row);
     setWidget(holder);
+    // After setWidget(), which turns the fill on.
+    holder->setAutoFillBackground(false);
 }
 
 void AppScrollingPage::setPadding(const QMargins& padding) {

@@ -26,9 +26,13 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -442,8 +446,9 @@ TEST_F(OnboardingScreenTest, CancellingTheRecoveryDialogChangesNothing) {
 // The field showed one line of a wrapped code: its height left out the
 // border and padding of its box.
 TEST_F(OnboardingScreenTest, RecoveryFieldShowsTwoToFourWholeLinesOfTheCode) {
-    showAt(600);
-    click("onboardingRecoverButton");
+    AppThemeController theme(AppFlavor::retail, AppThemeController::Mode::dark);
+    showAt(1200);
+    click("onboardingWelcomeRecoverButton");
     QDialog* d = dialog("recoveryCodeDialog");
     ASSERT_NE(d, nullptr);
     auto* field = d->findChild<QPlainTextEdit*>("recoveryCodeField");
@@ -452,15 +457,23 @@ TEST_F(OnboardingScreenTest, RecoveryFieldShowsTwoToFourWholeLinesOfTheCode) {
         QString text;
         int lines;
     };
-    for (const Case& c : {Case{QString(), 2}, Case{"ABCD", 2}, Case{group.repeated(5), 3},
+    for (const Case& c : {Case{QString(), 2}, Case{"ABCD", 2}, Case{group.repeated(3), 2},
+                          Case{"ABCD-EFGH\nJKLM-NPQR\nSTUV", 3}, Case{group.repeated(5), 4},
                           Case{group.repeated(20), 4}, Case{"A\nB\nC\nD\nE\nF", 4}}) {
         field->setPlainText(c.text);
         QCoreApplication::processEvents();
-        const int shown = (field->viewport()->height() - 2 * int(field->document()->documentMargin())) /
-                          QFontMetrics(field->font()).lineSpacing();
+        // Lines as the field lays them out, fallback fonts included.
+        const QTextLayout* laid = field->document()->firstBlock().layout();
+        const qreal line = laid->lineCount() > 0 ? laid->lineAt(0).height() : field->fontMetrics().height();
+        const int shown = int((field->viewport()->height() - 2 * field->document()->documentMargin()) / line);
         EXPECT_EQ(shown, c.lines) << c.text.size() << " characters";
+        // Whatever fits in four lines shows whole, without a scroll bar.
+        const bool longer = c.text.size() > 200 || c.text.count(QLatin1Char('\n')) >= 4;
+        EXPECT_EQ(field->verticalScrollBar()->maximum() > 0, longer) << c.text.size() << " characters";
     }
     d->reject();
+    theme.setMode(AppThemeController::Mode::light);
+    qApp->setStyleSheet(QString());
 }
 
 // A double click used to skip a page, or to check the empty name at once.
@@ -496,8 +509,11 @@ TEST_F(OnboardingScreenTest, TheWizardCanBeFinishedWithTheKeyboardAlone) {
         QTest::keyClick(focused, Qt::Key(key));
     };
     auto tabToPrimary = [&] {
-        for (int i = 0; i < 12 && !primary->hasFocus(); ++i)
+        for (int i = 0; i < 12 && !primary->hasFocus(); ++i) {
             press(Qt::Key_Tab);
+            // A scroll area takes the keyboard without showing it.
+            EXPECT_EQ(qobject_cast<QScrollArea*>(QApplication::focusWidget()), nullptr);
+        }
         ASSERT_TRUE(primary->hasFocus());
         EXPECT_TRUE(primary->showsFocusRing());
     };

@@ -65,8 +65,6 @@ PinLoginScreen::PinLoginScreen(AppScope& scope, QList<BusinessEntity> businesses
     m_scroll = new AppScrollingPage(m_page, kWideMaxWidth, this);
     m_scroll->setObjectName(QStringLiteral("pinLoginScroll"));
     m_scroll->setCentredVertically(true);
-    // Focus on the scroll area itself would be invisible.
-    m_scroll->setFocusPolicy(Qt::NoFocus);
     outer->addWidget(m_scroll);
 
     m_brand = buildBrandPanel();

@@ -9,9 +9,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace quorvane {
 
@@ -115,23 +117,35 @@ void RecoveryCodeInputDialog::trySubmit() {
     accept();
 }
 
-// Two to four lines of the code as it wraps at the field's width; longer
-// codes scroll inside the field. The box around the text (border and
-// padding of the style sheet) comes from the field's own margins.
+// Two to four lines of the code as the field lays it out at its width;
+// longer codes scroll inside the field. Lines are as tall as the layout
+// makes them (a fallback font may be taller than the field's own), and the
+// box around the text (border and padding of the style sheet) comes from
+// the field's margins.
 void RecoveryCodeInputDialog::fitHeight() {
     m_edit->ensurePolished();
     const QMargins box = m_edit->contentsMargins();
     const int margin = int(m_edit->document()->documentMargin());
-    const int width = std::max(1, m_edit->width() - box.left() - box.right() - 2 * margin);
-    const QFontMetrics metrics(m_edit->font());
+    const qreal width = std::max(1, m_edit->width() - box.left() - box.right() - 2 * margin);
+    QTextOption wrap;
+    wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     int lines = 0;
-    for (const QString& line : m_edit->toPlainText().split(QLatin1Char('\n'))) {
-        const QRect wrapped =
-            metrics.boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap | Qt::TextWrapAnywhere, line);
-        lines += std::max(1, wrapped.height() / metrics.lineSpacing());
+    qreal lineHeight = 0;
+    const QString text = m_edit->toPlainText();
+    for (const QString& paragraph : (text.isEmpty() ? QStringList{QStringLiteral("Ag")} : text.split('\n'))) {
+        QTextLayout layout(paragraph, m_edit->font());
+        layout.setTextOption(wrap);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            lineHeight = std::max(lineHeight, line.height());
+            ++lines;
+        }
+        layout.endLayout();
     }
     lines = std::clamp(lines, kMinLines, kMaxLines);
-    m_edit->setFixedHeight(lines * metrics.lineSpacing() + 2 * margin + box.top() + box.bottom());
+    // A pixel of slack: the field counts a line as shown only with one to spare.
+    m_edit->setFixedHeight(int(std::ceil(lines * lineHeight)) + 2 * margin + box.top() + box.bottom() + 1);
 }
 
 bool RecoveryCodeInputDialog::eventFilter(QObject* watched, QEvent* event) {
