@@ -1,4 +1,5 @@
 #include "core/database/app_database.h"
+#include "core/database/daos/sync_dao.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -54,7 +55,7 @@ static void BM_PendingSyncRowsForBusiness(benchmark::State& state) {
       }).waitForFinished();
     qsizetype rows = 0;
     for (auto _ : state) {
-        rows = db.pendingSyncRowsForBusiness(QStringLiteral("b1")).result().size();
+        rows = db.async(&SyncDao::pendingSyncRowsForBusiness, QStringLiteral("b1")).result().size();
         benchmark::DoNotOptimize(rows);
     }
     state.counters["rows"] = double(rows);

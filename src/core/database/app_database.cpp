@@ -11,6 +11,7 @@
 #include "core/database/daos/sale_dao.h"
 #include "core/database/daos/staff_dao.h"
 #include "core/database/daos/stock_adjustment_dao.h"
+#include "core/database/daos/sync_dao.h"
 #include "core/database/migrations/schema_migrations.h"
 #include "platform/platform_registry.h"
 
@@ -36,6 +37,16 @@ void setSqliteTempDirectoryOnce() {
     });
 }
 
+template <typename Def>
+QString createSqlOf() {
+    return TableObject<Def>().createTableSql();
+}
+
+template <typename Def>
+AppDatabase::StoreTable storeTable(AppDatabase::SyncRole sync) {
+    return {QString::fromLatin1(Def::sqlName), sync, &createSqlOf<Def>};
+}
+
 } // namespace
 
 AppDatabase::AppDatabase(const AppConfig& config, Clock& clock, QString directory, QObject* parent)
@@ -46,9 +57,8 @@ AppDatabase::AppDatabase(QString databaseName, Clock& clock, QString directory, 
     , m_databaseName(std::move(databaseName))
     , m_directory(std::move(directory))
     , m_clock(clock)
-    , m_upgrade([this](SqlConnection& connection, int from, int to) {
-        upgradeSchema(*this, connection, from, to);
-    })
+    , m_upgrade(
+          [this](SqlConnection& connection, int from, int to) { upgradeSchema(*this, connection, from, to); })
     , m_paymentMethodDao(std::make_unique<PaymentMethodDao>(*this))
     , m_categoryDao(std::make_unique<CategoryDao>(*this))
     , m_saleDao(std::make_unique<SaleDao>(*this))
@@ -58,7 +68,8 @@ AppDatabase::AppDatabase(QString databaseName, Clock& clock, QString directory, 
     , m_productDao(std::make_unique<ProductDao>(*this))
     , m_stockAdjustmentDao(std::make_unique<StockAdjustmentDao>(*this))
     , m_expenseDao(std::make_unique<ExpenseDao>(*this))
-    , m_restaurantTableDao(std::make_unique<RestaurantTableDao>(*this)) {}
+    , m_restaurantTableDao(std::make_unique<RestaurantTableDao>(*this))
+    , m_syncDao(std::make_unique<SyncDao>(*this)) {}
 
 AppDatabase::~AppDatabase() {
     shutdown();
@@ -72,24 +83,60 @@ void AppDatabase::setUpgradeStep(UpgradeStep step) {
     m_upgrade = std::move(step);
 }
 
+const QList<AppDatabase::StoreTable>& AppDatabase::storeTables() {
+    using enum SyncRole;
+    static const QList<StoreTable> tables{
+        storeTable<Businesses>(row),
+        storeTable<BusinessDevices>(row),
+        storeTable<SyncStates>(none),
+        storeTable<PaymentMethods>(row),
+        storeTable<Categories>(row),
+        storeTable<Products>(row),
+        storeTable<Customers>(row),
+        storeTable<RestaurantTables>(row),
+        storeTable<StaffUsers>(row),
+        storeTable<Sales>(row),
+        storeTable<SalePaymentSplits>(row),
+        storeTable<SaleItems>(row),
+        storeTable<StockAdjustments>(row),
+        storeTable<Expenses>(row),
+        {QStringLiteral("sync_tombstones"), tombstone, nullptr},
+    };
+    return tables;
+}
+
 QStringList AppDatabase::createTableStatements() const {
-    return {m_businesses.createTableSql(),        m_businessDevices.createTableSql(),
-            m_syncStates.createTableSql(),        m_paymentMethods.createTableSql(),
-            m_categories.createTableSql(),        m_products.createTableSql(),
-            m_customers.createTableSql(),         m_restaurantTables.createTableSql(),
-            m_staffUsers.createTableSql(),        m_sales.createTableSql(),
-            m_salePaymentSplits.createTableSql(), m_saleItems.createTableSql(),
-            m_stockAdjustments.createTableSql(),  m_expenses.createTableSql()};
+    QStringList statements;
+    for (const StoreTable& table : storeTables()) {
+        if (table.createSql) statements.append(table.createSql());
+    }
+    return statements;
 }
 
 QStringList AppDatabase::syncedTableNames() {
-    return {QStringLiteral("businesses"),      QStringLiteral("business_devices"),
-            QStringLiteral("payment_methods"), QStringLiteral("categories"),
-            QStringLiteral("customers"),       QStringLiteral("restaurant_tables"),
-            QStringLiteral("products"),        QStringLiteral("staff_users"),
-            QStringLiteral("sales"),           QStringLiteral("sale_payment_splits"),
-            QStringLiteral("sale_items"),      QStringLiteral("stock_adjustments"),
-            QStringLiteral("expenses")};
+    QStringList names;
+    for (const StoreTable& table : storeTables()) {
+        if (table.sync == SyncRole::row) names.append(table.name);
+    }
+    return names;
+}
+
+const QStringList& AppDatabase::syncMarkableTableNames() {
+    static const QStringList names = [] {
+        QStringList list;
+        for (const StoreTable& table : storeTables()) {
+            if (table.sync != SyncRole::none) list.append(table.name);
+        }
+        return list;
+    }();
+    return names;
+}
+
+QStringList AppDatabase::wipeOrder() {
+    QStringList names;
+    for (const StoreTable& table : storeTables())
+        names.prepend(table.name);
+    return names;
 }
 
 QString AppDatabase::syncPendingTriggerSql(const QString& table) {

@@ -30,6 +30,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 
 namespace quorvane {
 
@@ -44,6 +47,7 @@ class ExpenseDao;
 class ProductDao;
 class RestaurantTableDao;
 class StockAdjustmentDao;
+class SyncDao;
 
 // The local store: one SQLite file per edition, opened lazily on the worker at
 // the first statement, with its fourteen table objects.
@@ -108,12 +112,27 @@ public:
     StockAdjustmentDao& stockAdjustmentDao() const { return *m_stockAdjustmentDao; }
     ExpenseDao& expenseDao() const { return *m_expenseDao; }
     RestaurantTableDao& restaurantTableDao() const { return *m_restaurantTableDao; }
+    SyncDao& syncDao() const { return *m_syncDao; }
+
+    // How a table of the store takes part in sync.
+    enum class SyncRole { none, row, tombstone };
+    struct StoreTable {
+        QString name;
+        SyncRole sync;
+        QString (*createSql)(); // null for sync_tombstones, made by its own schema step
+    };
+    // Every table of the store, in creation order (parents first): the one
+    // list the schema, the sync marks and the wipe are derived from.
+    static const QList<StoreTable>& storeTables();
 
     // The CREATE TABLE texts of the fourteen tables, in creation order.
     QStringList createTableStatements() const;
-    // The thirteen tables that carry sync_status and its update trigger, in
-    // the order the triggers are made.
+    // The thirteen tables that carry sync_status and its update trigger.
     static QStringList syncedTableNames();
+    // The thirteen synchronised tables and sync_tombstones.
+    static const QStringList& syncMarkableTableNames();
+    // All fifteen tables, children before parents.
+    static QStringList wipeOrder();
     static QString syncPendingTriggerSql(const QString& table);
     static const QString& syncTombstonesTableSql();
 
@@ -121,48 +140,29 @@ public:
     static void createSyncPendingTriggers(SqlConnection& connection);
     static void ensureSyncTombstonesTable(SqlConnection& connection);
 
-    // --- Sync bookkeeping. Raw SQL except the sync state writes, so live
-    // queries do not re-run for the engine's own marks.
-
-    // Every row of the business that is "pending" or "failed", table by table,
-    // the business row first; money columns as amounts.
-    QFuture<QList<PendingSyncRow>> pendingSyncRowsForBusiness(const QString& businessId);
-    // Refuses any table outside syncMarkableTableNames(): the name can come
-    // from a tombstone that travelled through the server.
-    QFuture<void> markRowsSyncStatus(const QStringList& ids, SyncStatus status, const QString& table);
-    // The thirteen synchronised tables and sync_tombstones.
-    static const QStringList& syncMarkableTableNames();
-
-    QFuture<qint64> lastPulledCursorForBusiness(const QString& businessId);
-    QFuture<void> updatePullCursorForBusiness(const QString& businessId, qint64 cursor,
-                                              const std::optional<QString>& lastError);
-    QFuture<void> markPushAtForBusiness(const QString& businessId, const std::optional<QString>& lastError);
-    QFuture<qint64> lastKnownAuthEpochForBusiness(const QString& businessId);
-    QFuture<void> setLastKnownAuthEpochForBusiness(const QString& businessId, qint64 epoch);
-
-    // deletedAt defaults to now; kept to the millisecond.
-    QFuture<void> queueSyncDeleteTombstone(const QString& businessId, const QString& rowId,
-                                           const QString& table,
-                                           const std::optional<QDateTime>& deletedAt = std::nullopt);
-    // The same inside a caller's transaction.
-    void queueSyncDeleteTombstone(SqlConnection& connection, const QString& businessId, const QString& rowId,
-                                  const QString& table,
-                                  const std::optional<QDateTime>& deletedAt = std::nullopt);
-    // Forgets accepted deletions made at or before the cutoff.
-    QFuture<void> purgeSyncedTombstones(const QString& businessId, const QDateTime& cutoff);
-
-    // Marks the business and every row of it pending, in one transaction.
-    QFuture<void> markBusinessTreePending(const QString& businessId);
-    void markBusinessTreePending(SqlConnection& connection, const QString& businessId);
-
-    // Empties every user-data table in one transaction.
-    QFuture<void> wipeAllUserData();
+    // Runs a data-access object's worker operation on the database thread:
+    // db.async(&ProductDao::getById, id). The arguments are copied.
+    template <typename Dao, typename R, typename... Params, typename... Args>
+    QFuture<R> async(R (Dao::*op)(SqlConnection&, Params...) const, Args&&... args) {
+        static_assert(sizeof...(Params) == sizeof...(Args), "pass every argument, defaults included");
+        const Dao* dao = &daoOf(static_cast<const Dao*>(nullptr));
+        return run([dao, op, arguments = std::make_tuple(std::decay_t<Args>(std::forward<Args>(args))...)](
+                       SqlConnection& c) -> R {
+            return std::apply([&](const auto&... a) -> R { return (dao->*op)(c, a...); }, arguments);
+        });
+    }
 
 private:
-    std::optional<SyncState> syncStateRow(SqlConnection& connection, const QString& businessId) const;
-    QFuture<void>
-    writeSyncState(const QString& businessId,
-                   std::function<void(SyncStatesCompanion&, const std::optional<SyncState>&)> fill);
+    BusinessDao& daoOf(const BusinessDao*) const { return *m_businessDao; }
+    CategoryDao& daoOf(const CategoryDao*) const { return *m_categoryDao; }
+    CustomerDao& daoOf(const CustomerDao*) const { return *m_customerDao; }
+    ExpenseDao& daoOf(const ExpenseDao*) const { return *m_expenseDao; }
+    PaymentMethodDao& daoOf(const PaymentMethodDao*) const { return *m_paymentMethodDao; }
+    ProductDao& daoOf(const ProductDao*) const { return *m_productDao; }
+    RestaurantTableDao& daoOf(const RestaurantTableDao*) const { return *m_restaurantTableDao; }
+    StaffDao& daoOf(const StaffDao*) const { return *m_staffDao; }
+    StockAdjustmentDao& daoOf(const StockAdjustmentDao*) const { return *m_stockAdjustmentDao; }
+    SyncDao& daoOf(const SyncDao*) const { return *m_syncDao; }
 
     std::unique_ptr<SqlConnection> open();
     void createSchema(SqlConnection& connection) const;
@@ -198,6 +198,7 @@ private:
     std::unique_ptr<StockAdjustmentDao> m_stockAdjustmentDao;
     std::unique_ptr<ExpenseDao> m_expenseDao;
     std::unique_ptr<RestaurantTableDao> m_restaurantTableDao;
+    std::unique_ptr<SyncDao> m_syncDao;
 };
 
 } // namespace quorvane

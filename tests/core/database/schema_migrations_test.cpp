@@ -1,3 +1,4 @@
+#include "core/database/daos/sync_dao.h"
 #include "database_fixture.h"
 
 #include "core/database/migrations/schema_migrations.h"
@@ -155,8 +156,10 @@ TEST_P(UpgradedStore, EndsWithTheCurrentSchemaAndKeepsItsRows) {
         c.walkInsOfB2);
     EXPECT_EQ(integer(QStringLiteral("SELECT count(*) FROM sync_tombstones")), c.tombstones);
     if (c.syncState) {
-        EXPECT_EQ(db->lastPulledCursorForBusiness(QStringLiteral("b1")).result(), c.syncState->first);
-        EXPECT_EQ(db->lastKnownAuthEpochForBusiness(QStringLiteral("b1")).result(), c.syncState->second);
+        EXPECT_EQ(db->async(&SyncDao::lastPulledCursorForBusiness, QStringLiteral("b1")).result(),
+                  c.syncState->first);
+        EXPECT_EQ(db->async(&SyncDao::lastKnownAuthEpochForBusiness, QStringLiteral("b1")).result(),
+                  c.syncState->second);
     } else {
         EXPECT_EQ(integer(QStringLiteral("SELECT count(*) FROM sync_states")), 0);
     }

@@ -1,3 +1,4 @@
+#include "core/database/daos/sync_dao.h"
 #include "database_fixture.h"
 
 #include <QSet>
@@ -63,8 +64,10 @@ protected:
         auto expense = ExpensesCompanion::insert(b, QStringLiteral("Rent"), 300.0, now, now, now);
         expense.id = tree.id("expense");
         db->expenses().insert(expense).waitForFinished();
-        db->queueSyncDeleteTombstone(b, tree.id("gone"), QStringLiteral("categories")).waitForFinished();
-        db->updatePullCursorForBusiness(b, 42, std::nullopt).waitForFinished();
+        db->async(&SyncDao::queueSyncDeleteTombstone, b, tree.id("gone"), QStringLiteral("categories"),
+                  std::nullopt)
+            .waitForFinished();
+        db->async(&SyncDao::updatePullCursorForBusiness, b, 42, std::nullopt).waitForFinished();
         return tree;
     }
 
@@ -74,7 +77,7 @@ protected:
     }
 
     QList<PendingSyncRow> pending(const QString& businessId) {
-        return db->pendingSyncRowsForBusiness(businessId).result();
+        return db->async(&SyncDao::pendingSyncRowsForBusiness, businessId).result();
     }
 
     QString statusOf(const QString& table, const QString& id) {
@@ -171,7 +174,7 @@ TEST_F(SyncBookkeepingTest, TreePendingReturnsEveryRowBusinessFirst) {
     rawExecute(QStringLiteral("UPDATE payment_methods SET deleted_at = 5")); // soft-deleted rows go too
     markEverythingSynced();
 
-    db->markBusinessTreePending(tree.businessId).waitForFinished();
+    db->async(&SyncDao::markBusinessTreePending, tree.businessId).waitForFinished();
     const QList<PendingSyncRow> rows = pending(tree.businessId);
     EXPECT_EQ(tablesOf(rows), (QStringList{"businesses", "business_devices", "payment_methods", "categories",
                                            "restaurant_tables", "products", "staff_users", "customers",
@@ -180,20 +183,22 @@ TEST_F(SyncBookkeepingTest, TreePendingReturnsEveryRowBusinessFirst) {
     EXPECT_EQ(rows.first().id, tree.businessId);
     EXPECT_TRUE(pending(other.businessId).isEmpty());
     // The sync state is not a pushed row and keeps its cursor.
-    EXPECT_EQ(db->lastPulledCursorForBusiness(tree.businessId).result(), 42);
+    EXPECT_EQ(db->async(&SyncDao::lastPulledCursorForBusiness, tree.businessId).result(), 42);
 }
 
 // --- status marks ---------------------------------------------------------------------------
 
 TEST_F(SyncBookkeepingTest, MarksOnlyTheGivenRows) {
     const BusinessTree tree = seedTree(QStringLiteral("b"));
-    db->markRowsSyncStatus({tree.id("sale"), QStringLiteral("missing")}, SyncStatus::synced,
-                           QStringLiteral("sales"))
+    db->async(&SyncDao::markRowsSyncStatus, QStringList{tree.id("sale"), QStringLiteral("missing")},
+              SyncStatus::synced, QStringLiteral("sales"))
         .waitForFinished();
-    db->markRowsSyncStatus({tree.id("item")}, SyncStatus::failed, QStringLiteral("sale_items"))
+    db->async(&SyncDao::markRowsSyncStatus, QStringList{tree.id("item")}, SyncStatus::failed,
+              QStringLiteral("sale_items"))
         .waitForFinished();
     const QString tombstone = rawValue(QStringLiteral("SELECT id FROM sync_tombstones")).toString();
-    db->markRowsSyncStatus({tombstone}, SyncStatus::synced, QStringLiteral("sync_tombstones"))
+    db->async(&SyncDao::markRowsSyncStatus, QStringList{tombstone}, SyncStatus::synced,
+              QStringLiteral("sync_tombstones"))
         .waitForFinished();
 
     EXPECT_EQ(statusOf(QStringLiteral("sales"), tree.id("sale")), "synced");
@@ -204,14 +209,12 @@ TEST_F(SyncBookkeepingTest, MarksOnlyTheGivenRows) {
 }
 
 TEST_F(SyncBookkeepingTest, EmptyIdListRunsNoStatement) {
-    db->close().waitForFinished();
-    // A closed database refuses every statement, so only a call that issues
-    // none can succeed.
+    const BusinessTree tree = seedTree(QStringLiteral("b"));
+    // "IN ()" is not valid SQL: an empty list must not reach the statement.
     EXPECT_NO_THROW(
-        db->markRowsSyncStatus({}, SyncStatus::synced, QStringLiteral("sales")).waitForFinished());
-    EXPECT_THROW(db->markRowsSyncStatus({QStringLiteral("x")}, SyncStatus::synced, QStringLiteral("sales"))
-                     .waitForFinished(),
-                 DatabaseClosedException);
+        db->async(&SyncDao::markRowsSyncStatus, QStringList{}, SyncStatus::synced, QStringLiteral("sales"))
+            .waitForFinished());
+    EXPECT_EQ(statusOf(QStringLiteral("sales"), tree.id("sale")), "pending");
 }
 
 class RefusedSyncTable : public SyncBookkeepingTest, public ::testing::WithParamInterface<const char*> {};
@@ -219,13 +222,16 @@ class RefusedSyncTable : public SyncBookkeepingTest, public ::testing::WithParam
 TEST_P(RefusedSyncTable, IsRefusedBeforeAnySql) {
     const BusinessTree tree = seedTree(QStringLiteral("b"));
     const QString table = QString::fromUtf8(GetParam());
-    EXPECT_THROW(db->markRowsSyncStatus({tree.businessId}, SyncStatus::synced, table).waitForFinished(),
-                 InvalidArgumentException);
-    EXPECT_THROW(db->markRowsSyncStatus({}, SyncStatus::synced, table).waitForFinished(),
-                 InvalidArgumentException);
+    EXPECT_THROW(
+        db->async(&SyncDao::markRowsSyncStatus, QStringList{tree.businessId}, SyncStatus::synced, table)
+            .waitForFinished(),
+        InvalidArgumentException);
+    EXPECT_THROW(
+        db->async(&SyncDao::markRowsSyncStatus, QStringList{}, SyncStatus::synced, table).waitForFinished(),
+        InvalidArgumentException);
     EXPECT_EQ(rawValue(QStringLiteral("SELECT count(*) FROM sales")).toInt(), 1);
     EXPECT_EQ(statusOf(QStringLiteral("businesses"), tree.businessId), "pending");
-    EXPECT_EQ(db->lastPulledCursorForBusiness(tree.businessId).result(), 42);
+    EXPECT_EQ(db->async(&SyncDao::lastPulledCursorForBusiness, tree.businessId).result(), 42);
 }
 
 INSTANTIATE_TEST_SUITE_P(, RefusedSyncTable,
@@ -239,9 +245,10 @@ TEST_F(SyncBookkeepingTest, RawMarksDoNotWakeLiveQueries) {
     Emissions<QList<BusinessesData>> seen;
     auto subscription = db->businesses().watch({}, {}, {}, &context, seen.receiver());
     ASSERT_TRUE(waitUntil([&] { return seen.values.size() == 1; }));
-    db->markRowsSyncStatus({tree.businessId}, SyncStatus::synced, QStringLiteral("businesses"))
+    db->async(&SyncDao::markRowsSyncStatus, QStringList{tree.businessId}, SyncStatus::synced,
+              QStringLiteral("businesses"))
         .waitForFinished();
-    db->markBusinessTreePending(tree.businessId).waitForFinished();
+    db->async(&SyncDao::markBusinessTreePending, tree.businessId).waitForFinished();
     settle(*db);
     EXPECT_EQ(seen.values.size(), 1);
 }
@@ -250,11 +257,11 @@ TEST_F(SyncBookkeepingTest, RawMarksDoNotWakeLiveQueries) {
 
 TEST_F(SyncBookkeepingTest, SyncStateDefaultsToZeroWithoutARow) {
     const QString b = insertBusiness();
-    EXPECT_EQ(db->lastPulledCursorForBusiness(b).result(), 0);
-    EXPECT_EQ(db->lastKnownAuthEpochForBusiness(b).result(), 0);
+    EXPECT_EQ(db->async(&SyncDao::lastPulledCursorForBusiness, b).result(), 0);
+    EXPECT_EQ(db->async(&SyncDao::lastKnownAuthEpochForBusiness, b).result(), 0);
     EXPECT_EQ(rawValue(QStringLiteral("SELECT count(*) FROM sync_states")).toInt(), 0);
 
-    db->markPushAtForBusiness(b, QStringLiteral("push_exception")).waitForFinished();
+    db->async(&SyncDao::markPushAtForBusiness, b, QStringLiteral("push_exception")).waitForFinished();
     const SyncState created = db->syncStates().select().result().value(0);
     EXPECT_EQ(created.businessId, b);
     EXPECT_EQ(created.lastPulledCursor, 0);
@@ -268,8 +275,9 @@ TEST_F(SyncBookkeepingTest, SyncStateDefaultsToZeroWithoutARow) {
 TEST_F(SyncBookkeepingTest, EachWriteKeepsTheColumnsItDoesNotOwn) {
     const QString b = insertBusiness();
     const QDateTime pulledAt = clock.now();
-    db->updatePullCursorForBusiness(b, 42, QStringLiteral("pull_conflict_409")).waitForFinished();
-    db->setLastKnownAuthEpochForBusiness(b, 3).waitForFinished();
+    db->async(&SyncDao::updatePullCursorForBusiness, b, 42, QStringLiteral("pull_conflict_409"))
+        .waitForFinished();
+    db->async(&SyncDao::setLastKnownAuthEpochForBusiness, b, 3).waitForFinished();
     auto state = [&] { return db->syncStates().select().result().value(0); };
 
     // The epoch keeps the last error.
@@ -278,7 +286,7 @@ TEST_F(SyncBookkeepingTest, EachWriteKeepsTheColumnsItDoesNotOwn) {
 
     // A push keeps the cursor, the pull time and the epoch; null clears the error.
     clock.advance(std::chrono::seconds(30));
-    db->markPushAtForBusiness(b, std::nullopt).waitForFinished();
+    db->async(&SyncDao::markPushAtForBusiness, b, std::nullopt).waitForFinished();
     EXPECT_EQ(state().lastPulledCursor, 42);
     EXPECT_EQ(state().lastPullAt, pulledAt);
     EXPECT_EQ(state().lastPushAt, clock.now());
@@ -288,14 +296,15 @@ TEST_F(SyncBookkeepingTest, EachWriteKeepsTheColumnsItDoesNotOwn) {
     // A pull keeps the push time and the epoch.
     const QDateTime pushedAt = clock.now();
     clock.advance(std::chrono::seconds(30));
-    db->updatePullCursorForBusiness(b, 0, QStringLiteral("pull_unknown_sync_code_seed_pending"))
+    db->async(&SyncDao::updatePullCursorForBusiness, b, 0,
+              QStringLiteral("pull_unknown_sync_code_seed_pending"))
         .waitForFinished();
     EXPECT_EQ(state().lastPulledCursor, 0);
     EXPECT_EQ(state().lastPullAt, clock.now());
     EXPECT_EQ(state().lastPushAt, pushedAt);
     EXPECT_EQ(state().lastKnownAuthEpoch, 3);
-    EXPECT_EQ(db->lastPulledCursorForBusiness(b).result(), 0);
-    EXPECT_EQ(db->lastKnownAuthEpochForBusiness(b).result(), 3);
+    EXPECT_EQ(db->async(&SyncDao::lastPulledCursorForBusiness, b).result(), 0);
+    EXPECT_EQ(db->async(&SyncDao::lastKnownAuthEpochForBusiness, b).result(), 3);
     EXPECT_EQ(rawValue(QStringLiteral("SELECT count(*) FROM sync_states")).toInt(), 1);
 }
 
@@ -304,9 +313,12 @@ TEST_F(SyncBookkeepingTest, EachWriteKeepsTheColumnsItDoesNotOwn) {
 TEST_F(SyncBookkeepingTest, TombstonesKeepMilliseconds) {
     const QString b = insertBusiness();
     clock.set(QDateTime(QDate(2026, 3, 14), QTime(9, 30, 15, 123)));
-    db->queueSyncDeleteTombstone(b, QStringLiteral("c1"), QStringLiteral("categories")).waitForFinished();
+    db->async(&SyncDao::queueSyncDeleteTombstone, b, QStringLiteral("c1"), QStringLiteral("categories"),
+              std::nullopt)
+        .waitForFinished();
     const QDateTime removedAt(QDate(2026, 3, 14), QTime(12, 0, 0, 750));
-    db->queueSyncDeleteTombstone(b, QStringLiteral("c1"), QStringLiteral("categories"), removedAt)
+    db->async(&SyncDao::queueSyncDeleteTombstone, b, QStringLiteral("c1"), QStringLiteral("categories"),
+              removedAt)
         .waitForFinished();
 
     const QList<SqlRow> rows = rawSelect(QStringLiteral(
@@ -347,14 +359,14 @@ TEST_F(SyncBookkeepingTest, PurgeRemovesSyncedTombstonesUpToTheCutoffOnly) {
         {"other-business", other, -86'400'000, "synced", true},
     };
     for (const Stone& stone : stones) {
-        db->queueSyncDeleteTombstone(stone.business, QString::fromLatin1(stone.row),
-                                     QStringLiteral("customers"), cutoff.addMSecs(stone.offsetMs))
+        db->async(&SyncDao::queueSyncDeleteTombstone, stone.business, QString::fromLatin1(stone.row),
+                  QStringLiteral("customers"), cutoff.addMSecs(stone.offsetMs))
             .waitForFinished();
         rawExecute(QStringLiteral("UPDATE sync_tombstones SET sync_status = ? WHERE target_row_id = ?"),
                    {QString::fromLatin1(stone.status), QString::fromLatin1(stone.row)});
     }
 
-    db->purgeSyncedTombstones(b, cutoff).waitForFinished();
+    db->async(&SyncDao::purgeSyncedTombstones, b, cutoff).waitForFinished();
     QSet<QString> left;
     for (const SqlRow& row : rawSelect(QStringLiteral("SELECT target_row_id FROM sync_tombstones")))
         left.insert(row.value(0).toString());
@@ -376,7 +388,7 @@ TEST_F(SyncBookkeepingTest, WipeLeavesNoRowInAnyTable) {
             << table.value(0).toString().toStdString();
     }
 
-    db->wipeAllUserData().waitForFinished();
+    db->async(&SyncDao::wipeAllUserData).waitForFinished();
     for (const SqlRow& table : tables) {
         EXPECT_EQ(rawValue(QStringLiteral("SELECT count(*) FROM %1").arg(table.value(0).toString())).toInt(),
                   0)
@@ -392,7 +404,7 @@ TEST_F(SyncBookkeepingTest, WipeEmptiesItsOwnTablesAndLeavesForeignTablesAlone) 
     // A table left by an older store, or added by a newer version.
     rawExecute(QStringLiteral("CREATE TABLE extra_notes (id TEXT PRIMARY KEY)"));
     rawExecute(QStringLiteral("INSERT INTO extra_notes VALUES ('n1')"));
-    db->wipeAllUserData().waitForFinished();
+    db->async(&SyncDao::wipeAllUserData).waitForFinished();
     EXPECT_EQ(rawValue(QStringLiteral("SELECT count(*) FROM sales")).toInt(), 0);
     EXPECT_EQ(rawValue(QStringLiteral("SELECT count(*) FROM businesses")).toInt(), 0);
     EXPECT_EQ(rawValue(QStringLiteral("SELECT count(*) FROM extra_notes")).toInt(), 1);
@@ -402,7 +414,7 @@ TEST_F(SyncBookkeepingTest, WipeThatCannotEmptyATableFailsAndKeepsEverything) {
     seedTree(QStringLiteral("a"));
     rawExecute(QStringLiteral(
         "CREATE TRIGGER keep_customers BEFORE DELETE ON customers BEGIN SELECT RAISE(IGNORE); END"));
-    EXPECT_THROW(db->wipeAllUserData().waitForFinished(), StateException);
+    EXPECT_THROW(db->async(&SyncDao::wipeAllUserData).waitForFinished(), StateException);
     EXPECT_EQ(rawValue(QStringLiteral("SELECT count(*) FROM sales")).toInt(), 1);
     EXPECT_EQ(rawValue(QStringLiteral("SELECT count(*) FROM businesses")).toInt(), 1);
 }

@@ -1,6 +1,7 @@
 #include "core/database/daos/sale_dao.h"
 
 #include "core/database/app_database.h"
+#include "core/database/daos/sync_dao.h"
 #include "core/database/database_errors.h"
 #include "core/database/sale_numbering.h"
 #include "core/utils/money_units.h"
@@ -401,7 +402,7 @@ QFuture<void> SaleDao::removeOpenOrderItem(const QString& businessId, const QStr
             moveStock(c, db, businessId, product, item.quantity, kPosSale,
                       QStringLiteral("Removed from order #") + order.saleNumber, now, userId);
         }
-        db.queueSyncDeleteTombstone(c, businessId, item.id, db.saleItems().sqlName(), now);
+        db.syncDao().queueSyncDeleteTombstone(c, businessId, item.id, db.saleItems().sqlName(), now);
         c.execute(QStringLiteral("DELETE FROM sale_items WHERE id = ?"), {item.id});
         c.markTableChanged(db.saleItems().sqlName());
         reconcileOpenOrderTotals(c, db, businessId, order.id);

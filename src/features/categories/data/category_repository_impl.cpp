@@ -2,6 +2,7 @@
 
 #include "core/database/app_database.h"
 #include "core/database/daos/category_dao.h"
+#include "core/database/daos/sync_dao.h"
 #include "features/categories/data/category_mapper.h"
 
 namespace quorvane {
@@ -64,7 +65,7 @@ QFuture<void> CategoryRepositoryImpl::remove(const QString& categoryId) {
         if (!row) return;
         const QString businessId = row->value(QStringLiteral("business_id")).toString();
         if (businessId.isEmpty()) return;
-        db->queueSyncDeleteTombstone(c, businessId, categoryId, QStringLiteral("categories"));
+        db->syncDao().queueSyncDeleteTombstone(c, businessId, categoryId, QStringLiteral("categories"));
         db->categoryDao().deleteCategory(c, categoryId);
     });
 }

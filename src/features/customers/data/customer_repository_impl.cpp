@@ -2,6 +2,7 @@
 
 #include "core/database/app_database.h"
 #include "core/database/daos/customer_dao.h"
+#include "core/database/daos/sync_dao.h"
 #include "features/customers/data/customer_mapper.h"
 
 namespace quorvane {
@@ -73,7 +74,7 @@ QFuture<void> CustomerRepositoryImpl::deleteCustomer(const QString& businessId,
         // A customer of another business is not this business's to delete,
         // here or on the server.
         if (isForeign(m_db.customerDao().getById(c, customerId), businessId)) return;
-        m_db.queueSyncDeleteTombstone(c, businessId, customerId, QStringLiteral("customers"));
+        m_db.syncDao().queueSyncDeleteTombstone(c, businessId, customerId, QStringLiteral("customers"));
         m_db.customerDao().deleteCustomer(c, customerId);
     });
 }

@@ -1,0 +1,280 @@
+#include "core/database/daos/sync_dao.h"
+
+#include "core/database/app_database.h"
+
+#include "core/utils/uuid.h"
+
+#include <QSet>
+
+#include <array>
+
+namespace quorvane {
+
+namespace {
+
+struct PendingSource {
+    const char* table;
+    const char* businessKey;
+    const char* sql;
+    std::array<const char*, 7> moneyColumns;
+};
+
+// One select per table, in push order: parents before their children. Payment
+// splits and items find their business through their sale.
+const std::array<PendingSource, 14> kPendingSources{{
+    {"businesses",
+     "id",
+     "SELECT id, name, logo, phone, address, currency, block_sale_when_out_of_stock, allow_credit_sales, "
+     "discount_enabled, discount_mode, discount_value, tax_percent, service_charge_percent, "
+     "min_stock_quantity_alert, sync_enabled, sync_code, recovery_code_hash, recovery_code_acknowledged_at, "
+     "created_at, sync_status FROM businesses WHERE id = ? AND sync_status IN (?, ?)",
+     {"discount_value"}},
+    {"business_devices",
+     "business_id",
+     "SELECT id, business_id, device_code, created_at, sync_status FROM business_devices "
+     "WHERE business_id = ? AND sync_status IN (?, ?)",
+     {}},
+    {"payment_methods",
+     "business_id",
+     "SELECT id, business_id, name, sort_order, deleted_at, sync_status FROM payment_methods "
+     "WHERE business_id = ? AND sync_status IN (?, ?)",
+     {}},
+    {"categories",
+     "business_id",
+     "SELECT id, business_id, name, icon_name, created_at, sync_status FROM categories "
+     "WHERE business_id = ? AND sync_status IN (?, ?)",
+     {}},
+    {"restaurant_tables",
+     "business_id",
+     "SELECT id, business_id, name, table_number, capacity, is_active, created_at, sync_status "
+     "FROM restaurant_tables WHERE business_id = ? AND sync_status IN (?, ?)",
+     {}},
+    {"products",
+     "business_id",
+     "SELECT id, business_id, name, description, price, cost_price, stock_qty, sku, barcode, image, "
+     "category_id, is_available, is_service, tracks_stock, created_at, updated_at, sync_status FROM products "
+     "WHERE business_id = ? AND sync_status IN (?, ?)",
+     {"price", "cost_price"}},
+    {"staff_users",
+     "business_id",
+     "SELECT id, business_id, display_name, role, pin_salt, pin_hash, is_active, created_at, sync_status "
+     "FROM staff_users WHERE business_id = ? AND sync_status IN (?, ?)",
+     {}},
+    {"customers",
+     "business_id",
+     "SELECT id, business_id, name, phone, email, note, is_walk_in, created_at, sync_status FROM customers "
+     "WHERE business_id = ? AND sync_status IN (?, ?)",
+     {}},
+    {"sales",
+     "business_id",
+     "SELECT id, business_id, total_amount, discount_amount, service_charge_amount, tax_amount, "
+     "final_amount, payment_method, created_at, user_id, device_id, device_code, device_sequence, "
+     "sale_number, refunded_at, customer_id, sale_type, paid_amount, balance_amount, payment_status, "
+     "order_status, table_name, table_number, sync_status FROM sales "
+     "WHERE business_id = ? AND sync_status IN (?, ?)",
+     {"total_amount", "discount_amount", "service_charge_amount", "tax_amount", "final_amount", "paid_amount",
+      "balance_amount"}},
+    {"sale_payment_splits",
+     "business_id",
+     "SELECT sps.id, sps.sale_id, sps.method_name, sps.amount, sps.sync_status, s.business_id "
+     "FROM sale_payment_splits sps INNER JOIN sales s ON s.id = sps.sale_id "
+     "WHERE s.business_id = ? AND sps.sync_status IN (?, ?)",
+     {"amount"}},
+    {"sale_items",
+     "business_id",
+     "SELECT si.id, si.sale_id, si.product_id, si.quantity, si.price, si.total, si.item_status, "
+     "si.sync_status, s.business_id FROM sale_items si INNER JOIN sales s ON s.id = si.sale_id "
+     "WHERE s.business_id = ? AND si.sync_status IN (?, ?)",
+     {"price", "total"}},
+    {"stock_adjustments",
+     "business_id",
+     "SELECT id, business_id, product_id, quantity_delta, reason_code, note, created_at, user_id, "
+     "sync_status FROM stock_adjustments WHERE business_id = ? AND sync_status IN (?, ?)",
+     {}},
+    {"expenses",
+     "business_id",
+     "SELECT id, business_id, category, amount, note, expense_date, payment_method, user_id, created_at, "
+     "updated_at, deleted_at, sync_status FROM expenses WHERE business_id = ? AND sync_status IN (?, ?)",
+     {"amount"}},
+    {"sync_tombstones",
+     "business_id",
+     "SELECT id, business_id, target_table, target_row_id, deleted_at, sync_status FROM sync_tombstones "
+     "WHERE business_id = ? AND sync_status IN (?, ?)",
+     {}},
+}};
+
+bool isMoneyColumn(const PendingSource& source, const QString& column) {
+    for (const char* money : source.moneyColumns) {
+        if (money && column == QLatin1String(money)) return true;
+    }
+    return false;
+}
+
+// Hundredths to an amount; only numbers are converted.
+QVariant moneyAmount(const QVariant& value) {
+    switch (value.metaType().id()) {
+    case QMetaType::LongLong:
+        return double(value.toLongLong()) / 100.0;
+    case QMetaType::Double:
+        return double(qint64(value.toDouble())) / 100.0;
+    default:
+        return value;
+    }
+}
+
+} // namespace
+
+QList<PendingSyncRow> SyncDao::pendingSyncRowsForBusiness(SqlConnection& c, const QString& businessId) const {
+    const QVariantList params{businessId, syncStatusText(SyncStatus::pending),
+                              syncStatusText(SyncStatus::failed)};
+    QList<PendingSyncRow> pending;
+    for (const PendingSource& source : kPendingSources) {
+        const QString businessKey = QString::fromLatin1(source.businessKey);
+        const QList<SqlRow> rows = c.select(QString::fromLatin1(source.sql), params);
+        if (rows.isEmpty()) continue;
+        // Every row of one select has the same columns.
+        const QStringList names = rows.first().columnNames();
+        QList<bool> money;
+        for (const QString& name : names)
+            money.append(isMoneyColumn(source, name));
+        for (const SqlRow& row : rows) {
+            const QVariant id = row.value(QStringLiteral("id"));
+            if (!id.isValid() || !row.value(businessKey).isValid()) continue;
+            QVariantMap data;
+            for (int i = 0; i < names.size(); ++i)
+                data.insert(names.at(i), money.at(i) ? moneyAmount(row.value(i)) : row.value(i));
+            pending.append({QString::fromLatin1(source.table), id.toString(), std::move(data)});
+        }
+    }
+    return pending;
+}
+
+void SyncDao::markRowsSyncStatus(SqlConnection& c, const QStringList& ids, SyncStatus status,
+                                 const QString& table) const {
+    // The name can come from a tombstone that travelled through the server:
+    // refused before it reaches any SQL.
+    if (!AppDatabase::syncMarkableTableNames().contains(table))
+        throw InvalidArgumentException(QStringLiteral("Unknown sync table %1").arg(table));
+    if (ids.isEmpty()) return;
+    const QString sql =
+        QStringLiteral("UPDATE ") + table + QStringLiteral(" SET sync_status = ? WHERE id IN (") +
+        QStringList(ids.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')');
+    QVariantList params{syncStatusText(status)};
+    for (const QString& id : ids)
+        params.append(id);
+    c.execute(sql, params);
+}
+
+std::optional<SyncState> SyncDao::syncStateRow(SqlConnection& c, const QString& businessId) const {
+    return m_db.syncStates().selectOne(c, QStringLiteral("business_id = ?"), {businessId});
+}
+
+qint64 SyncDao::lastPulledCursorForBusiness(SqlConnection& c, const QString& businessId) const {
+    const auto row = syncStateRow(c, businessId);
+    return row ? row->lastPulledCursor : 0;
+}
+
+qint64 SyncDao::lastKnownAuthEpochForBusiness(SqlConnection& c, const QString& businessId) const {
+    const auto row = syncStateRow(c, businessId);
+    return row ? row->lastKnownAuthEpoch : 0;
+}
+
+void SyncDao::writeSyncState(SqlConnection& c, const QString& businessId,
+                             const std::function<void(SyncStatesCompanion&)>& fill) const {
+    const std::optional<SyncState> existing = syncStateRow(c, businessId);
+    // Every column is written, so one form serves both the insert and the
+    // overwrite of an existing row.
+    SyncStatesCompanion row = SyncStatesCompanion::insert(businessId);
+    row.lastPulledCursor = existing ? existing->lastPulledCursor : 0;
+    row.lastPullAt = existing ? existing->lastPullAt : std::nullopt;
+    row.lastPushAt = existing ? existing->lastPushAt : std::nullopt;
+    row.lastError = existing ? existing->lastError : std::nullopt;
+    row.lastKnownAuthEpoch = existing ? existing->lastKnownAuthEpoch : 0;
+    fill(row);
+    m_db.syncStates().insertOrUpdate(c, row);
+}
+
+void SyncDao::updatePullCursorForBusiness(SqlConnection& c, const QString& businessId, qint64 cursor,
+                                          const std::optional<QString>& lastError) const {
+    const QDateTime now = m_db.clock().now();
+    writeSyncState(c, businessId, [&](SyncStatesCompanion& row) {
+        row.lastPulledCursor = cursor;
+        row.lastPullAt = std::optional<QDateTime>(now);
+        row.lastError = lastError;
+    });
+}
+
+void SyncDao::markPushAtForBusiness(SqlConnection& c, const QString& businessId,
+                                    const std::optional<QString>& lastError) const {
+    const QDateTime now = m_db.clock().now();
+    writeSyncState(c, businessId, [&](SyncStatesCompanion& row) {
+        row.lastPushAt = std::optional<QDateTime>(now);
+        row.lastError = lastError;
+    });
+}
+
+void SyncDao::setLastKnownAuthEpochForBusiness(SqlConnection& c, const QString& businessId,
+                                               qint64 epoch) const {
+    writeSyncState(c, businessId, [&](SyncStatesCompanion& row) { row.lastKnownAuthEpoch = epoch; });
+}
+
+void SyncDao::queueSyncDeleteTombstone(SqlConnection& c, const QString& businessId, const QString& rowId,
+                                       const QString& table,
+                                       const std::optional<QDateTime>& deletedAt) const {
+    const QDateTime when = deletedAt.value_or(m_db.clock().now());
+    c.execute(QStringLiteral("INSERT INTO sync_tombstones (id, business_id, target_table, "
+                             "target_row_id, deleted_at, sync_status) VALUES (?, ?, ?, ?, ?, ?)"),
+              {generateUuid(), businessId, table, rowId,
+               QVariant::fromValue<qint64>(when.toMSecsSinceEpoch()), syncStatusText(SyncStatus::pending)});
+}
+
+void SyncDao::purgeSyncedTombstones(SqlConnection& c, const QString& businessId,
+                                    const QDateTime& cutoff) const {
+    c.execute(QStringLiteral("DELETE FROM sync_tombstones WHERE business_id = ? AND sync_status = ? "
+                             "AND deleted_at <= ?"),
+              {businessId, syncStatusText(SyncStatus::synced),
+               QVariant::fromValue<qint64>(cutoff.toMSecsSinceEpoch())});
+}
+
+void SyncDao::markBusinessTreePending(SqlConnection& connection, const QString& businessId) const {
+    static const std::array<const char*, 14> statements{
+        "UPDATE businesses SET sync_status = ? WHERE id = ?",
+        "UPDATE business_devices SET sync_status = ? WHERE business_id = ?",
+        "UPDATE payment_methods SET sync_status = ? WHERE business_id = ?",
+        "UPDATE categories SET sync_status = ? WHERE business_id = ?",
+        "UPDATE restaurant_tables SET sync_status = ? WHERE business_id = ?",
+        "UPDATE customers SET sync_status = ? WHERE business_id = ?",
+        "UPDATE products SET sync_status = ? WHERE business_id = ?",
+        "UPDATE staff_users SET sync_status = ? WHERE business_id = ?",
+        "UPDATE sales SET sync_status = ? WHERE business_id = ?",
+        "UPDATE sale_payment_splits SET sync_status = ? WHERE sale_id IN "
+        "(SELECT id FROM sales WHERE business_id = ?)",
+        "UPDATE sale_items SET sync_status = ? WHERE sale_id IN (SELECT id FROM sales WHERE business_id = ?)",
+        "UPDATE stock_adjustments SET sync_status = ? WHERE business_id = ?",
+        "UPDATE expenses SET sync_status = ? WHERE business_id = ?",
+        "UPDATE sync_tombstones SET sync_status = ? WHERE business_id = ?",
+    };
+    connection.transaction([&](SqlConnection& c) {
+        const QVariantList params{syncStatusText(SyncStatus::pending), businessId};
+        for (const char* sql : statements)
+            c.execute(QString::fromLatin1(sql), params);
+    });
+}
+
+void SyncDao::wipeAllUserData(SqlConnection& connection) const {
+    connection.transaction([](SqlConnection& c) {
+        // Only our own tables: an older store keeps tables it no longer uses,
+        // and a newer one may hold tables this version does not know.
+        const QStringList tables = AppDatabase::wipeOrder();
+        for (const QString& table : tables)
+            c.execute(QStringLiteral("DELETE FROM ") + table);
+        // The device wipe trusts this to leave nothing behind, even where a
+        // trigger quietly skipped a delete.
+        for (const QString& table : tables) {
+            if (c.selectOne(QStringLiteral("SELECT 1 FROM ") + table + QStringLiteral(" LIMIT 1")))
+                throw StateException(QStringLiteral("User data is left in %1 after the wipe").arg(table));
+        }
+    });
+}
+
+} // namespace quorvane

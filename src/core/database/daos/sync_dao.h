@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/database/pending_sync_row.h"
+#include "core/database/sql/sql_connection.h"
+#include "core/database/sync_status.h"
+#include "core/database/tables/sync_states.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace quorvane {
+
+class AppDatabase;
+
+// The sync engine's bookkeeping. Raw SQL except the sync state writes, so
+// live queries do not re-run for the engine's own marks. Worker forms only;
+// callers go through AppDatabase::async or pass their transaction's connection.
+class SyncDao {
+public:
+    explicit SyncDao(AppDatabase& db)
+        : m_db(db) {}
+
+    // Every row of the business that is "pending" or "failed", table by table,
+    // the business row first; money columns as amounts.
+    QList<PendingSyncRow> pendingSyncRowsForBusiness(SqlConnection& c, const QString& businessId) const;
+    // Refuses any table outside AppDatabase::syncMarkableTableNames().
+    void markRowsSyncStatus(SqlConnection& c, const QStringList& ids, SyncStatus status,
+                            const QString& table) const;
+
+    qint64 lastPulledCursorForBusiness(SqlConnection& c, const QString& businessId) const;
+    void updatePullCursorForBusiness(SqlConnection& c, const QString& businessId, qint64 cursor,
+                                     const std::optional<QString>& lastError) const;
+    void markPushAtForBusiness(SqlConnection& c, const QString& businessId,
+                               const std::optional<QString>& lastError) const;
+    qint64 lastKnownAuthEpochForBusiness(SqlConnection& c, const QString& businessId) const;
+    void setLastKnownAuthEpochForBusiness(SqlConnection& c, const QString& businessId, qint64 epoch) const;
+
+    // deletedAt defaults to now; kept to the millisecond.
+    void queueSyncDeleteTombstone(SqlConnection& c, const QString& businessId, const QString& rowId,
+                                  const QString& table,
+                                  const std::optional<QDateTime>& deletedAt = std::nullopt) const;
+    // Forgets accepted deletions made at or before the cutoff.
+    void purgeSyncedTombstones(SqlConnection& c, const QString& businessId, const QDateTime& cutoff) const;
+
+    // Marks the business and every row of it pending, in one transaction.
+    void markBusinessTreePending(SqlConnection& c, const QString& businessId) const;
+
+    // Empties every table of the store in one transaction.
+    void wipeAllUserData(SqlConnection& c) const;
+
+private:
+    std::optional<SyncState> syncStateRow(SqlConnection& c, const QString& businessId) const;
+    void writeSyncState(SqlConnection& c, const QString& businessId,
+                        const std::function<void(SyncStatesCompanion&)>& fill) const;
+
+    AppDatabase& m_db;
+};
+
+} // namespace quorvane
