@@ -78,9 +78,15 @@ QSize AppButton::sizeHint() const {
     return {std::max(base.width(), needed), base.height()};
 }
 
-void AppButton::paintEvent(QPaintEvent* event) {
+void AppButton::paintEvent(QPaintEvent*) {
     if (icon().isNull() && !m_busy) {
-        QPushButton::paintEvent(event);
+        // As QPushButton paints itself, but the ring below marks focus
+        // instead of the style's dotted frame.
+        QStylePainter p(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        option.state &= ~QStyle::State_HasFocus;
+        p.drawControl(QStyle::CE_PushButton, option);
     } else {
         QStylePainter p(this);
         paintContent(p);
