@@ -42,12 +42,12 @@ protected:
         const QString salt = generateUuid();
         auto companion = StaffUsersCompanion::insert(businessId, name, role, salt, hashPin(pin, salt),
                                                      clock.now().addSecs(60 * createdMinute));
-        const QString id = db->staffDao().insertStaff(companion).result();
+        const QString id = db->async(&StaffDao::insertStaff, companion).result();
         if (!active) rawExecute("UPDATE staff_users SET is_active = 0 WHERE id = ?", {id});
         return id;
     }
     QList<StaffUser> staffOf(const QString& businessId) {
-        return db->staffDao().listByBusiness(businessId).result();
+        return db->async(&StaffDao::listByBusiness, businessId).result();
     }
     bool verifies(const StaffUser& row, const QString& pin) {
         return staff->verifyPin(row.businessId, pin, row.id).result().has_value();

@@ -92,7 +92,7 @@ TEST_F(BusinessRepositoryTest, AFurtherBusinessGetsACopyOfTheAdministratorOrElse
         repo->createFirstBusinessWithAdmin("Ann", entity("First"), "2580").result();
     const QString second = repo->create(entity("Second")).result();
 
-    const QList<StaffUser> copied = db->staffDao().listByBusiness(second).result();
+    const QList<StaffUser> copied = db->async(&StaffDao::listByBusiness, second).result();
     ASSERT_EQ(copied.size(), 1);
     EXPECT_EQ(copied[0].displayName, "Ann");
     EXPECT_TRUE(staff->verifyPin(second, "2580", copied[0].id).result());
@@ -100,7 +100,7 @@ TEST_F(BusinessRepositoryTest, AFurtherBusinessGetsACopyOfTheAdministratorOrElse
     // A business whose staff hold no administrator is no template.
     rawExecute("UPDATE staff_users SET role = 'manager'");
     const QString third = repo->create(entity("Third")).result();
-    const QList<StaffUser> owner = db->staffDao().listByBusiness(third).result();
+    const QList<StaffUser> owner = db->async(&StaffDao::listByBusiness, third).result();
     ASSERT_EQ(owner.size(), 1);
     EXPECT_EQ(owner[0].displayName, "Owner");
     EXPECT_EQ(owner[0].role, "admin");

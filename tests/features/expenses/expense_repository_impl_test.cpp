@@ -22,7 +22,7 @@ protected:
                     QStringLiteral("staff-1"))
             .result();
     }
-    Expense row(const QString& id) { return *db->expenseDao().getById(id).result(); }
+    Expense row(const QString& id) { return *db->async(&ExpenseDao::getById, id).result(); }
 };
 
 struct ValidationCase {

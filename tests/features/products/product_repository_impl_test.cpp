@@ -111,7 +111,7 @@ TEST_F(ProductRepositoryTest, UpdateOfAnUnknownOrForeignIdChangesNothing) {
 
     ProductsCompanion noId;
     noId.name = QStringLiteral("Nobody");
-    EXPECT_FALSE(db->productDao().updateProduct(noId).result());
+    EXPECT_FALSE(db->async(&ProductDao::updateProduct, noId).result());
 }
 
 TEST_F(ProductRepositoryTest, LiveListFollowsStockAdjustmentsOfTheBusinessOnly) {

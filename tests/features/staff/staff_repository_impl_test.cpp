@@ -21,7 +21,7 @@ protected:
                        const QString& businessId = {}) {
         return repo->create(businessId.isEmpty() ? shop : businessId, name, pin, role).result();
     }
-    StaffUser stored(const QString& id) { return db->staffDao().getById(id).result().value(); }
+    StaffUser stored(const QString& id) { return db->async(&StaffDao::getById, id).result().value(); }
 
     std::unique_ptr<StaffRepositoryImpl> repo;
     QString shop;

@@ -21,32 +21,16 @@ QList<Expense> ExpenseDao::listByBusiness(SqlConnection& c, const QString& busin
     return m_db.expenses().select(c, kLiveOfBusiness, {businessId}, kNewestFirst);
 }
 
-QFuture<std::optional<Expense>> ExpenseDao::getById(const QString& id) const {
-    return m_db.run([this, id](SqlConnection& c) { return getById(c, id); });
-}
-
 std::optional<Expense> ExpenseDao::getById(SqlConnection& c, const QString& id) const {
     return m_db.expenses().selectOne(c, QStringLiteral("id = ?"), {id});
-}
-
-QFuture<qint64> ExpenseDao::insertExpense(const ExpensesCompanion& companion) const {
-    return m_db.run([this, companion](SqlConnection& c) { return insertExpense(c, companion); });
 }
 
 qint64 ExpenseDao::insertExpense(SqlConnection& c, const ExpensesCompanion& companion) const {
     return m_db.expenses().insert(c, companion);
 }
 
-QFuture<bool> ExpenseDao::updateExpense(const ExpensesCompanion& companion) const {
-    return m_db.run([this, companion](SqlConnection& c) { return updateExpense(c, companion); });
-}
-
 bool ExpenseDao::updateExpense(SqlConnection& c, const ExpensesCompanion& companion) const {
     return m_db.expenses().replace(c, companion);
-}
-
-QFuture<int> ExpenseDao::softDeleteById(const QString& id) const {
-    return m_db.run([this, id](SqlConnection& c) { return softDeleteById(c, id); });
 }
 
 int ExpenseDao::softDeleteById(SqlConnection& c, const QString& id) const {

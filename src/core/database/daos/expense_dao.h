@@ -4,7 +4,6 @@
 #include "core/database/sql/database_executor.h"
 #include "core/database/tables/expenses.h"
 
-#include <QFuture>
 #include <QList>
 #include <QString>
 
@@ -27,19 +26,15 @@ public:
     QList<Expense> listByBusiness(SqlConnection& c, const QString& businessId) const;
 
     // Soft-deleted or not.
-    QFuture<std::optional<Expense>> getById(const QString& id) const;
     std::optional<Expense> getById(SqlConnection& c, const QString& id) const;
 
     // Returns SQLite's row number; the change-set carries the id.
-    QFuture<qint64> insertExpense(const ExpensesCompanion& companion) const;
     qint64 insertExpense(SqlConnection& c, const ExpensesCompanion& companion) const;
 
     // Whole-row replacement by id; sync_status goes back to "pending".
-    QFuture<bool> updateExpense(const ExpensesCompanion& companion) const;
     bool updateExpense(SqlConnection& c, const ExpensesCompanion& companion) const;
 
     // Sets updated_at and deleted_at to one and the same now.
-    QFuture<int> softDeleteById(const QString& id) const;
     int softDeleteById(SqlConnection& c, const QString& id) const;
 
 private:

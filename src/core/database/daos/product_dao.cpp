@@ -17,24 +17,12 @@ LiveQuerySubscription ProductDao::watchByBusiness(const QString& businessId, QOb
                                  std::move(onError));
 }
 
-QFuture<QList<Product>> ProductDao::listByBusiness(const QString& businessId) const {
-    return m_db.run([this, businessId](SqlConnection& c) { return listByBusiness(c, businessId); });
-}
-
 QList<Product> ProductDao::listByBusiness(SqlConnection& c, const QString& businessId) const {
     return m_db.products().select(c, kOfBusiness, {businessId});
 }
 
-QFuture<std::optional<Product>> ProductDao::getById(const QString& id) const {
-    return m_db.run([this, id](SqlConnection& c) { return getById(c, id); });
-}
-
 std::optional<Product> ProductDao::getById(SqlConnection& c, const QString& id) const {
     return m_db.products().selectOne(c, QStringLiteral("id = ?"), {id});
-}
-
-QFuture<QString> ProductDao::insertProduct(const ProductsCompanion& companion) const {
-    return m_db.run([this, companion](SqlConnection& c) { return insertProduct(c, companion); });
 }
 
 QString ProductDao::insertProduct(SqlConnection& c, const ProductsCompanion& companion) const {
@@ -42,10 +30,6 @@ QString ProductDao::insertProduct(SqlConnection& c, const ProductsCompanion& com
     if (!withId.id.present()) withId.id = generateUuid();
     m_db.products().insert(c, withId);
     return withId.id.value();
-}
-
-QFuture<bool> ProductDao::updateProduct(const ProductsCompanion& companion) const {
-    return m_db.run([this, companion](SqlConnection& c) { return updateProduct(c, companion); });
 }
 
 bool ProductDao::updateProduct(SqlConnection& c, const ProductsCompanion& companion) const {

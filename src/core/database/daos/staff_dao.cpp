@@ -13,10 +13,6 @@ const QString kByName = QStringLiteral("display_name ASC, rowid ASC");
 
 } // namespace
 
-QFuture<QList<StaffUser>> StaffDao::listByBusiness(const QString& businessId) const {
-    return m_db.run([this, businessId](SqlConnection& c) { return listByBusiness(c, businessId); });
-}
-
 QList<StaffUser> StaffDao::listByBusiness(SqlConnection& c, const QString& businessId) const {
     return m_db.staffUsers().select(c, kOfBusiness, {businessId}, kByName);
 }
@@ -27,16 +23,8 @@ LiveQuerySubscription StaffDao::watchByBusiness(const QString& businessId, QObje
                                    std::move(onError));
 }
 
-QFuture<std::optional<StaffUser>> StaffDao::getById(const QString& id) const {
-    return m_db.run([this, id](SqlConnection& c) { return getById(c, id); });
-}
-
 std::optional<StaffUser> StaffDao::getById(SqlConnection& c, const QString& id) const {
     return m_db.staffUsers().selectOne(c, QStringLiteral("id = ?"), {id});
-}
-
-QFuture<QString> StaffDao::insertStaff(const StaffUsersCompanion& companion) const {
-    return m_db.run([this, companion](SqlConnection& c) { return insertStaff(c, companion); });
 }
 
 QString StaffDao::insertStaff(SqlConnection& c, const StaffUsersCompanion& companion) const {
@@ -44,10 +32,6 @@ QString StaffDao::insertStaff(SqlConnection& c, const StaffUsersCompanion& compa
     if (!withId.id.present()) withId.id = generateUuid();
     m_db.staffUsers().insert(c, withId);
     return withId.id.value();
-}
-
-QFuture<bool> StaffDao::updateStaff(const StaffUsersCompanion& companion) const {
-    return m_db.run([this, companion](SqlConnection& c) { return updateStaff(c, companion); });
 }
 
 bool StaffDao::updateStaff(SqlConnection& c, const StaffUsersCompanion& companion) const {

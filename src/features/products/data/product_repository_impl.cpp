@@ -57,7 +57,7 @@ QFuture<QString> ProductRepositoryImpl::create(const ProductEntity& entity) {
     companion.isAvailable = entity.isAvailable;
     companion.isService = entity.isService;
     companion.tracksStock = entity.tracksStock;
-    return m_db.productDao().insertProduct(companion);
+    return m_db.async(&ProductDao::insertProduct, companion);
 }
 
 QFuture<void> ProductRepositoryImpl::update(const ProductEntity& entity) {
