@@ -13,6 +13,7 @@
 #include "core/database/daos/stock_adjustment_dao.h"
 #include "core/database/daos/sync_dao.h"
 #include "core/database/migrations/schema_migrations.h"
+#include "core/database/secondary_indexes.h"
 #include "platform/platform_registry.h"
 
 #include <QDir>
@@ -47,13 +48,24 @@ AppDatabase::StoreTable storeTable(AppDatabase::SyncRole sync) {
     return {QString::fromLatin1(Def::sqlName), sync, &createSqlOf<Def>};
 }
 
+// Every local-time conversion calls tzset(), which stats and may re-read the
+// zone file while TZ is unset. Naming the system zone once (before the
+// worker starts) lets libc keep what it read: one zone lookup per run.
+DatabaseExecutor::ConnectionOpener withLocalTimeZonePinned(DatabaseExecutor::ConnectionOpener opener) {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (!qEnvironmentVariableIsSet("TZ")) qputenv("TZ", ":/etc/localtime");
+    });
+    return opener;
+}
+
 } // namespace
 
 AppDatabase::AppDatabase(const AppConfig& config, Clock& clock, QString directory, QObject* parent)
     : AppDatabase(config.databaseName, clock, std::move(directory), parent) {}
 
 AppDatabase::AppDatabase(QString databaseName, Clock& clock, QString directory, QObject* parent)
-    : DatabaseExecutor([this] { return open(); }, parent)
+    : DatabaseExecutor(withLocalTimeZonePinned([this] { return open(); }), parent)
     , m_databaseName(std::move(databaseName))
     , m_directory(std::move(directory))
     , m_clock(clock)
@@ -198,7 +210,10 @@ std::unique_ptr<SqlConnection> AppDatabase::open() {
 
     const auto versionRow = connection->selectOne(QStringLiteral("PRAGMA user_version"));
     const int stored = versionRow ? int(versionRow->value(0).toLongLong()) : 0;
-    if (stored == schemaVersion) return connection;
+    if (stored == schemaVersion) {
+        ensureSecondaryIndexes(*connection);
+        return connection;
+    }
     if (stored == 0) {
         createSchema(*connection);
     } else {
@@ -209,6 +224,7 @@ std::unique_ptr<SqlConnection> AppDatabase::open() {
         }
         m_upgrade(*connection, stored, schemaVersion);
     }
+    ensureSecondaryIndexes(*connection);
     // Written last: a failed creation or upgrade runs again at the next open.
     connection->execute(QStringLiteral("PRAGMA user_version = %1").arg(schemaVersion));
     return connection;

@@ -2,6 +2,7 @@
 #include "database_fixture.h"
 
 #include "core/database/migrations/schema_migrations.h"
+#include "core/database/secondary_indexes.h"
 
 #include <QFile>
 
@@ -225,7 +226,15 @@ TEST_F(SchemaMigrationTest, NewerStoreOpensUnchangedAndIsMarkedCurrent) {
     loadStore("store_v31.sql");
     const QStringList before = describeFile(filePath());
     EXPECT_EQ(integer(QStringLiteral("PRAGMA user_version")), 30);
-    EXPECT_EQ(currentSchema(), before);
+    // Only the secondary indexes every open ensures are added.
+    QStringList expected = before;
+    for (const SecondaryIndex& index : secondaryIndexes()) {
+        expected.append(
+            QStringLiteral("index %1(%2) unique=0 origin=c")
+                .arg(QLatin1String(index.table), QString::fromLatin1(index.columns).remove(u' ')));
+    }
+    expected.sort();
+    EXPECT_EQ(currentSchema(), expected);
     EXPECT_EQ(text(QStringLiteral("SELECT name FROM categories WHERE id = 'c1'")), "Drinks");
     EXPECT_EQ(integer(QStringLiteral("SELECT total_amount FROM sales WHERE id = 'sa1'")), 1250);
 }

@@ -152,6 +152,22 @@ qint64 stockAfter(const Product& product, qint64 delta) {
     return checkedSum(product.stockQty, delta, kQuantityOutOfRange);
 }
 
+// The products of the lines, read with one statement, by id.
+QHash<QString, Product> productsByIds(SqlConnection& connection, AppDatabase& database,
+                                      const QList<SaleLineDraft>& lines) {
+    QVariantList ids;
+    ids.reserve(lines.size());
+    for (const SaleLineDraft& line : lines)
+        ids.append(line.productId);
+    const QString where = QStringLiteral("id IN (") +
+                          QStringList(ids.size(), QStringLiteral("?")).join(QLatin1Char(',')) +
+                          QLatin1Char(')');
+    QHash<QString, Product> products;
+    for (Product& product : database.products().select(connection, where, ids))
+        products.insert(product.id, std::move(product));
+    return products;
+}
+
 void requireStock(const Product& product, qint64 requested) {
     if (movesStock(product) && requested > product.stockQty)
         throw InsufficientStockException(product.name, product.stockQty, requested);
@@ -252,12 +268,13 @@ QFuture<QString> SaleDao::completeSale(const QString& businessId, bool blockSale
         requireAmounts({discountAmount, serviceChargeAmount, taxAmount, options.paidAmount});
         const bool openOrder = options.orderStatus == kOpen;
 
-        QHash<QString, Product> products;
+        const QHash<QString, Product> products = productsByIds(c, db, merged);
         for (const SaleLineDraft& line : merged) {
-            const Product product = productOfBusiness(c, db, businessId, line.productId);
-            if (blockSaleWhenOutOfStock) requireStock(product, line.quantity);
-            if (movesStock(product)) stockAfter(product, -line.quantity);
-            products.insert(product.id, product);
+            const auto product = products.constFind(line.productId);
+            if (product == products.cend() || product->businessId != businessId)
+                throw StateException(QStringLiteral("Invalid product ") + line.productId);
+            if (blockSaleWhenOutOfStock) requireStock(*product, line.quantity);
+            if (movesStock(*product)) stockAfter(*product, -line.quantity);
         }
 
         double subtotal = 0;
@@ -323,7 +340,7 @@ QFuture<QString> SaleDao::completeSale(const QString& businessId, bool blockSale
         const QString note = QStringLiteral("Sale #") + saleNumber;
         for (const SaleLineDraft& line : merged) {
             insertItem(c, db, saleId, line, itemStatus);
-            const Product& product = products[line.productId];
+            const Product& product = *products.constFind(line.productId);
             if (movesStock(product))
                 moveStock(c, db, businessId, product, -line.quantity, kPosSale, note, now, userId);
         }

@@ -1,0 +1,25 @@
+#include "core/database/secondary_indexes.h"
+
+#include "core/database/sql/sql_connection.h"
+
+namespace quorvane {
+
+const QList<SecondaryIndex>& secondaryIndexes() {
+    static const QList<SecondaryIndex> indexes{
+        {"idx_sale_items_sale_id", "sale_items", "sale_id"},
+        {"idx_sale_payment_splits_sale_id", "sale_payment_splits", "sale_id"},
+        {"idx_stock_adjustments_product_id", "stock_adjustments", "product_id"},
+        {"idx_sales_business_id_order_status_created_at", "sales", "business_id, order_status, created_at"},
+    };
+    return indexes;
+}
+
+void ensureSecondaryIndexes(SqlConnection& connection) {
+    for (const SecondaryIndex& index : secondaryIndexes()) {
+        connection.execute(
+            QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                .arg(QLatin1String(index.name), QLatin1String(index.table), QLatin1String(index.columns)));
+    }
+}
+
+} // namespace quorvane

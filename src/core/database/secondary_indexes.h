@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace quorvane {
+
+class SqlConnection;
+
+struct SecondaryIndex {
+    const char* name;
+    const char* table;
+    const char* columns;
+};
+
+// Indexes for the reads that would otherwise scan a whole history: a sale's
+// items and payment parts, a product's stock movements, and a business's
+// open orders and sales of a period, newest first. A column every row of a
+// one-business store shares gets no index of its own: a scan reads it faster.
+const QList<SecondaryIndex>& secondaryIndexes();
+
+// Creates the missing ones; run at every open, so older stores get them too.
+void ensureSecondaryIndexes(SqlConnection& connection);
+
+} // namespace quorvane

@@ -1,0 +1,91 @@
+#include "database_fixture.h"
+
+#include "core/database/daos/product_dao.h"
+#include "core/database/secondary_indexes.h"
+
+using namespace quorvane;
+using namespace quorvane::test;
+
+namespace {
+
+class SecondaryIndexTest : public DatabaseTest {
+protected:
+    QStringList indexNames() {
+        QStringList names;
+        for (const SqlRow& row : rawSelect(
+                 QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%' "
+                                "ORDER BY name")))
+            names.append(row.value(0).toString());
+        return names;
+    }
+    static QStringList expectedNames() {
+        QStringList names;
+        for (const SecondaryIndex& index : secondaryIndexes())
+            names.append(QString::fromLatin1(index.name));
+        names.sort();
+        return names;
+    }
+    QString plan(const QString& sql) {
+        QStringList steps;
+        for (const SqlRow& row : rawSelect(QStringLiteral("EXPLAIN QUERY PLAN ") + sql))
+            steps.append(row.value(QStringLiteral("detail")).toString());
+        return steps.join(QStringLiteral(" | "));
+    }
+};
+
+TEST_F(SecondaryIndexTest, OpenCreatesThemAndReopeningRestoresADroppedOne) {
+    ASSERT_EQ(indexNames(), expectedNames());
+    rawExecute(QStringLiteral("DROP INDEX idx_sale_items_sale_id"));
+    db.reset();
+    db = makeDatabase();
+    EXPECT_EQ(indexNames(), expectedNames());
+}
+
+// The reads that grow with the history must not scan whole tables.
+TEST_F(SecondaryIndexTest, HotQueriesSearchAnIndex) {
+    const struct {
+        const char* sql;
+        const char* index;
+    } cases[] = {
+        {"SELECT * FROM sale_items WHERE sale_id = 'x'", "idx_sale_items_sale_id"},
+        {"SELECT * FROM sale_payment_splits WHERE sale_id = 'x' ORDER BY id ASC",
+         "idx_sale_payment_splits_sale_id"},
+        {"SELECT * FROM stock_adjustments WHERE business_id = 'b' AND product_id = 'p' ORDER BY created_at "
+         "DESC",
+         "idx_stock_adjustments_product_id"},
+        {"SELECT * FROM sales WHERE business_id = 'b' AND order_status = 'open' ORDER BY created_at DESC, id "
+         "DESC",
+         "idx_sales_business_id_order_status_created_at"},
+        {"SELECT * FROM sales WHERE business_id = 'b' AND order_status = 'closed' AND created_at >= 5 "
+         "AND created_at < 9 ORDER BY created_at DESC",
+         "idx_sales_business_id_order_status_created_at (business_id=? AND order_status=? AND created_at>? "
+         "AND "
+         "created_at<?)"},
+        {"SELECT i.id FROM sale_items i INNER JOIN sales s ON s.id = i.sale_id WHERE s.business_id = 'b' "
+         "AND s.order_status = 'open'",
+         "idx_sale_items_sale_id"},
+    };
+    for (const auto& c : cases) {
+        const QString steps = plan(QString::fromLatin1(c.sql));
+        EXPECT_TRUE(steps.contains(QLatin1String(c.index))) << c.sql << "\n  plan: " << steps.toStdString();
+    }
+}
+
+// The catalogue comes back in the order it was stored, as screens expect.
+TEST_F(SecondaryIndexTest, UnorderedListKeepsInsertionOrder) {
+    const QString business = insertBusiness();
+    const QDateTime now = clock.now();
+    QStringList inserted;
+    for (const char* name : {"Zeta", "Alpha", "Mid"}) {
+        auto product = ProductsCompanion::insert(business, QString::fromLatin1(name), 1.0, now, now);
+        product.id = generateUuid();
+        inserted.append(product.id.value());
+        db->products().insert(product).waitForFinished();
+    }
+    QStringList read;
+    for (const Product& product : db->async(&ProductDao::listByBusiness, business).result())
+        read.append(product.id);
+    EXPECT_EQ(read, inserted);
+}
+
+} // namespace
