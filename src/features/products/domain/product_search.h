@@ -1,0 +1,74 @@
+#pragma once
+
+#include "features/products/domain/product_entity.h"
+
+#include <QFlags>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace quorvane {
+
+enum class ProductSearchField : unsigned {
+    name = 1u << 0,
+    sku = 1u << 1,
+    barcode = 1u << 2,
+    description = 1u << 3,
+    categoryName = 1u << 4,
+};
+Q_DECLARE_FLAGS(ProductSearchFields, ProductSearchField)
+Q_DECLARE_OPERATORS_FOR_FLAGS(ProductSearchFields)
+
+// The texts each screen searches.
+namespace productSearchFields {
+inline constexpr ProductSearchFields sale{ProductSearchField::name, ProductSearchField::sku,
+                                          ProductSearchField::barcode, ProductSearchField::description};
+inline constexpr ProductSearchFields catalogue = sale | ProductSearchField::categoryName;
+// The barcode is matched exactly there by the scan path, never as a substring.
+inline constexpr ProductSearchFields addItems{ProductSearchField::name, ProductSearchField::sku};
+} // namespace productSearchFields
+
+struct ProductSearchRequest {
+    QString text; // as typed; trimmed and lower-cased here
+    ProductSearchFields fields = productSearchFields::sale;
+    bool availableOnly = false;
+    std::optional<QString> categoryId; // none: every category
+};
+
+// A business's products held with their searchable texts already in lower
+// case, so a keystroke is a pass of substring tests over memory. Feed it every
+// new products list; only products whose texts changed are normalised again.
+class ProductSearch {
+public:
+    void setProducts(const QList<ProductEntity>& products);
+    // Category names by id, for the catalogue's search by category name.
+    void setCategoryNames(const QHash<QString, QString>& namesById);
+
+    const QList<ProductEntity>& products() const { return m_products; }
+    // The matching products, in the order of the held list.
+    QList<ProductEntity> filter(const ProductSearchRequest& request) const;
+    // A non-empty normalised query is contained in at least one of the fields'
+    // lower-cased texts; an empty one matches every product.
+    static QString normalisedQuery(const QString& text) { return text.trimmed().toLower(); }
+
+private:
+    struct Texts {
+        QString name;
+        QString sku;
+        QString barcode;
+        QString description;
+        QString categoryName;
+    };
+
+    Texts textsOf(const ProductEntity& product) const;
+    QString categoryNameOf(const std::optional<QString>& categoryId) const;
+    static bool matches(const Texts& texts, const QString& query, ProductSearchFields fields);
+
+    QList<ProductEntity> m_products;
+    QList<Texts> m_texts;                    // parallel to m_products
+    QHash<QString, QString> m_categoryNames; // lower-cased
+};
+
+} // namespace quorvane
