@@ -298,7 +298,8 @@ void BM_SearchKeystroke(benchmark::State& state) {
         state.range(0) == 0 ? productSearchFields::sale : productSearchFields::catalogue;
     int i = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(search.filter({typed.at(i++ % typed.size()), fields, true}).size());
+        benchmark::DoNotOptimize(
+            search.filter({typed.at(i++ % typed.size()), fields, true, std::nullopt}).size());
     state.SetLabel(state.range(0) == 0 ? "sale screen fields" : "catalogue fields");
 }
 BENCHMARK(BM_SearchKeystroke)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

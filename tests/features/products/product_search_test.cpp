@@ -35,7 +35,7 @@ protected:
         search.setCategoryNames({{"drinks", "Hot Drinks"}, {"fruit", "Fruit"}});
     }
     QStringList find(const QString& text, ProductSearchFields fields) const {
-        return ids(search.filter({text, fields}));
+        return ids(search.filter({text, fields, false, std::nullopt}));
     }
 
     ProductSearch search;
@@ -74,7 +74,8 @@ TEST_F(ProductSearchTest, AvailabilityAndCategoryNarrowTheTextMatch) {
     QList<ProductEntity> products = search.products();
     products[0].isAvailable = false;
     search.setProducts(products);
-    EXPECT_EQ(ids(search.filter({"e", productSearchFields::sale, true})), QStringList({"apple", "bare"}));
+    EXPECT_EQ(ids(search.filter({"e", productSearchFields::sale, true, std::nullopt})),
+              QStringList({"apple", "bare"}));
     EXPECT_EQ(ids(search.filter({"e", productSearchFields::sale, false, QStringLiteral("drinks")})),
               QStringList({"tea"}));
     EXPECT_EQ(ids(search.filter({"", productSearchFields::sale, true, QStringLiteral("fruit")})),
