@@ -64,6 +64,7 @@ TEST_F(ProductSearchTest, EachScreenSearchesItsOwnTexts) {
         {"fruit", catalogue, {"apple"}},
         // Texts are searched one by one, never joined.
         {"tea loose", catalogue, {}},
+        {"tea\x1fgt", catalogue, {}},
         {"a", addItems, {"tea", "bare"}},
     };
     for (const auto& c : cases)
@@ -86,6 +87,10 @@ TEST_F(ProductSearchTest, AvailabilityAndCategoryNarrowTheTextMatch) {
 // and added products are searched by their new texts, in the new order.
 TEST_F(ProductSearchTest, FollowsEveryNewListAndCategoryRename) {
     QList<ProductEntity> products = search.products();
+    products[2].name = QStringLiteral("Bare Bones");
+    search.setProducts(products);
+    EXPECT_EQ(find("bones", productSearchFields::sale), QStringList({"bare"}));
+
     products[0].name = QStringLiteral("Black Coffee");
     products.removeAt(1);
     products.prepend(product("tea2", "Mint Tea"));

@@ -4,20 +4,43 @@ namespace quorvane {
 
 namespace {
 
-QString lowered(const std::optional<QString>& text) {
-    return text ? text->toLower() : QString();
-}
+// Never typed into a search field; a query holding it is tested text by text.
+constexpr QChar kSeparator = QChar(0x1F);
+
+constexpr ProductSearchField kFieldOrder[] = {ProductSearchField::name, ProductSearchField::sku,
+                                              ProductSearchField::barcode, ProductSearchField::description,
+                                              ProductSearchField::categoryName};
 
 bool sameSearchTexts(const ProductEntity& a, const ProductEntity& b) {
     return a.name == b.name && a.sku == b.sku && a.barcode == b.barcode && a.description == b.description &&
            a.categoryId == b.categoryId;
 }
 
+// How many leading fields the set is, or -1 when it is not a leading run.
+int leadingRun(ProductSearchFields fields) {
+    int count = 0;
+    while (count < 5 && fields.testFlag(kFieldOrder[count]))
+        ++count;
+    for (int i = count; i < 5; ++i) {
+        if (fields.testFlag(kFieldOrder[i])) return -1;
+    }
+    return count;
+}
+
 } // namespace
 
 ProductSearch::Texts ProductSearch::textsOf(const ProductEntity& product) const {
-    return {product.name.toLower(), lowered(product.sku), lowered(product.barcode),
-            lowered(product.description), categoryNameOf(product.categoryId)};
+    const QString parts[5] = {product.name, product.sku.value_or(QString()),
+                              product.barcode.value_or(QString()), product.description.value_or(QString()),
+                              categoryNameOf(product.categoryId)};
+    Texts texts;
+    for (int i = 0; i < 5; ++i) {
+        texts.joined += parts[i].toLower();
+        texts.ends[i] = texts.joined.size();
+        texts.joined += kSeparator;
+    }
+    texts.joined.squeeze();
+    return texts;
 }
 
 QString ProductSearch::categoryNameOf(const std::optional<QString>& categoryId) const {
@@ -25,16 +48,25 @@ QString ProductSearch::categoryNameOf(const std::optional<QString>& categoryId) 
 }
 
 void ProductSearch::setProducts(const QList<ProductEntity>& products) {
-    QHash<QString, qsizetype> previous;
-    previous.reserve(m_products.size());
-    for (qsizetype i = 0; i < m_products.size(); ++i)
-        previous.insert(m_products.at(i).id, i);
     QList<Texts> texts;
     texts.reserve(products.size());
-    for (const ProductEntity& product : products) {
-        const auto found = previous.constFind(product.id);
-        if (found != previous.cend() && sameSearchTexts(m_products.at(*found), product)) {
-            texts.append(m_texts.at(*found));
+    // A new list is mostly the old one with a few rows changed in place.
+    QHash<QString, qsizetype> previous;
+    for (qsizetype i = 0; i < products.size(); ++i) {
+        const ProductEntity& product = products.at(i);
+        qsizetype old = -1;
+        if (i < m_products.size() && m_products.at(i).id == product.id) {
+            old = i;
+        } else {
+            if (previous.isEmpty()) {
+                previous.reserve(m_products.size());
+                for (qsizetype j = 0; j < m_products.size(); ++j)
+                    previous.insert(m_products.at(j).id, j);
+            }
+            old = previous.value(product.id, -1);
+        }
+        if (old >= 0 && sameSearchTexts(m_products.at(old), product)) {
+            texts.append(m_texts.at(old));
         } else {
             texts.append(textsOf(product));
         }
@@ -48,28 +80,41 @@ void ProductSearch::setCategoryNames(const QHash<QString, QString>& namesById) {
     for (auto it = namesById.cbegin(); it != namesById.cend(); ++it)
         m_categoryNames.insert(it.key(), it.value().toLower());
     for (qsizetype i = 0; i < m_products.size(); ++i)
-        m_texts[i].categoryName = categoryNameOf(m_products.at(i).categoryId);
+        m_texts[i] = textsOf(m_products.at(i));
 }
 
-bool ProductSearch::matches(const Texts& texts, const QString& query, ProductSearchFields fields) {
-    return (fields.testFlag(ProductSearchField::name) && texts.name.contains(query)) ||
-           (fields.testFlag(ProductSearchField::sku) && texts.sku.contains(query)) ||
-           (fields.testFlag(ProductSearchField::barcode) && texts.barcode.contains(query)) ||
-           (fields.testFlag(ProductSearchField::description) && texts.description.contains(query)) ||
-           (fields.testFlag(ProductSearchField::categoryName) && texts.categoryName.contains(query));
+bool ProductSearch::matches(const Texts& texts, QStringView query, ProductSearchFields fields) const {
+    const QStringView joined(texts.joined);
+    const int run = query.contains(kSeparator) ? -1 : leadingRun(fields);
+    if (run >= 0) return run > 0 && joined.left(texts.ends[run - 1]).contains(query);
+    qsizetype start = 0;
+    for (int i = 0; i < 5; ++i) {
+        if (fields.testFlag(kFieldOrder[i]) && joined.mid(start, texts.ends[i] - start).contains(query))
+            return true;
+        start = texts.ends[i] + 1;
+    }
+    return false;
 }
 
-QList<ProductEntity> ProductSearch::filter(const ProductSearchRequest& request) const {
+QList<qsizetype> ProductSearch::matchingIndexes(const ProductSearchRequest& request) const {
     const QString query = normalisedQuery(request.text);
-    if (query.isEmpty() && !request.availableOnly && !request.categoryId) return m_products;
-    QList<ProductEntity> shown;
+    QList<qsizetype> shown;
     for (qsizetype i = 0; i < m_products.size(); ++i) {
         const ProductEntity& product = m_products.at(i);
         if (request.availableOnly && !product.isAvailable) continue;
         if (request.categoryId && product.categoryId != request.categoryId) continue;
         if (!query.isEmpty() && !matches(m_texts.at(i), query, request.fields)) continue;
-        shown.append(product);
+        shown.append(i);
     }
+    return shown;
+}
+
+QList<ProductEntity> ProductSearch::filter(const ProductSearchRequest& request) const {
+    if (normalisedQuery(request.text).isEmpty() && !request.availableOnly && !request.categoryId)
+        return m_products;
+    QList<ProductEntity> shown;
+    for (const qsizetype i : matchingIndexes(request))
+        shown.append(m_products.at(i));
     return shown;
 }
 

@@ -6,7 +6,9 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringView>
 
+#include <array>
 #include <optional>
 
 namespace quorvane {
@@ -47,6 +49,8 @@ public:
     void setCategoryNames(const QHash<QString, QString>& namesById);
 
     const QList<ProductEntity>& products() const { return m_products; }
+    // The positions in products() of the matching products, in list order.
+    QList<qsizetype> matchingIndexes(const ProductSearchRequest& request) const;
     // The matching products, in the order of the held list.
     QList<ProductEntity> filter(const ProductSearchRequest& request) const;
     // A non-empty normalised query is contained in at least one of the fields'
@@ -54,17 +58,18 @@ public:
     static QString normalisedQuery(const QString& text) { return text.trimmed().toLower(); }
 
 private:
+    // The lower-cased texts in field order (name, SKU, barcode, description,
+    // category name), each followed by a separator, and where each one ends.
+    // Every screen searches a leading run of them, so one substring test over
+    // that run answers a product; the separator keeps a match inside a text.
     struct Texts {
-        QString name;
-        QString sku;
-        QString barcode;
-        QString description;
-        QString categoryName;
+        QString joined;
+        std::array<qsizetype, 5> ends{};
     };
 
     Texts textsOf(const ProductEntity& product) const;
     QString categoryNameOf(const std::optional<QString>& categoryId) const;
-    static bool matches(const Texts& texts, const QString& query, ProductSearchFields fields);
+    bool matches(const Texts& texts, QStringView query, ProductSearchFields fields) const;
 
     QList<ProductEntity> m_products;
     QList<Texts> m_texts;                    // parallel to m_products
