@@ -94,7 +94,7 @@ public:
 
     void run() {
         const qint64 now = QDateTime::currentSecsSinceEpoch();
-        const QByteArray saleId = "raw-sale-" + QByteArray::number(++m_count);
+        const QByteArray saleId = "raw-sale-" + QByteArray::number(++s_count);
         rawExec(m_db, "BEGIN IMMEDIATE");
         for (int i = 0; i < m_products.size(); ++i)
             m_readProducts->text(i + 1, m_products.at(i));
@@ -140,7 +140,7 @@ private:
     sqlite3* m_db = nullptr;
     QByteArray m_business;
     QList<QByteArray> m_products;
-    qint64 m_count = 0;
+    static inline qint64 s_count = 0; // sale ids stay unique over every run on one store
     std::unique_ptr<RawStatement> m_readProducts, m_device, m_sequence, m_sale, m_split, m_item, m_stock,
         m_movement;
 };
@@ -288,7 +288,8 @@ ProductSearch& largeSearch() {
     return search;
 }
 
-// One keystroke: the whole catalogue filtered by the text typed so far.
+// One keystroke: the whole catalogue filtered by the text typed so far, as
+// the positions a product grid shows.
 void BM_SearchKeystroke(benchmark::State& state) {
     ProductSearch& search = largeSearch();
     const QStringList typed{QStringLiteral("c"),       QStringLiteral("co"),       QStringLiteral("cof"),
@@ -299,7 +300,7 @@ void BM_SearchKeystroke(benchmark::State& state) {
     int i = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(
-            search.filter({typed.at(i++ % typed.size()), fields, true, std::nullopt}).size());
+            search.matchingIndexes({typed.at(i++ % typed.size()), fields, true, std::nullopt}).size());
     state.SetLabel(state.range(0) == 0 ? "sale screen fields" : "catalogue fields");
 }
 BENCHMARK(BM_SearchKeystroke)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
