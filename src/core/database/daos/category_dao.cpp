@@ -18,20 +18,12 @@ LiveQuerySubscription CategoryDao::watchByBusiness(const QString& businessId, QO
                                    std::move(onError));
 }
 
-QFuture<QList<Category>> CategoryDao::listByBusiness(const QString& businessId) const {
-    return m_db.run([this, businessId](SqlConnection& c) { return listByBusiness(c, businessId); });
-}
-
 QList<Category> CategoryDao::listByBusiness(SqlConnection& c, const QString& businessId) const {
     return m_db.categories().select(c, kOfBusiness, {businessId});
 }
 
 std::optional<Category> CategoryDao::getById(SqlConnection& c, const QString& id) const {
     return m_db.categories().selectOne(c, QStringLiteral("id = ?"), {id});
-}
-
-QFuture<QString> CategoryDao::insertCategory(const CategoriesCompanion& companion) const {
-    return m_db.run([this, companion](SqlConnection& c) { return insertCategory(c, companion); });
 }
 
 QString CategoryDao::insertCategory(SqlConnection& c, const CategoriesCompanion& companion) const {
@@ -41,28 +33,24 @@ QString CategoryDao::insertCategory(SqlConnection& c, const CategoriesCompanion&
     return withId.id.value();
 }
 
-QFuture<bool> CategoryDao::updateCategory(const CategoriesCompanion& companion) const {
-    return m_db.run([this, companion](SqlConnection& c) { return updateCategory(c, companion); });
-}
-
 bool CategoryDao::updateCategory(SqlConnection& c, const CategoriesCompanion& companion) const {
     return m_db.categories().replace(c, companion);
-}
-
-QFuture<int> CategoryDao::deleteCategory(const QString& id) const {
-    return m_db.transaction([this, id](SqlConnection& c) { return deleteCategory(c, id); });
 }
 
 int CategoryDao::deleteCategory(SqlConnection& c, const QString& id) const {
     // Foreign keys are off, so the declared ON DELETE SET NULL is done here.
     // Written through the table object: the products become pending and
     // product lists refresh.
-    ProductsCompanion noCategory;
-    noCategory.categoryId = std::optional<QString>();
-    m_db.products().write(c, noCategory, QStringLiteral("category_id = ?"), {id});
-    const int deleted = c.execute(QStringLiteral("DELETE FROM categories WHERE id = ?"), {id});
-    if (deleted > 0) c.markTableChanged(m_db.categories().aliasName());
-    return deleted;
+    // One transaction (a savepoint inside the caller's), so no product is
+    // left without its category when the delete fails.
+    return c.transaction([&](SqlConnection& t) {
+        ProductsCompanion noCategory;
+        noCategory.categoryId = std::optional<QString>();
+        m_db.products().write(t, noCategory, QStringLiteral("category_id = ?"), {id});
+        const int deleted = t.execute(QStringLiteral("DELETE FROM categories WHERE id = ?"), {id});
+        if (deleted > 0) t.markTableChanged(m_db.categories().aliasName());
+        return deleted;
+    });
 }
 
 } // namespace quorvane

@@ -38,7 +38,7 @@ QFuture<QList<CategoryEntity>> CategoryRepositoryImpl::listByBusiness(const QStr
 QFuture<QString> CategoryRepositoryImpl::create(const CategoryEntity& entity) {
     auto companion = CategoriesCompanion::insert(entity.businessId, entity.name, entity.createdAt);
     companion.iconName = entity.iconName;
-    return m_db.categoryDao().insertCategory(companion);
+    return m_db.async(&CategoryDao::insertCategory, companion);
 }
 
 QFuture<void> CategoryRepositoryImpl::update(const CategoryEntity& entity) {
