@@ -65,7 +65,8 @@ AppDatabase::AppDatabase(const AppConfig& config, Clock& clock, QString director
     : AppDatabase(config.databaseName, clock, std::move(directory), parent) {}
 
 AppDatabase::AppDatabase(QString databaseName, Clock& clock, QString directory, QObject* parent)
-    : DatabaseExecutor(withLocalTimeZonePinned([this] { return open(); }), parent)
+    : DatabaseExecutor(
+          withLocalTimeZonePinned([this] { return open(); }), [this] { return openReader(); }, parent)
     , m_databaseName(std::move(databaseName))
     , m_directory(std::move(directory))
     , m_clock(clock)
@@ -195,18 +196,28 @@ void AppDatabase::createSchema(SqlConnection& connection) const {
     ensureSyncTombstonesTable(connection);
 }
 
-std::unique_ptr<SqlConnection> AppDatabase::open() {
-    setSqliteTempDirectoryOnce();
+QString AppDatabase::filePath() const {
     const QString directory = m_directory.isEmpty() ? documentsDirectory() : m_directory;
     if (directory.isEmpty() || !QDir().mkpath(directory)) {
         throw StateException(QStringLiteral("The documents directory is not available"));
     }
-    auto connection =
-        std::make_unique<SqlConnection>(QDir(directory).filePath(m_databaseName + QStringLiteral(".sqlite")));
+    return QDir(directory).filePath(m_databaseName + QStringLiteral(".sqlite"));
+}
+
+// Readers open once the writer has created the file and its schema.
+std::unique_ptr<SqlConnection> AppDatabase::openReader() const {
+    return std::make_unique<SqlConnection>(filePath(), SqlConnection::Access::readOnly);
+}
+
+std::unique_ptr<SqlConnection> AppDatabase::open() {
+    setSqliteTempDirectoryOnce();
+    auto connection = std::make_unique<SqlConnection>(filePath());
     // Foreign keys stay off (SQLite's default): pulled rows arrive child before
-    // parent. WAL with FULL sync so a stored sale survives a power loss.
+    // parent. WAL with FULL sync so a stored sale survives a power loss. The
+    // WAL is checkpointed off the commit path; the limit trims its file after.
     connection->execute(QStringLiteral("PRAGMA journal_mode = WAL"));
     connection->execute(QStringLiteral("PRAGMA synchronous = FULL"));
+    connection->execute(QStringLiteral("PRAGMA journal_size_limit = 16777216"));
 
     const auto versionRow = connection->selectOne(QStringLiteral("PRAGMA user_version"));
     const int stored = versionRow ? int(versionRow->value(0).toLongLong()) : 0;

@@ -164,7 +164,9 @@ private:
     StockAdjustmentDao& daoOf(const StockAdjustmentDao*) const { return *m_stockAdjustmentDao; }
     SyncDao& daoOf(const SyncDao*) const { return *m_syncDao; }
 
+    QString filePath() const;
     std::unique_ptr<SqlConnection> open();
+    std::unique_ptr<SqlConnection> openReader() const;
     void createSchema(SqlConnection& connection) const;
 
     QString m_databaseName;

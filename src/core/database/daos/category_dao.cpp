@@ -19,7 +19,11 @@ LiveQuerySubscription CategoryDao::watchByBusiness(const QString& businessId, QO
 }
 
 QList<Category> CategoryDao::listByBusiness(SqlConnection& c, const QString& businessId) const {
-    return m_db.categories().select(c, kOfBusiness, {businessId});
+    return m_db.categories().select(c, ofBusiness(businessId));
+}
+
+TableQuery CategoryDao::ofBusiness(const QString& businessId) {
+    return {kOfBusiness, {businessId}, {}, -1};
 }
 
 std::optional<Category> CategoryDao::getById(SqlConnection& c, const QString& id) const {

@@ -24,6 +24,7 @@ public:
     LiveQuerySubscription watchByBusiness(const QString& businessId, QObject* context,
                                           RowsCallback<Category> onData, ErrorCallback onError = {}) const;
     QList<Category> listByBusiness(SqlConnection& c, const QString& businessId) const;
+    static TableQuery ofBusiness(const QString& businessId);
 
     std::optional<Category> getById(SqlConnection& c, const QString& id) const;
 

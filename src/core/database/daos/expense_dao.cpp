@@ -18,7 +18,11 @@ LiveQuerySubscription ExpenseDao::watchByBusiness(const QString& businessId, QOb
 }
 
 QList<Expense> ExpenseDao::listByBusiness(SqlConnection& c, const QString& businessId) const {
-    return m_db.expenses().select(c, kLiveOfBusiness, {businessId}, kNewestFirst);
+    return m_db.expenses().select(c, ofBusiness(businessId));
+}
+
+TableQuery ExpenseDao::ofBusiness(const QString& businessId) {
+    return {kLiveOfBusiness, {businessId}, kNewestFirst, -1};
 }
 
 std::optional<Expense> ExpenseDao::getById(SqlConnection& c, const QString& id) const {

@@ -24,6 +24,7 @@ public:
     LiveQuerySubscription watchByBusiness(const QString& businessId, QObject* context,
                                           RowsCallback<Expense> onData, ErrorCallback onError = {}) const;
     QList<Expense> listByBusiness(SqlConnection& c, const QString& businessId) const;
+    static TableQuery ofBusiness(const QString& businessId);
 
     // Soft-deleted or not.
     std::optional<Expense> getById(SqlConnection& c, const QString& id) const;

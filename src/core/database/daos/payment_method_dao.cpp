@@ -28,7 +28,11 @@ QFuture<QList<PaymentMethod>> PaymentMethodDao::listActiveForBusiness(const QStr
 
 QList<PaymentMethod> PaymentMethodDao::listActiveForBusiness(SqlConnection& c,
                                                              const QString& businessId) const {
-    return m_db.paymentMethods().select(c, kActiveForBusiness, {businessId}, kBySortOrder);
+    return m_db.paymentMethods().select(c, activeForBusiness(businessId));
+}
+
+TableQuery PaymentMethodDao::activeForBusiness(const QString& businessId) {
+    return {kActiveForBusiness, {businessId}, kBySortOrder, -1};
 }
 
 QFuture<qint64> PaymentMethodDao::countActiveForBusiness(const QString& businessId) const {

@@ -29,6 +29,7 @@ public:
                                                  ErrorCallback onError = {}) const;
     QFuture<QList<PaymentMethod>> listActiveForBusiness(const QString& businessId) const;
     QList<PaymentMethod> listActiveForBusiness(SqlConnection& c, const QString& businessId) const;
+    static TableQuery activeForBusiness(const QString& businessId);
 
     QFuture<qint64> countActiveForBusiness(const QString& businessId) const;
     qint64 countActiveForBusiness(SqlConnection& c, const QString& businessId) const;

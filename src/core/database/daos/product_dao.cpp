@@ -13,12 +13,17 @@ const QString kOfBusiness = QStringLiteral("business_id = ?");
 
 LiveQuerySubscription ProductDao::watchByBusiness(const QString& businessId, QObject* context,
                                                   RowsCallback<Product> onData, ErrorCallback onError) const {
-    return m_db.products().watch(kOfBusiness, {businessId}, {}, context, std::move(onData),
-                                 std::move(onError));
+    return m_db.products().watch<Product>(
+        ofBusiness(businessId), [](const Product& row) { return row; }, context, std::move(onData),
+        std::move(onError));
 }
 
 QList<Product> ProductDao::listByBusiness(SqlConnection& c, const QString& businessId) const {
-    return m_db.products().select(c, kOfBusiness, {businessId});
+    return m_db.products().select(c, ofBusiness(businessId));
+}
+
+TableQuery ProductDao::ofBusiness(const QString& businessId) {
+    return {kOfBusiness, {businessId}, {}, -1};
 }
 
 std::optional<Product> ProductDao::getById(SqlConnection& c, const QString& id) const {

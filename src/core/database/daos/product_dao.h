@@ -25,6 +25,7 @@ public:
     LiveQuerySubscription watchByBusiness(const QString& businessId, QObject* context,
                                           RowsCallback<Product> onData, ErrorCallback onError = {}) const;
     QList<Product> listByBusiness(SqlConnection& c, const QString& businessId) const;
+    static TableQuery ofBusiness(const QString& businessId);
 
     std::optional<Product> getById(SqlConnection& c, const QString& id) const;
 

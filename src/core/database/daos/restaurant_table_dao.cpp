@@ -25,7 +25,11 @@ QFuture<QList<RestaurantTable>> RestaurantTableDao::listActiveByBusiness(const Q
 
 QList<RestaurantTable> RestaurantTableDao::listActiveByBusiness(SqlConnection& c,
                                                                 const QString& businessId) const {
-    return m_db.restaurantTables().select(c, kActiveOfBusiness, {businessId}, kByNumberThenName);
+    return m_db.restaurantTables().select(c, activeOfBusiness(businessId));
+}
+
+TableQuery RestaurantTableDao::activeOfBusiness(const QString& businessId) {
+    return {kActiveOfBusiness, {businessId}, kByNumberThenName, -1};
 }
 
 QFuture<void> RestaurantTableDao::seedDefaultsForBusiness(const QString& businessId) const {

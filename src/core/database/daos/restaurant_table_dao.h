@@ -25,6 +25,7 @@ public:
                                                 ErrorCallback onError = {}) const;
     QFuture<QList<RestaurantTable>> listActiveByBusiness(const QString& businessId) const;
     QList<RestaurantTable> listActiveByBusiness(SqlConnection& c, const QString& businessId) const;
+    static TableQuery activeOfBusiness(const QString& businessId);
 
     // The takeaway table (number 0) unless one exists, and Table 1 and
     // Table 2 for a business that never had a table.

@@ -75,7 +75,11 @@ QFuture<QList<SalePaymentSplit>> SaleDaoQueries::paymentSplitsForSale(const QStr
 }
 
 QList<Sale> SaleDaoQueries::closedByBusiness(SqlConnection& c, const QString& businessId) const {
-    return m_db.sales().select(c, kClosedOfBusiness, {businessId});
+    return m_db.sales().select(c, closedOfBusiness(businessId));
+}
+
+TableQuery SaleDaoQueries::closedOfBusiness(const QString& businessId) {
+    return {kClosedOfBusiness, {businessId}, {}, -1};
 }
 
 LiveQuerySubscription SaleDaoQueries::watchByBusiness(const QString& businessId, QObject* context,
@@ -86,7 +90,11 @@ LiveQuerySubscription SaleDaoQueries::watchByBusiness(const QString& businessId,
 }
 
 QList<Sale> SaleDaoQueries::openByBusiness(SqlConnection& c, const QString& businessId) const {
-    return m_db.sales().select(c, kOpenOfBusiness, {businessId}, kNewestFirst);
+    return m_db.sales().select(c, openOfBusiness(businessId));
+}
+
+TableQuery SaleDaoQueries::openOfBusiness(const QString& businessId) {
+    return {kOpenOfBusiness, {businessId}, kNewestFirst, -1};
 }
 
 LiveQuerySubscription SaleDaoQueries::watchOpenByBusiness(const QString& businessId, QObject* context,

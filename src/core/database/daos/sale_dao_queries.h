@@ -67,10 +67,12 @@ public:
 
     // The closed sales of a business, in no defined order.
     QList<Sale> closedByBusiness(SqlConnection& c, const QString& businessId) const;
+    static TableQuery closedOfBusiness(const QString& businessId);
     LiveQuerySubscription watchByBusiness(const QString& businessId, QObject* context,
                                           RowsCallback<Sale> onData, ErrorCallback onError = {}) const;
     // The open orders of a business, newest first.
     QList<Sale> openByBusiness(SqlConnection& c, const QString& businessId) const;
+    static TableQuery openOfBusiness(const QString& businessId);
     LiveQuerySubscription watchOpenByBusiness(const QString& businessId, QObject* context,
                                               RowsCallback<Sale> onData, ErrorCallback onError = {}) const;
 

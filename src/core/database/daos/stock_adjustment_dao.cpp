@@ -15,30 +15,35 @@ const QString kNewestFirst = QStringLiteral("created_at DESC");
 LiveQuerySubscription StockAdjustmentDao::watchByBusiness(const QString& businessId, QObject* context,
                                                           RowsCallback<StockAdjustment> onData,
                                                           ErrorCallback onError) const {
-    return m_db.watch(
-        {m_db.stockAdjustments().aliasName()},
-        [this, businessId](SqlConnection& c) { return listByBusiness(c, businessId); }, context,
-        std::move(onData), std::move(onError));
+    return m_db.stockAdjustments().watch<StockAdjustment>(
+        ofBusiness(businessId), [](const StockAdjustment& row) { return row; }, context, std::move(onData),
+        std::move(onError));
 }
 
 QList<StockAdjustment> StockAdjustmentDao::listByBusiness(SqlConnection& c, const QString& businessId) const {
-    return m_db.stockAdjustments().select(c, kOfBusiness, {businessId}, kNewestFirst, businessHistoryLimit);
+    return m_db.stockAdjustments().select(c, ofBusiness(businessId));
+}
+
+TableQuery StockAdjustmentDao::ofBusiness(const QString& businessId) {
+    return {kOfBusiness, {businessId}, kNewestFirst, businessHistoryLimit};
 }
 
 LiveQuerySubscription StockAdjustmentDao::watchByProduct(const QString& businessId, const QString& productId,
                                                          QObject* context,
                                                          RowsCallback<StockAdjustment> onData,
                                                          ErrorCallback onError) const {
-    return m_db.watch(
-        {m_db.stockAdjustments().aliasName()},
-        [this, businessId, productId](SqlConnection& c) { return listByProduct(c, businessId, productId); },
-        context, std::move(onData), std::move(onError));
+    return m_db.stockAdjustments().watch<StockAdjustment>(
+        ofProduct(businessId, productId), [](const StockAdjustment& row) { return row; }, context,
+        std::move(onData), std::move(onError));
 }
 
 QList<StockAdjustment> StockAdjustmentDao::listByProduct(SqlConnection& c, const QString& businessId,
                                                          const QString& productId) const {
-    return m_db.stockAdjustments().select(c, kOfProduct, {businessId, productId}, kNewestFirst,
-                                          productHistoryLimit);
+    return m_db.stockAdjustments().select(c, ofProduct(businessId, productId));
+}
+
+TableQuery StockAdjustmentDao::ofProduct(const QString& businessId, const QString& productId) {
+    return {kOfProduct, {businessId, productId}, kNewestFirst, productHistoryLimit};
 }
 
 QFuture<void> StockAdjustmentDao::applyAdjustment(const QString& businessId, const QString& productId,

@@ -28,12 +28,14 @@ public:
                                           RowsCallback<StockAdjustment> onData,
                                           ErrorCallback onError = {}) const;
     QList<StockAdjustment> listByBusiness(SqlConnection& c, const QString& businessId) const;
+    static TableQuery ofBusiness(const QString& businessId);
     // The newest 500 movements of one product, newest first.
     LiveQuerySubscription watchByProduct(const QString& businessId, const QString& productId,
                                          QObject* context, RowsCallback<StockAdjustment> onData,
                                          ErrorCallback onError = {}) const;
     QList<StockAdjustment> listByProduct(SqlConnection& c, const QString& businessId,
                                          const QString& productId) const;
+    static TableQuery ofProduct(const QString& businessId, const QString& productId);
 
     // Changes the product's stock by quantityDelta and records the movement,
     // both or neither. Fails with StateException "Product not found" or

@@ -2,6 +2,7 @@
 
 #include "core/database/database_errors.h"
 #include "core/database/sql/sql_connection.h"
+#include "core/database/sql/table_changes.h"
 
 #include <QFuture>
 #include <QMutex>
@@ -63,18 +64,23 @@ private:
     std::shared_ptr<detail::LiveQueryControl> m_control;
 };
 
-// Runs SQLite work on one worker thread that owns the connection. Bodies are
-// plain synchronous code; their results (or exceptions, with their type kept)
-// come back as QFutures. Live queries re-run after committed writes to the
-// tables they read.
+// Runs SQLite work off the callers' threads. Writes go to one worker thread
+// that owns the writer connection, in the order they were asked for; reads
+// and live queries go to a small pool of read-only connections (WAL readers),
+// so neither waits behind the other. A read starts only once every write
+// asked for before it has committed, so it sees them. Results (or exceptions,
+// with their type kept) come back as QFutures; live queries re-read after
+// committed writes to the tables they read.
 class DatabaseExecutor : public QObject {
     Q_OBJECT
 public:
     using ConnectionOpener = std::function<std::unique_ptr<SqlConnection>()>;
 
     // The opener runs on the worker at the first statement; what it throws is
-    // kept and raised again for every later statement.
-    explicit DatabaseExecutor(ConnectionOpener opener, QObject* parent = nullptr);
+    // kept and raised again for every later statement. The reader opener runs
+    // on a reader thread once the writer is open (so the schema exists) and
+    // must return a connection that refuses writes.
+    DatabaseExecutor(ConnectionOpener opener, ConnectionOpener readerOpener, QObject* parent = nullptr);
     ~DatabaseExecutor() override;
 
     template <typename F>
@@ -86,34 +92,14 @@ public:
     // for itself forever.
     template <typename F>
     QFuture<ResultOf<F>> run(F body) {
-        using R = ResultOf<F>;
-        if (isWorkerThread()) {
-            throw StateException(QStringLiteral(
-                "A database body must use the connection it was given, not start another operation"));
-        }
-        auto promise = std::make_shared<QPromise<R>>();
-        QFuture<R> future = promise->future();
-        promise->start();
-        auto shared = std::make_shared<F>(std::move(body));
-        const bool queued =
-            enqueue([promise, shared](SqlConnection* connection, std::exception_ptr openError) {
-                try {
-                    if (openError) std::rethrow_exception(openError);
-                    if constexpr (std::is_void_v<R>) {
-                        (*shared)(*connection);
-                    } else {
-                        promise->addResult((*shared)(*connection));
-                    }
-                } catch (...) {
-                    promise->setException(std::current_exception());
-                }
-                promise->finish();
-            });
-        if (!queued) {
-            promise->setException(std::make_exception_ptr(DatabaseClosedException()));
-            promise->finish();
-        }
-        return future;
+        return submit(std::move(body), false);
+    }
+
+    // Runs body(connection) on a reader, in one read transaction, after the
+    // writes asked for before it. The connection refuses writes.
+    template <typename F>
+    QFuture<ResultOf<F>> read(F body) {
+        return submit(std::move(body), true);
     }
 
     // Runs body(connection) inside one transaction (a savepoint when the
@@ -133,7 +119,7 @@ public:
     // a table object would (for writers that use raw SQL, such as sync).
     void notifyTablesChanged(const QSet<QString>& tables);
 
-    // Runs query on the worker now and again after each committed change to
+    // Runs query on a reader now and again after each committed change to
     // one of the tables; each result is handed to onResult on the context's
     // thread. When several results pile up before delivery, only the last
     // one is delivered.
@@ -141,6 +127,22 @@ public:
     LiveQuerySubscription watch(const QSet<QString>& tables, F query, QObject* context, OnResult onResult,
                                 std::function<void(std::exception_ptr)> onError = {}) {
         using R = ResultOf<F>;
+        return watchChanges<R>(
+            tables,
+            [query = std::move(query)](SqlConnection& connection, const TableChanges*) mutable {
+                return std::optional<R>(query(connection));
+            },
+            context, std::move(onResult), std::move(onError));
+    }
+
+    // The general form: step(connection, changes) runs first with no changes
+    // (read everything) and then with what the commits since its last run
+    // changed; it returns the new result, or nothing when that result is
+    // unchanged. Runs of one query never overlap.
+    template <typename R, typename Step, typename OnResult>
+    LiveQuerySubscription watchChanges(const QSet<QString>& tables, Step step, QObject* context,
+                                       OnResult onResult,
+                                       std::function<void(std::exception_ptr)> onError = {}) {
         struct Delivery {
             std::optional<R> latest;
             std::exception_ptr error;
@@ -162,19 +164,21 @@ public:
             }
         };
         QPointer<QObject> target(context);
-        Runner runner = [query = std::move(query), control, delivery, deliver,
-                         target](SqlConnection* connection, std::exception_ptr openError) mutable {
+        Runner runner = [step = std::move(step), control, delivery, deliver,
+                         target](SqlConnection* connection, std::exception_ptr openError,
+                                 const TableChanges* changes) mutable {
             std::optional<R> result;
             std::exception_ptr error = openError;
             if (!error) {
                 try {
-                    result.emplace(query(*connection));
+                    result = step(*connection, changes);
                 } catch (...) {
                     error = std::current_exception();
                 }
             }
             QMutexLocker locker(&control->mutex);
             if (control->cancelled) return false;
+            if (!result && !error) return true;
             delivery->latest = std::move(result);
             delivery->error = error;
             if (!delivery->posted) {
@@ -189,10 +193,11 @@ public:
         return LiveQuerySubscription(control);
     }
 
-    // Waits for the queued work, closes the connection and refuses every later
-    // statement with DatabaseClosedException.
+    // Waits for the queued work, closes the connections and refuses every
+    // later statement with DatabaseClosedException.
     QFuture<void> close();
     bool isClosed() const;
+    // True on the worker and on the readers.
     bool isWorkerThread() const;
 
 protected:
@@ -203,10 +208,42 @@ protected:
 private:
     using Job = std::function<void(SqlConnection*, std::exception_ptr)>;
     // Returns false when the query was cancelled and should be dropped.
-    using Runner = std::function<bool(SqlConnection*, std::exception_ptr)>;
+    using Runner = std::function<bool(SqlConnection*, std::exception_ptr, const TableChanges*)>;
     struct Worker;
 
+    template <typename F>
+    QFuture<ResultOf<F>> submit(F body, bool reading) {
+        using R = ResultOf<F>;
+        if (isWorkerThread()) {
+            throw StateException(QStringLiteral(
+                "A database body must use the connection it was given, not start another operation"));
+        }
+        auto promise = std::make_shared<QPromise<R>>();
+        QFuture<R> future = promise->future();
+        promise->start();
+        auto shared = std::make_shared<F>(std::move(body));
+        Job job = [promise, shared](SqlConnection* connection, std::exception_ptr openError) {
+            try {
+                if (openError) std::rethrow_exception(openError);
+                if constexpr (std::is_void_v<R>) {
+                    (*shared)(*connection);
+                } else {
+                    promise->addResult((*shared)(*connection));
+                }
+            } catch (...) {
+                promise->setException(std::current_exception());
+            }
+            promise->finish();
+        };
+        if (!(reading ? enqueueRead(std::move(job)) : enqueue(std::move(job)))) {
+            promise->setException(std::make_exception_ptr(DatabaseClosedException()));
+            promise->finish();
+        }
+        return future;
+    }
+
     bool enqueue(Job job);
+    bool enqueueRead(Job job);
     void addLiveQuery(const QSet<QString>& tables, Runner runner,
                       std::shared_ptr<detail::LiveQueryControl> control);
 

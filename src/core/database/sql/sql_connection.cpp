@@ -46,10 +46,11 @@ QVariant columnValue(sqlite3_stmt* statement, int column) {
 
 } // namespace
 
-SqlConnection::SqlConnection(const QString& filePath) {
+SqlConnection::SqlConnection(const QString& filePath, Access access) {
     const QByteArray path = filePath.toUtf8();
-    const int rc =
-        sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int flags =
+        access == Access::readOnly ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    const int rc = sqlite3_open_v2(path.constData(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString message =
             m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
@@ -59,6 +60,7 @@ SqlConnection::SqlConnection(const QString& filePath) {
     }
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, 5000);
+    if (access == Access::readOnly) execute(QStringLiteral("PRAGMA query_only = ON"));
 }
 
 SqlConnection::~SqlConnection() {

@@ -22,8 +22,12 @@ namespace quorvane {
 // AppDatabase::run/transaction receive it.
 class SqlConnection {
 public:
-    // Opens (or creates) the file; throws SqliteException on failure.
-    explicit SqlConnection(const QString& filePath);
+    enum class Access { readWrite, readOnly };
+
+    // Opens (or creates) the file; throws SqliteException on failure. A
+    // read-only connection opens an existing file and refuses every write
+    // (it may still checkpoint the WAL, which changes no data).
+    explicit SqlConnection(const QString& filePath, Access access = Access::readWrite);
     ~SqlConnection();
     SqlConnection(const SqlConnection&) = delete;
     SqlConnection& operator=(const SqlConnection&) = delete;

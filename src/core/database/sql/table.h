@@ -3,6 +3,7 @@
 #include "core/database/database_errors.h"
 #include "core/database/sql/column.h"
 #include "core/database/sql/database_executor.h"
+#include "core/database/sql/live_rows.h"
 #include "core/database/sql/sql_connection.h"
 #include "core/utils/money_units.h"
 #include "core/utils/uuid.h"
@@ -550,17 +551,28 @@ public:
             return table.select(c, where, params, orderBy);
         });
     }
-    // A live select of this table alone.
+    // Rows of a list query, in the order its live form keeps.
+    QList<Row> select(SqlConnection& connection, const TableQuery& query) const {
+        return select(connection, query.where, query.params,
+                      detail::ListOrder::parse(query.orderBy).orderBySql(), query.limit);
+    }
+
+    // A live select of this table alone, patched row by row after each commit.
     template <typename OnResult>
     LiveQuerySubscription watch(const QString& where, const QVariantList& params, const QString& orderBy,
                                 QObject* context, OnResult onResult,
                                 std::function<void(std::exception_ptr)> onError = {}) const {
-        return database().watch(
-            {aliasName()},
-            [table = *this, where, params, orderBy](SqlConnection& c) {
-                return table.select(c, where, params, orderBy);
-            },
-            context, std::move(onResult), std::move(onError));
+        return watch<Row>(
+            TableQuery{where, params, orderBy, -1}, [](const Row& row) { return row; }, context,
+            std::move(onResult), std::move(onError));
+    }
+    // The same for a list query, each row mapped by map on the reader.
+    template <typename Entity, typename OnResult>
+    LiveQuerySubscription watch(TableQuery query, std::function<Entity(const Row&)> map, QObject* context,
+                                OnResult onResult,
+                                std::function<void(std::exception_ptr)> onError = {}) const {
+        return watchRows<TableObject, Entity>(database(), *this, std::move(query), std::move(map), context,
+                                              std::move(onResult), std::move(onError));
     }
 
     bool operator==(const TableObject& other) const { return aliasName() == other.aliasName(); }

@@ -22,11 +22,9 @@ QList<CategoryEntity> toEntities(const QList<Category>& rows) {
 LiveSubscription CategoryRepositoryImpl::watchByBusiness(const QString& businessId, QObject* context,
                                                          std::function<void(QList<CategoryEntity>)> onData,
                                                          std::function<void(std::exception_ptr)> onError) {
-    const CategoryDao* dao = &m_db.categoryDao();
-    return m_db.watch(
-        {m_db.categories().aliasName()},
-        [dao, businessId](SqlConnection& c) { return toEntities(dao->listByBusiness(c, businessId)); },
-        context, std::move(onData), std::move(onError));
+    return m_db.categories().watch<CategoryEntity>(CategoryDao::ofBusiness(businessId),
+                                                   &CategoryMapper::toEntity, context, std::move(onData),
+                                                   std::move(onError));
 }
 
 QFuture<QList<CategoryEntity>> CategoryRepositoryImpl::listByBusiness(const QString& businessId) {

@@ -10,14 +10,6 @@ namespace quorvane {
 
 namespace {
 
-QList<ExpenseEntity> toEntities(const QList<Expense>& rows) {
-    QList<ExpenseEntity> entities;
-    entities.reserve(rows.size());
-    for (const Expense& row : rows)
-        entities.append(ExpenseMapper::toEntity(row));
-    return entities;
-}
-
 // Returns the trimmed category. The amount is judged in the hundredths it is
 // stored in, so 0.004 counts as zero, and NaN is refused too.
 QString checkExpense(const QString& category, double amount) {
@@ -33,11 +25,8 @@ QString checkExpense(const QString& category, double amount) {
 LiveSubscription ExpenseRepositoryImpl::watchByBusiness(const QString& businessId, QObject* context,
                                                         std::function<void(QList<ExpenseEntity>)> onData,
                                                         std::function<void(std::exception_ptr)> onError) {
-    const ExpenseDao* dao = &m_db.expenseDao();
-    return m_db.watch(
-        {m_db.expenses().aliasName()},
-        [dao, businessId](SqlConnection& c) { return toEntities(dao->listByBusiness(c, businessId)); },
-        context, std::move(onData), std::move(onError));
+    return m_db.expenses().watch<ExpenseEntity>(ExpenseDao::ofBusiness(businessId), &ExpenseMapper::toEntity,
+                                                context, std::move(onData), std::move(onError));
 }
 
 QFuture<QString> ExpenseRepositoryImpl::create(const QString& businessId, const QString& category,

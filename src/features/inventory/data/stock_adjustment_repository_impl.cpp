@@ -6,27 +6,13 @@
 
 namespace quorvane {
 
-namespace {
-
-QList<StockAdjustmentEntity> toEntities(const QList<StockAdjustment>& rows) {
-    QList<StockAdjustmentEntity> entities;
-    entities.reserve(rows.size());
-    for (const StockAdjustment& row : rows)
-        entities.append(StockAdjustmentRowMapping::toEntity(row));
-    return entities;
-}
-
-} // namespace
-
 LiveSubscription
 StockAdjustmentRepositoryImpl::watchForBusiness(const QString& businessId, QObject* context,
                                                 std::function<void(QList<StockAdjustmentEntity>)> onData,
                                                 std::function<void(std::exception_ptr)> onError) {
-    const StockAdjustmentDao* dao = &m_db.stockAdjustmentDao();
-    return m_db.watch(
-        {m_db.stockAdjustments().aliasName()},
-        [dao, businessId](SqlConnection& c) { return toEntities(dao->listByBusiness(c, businessId)); },
-        context, std::move(onData), std::move(onError));
+    return m_db.stockAdjustments().watch<StockAdjustmentEntity>(StockAdjustmentDao::ofBusiness(businessId),
+                                                                &StockAdjustmentRowMapping::toEntity, context,
+                                                                std::move(onData), std::move(onError));
 }
 
 LiveSubscription
@@ -34,13 +20,9 @@ StockAdjustmentRepositoryImpl::watchForProduct(const QString& businessId, const 
                                                QObject* context,
                                                std::function<void(QList<StockAdjustmentEntity>)> onData,
                                                std::function<void(std::exception_ptr)> onError) {
-    const StockAdjustmentDao* dao = &m_db.stockAdjustmentDao();
-    return m_db.watch(
-        {m_db.stockAdjustments().aliasName()},
-        [dao, businessId, productId](SqlConnection& c) {
-            return toEntities(dao->listByProduct(c, businessId, productId));
-        },
-        context, std::move(onData), std::move(onError));
+    return m_db.stockAdjustments().watch<StockAdjustmentEntity>(
+        StockAdjustmentDao::ofProduct(businessId, productId), &StockAdjustmentRowMapping::toEntity, context,
+        std::move(onData), std::move(onError));
 }
 
 QFuture<void> StockAdjustmentRepositoryImpl::apply(const QString& businessId, const QString& productId,

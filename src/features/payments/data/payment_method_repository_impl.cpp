@@ -34,11 +34,9 @@ LiveSubscription
 PaymentMethodRepositoryImpl::watchActiveForBusiness(const QString& businessId, QObject* context,
                                                     std::function<void(QList<PaymentMethodEntity>)> onData,
                                                     std::function<void(std::exception_ptr)> onError) {
-    const PaymentMethodDao* dao = &m_db.paymentMethodDao();
-    return m_db.watch(
-        {m_db.paymentMethods().aliasName()},
-        [dao, businessId](SqlConnection& c) { return toEntities(dao->listActiveForBusiness(c, businessId)); },
-        context, std::move(onData), std::move(onError));
+    return m_db.paymentMethods().watch<PaymentMethodEntity>(PaymentMethodDao::activeForBusiness(businessId),
+                                                            &PaymentMethodMapper::toEntity, context,
+                                                            std::move(onData), std::move(onError));
 }
 
 QFuture<QList<PaymentMethodEntity>>

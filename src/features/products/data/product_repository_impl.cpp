@@ -21,12 +21,9 @@ QList<ProductEntity> toEntities(const QList<Product>& rows) {
 LiveSubscription ProductRepositoryImpl::watchByBusiness(const QString& businessId, QObject* context,
                                                         std::function<void(QList<ProductEntity>)> onData,
                                                         std::function<void(std::exception_ptr)> onError) {
-    const ProductDao* dao = &m_db.productDao();
-    // Mapped on the worker, so a large catalogue costs the UI thread nothing.
-    return m_db.watch(
-        {m_db.products().aliasName()},
-        [dao, businessId](SqlConnection& c) { return toEntities(dao->listByBusiness(c, businessId)); },
-        context, std::move(onData), std::move(onError));
+    // Mapped on a reader, so a large catalogue costs the UI thread nothing.
+    return m_db.products().watch<ProductEntity>(ProductDao::ofBusiness(businessId), &ProductMapper::toEntity,
+                                                context, std::move(onData), std::move(onError));
 }
 
 QFuture<QList<ProductEntity>> ProductRepositoryImpl::listByBusiness(const QString& businessId) {

@@ -38,24 +38,18 @@ SaleQueryFilter SalesReadRepositoryImpl::transactionLineConditions(const SaleLis
 LiveSubscription SalesReadRepositoryImpl::watchSalesForBusiness(const QString& businessId, QObject* context,
                                                                 ListCallback<SaleEntity> onData,
                                                                 ErrorCallback onError) {
-    return m_database.watch(
-        {m_database.sales().aliasName()},
-        [q = queries(m_database), businessId](SqlConnection& c) {
-            return mapAll<SaleMapper>(q.closedByBusiness(c, businessId));
-        },
-        context, std::move(onData), std::move(onError));
+    return m_database.sales().watch<SaleEntity>(SaleDaoQueries::closedOfBusiness(businessId),
+                                                &SaleMapper::toEntity, context, std::move(onData),
+                                                std::move(onError));
 }
 
 LiveSubscription SalesReadRepositoryImpl::watchOpenOrdersForBusiness(const QString& businessId,
                                                                      QObject* context,
                                                                      ListCallback<SaleEntity> onData,
                                                                      ErrorCallback onError) {
-    return m_database.watch(
-        {m_database.sales().aliasName()},
-        [q = queries(m_database), businessId](SqlConnection& c) {
-            return mapAll<SaleMapper>(q.openByBusiness(c, businessId));
-        },
-        context, std::move(onData), std::move(onError));
+    return m_database.sales().watch<SaleEntity>(SaleDaoQueries::openOfBusiness(businessId),
+                                                &SaleMapper::toEntity, context, std::move(onData),
+                                                std::move(onError));
 }
 
 LiveSubscription SalesReadRepositoryImpl::watchItemsForSale(const QString& saleId, QObject* context,

@@ -1,0 +1,256 @@
+#pragma once
+
+#include "core/database/sql/column.h"
+#include "core/database/sql/database_executor.h"
+#include "core/database/sql/sql_connection.h"
+#include "core/database/sql/table_changes.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QVariant>
+
+#include <algorithm>
+#include <concepts>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace quorvane {
+
+// One list over a single table: where and orderBy are SQL text with `?`
+// parameters; limit < 0 means no limit. Rows that tie on orderBy come in
+// row id order (in the direction of the last term), so a list patched row by
+// row and one read whole agree.
+struct TableQuery {
+    QString where;
+    QVariantList params;
+    QString orderBy;
+    int limit = -1;
+};
+
+namespace detail {
+
+// A value of an ORDER BY term, compared as SQLite compares: NULL first, then
+// numbers, then texts (bytewise, or ASCII case folded for NOCASE), then blobs.
+struct SortValue {
+    int rank = 0;
+    bool isReal = false;
+    qint64 integer = 0;
+    double real = 0;
+    QByteArray bytes;
+};
+
+struct OrderTerm {
+    QString expression;
+    bool descending = false;
+    bool noCase = false;
+};
+
+// The terms of an ORDER BY, with the row id added as the last one. Orders
+// this reading does not understand still read whole after every change.
+class ListOrder {
+public:
+    static ListOrder parse(const QString& orderBy);
+
+    bool patchable() const { return m_patchable; }
+    const QList<OrderTerm>& terms() const { return m_terms; }
+    QString orderBySql() const { return m_sql; }
+    // "(term) AS "__k0", …" for the select list.
+    QString keyColumnsSql() const;
+    std::vector<SortValue> keysOf(const QVariantList& values, int firstKeyColumn) const;
+    // <0, 0, >0 as a sorts before, with or after b.
+    int compare(const std::vector<SortValue>& a, const std::vector<SortValue>& b) const;
+
+private:
+    QList<OrderTerm> m_terms;
+    QString m_sql;
+    bool m_patchable = true;
+};
+
+QString rowIdsJson(const QSet<qint64>& rowIds);
+
+} // namespace detail
+
+// The held result of a live list over one table. It reads everything once,
+// then after each commit re-reads only the changed rows and patches itself in
+// place: rows that left the list go, new ones go where the order puts them.
+// Runs on one reader at a time.
+template <typename Table, typename Entity>
+class LiveRows {
+public:
+    using Row = typename Table::Row;
+    using Map = std::function<Entity(const Row&)>;
+
+    LiveRows(Table table, TableQuery query, Map map)
+        : m_table(std::move(table))
+        , m_query(std::move(query))
+        , m_map(std::move(map))
+        , m_order(detail::ListOrder::parse(m_query.orderBy)) {}
+
+    // The new list, or nothing when the changes left it as it was.
+    std::optional<QList<Entity>> step(SqlConnection& connection, const TableChanges* changes) {
+        const QString table = m_table.aliasName();
+        if (!changes || !m_loaded || !m_order.patchable() || changes->whole.contains(table)) {
+            return reload(connection);
+        }
+        const QSet<qint64> rowIds = changes->rows.value(table);
+        if (rowIds.isEmpty()) return std::nullopt;
+        if (rowIds.size() > kPatchLimit) return reload(connection);
+        return patch(connection, rowIds);
+    }
+
+private:
+    static constexpr int kPatchLimit = 500;
+
+    struct Fetched {
+        qint64 rowId;
+        std::vector<detail::SortValue> keys;
+        Entity entity;
+    };
+
+    QString selectSql(bool changedRowsOnly) const {
+        QString sql = QStringLiteral("SELECT rowid AS \"__rowid\", ") + m_order.keyColumnsSql() +
+                      QStringLiteral(", * FROM ") + quoteIdentifier(m_table.aliasName());
+        QStringList conditions;
+        if (changedRowsOnly) conditions.append(QStringLiteral("rowid IN (SELECT value FROM json_each(?))"));
+        if (!m_query.where.isEmpty()) conditions.append(QLatin1Char('(') + m_query.where + QLatin1Char(')'));
+        if (!conditions.isEmpty())
+            sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+        if (!changedRowsOnly) {
+            sql += QStringLiteral(" ORDER BY ") + m_order.orderBySql();
+            if (m_query.limit >= 0) sql += QStringLiteral(" LIMIT %1").arg(m_query.limit);
+        }
+        return sql;
+    }
+
+    std::vector<Fetched> fetch(SqlConnection& connection, const QString& sql, const QVariantList& params) {
+        const QList<SqlRow> rows = connection.select(sql, params);
+        const QList<Row> records = m_table.readRows(rows);
+        std::vector<Fetched> fetched;
+        fetched.reserve(size_t(rows.size()));
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const QVariantList& values = rows.at(i).values();
+            fetched.push_back({values.at(0).toLongLong(), m_order.keysOf(values, 1), m_map(records.at(i))});
+        }
+        return fetched;
+    }
+
+    QList<Entity> reload(SqlConnection& connection) {
+        std::vector<Fetched> fetched = fetch(connection, selectSql(false), m_query.params);
+        m_rowIds.clear();
+        m_keys.clear();
+        m_items.clear();
+        m_rowIds.reserve(fetched.size());
+        m_keys.reserve(fetched.size());
+        m_items.reserve(qsizetype(fetched.size()));
+        for (Fetched& row : fetched) {
+            m_rowIds.push_back(row.rowId);
+            m_keys.push_back(std::move(row.keys));
+            m_items.append(std::move(row.entity));
+        }
+        m_loaded = true;
+        return m_items;
+    }
+
+    std::optional<QList<Entity>> patch(SqlConnection& connection, const QSet<qint64>& rowIds) {
+        QVariantList params{detail::rowIdsJson(rowIds)};
+        params.append(m_query.params);
+        std::vector<Fetched> fetched = fetch(connection, selectSql(true), params);
+
+        const bool wasFull = m_query.limit >= 0 && qsizetype(m_rowIds.size()) >= m_query.limit;
+        struct Removed {
+            qsizetype index;
+            Entity entity;
+        };
+        QHash<qint64, Removed> removed;
+        qsizetype kept = 0;
+        for (qsizetype i = 0; i < qsizetype(m_rowIds.size()); ++i) {
+            if (rowIds.contains(m_rowIds[size_t(i)])) {
+                removed.insert(m_rowIds[size_t(i)], Removed{i, std::move(m_items[i])});
+                continue;
+            }
+            if (kept != i) {
+                m_rowIds[size_t(kept)] = m_rowIds[size_t(i)];
+                m_keys[size_t(kept)] = std::move(m_keys[size_t(i)]);
+                m_items[kept] = std::move(m_items[i]);
+            }
+            ++kept;
+        }
+        m_rowIds.resize(size_t(kept));
+        m_keys.resize(size_t(kept));
+        m_items.erase(m_items.begin() + kept, m_items.end());
+
+        bool changed = false;
+        qsizetype reinserted = 0;
+        for (Fetched& row : fetched) {
+            const auto position = std::upper_bound(
+                m_keys.begin(), m_keys.end(), row.keys,
+                [this](const auto& keys, const auto& held) { return m_order.compare(keys, held) < 0; });
+            const qsizetype index = position - m_keys.begin();
+            // A full limited list ends at its last row: rows past it are not held.
+            if (wasFull && index >= qsizetype(m_keys.size())) continue;
+            if (removed.contains(row.rowId)) ++reinserted;
+            m_rowIds.insert(m_rowIds.begin() + index, row.rowId);
+            m_keys.insert(m_keys.begin() + index, std::move(row.keys));
+            m_items.insert(index, std::move(row.entity));
+        }
+        // Rows that left a full limited list leave room for rows never read.
+        if (wasFull && reinserted < removed.size()) return reload(connection);
+        if (m_query.limit >= 0) {
+            while (qsizetype(m_rowIds.size()) > m_query.limit) {
+                if (!removed.contains(m_rowIds.back())) changed = true;
+                m_rowIds.pop_back();
+                m_keys.pop_back();
+                m_items.removeLast();
+            }
+        }
+
+        if (!changed) changed = reinserted != removed.size();
+        for (qsizetype i = 0; !changed && i < qsizetype(m_rowIds.size()); ++i) {
+            const auto old = removed.constFind(m_rowIds[size_t(i)]);
+            if (old == removed.cend()) {
+                changed = std::find_if(fetched.cbegin(), fetched.cend(), [&](const Fetched& row) {
+                              return row.rowId == m_rowIds[size_t(i)];
+                          }) != fetched.cend();
+                continue;
+            }
+            if (old->index != i) changed = true;
+            if constexpr (std::equality_comparable<Entity>) {
+                if (!(old->entity == m_items.at(i))) changed = true;
+            } else {
+                changed = true;
+            }
+        }
+        if (!changed) return std::nullopt;
+        return m_items;
+    }
+
+    Table m_table;
+    TableQuery m_query;
+    Map m_map;
+    detail::ListOrder m_order;
+    bool m_loaded = false;
+    std::vector<qint64> m_rowIds;
+    std::vector<std::vector<detail::SortValue>> m_keys;
+    QList<Entity> m_items;
+};
+
+// Watches a list over one table, patched row by row after each commit, each
+// row mapped by map on the reader.
+template <typename Table, typename Entity, typename OnResult>
+LiveQuerySubscription watchRows(DatabaseExecutor& database, const Table& table, TableQuery query,
+                                std::function<Entity(const typename Table::Row&)> map, QObject* context,
+                                OnResult onResult, std::function<void(std::exception_ptr)> onError = {}) {
+    auto rows = std::make_shared<LiveRows<Table, Entity>>(table, std::move(query), std::move(map));
+    return database.watchChanges<QList<Entity>>(
+        {table.aliasName()},
+        [rows](SqlConnection& connection, const TableChanges* changes) {
+            return rows->step(connection, changes);
+        },
+        context, std::move(onResult), std::move(onError));
+}
+
+} // namespace quorvane

@@ -1,0 +1,210 @@
+#include "database_fixture.h"
+
+#include <functional>
+
+using namespace quorvane;
+using namespace quorvane::test;
+
+namespace {
+
+// A live list of one business's products by name, next to a second business
+// whose rows it must ignore.
+class LiveListPatchTest : public DatabaseTest {
+public:
+    using DatabaseTest::clock;
+    using DatabaseTest::db;
+    using DatabaseTest::rawExecute;
+
+    void SetUp() override {
+        DatabaseTest::SetUp();
+        shop = insertBusiness(QStringLiteral("Shop"));
+        other = insertBusiness(QStringLiteral("Other"));
+        for (const char* name : {"Apple", "Cherry", "Elder"})
+            ids.insert(QString::fromLatin1(name), addProduct(shop, QString::fromLatin1(name)));
+        ids.insert(QStringLiteral("Banana"), addProduct(other, QStringLiteral("Banana")));
+    }
+
+    QString addProduct(const QString& businessId, const QString& name) {
+        auto product = ProductsCompanion::insert(businessId, name, 1.5, clock.now(), clock.now());
+        product.id = generateUuid();
+        db->products().insert(product).waitForFinished();
+        return product.id.value();
+    }
+    void rename(const QString& id, const QString& name) {
+        ProductsCompanion change;
+        change.name = name;
+        db->products().write(change, QStringLiteral("id = ?"), {id}).waitForFinished();
+    }
+    void remove(const QString& id) {
+        db->transaction([id](SqlConnection& c) {
+              c.execute(QStringLiteral("DELETE FROM products WHERE id = ?"), {id});
+              c.markTableChanged(QStringLiteral("products"));
+          }).waitForFinished();
+    }
+
+    TableQuery byName(int limit = -1) const {
+        return {QStringLiteral("business_id = ?"), {shop}, QStringLiteral("name"), limit};
+    }
+    LiveQuerySubscription watch(Emissions<QList<Product>>& into, int limit = -1) {
+        return db->products().watch<Product>(
+            byName(limit), [](const Product& row) { return row; }, &context, into.receiver());
+    }
+    // What reading the list whole gives now.
+    QList<Product> readWhole(int limit = -1) {
+        return db->read([this, limit](SqlConnection& c) { return db->products().select(c, byName(limit)); })
+            .result();
+    }
+    static QStringList names(const QList<Product>& rows) {
+        QStringList list;
+        for (const Product& row : rows)
+            list.append(row.name);
+        return list;
+    }
+
+    QString shop;
+    QString other;
+    QHash<QString, QString> ids;
+    QObject context;
+};
+
+struct PatchCase {
+    const char* name;
+    std::function<void(LiveListPatchTest&)> change;
+    bool delivers;
+    QStringList expected;
+};
+
+class LiveListPatching : public LiveListPatchTest, public ::testing::WithParamInterface<PatchCase> {};
+
+const PatchCase kPatchCases[] = {
+    {"InsertGoesWhereTheOrderPutsIt",
+     [](auto& t) { t.addProduct(t.shop, QStringLiteral("Date")); },
+     true,
+     {"Apple", "Cherry", "Date", "Elder"}},
+    {"RenameMovesTheRow",
+     [](auto& t) { t.rename(t.ids["Apple"], QStringLiteral("Fig")); },
+     true,
+     {"Cherry", "Elder", "Fig"}},
+    {"UpdateInPlace",
+     [](auto& t) { t.rename(t.ids["Cherry"], QStringLiteral("Cranberry")); },
+     true,
+     {"Apple", "Cranberry", "Elder"}},
+    {"DeleteDropsTheRow", [](auto& t) { t.remove(t.ids["Cherry"]); }, true, {"Apple", "Elder"}},
+    {"RowMovedToAnotherBusinessLeaves",
+     [](auto& t) {
+         ProductsCompanion move;
+         move.businessId = t.other;
+         t.db->products().write(move, QStringLiteral("id = ?"), {t.ids["Elder"]}).waitForFinished();
+     },
+     true,
+     {"Apple", "Cherry"}},
+    {"OtherBusinessInsertIsIgnored",
+     [](auto& t) { t.addProduct(t.other, QStringLiteral("Aardvark")); },
+     false,
+     {}},
+    {"OtherBusinessUpdateAndDeleteAreIgnored",
+     [](auto& t) {
+         t.rename(t.ids["Banana"], QStringLiteral("Blueberry"));
+         t.remove(t.ids["Banana"]);
+     },
+     false,
+     {}},
+    {"RolledBackTransactionDeliversNothing",
+     [](auto& t) {
+         auto failing = t.db->transaction([&t](SqlConnection& c) {
+             auto product = ProductsCompanion::insert(t.shop, QStringLiteral("Avocado"), 1, t.clock.now(),
+                                                      t.clock.now());
+             t.db->products().insert(c, product);
+             ProductsCompanion change;
+             change.name = QStringLiteral("Zucchini");
+             t.db->products().write(c, change, QStringLiteral("id = ?"), {t.ids["Apple"]});
+             throw StateException(QStringLiteral("abort"));
+         });
+         EXPECT_THROW(failing.waitForFinished(), StateException);
+     },
+     false,
+     {}},
+    {"UnchangedWriteDeliversNothing",
+     [](auto& t) { t.rename(t.ids["Cherry"], QStringLiteral("Cherry")); },
+     false,
+     {}},
+    {"RawWriteShowsOnceItsTableIsAnnounced",
+     [](auto& t) {
+         t.rawExecute(QStringLiteral("UPDATE products SET name = 'Blackberry' WHERE id = ?"),
+                      {t.ids["Elder"]});
+         t.db->notifyTablesChanged({QStringLiteral("products")});
+     },
+     true,
+     {"Apple", "Blackberry", "Cherry"}},
+    {"TableEmptiedInOneStatementIsReadWhole",
+     [](auto& t) {
+         t.db->transaction([](SqlConnection& c) {
+                 c.execute(QStringLiteral("DELETE FROM products"));
+                 c.markTableChanged(QStringLiteral("products"));
+             })
+             .waitForFinished();
+     },
+     true,
+     {}},
+};
+
+TEST_P(LiveListPatching, DeliversWhatAWholeReadGives) {
+    const PatchCase& c = GetParam();
+    Emissions<QList<Product>> seen;
+    auto subscription = watch(seen);
+    ASSERT_TRUE(waitUntil([&] { return seen.values.size() == 1; }));
+    ASSERT_EQ(names(seen.values.first()), QStringList({"Apple", "Cherry", "Elder"}));
+
+    c.change(*this);
+    if (!c.delivers) {
+        settle(*db);
+        EXPECT_EQ(seen.values.size(), 1);
+    } else {
+        ASSERT_TRUE(waitUntil([&] { return seen.values.size() == 2; }));
+        settle(*db);
+        EXPECT_EQ(seen.values.size(), 2);
+        EXPECT_EQ(names(seen.values.last()), c.expected);
+        EXPECT_EQ(seen.values.last(), readWhole());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, LiveListPatching, ::testing::ValuesIn(kPatchCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LiveListPatchTest, LimitedListKeepsItsNewestRowsAcrossInsertsAndDeletes) {
+    addProduct(shop, QStringLiteral("Date"));
+    Emissions<QList<Product>> seen;
+    auto subscription = watch(seen, 3);
+    ASSERT_TRUE(waitUntil([&] { return seen.values.size() == 1; }));
+    ASSERT_EQ(names(seen.values.last()), QStringList({"Apple", "Cherry", "Date"}));
+
+    // Sorting before the last row pushes it out; after it, changes nothing.
+    addProduct(shop, QStringLiteral("Banana"));
+    ASSERT_TRUE(waitUntil([&] { return seen.values.size() == 2; }));
+    EXPECT_EQ(names(seen.values.last()), QStringList({"Apple", "Banana", "Cherry"}));
+    addProduct(shop, QStringLiteral("Zucchini"));
+    settle(*db);
+    EXPECT_EQ(seen.values.size(), 2);
+
+    // A row leaving brings in the next one, which was never held.
+    remove(ids["Apple"]);
+    ASSERT_TRUE(waitUntil([&] { return seen.values.size() == 3; }));
+    EXPECT_EQ(names(seen.values.last()), QStringList({"Banana", "Cherry", "Date"}));
+    rename(ids["Cherry"], QStringLiteral("Yam"));
+    ASSERT_TRUE(waitUntil([&] { return seen.values.size() == 4; }));
+    EXPECT_EQ(names(seen.values.last()), QStringList({"Banana", "Date", "Elder"}));
+    EXPECT_EQ(seen.values.last(), readWhole(3));
+}
+
+TEST_F(LiveListPatchTest, TiesKeepTheOrderOfAWholeRead) {
+    for (int i = 0; i < 4; ++i)
+        addProduct(shop, QStringLiteral("Cherry"));
+    Emissions<QList<Product>> seen;
+    auto subscription = watch(seen);
+    ASSERT_TRUE(waitUntil([&] { return seen.values.size() == 1; }));
+    rename(ids["Apple"], QStringLiteral("Cherry"));
+    ASSERT_TRUE(waitUntil([&] { return seen.values.size() == 2; }));
+    EXPECT_EQ(seen.values.last(), readWhole());
+}
+
+} // namespace
