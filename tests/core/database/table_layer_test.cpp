@@ -290,3 +290,46 @@ TEST_F(TableLayerTest, SchemaTextsOfColumnsAliasesAndAddedColumns) {
 }
 
 } // namespace
+
+namespace {
+
+// Statements are kept by shape; calls that differ in clause, limit, carried
+// columns or table name must never run another call's statement.
+TEST_F(TableLayerTest, EachStatementShapeRunsItsOwnStatement) {
+    const QString first = insertBusiness(QStringLiteral("First"));
+    const QString second = insertBusiness(QStringLiteral("Second"));
+    const auto names = [](const QList<BusinessesData>& rows) {
+        QStringList list;
+        for (const BusinessesData& row : rows)
+            list.append(row.name);
+        return list;
+    };
+    const BusinessesTable& table = db->businesses();
+    EXPECT_EQ(names(table.select(QStringLiteral("id = ?"), {first}).result()), QStringList{"First"});
+    EXPECT_EQ(names(table.select(QStringLiteral("id <> ?"), {first}).result()), QStringList{"Second"});
+    EXPECT_EQ(names(table.select({}, {}, QStringLiteral("name DESC")).result()), QStringList({"Second", "First"}));
+    EXPECT_EQ(names(db->run([&](SqlConnection& c) { return table.select(c, {}, {}, QStringLiteral("name"), 1); })
+                        .result()),
+              QStringList{"First"});
+
+    BusinessesCompanion rename;
+    rename.name = QStringLiteral("Renamed");
+    BusinessesCompanion phone;
+    phone.phone = std::optional<QString>(QStringLiteral("555"));
+    EXPECT_EQ(table.write(rename, QStringLiteral("id = ?"), {first}).result(), 1);
+    EXPECT_EQ(table.write(phone, QStringLiteral("id = ?"), {second}).result(), 1);
+    EXPECT_EQ(readBusiness(first).name, "Renamed");
+    EXPECT_EQ(readBusiness(first).phone, std::nullopt);
+    EXPECT_EQ(readBusiness(second).name, "Second");
+    EXPECT_EQ(readBusiness(second).phone, std::optional<QString>("555"));
+
+    rawExecute(QStringLiteral("CREATE TABLE businesses_copy AS SELECT * FROM businesses WHERE 0"));
+    const BusinessesTable copy = table.createAlias(QStringLiteral("businesses_copy"));
+    EXPECT_TRUE(copy.select(QStringLiteral("id = ?"), {first}).result().isEmpty());
+
+    EXPECT_THROW(table.select(QStringLiteral("id = ?"), {}).result(), InvalidArgumentException);
+    EXPECT_THROW(table.select(QStringLiteral("1; DELETE FROM businesses")).result(), InvalidArgumentException);
+    EXPECT_EQ(table.select().result().size(), 2);
+}
+
+} // namespace

@@ -66,6 +66,8 @@ SqlConnection::SqlConnection(const QString& filePath, Access access) {
 SqlConnection::~SqlConnection() {
     for (sqlite3_stmt* statement : std::as_const(m_statements))
         sqlite3_finalize(statement);
+    for (sqlite3_stmt* statement : std::as_const(m_shapes))
+        sqlite3_finalize(statement);
     sqlite3_close_v2(m_db);
 }
 
@@ -94,6 +96,27 @@ sqlite3_stmt* SqlConnection::prepareCached(const QString& sql) {
     }
     m_statements.insert(sql, statement);
     return statement;
+}
+
+SqlStatement SqlConnection::prepareShape(const StatementShape& shape, const QString& sql) {
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt* statement = nullptr;
+    const bool keep = m_shapes.size() < kStatementCacheLimit;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), keep ? SQLITE_PREPARE_PERSISTENT : 0,
+                           &statement, &tail) != SQLITE_OK) {
+        fail(sql);
+    }
+    // A caller's clause must not smuggle in a second statement.
+    if (!statement || (tail && QByteArray(tail).trimmed().size() > 0)) {
+        sqlite3_finalize(statement);
+        throw InvalidArgumentException(QStringLiteral("Parameters need a single statement"));
+    }
+    // A full cache stops growing rather than finalizing statements a caller
+    // may still be stepping; the extra one lives for this use only.
+    if (!keep) return SqlStatement(statement, true);
+    m_shapes.insert(shape, statement);
+    return SqlStatement(statement, false);
 }
 
 void SqlConnection::bindAll(sqlite3_stmt* statement, const QVariantList& params, const QString& sql) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/database/sql/sql_row.h"
+#include "core/database/sql/sql_statement.h"
 
 #include <QHash>
 #include <QList>
@@ -40,6 +41,15 @@ public:
     std::optional<SqlRow> selectOne(const QString& sql, const QVariantList& params = {});
     qint64 lastInsertRowId() const;
 
+    // The statement of one shape, prepared on its first use and kept, so a
+    // repeated call neither builds nor hashes its SQL text; buildSql runs only
+    // on that first use.
+    template <typename BuildSql>
+    SqlStatement prepared(const StatementShape& shape, BuildSql&& buildSql) {
+        if (sqlite3_stmt* cached = m_shapes.value(shape)) return SqlStatement(cached, false);
+        return prepareShape(shape, buildSql());
+    }
+
     // Runs body in a transaction: BEGIN IMMEDIATE at the outermost level, a
     // savepoint when nested. Any exception rolls back (to the savepoint) and
     // is passed on; table changes are announced only at the outermost commit.
@@ -73,6 +83,7 @@ public:
 
 private:
     sqlite3_stmt* prepareCached(const QString& sql);
+    SqlStatement prepareShape(const StatementShape& shape, const QString& sql);
     void bindAll(sqlite3_stmt* statement, const QVariantList& params, const QString& sql);
     int runScript(const QString& sql);
     [[noreturn]] void fail(const QString& sql) const;
@@ -82,6 +93,7 @@ private:
 
     sqlite3* m_db = nullptr;
     QHash<QString, sqlite3_stmt*> m_statements;
+    QHash<StatementShape, sqlite3_stmt*> m_shapes;
     std::vector<QSet<QString>> m_transactionChanges; // one set per open level
     QSet<QString> m_committedChanges;
 };

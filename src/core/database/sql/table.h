@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <array>
 #include <cmath>
 #include <optional>
 #include <tuple>
@@ -172,6 +173,62 @@ QVariant boundValue(const C& column, const typename C::FieldType& value) {
     } else {
         return toSqlValue<C::kind>(value, column.fieldName);
     }
+}
+
+// The typed twins of toSqlValue/fromSqlValue, for statements bound and read
+// without QVariant; the stored values are the same.
+template <ColumnKind K>
+void bindSqlValue(SqlStatement& statement, int index, const typename KindType<K>::type& value,
+                  const char* fieldName) {
+    if constexpr (K == ColumnKind::text) {
+        statement.bind(index, value);
+    } else if constexpr (K == ColumnKind::integer) {
+        statement.bind(index, qint64(value));
+    } else if constexpr (K == ColumnKind::real) {
+        statement.bind(index, double(value));
+    } else if constexpr (K == ColumnKind::boolean) {
+        statement.bind(index, qint64(value ? 1 : 0));
+    } else if constexpr (K == ColumnKind::dateTime) {
+        if (!value.isValid()) return statement.bindNull(index);
+        statement.bind(index, qint64(value.toMSecsSinceEpoch() / 1000));
+    } else {
+        if (!std::isfinite(value)) throwNonFiniteAmount(fieldName);
+        if (!fitsMinorUnits(value)) throwAmountOutOfRange();
+        statement.bind(index, toMinorUnits(value));
+    }
+}
+
+template <typename C>
+void bindField(const C& column, SqlStatement& statement, int index, const typename C::FieldType& value) {
+    if constexpr (C::nullable) {
+        if (!value) return statement.bindNull(index);
+        bindSqlValue<C::kind>(statement, index, *value, column.fieldName);
+    } else {
+        bindSqlValue<C::kind>(statement, index, value, column.fieldName);
+    }
+}
+
+// A non-NULL column; values stored in another class than the column's usual
+// one take the QVariant path, so they read exactly as before.
+template <ColumnKind K>
+typename KindType<K>::type readSqlValue(const SqlStatement& statement, int column) {
+    if constexpr (K == ColumnKind::text) {
+        if (statement.isText(column)) return statement.text(column);
+    } else if constexpr (K == ColumnKind::real) {
+        if (statement.isReal(column)) return statement.real(column);
+    } else if (statement.isInteger(column)) {
+        const qint64 stored = statement.integer(column);
+        if constexpr (K == ColumnKind::integer) {
+            return stored;
+        } else if constexpr (K == ColumnKind::boolean) {
+            return stored != 0;
+        } else if constexpr (K == ColumnKind::dateTime) {
+            return QDateTime::fromSecsSinceEpoch(stored);
+        } else {
+            return fromMinorUnits(stored);
+        }
+    }
+    return fromSqlValue<K>(statement.value(column));
 }
 
 template <typename C>
@@ -419,10 +476,27 @@ public:
     // Adds one row; returns SQLite's row id.
     qint64 insert(SqlConnection& connection, const Companion& companion) const {
         checkIntegrity(companion, true);
-        QStringList names;
-        QVariantList params;
-        collectInsertColumns(companion, names, params);
-        connection.execute(insertSql(names), params);
+        quint64 carried = 0;
+        int bit = 0;
+        detail::forEachColumn<Def>([&](const auto& column) {
+            if ((companion.*column.companionMember).present() || column.clientUuid)
+                carried |= quint64(1) << bit;
+            ++bit;
+        });
+        if (companion.rowid.present()) carried |= kRowidBit;
+        SqlStatement statement =
+            connection.prepared(shape(kInsertForm, carried), [&] { return insertSql(namesOf(carried)); });
+        int index = 1;
+        detail::forEachColumn<Def>([&](const auto& column) {
+            const auto& entry = companion.*column.companionMember;
+            if (entry.present()) {
+                detail::bindField(column, statement, index++, entry.value());
+            } else if (column.clientUuid) {
+                statement.bind(index++, generateUuid());
+            }
+        });
+        if (companion.rowid.present()) statement.bind(index++, qint64(companion.rowid.value()));
+        statement.run();
         connection.markTableChanged(aliasName());
         return connection.lastInsertRowId();
     }
@@ -432,19 +506,29 @@ public:
     int write(SqlConnection& connection, const Companion& companion, const QString& where = {},
               const QVariantList& whereParams = {}) const {
         checkIntegrity(companion, false);
-        const QList<BoundColumn> values = columnValues(companion);
-        if (values.isEmpty()) return 0;
-        QStringList sets;
-        QVariantList params;
-        for (const BoundColumn& value : values) {
-            sets.append(quoteIdentifier(value.name) + QStringLiteral(" = ?"));
-            params.append(value.value);
-        }
-        QString sql = QStringLiteral("UPDATE ") + quoteIdentifier(aliasName()) + QStringLiteral(" SET ") +
-                      sets.join(QStringLiteral(", "));
-        if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where;
-        params.append(whereParams);
-        const int changed = connection.execute(sql, params);
+        quint64 carried = 0;
+        int bit = 0;
+        detail::forEachColumn<Def>([&](const auto& column) {
+            if ((companion.*column.companionMember).present()) carried |= quint64(1) << bit;
+            ++bit;
+        });
+        if (carried == 0) return 0;
+        SqlStatement statement = connection.prepared(shape(kWriteForm, carried, where), [&] {
+            QStringList sets;
+            for (const QString& name : namesOf(carried))
+                sets.append(quoteIdentifier(name) + QStringLiteral(" = ?"));
+            QString sql = QStringLiteral("UPDATE ") + quoteIdentifier(aliasName()) + QStringLiteral(" SET ") +
+                          sets.join(QStringLiteral(", "));
+            if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where;
+            return sql;
+        });
+        int index = 1;
+        detail::forEachColumn<Def>([&](const auto& column) {
+            const auto& entry = companion.*column.companionMember;
+            if (entry.present()) detail::bindField(column, statement, index++, entry.value());
+        });
+        bindFilter(statement, index, whereParams);
+        const int changed = statement.run();
         if (changed > 0) connection.markTableChanged(aliasName());
         return changed;
     }
@@ -513,11 +597,49 @@ public:
     // Rows of the table; where and orderBy are SQL text with `?` parameters.
     QList<Row> select(SqlConnection& connection, const QString& where = {}, const QVariantList& params = {},
                       const QString& orderBy = {}, int limit = -1) const {
-        QString sql = QStringLiteral("SELECT * FROM ") + quoteIdentifier(aliasName());
-        if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where;
-        if (!orderBy.isEmpty()) sql += QStringLiteral(" ORDER BY ") + orderBy;
-        if (limit >= 0) sql += QStringLiteral(" LIMIT %1").arg(limit);
-        return readRows(connection.select(sql, params));
+        SqlStatement statement = connection.prepared(shape(kSelectForm, 0, where, orderBy, limit), [&] {
+            QString sql = QStringLiteral("SELECT * FROM ") + quoteIdentifier(aliasName());
+            if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where;
+            if (!orderBy.isEmpty()) sql += QStringLiteral(" ORDER BY ") + orderBy;
+            if (limit >= 0) sql += QStringLiteral(" LIMIT %1").arg(limit);
+            return sql;
+        });
+        bindFilter(statement, 1, params);
+        return readRows(statement);
+    }
+
+    // Every row the statement gives, its columns found by name once.
+    QList<Row> readRows(SqlStatement& statement) const {
+        std::array<int, kColumnCount> positions;
+        positions.fill(-1);
+        const int count = statement.columnCount();
+        int at = 0;
+        detail::forEachColumn<Def>([&](const auto& column) {
+            for (int i = 0; i < count && positions[at] < 0; ++i) {
+                if (qstrcmp(statement.columnName(i), column.sqlName) == 0) positions[at] = i;
+            }
+            ++at;
+        });
+        QList<Row> rows;
+        while (statement.next()) {
+            Row row{};
+            int index = 0;
+            detail::forEachColumn<Def>([&](const auto& column) {
+                using C = std::decay_t<decltype(column)>;
+                const int position = positions[index++];
+                if (position < 0 || statement.isNull(position)) {
+                    if constexpr (C::nullable) {
+                        row.*column.rowMember = std::nullopt;
+                    } else {
+                        detail::throwNullInNotNullColumn(aliasName(), column.sqlName);
+                    }
+                } else {
+                    row.*column.rowMember = detail::readSqlValue<C::kind>(statement, position);
+                }
+            });
+            rows.append(std::move(row));
+        }
+        return rows;
     }
     std::optional<Row> selectOne(SqlConnection& connection, const QString& where,
                                  const QVariantList& params = {}) const {
@@ -581,6 +703,40 @@ public:
     }
 
 private:
+    static constexpr std::size_t kColumnCount = std::tuple_size_v<std::decay_t<decltype(Def::columns)>>;
+    static_assert(kColumnCount < 63, "a column mask holds 63 columns and the rowid");
+    static constexpr quint64 kRowidBit = quint64(1) << 63;
+    enum StatementForm { kInsertForm = 1, kWriteForm, kSelectForm };
+
+    StatementShape shape(StatementForm form, quint64 columns, const QString& where = {},
+                         const QString& orderBy = {}, int limit = -1) const {
+        return {static_cast<const void*>(&Def::columns), form, columns, limit, m_alias, where, orderBy};
+    }
+
+    // The SQL names of the columns a mask carries, in column order.
+    static QStringList namesOf(quint64 carried) {
+        QStringList names;
+        int bit = 0;
+        detail::forEachColumn<Def>([&](const auto& column) {
+            if (carried & (quint64(1) << bit)) names.append(QString::fromLatin1(column.sqlName));
+            ++bit;
+        });
+        if (carried & kRowidBit) names.append(QStringLiteral("rowid"));
+        return names;
+    }
+
+    // Binds a caller's filter values after the first `index - 1` parameters.
+    static void bindFilter(SqlStatement& statement, int index, const QVariantList& params) {
+        const int expected = statement.parameterCount();
+        const int given = index - 1 + int(params.size());
+        if (expected != given) {
+            throw InvalidArgumentException(
+                QStringLiteral("The statement takes %1 parameters, %2 were given").arg(expected).arg(given));
+        }
+        for (const QVariant& value : params)
+            statement.bind(index++, value);
+    }
+
     QList<int> positionsIn(const SqlRow& row, const QString& prefix) const {
         QList<int> positions;
         for (const ColumnInfo& info : columns()) {

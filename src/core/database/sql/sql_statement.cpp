@@ -1,0 +1,151 @@
+#include "core/database/sql/sql_statement.h"
+
+#include "core/database/database_errors.h"
+
+#include <QByteArray>
+
+#include <sqlite3.h>
+
+#include <utility>
+
+namespace quorvane {
+
+SqlStatement::SqlStatement(SqlStatement&& other) noexcept
+    : m_statement(std::exchange(other.m_statement, nullptr))
+    , m_owned(other.m_owned) {}
+
+SqlStatement::~SqlStatement() {
+    if (!m_statement) return;
+    if (m_owned) {
+        sqlite3_finalize(m_statement);
+        return;
+    }
+    sqlite3_reset(m_statement);
+    sqlite3_clear_bindings(m_statement);
+}
+
+void SqlStatement::fail() const {
+    sqlite3* db = sqlite3_db_handle(m_statement);
+    throw SqliteException(sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)),
+                          QString::fromUtf8(sqlite3_sql(m_statement)));
+}
+
+void SqlStatement::check(int rc) const {
+    if (rc != SQLITE_OK) fail();
+}
+
+int SqlStatement::parameterCount() const {
+    return sqlite3_bind_parameter_count(m_statement);
+}
+
+void SqlStatement::bindNull(int index) {
+    check(sqlite3_bind_null(m_statement, index));
+}
+
+void SqlStatement::bind(int index, qint64 value) {
+    check(sqlite3_bind_int64(m_statement, index, value));
+}
+
+void SqlStatement::bind(int index, double value) {
+    check(sqlite3_bind_double(m_statement, index, value));
+}
+
+void SqlStatement::bind(int index, const QString& value) {
+    const QByteArray text = value.toUtf8();
+    check(sqlite3_bind_text64(m_statement, index, text.constData(), sqlite3_uint64(text.size()),
+                              SQLITE_TRANSIENT, SQLITE_UTF8));
+}
+
+void SqlStatement::bind(int index, const QVariant& value) {
+    if (!value.isValid() || value.isNull()) return bindNull(index);
+    switch (value.metaType().id()) {
+    case QMetaType::Bool:
+        return bind(index, qint64(value.toBool() ? 1 : 0));
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return bind(index, qint64(value.toLongLong()));
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return bind(index, value.toDouble());
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        return check(sqlite3_bind_blob64(m_statement, index, bytes.constData(), sqlite3_uint64(bytes.size()),
+                                         SQLITE_TRANSIENT));
+    }
+    default:
+        return bind(index, value.toString());
+    }
+}
+
+bool SqlStatement::next() {
+    const int rc = sqlite3_step(m_statement);
+    if (rc == SQLITE_ROW) return true;
+    if (rc != SQLITE_DONE) fail();
+    return false;
+}
+
+int SqlStatement::run() {
+    while (next()) {
+    }
+    return sqlite3_changes(sqlite3_db_handle(m_statement));
+}
+
+int SqlStatement::columnCount() const {
+    return sqlite3_column_count(m_statement);
+}
+
+const char* SqlStatement::columnName(int column) const {
+    return sqlite3_column_name(m_statement, column);
+}
+
+bool SqlStatement::isNull(int column) const {
+    return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
+}
+
+bool SqlStatement::isInteger(int column) const {
+    return sqlite3_column_type(m_statement, column) == SQLITE_INTEGER;
+}
+
+bool SqlStatement::isReal(int column) const {
+    return sqlite3_column_type(m_statement, column) == SQLITE_FLOAT;
+}
+
+bool SqlStatement::isText(int column) const {
+    return sqlite3_column_type(m_statement, column) == SQLITE_TEXT;
+}
+
+qint64 SqlStatement::integer(int column) const {
+    return sqlite3_column_int64(m_statement, column);
+}
+
+double SqlStatement::real(int column) const {
+    return sqlite3_column_double(m_statement, column);
+}
+
+QString SqlStatement::text(int column) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+    return QString::fromUtf8(text, sqlite3_column_bytes(m_statement, column));
+}
+
+QVariant SqlStatement::value(int column) const {
+    switch (sqlite3_column_type(m_statement, column)) {
+    case SQLITE_INTEGER:
+        return QVariant::fromValue<qint64>(integer(column));
+    case SQLITE_FLOAT:
+        return real(column);
+    case SQLITE_TEXT:
+        return text(column);
+    case SQLITE_BLOB: {
+        const auto* data = static_cast<const char*>(sqlite3_column_blob(m_statement, column));
+        return QByteArray(data, sqlite3_column_bytes(m_statement, column));
+    }
+    default:
+        return {};
+    }
+}
+
+} // namespace quorvane
