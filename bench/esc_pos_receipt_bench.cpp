@@ -1,6 +1,6 @@
 #include "core/config/app_paths.h"
 #include "core/utils/local_asset_paths.h"
-#include "core/utils/receipt_esc_pos_builder.h"
+#include "features/sales/receipt/receipt_esc_pos_builder.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/diagnostics/crash_logger.h"
-#include "core/providers/scoped_data_dir.h"
 #include "core/state/app_scope.h"
 #include "features/business/business_providers.h"
 #include "features/business/domain/business_repository.h"
@@ -10,6 +9,7 @@
 #include "support/fake_clock.h"
 #include "support/fake_platform.h"
 #include "support/fake_scheduler.h"
+#include "support/scoped_data_dir.h"
 #include "support/temp_log_dir.h"
 
 #include <gtest/gtest.h>

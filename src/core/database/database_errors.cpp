@@ -2,10 +2,6 @@
 
 namespace quorvane {
 
-DataException::DataException(QString message)
-    : m_message(std::move(message))
-    , m_utf8(m_message.toUtf8()) {}
-
 DatabaseClosedException::DatabaseClosedException()
     : StateException(QStringLiteral("The database was closed and cannot be reopened; "
                                     "create a new database object instead.")) {}

@@ -19,6 +19,11 @@
 
 namespace quorvane {
 
+// What a live query hands its subscriber: each new result, or its failure.
+template <typename T>
+using DataCallback = std::function<void(const T&)>;
+using ErrorCallback = std::function<void(std::exception_ptr)>;
+
 // Keeps a live feed running for as long as it exists: any movable RAII object
 // (a database watch handle, a signal connection, watches on other sources).
 class LiveSubscription {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/providers/auth_session_notifier.h"
 #include "core/state/provider_def.h"
+#include "features/auth/auth_session_notifier.h"
 
 namespace quorvane {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/providers/business_selection.h"
 #include "core/providers/database_providers.h"
+#include "features/business/business_selection.h"
 #include "features/business/domain/business_entity.h"
 #include "features/business/domain/business_repository.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/providers/restaurant_order_providers.h"
 #include "core/state/provider_def.h"
+#include "features/restaurant/restaurant_order_providers.h"
 
 #include <QList>
 #include <QString>

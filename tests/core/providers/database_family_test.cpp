@@ -3,10 +3,10 @@
 #include "core/state/app_scope.h"
 #include "core/state/live_source.h"
 #include "core/utils/uuid.h"
-#include "scoped_data_dir.h"
 #include "support/fake_clock.h"
 #include "support/fake_platform.h"
 #include "support/fake_scheduler.h"
+#include "support/scoped_data_dir.h"
 #include "support/wait.h"
 
 #include <gtest/gtest.h>

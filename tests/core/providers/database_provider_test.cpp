@@ -3,9 +3,9 @@
 #include "core/providers/database_providers.h"
 #include "core/state/app_scope.h"
 #include "core/utils/uuid.h"
-#include "scoped_data_dir.h"
 #include "support/fake_clock.h"
 #include "support/fake_platform.h"
+#include "support/scoped_data_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -52,9 +52,13 @@ QString saleItemStatusOfACounterSale(AppScope& scope, const QString& businessId,
     scope[databaseProvider].read()->products().insert(product).waitForFinished();
     const QString saleId = scope[salesRepositoryProvider]
                                .read()
-                               ->completeSale(businessId, false, {{product.id.value(), "Salad", 6.00, 1}},
-                                              {{QStringLiteral("Cash"), 6.00}}, 0, 0, 0, 6.00,
-                                              QStringLiteral("cash"), std::nullopt, std::nullopt)
+                               ->completeSale({.businessId = businessId,
+                                               .lines = {{product.id.value(), "Salad", 6.00, 1}},
+                                               .payments = {{QStringLiteral("Cash"), 6.00}},
+                                               .paidAmount = 6.00,
+                                               .saleType = QStringLiteral("cash"),
+                                               .customerId = std::nullopt,
+                                               .userId = std::nullopt})
                                .result();
     return scope[salesRepositoryProvider].read()->getItemsForSale(saleId).result().value(0).itemStatus;
 }

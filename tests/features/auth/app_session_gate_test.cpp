@@ -2,14 +2,15 @@
 
 #include "core/diagnostics/guarded_zone.h"
 #include "core/providers/app_providers.h"
-#include "core/providers/auth_session_notifier.h"
 #include "core/providers/selected_business_id.h"
 #include "core/state/app_lifecycle.h"
 #include "core/widgets/app_error_panel.h"
 #include "features/auth/auth_providers.h"
+#include "features/auth/auth_session_notifier.h"
 #include "features/business/business_providers.h"
 #include "features/business/domain/business_repository.h"
 #include "support/app_scope_fixture.h"
+#include "support/scoped_env.h"
 #include "support/wait.h"
 
 #include <QLabel>
@@ -114,8 +115,7 @@ TEST_F(SessionGateTest, MoreThanFiveMinutesMinimisedAsksForThePinAgain) {
 }
 
 TEST_F(SessionGateTest, AFailedBootstrapShowsItsErrorAndTheRetryRunsItAgain) {
-    const QByteArray previous = qgetenv("QUORVANE_FALLBACK_OWNER_PIN");
-    qputenv("QUORVANE_FALLBACK_OWNER_PIN", "12");
+    std::optional<ScopedEnv> pin(std::in_place, "QUORVANE_FALLBACK_OWNER_PIN", "12");
     startGate();
     // Loading while the policy retries; the error page after the last retry.
     ASSERT_TRUE(waitUntil([&] {
@@ -127,7 +127,7 @@ TEST_F(SessionGateTest, AFailedBootstrapShowsItsErrorAndTheRetryRunsItAgain) {
     EXPECT_FALSE(gate->errorMessage().contains("12"));
     EXPECT_EQ(logDir.entries().filter("[ERROR] Database bootstrap failed").size(), 11);
 
-    qputenv("QUORVANE_FALLBACK_OWNER_PIN", previous);
+    pin.reset();
     gate->retry();
     ASSERT_TRUE(reaches(GatePage::onboarding));
 }
@@ -160,8 +160,7 @@ TEST_F(SessionGateTest, TheGateViewShowsTheScreenOfEachPage) {
 }
 
 TEST_F(SessionGateTest, TheErrorPanelsRetryButtonRunsTheBootstrapAgain) {
-    const QByteArray previous = qgetenv("QUORVANE_FALLBACK_OWNER_PIN");
-    qputenv("QUORVANE_FALLBACK_OWNER_PIN", "x");
+    std::optional<ScopedEnv> pin(std::in_place, "QUORVANE_FALLBACK_OWNER_PIN", "x");
     AppSessionGate::Screens screens;
     screens.onboarding = [](AppScope&) -> QWidget* { return new QLabel("onboarding"); };
     screens.pinLogin = [](AppScope&, const QList<BusinessEntity>&) -> QWidget* { return new QLabel; };
@@ -176,7 +175,7 @@ TEST_F(SessionGateTest, TheErrorPanelsRetryButtonRunsTheBootstrapAgain) {
     auto* panel = qobject_cast<AppErrorPanel*>(view.currentScreen());
     EXPECT_TRUE(panel->message().startsWith("Could not start: ")) << panel->message().toStdString();
 
-    qputenv("QUORVANE_FALLBACK_OWNER_PIN", previous);
+    pin.reset();
     ASSERT_NE(panel->retryButton(), nullptr);
     QTest::mouseClick(panel->retryButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] {

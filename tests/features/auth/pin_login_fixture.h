@@ -1,12 +1,12 @@
 #pragma once
 
 #include "core/database/app_database.h"
-#include "core/providers/auth_session_notifier.h"
 #include "core/providers/database_providers.h"
-#include "core/providers/scoped_data_dir.h"
+#include "support/scoped_data_dir.h"
 #include "core/providers/selected_business_id.h"
 #include "core/state/app_scope.h"
 #include "features/auth/auth_providers.h"
+#include "features/auth/auth_session_notifier.h"
 #include "features/business/business_providers.h"
 #include "features/business/domain/business_repository.h"
 #include "features/staff/domain/staff_repository.h"

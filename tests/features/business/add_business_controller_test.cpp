@@ -1,6 +1,5 @@
 #include "features/business/presentation/add_business_controller.h"
 
-#include "../../core/providers/scoped_data_dir.h"
 #include "core/database/app_database.h"
 #include "core/providers/app_providers.h"
 #include "core/providers/database_providers.h"
@@ -11,6 +10,7 @@
 #include "support/fake_clock.h"
 #include "support/fake_platform.h"
 #include "support/fake_scheduler.h"
+#include "support/scoped_data_dir.h"
 #include "support/wait.h"
 
 #include <QSemaphore>

@@ -1,6 +1,5 @@
 #include "features/business/presentation/add_business_screen.h"
 
-#include "../../core/providers/scoped_data_dir.h"
 #include "core/providers/app_providers.h"
 #include "core/providers/selected_business_id.h"
 #include "core/state/app_scope.h"
@@ -14,6 +13,7 @@
 #include "support/fake_clock.h"
 #include "support/fake_platform.h"
 #include "support/fake_scheduler.h"
+#include "support/scoped_data_dir.h"
 #include "support/wait.h"
 
 #include <QAbstractButton>

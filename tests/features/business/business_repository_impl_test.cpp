@@ -5,6 +5,7 @@
 #include "core/database/daos/staff_dao.h"
 #include "core/database/database_fixture.h"
 #include "features/staff/data/staff_repository_impl.h"
+#include "support/scoped_env.h"
 
 namespace quorvane::test {
 
@@ -15,20 +16,12 @@ const QString kOwnerPin = QStringLiteral("4321");
 class BusinessRepositoryTest : public DatabaseTest {
 protected:
     void SetUp() override {
-        m_savedPin = qgetenv(kFallbackOwnerPinVariable);
-        m_pinWasSet = qEnvironmentVariableIsSet(kFallbackOwnerPinVariable);
-        qputenv(kFallbackOwnerPinVariable, kOwnerPin.toUtf8());
+        m_pin.emplace(kFallbackOwnerPinVariable, kOwnerPin.toUtf8());
         DatabaseTest::SetUp();
         repo = std::make_unique<BusinessRepositoryImpl>(*db);
         staff = std::make_unique<StaffRepositoryImpl>(*db);
     }
-    void TearDown() override {
-        if (m_pinWasSet) {
-            qputenv(kFallbackOwnerPinVariable, m_savedPin);
-        } else {
-            qunsetenv(kFallbackOwnerPinVariable);
-        }
-    }
+    void TearDown() override { m_pin.reset(); }
 
     BusinessEntity entity(const QString& name) {
         BusinessEntity business;
@@ -56,8 +49,7 @@ protected:
     std::unique_ptr<StaffRepositoryImpl> staff;
 
 private:
-    QByteArray m_savedPin;
-    bool m_pinWasSet = false;
+    std::optional<ScopedEnv> m_pin;
 };
 
 } // namespace

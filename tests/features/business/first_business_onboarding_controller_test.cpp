@@ -1,9 +1,9 @@
 #include "features/business/presentation/first_business_onboarding_controller.h"
 
 #include "core/providers/app_providers.h"
-#include "core/providers/auth_session_notifier.h"
 #include "core/providers/selected_business_id.h"
 #include "features/auth/auth_providers.h"
+#include "features/auth/auth_session_notifier.h"
 #include "features/business/business_providers.h"
 #include "features/business/domain/business_repository.h"
 #include "features/staff/domain/staff_repository.h"

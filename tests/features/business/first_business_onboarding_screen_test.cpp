@@ -1,6 +1,5 @@
 #include "features/business/presentation/first_business_onboarding_screen.h"
 
-#include "core/providers/auth_session_notifier.h"
 #include "core/theme/app_theme_controller.h"
 #include "core/utils/layout_helpers.h"
 #include "core/widgets/app_button.h"
@@ -9,6 +8,7 @@
 #include "core/widgets/app_switch_row.h"
 #include "core/widgets/app_text_field.h"
 #include "features/auth/auth_providers.h"
+#include "features/auth/auth_session_notifier.h"
 #include "features/business/business_providers.h"
 #include "features/business/domain/business_repository.h"
 #include "onboarding_fixture.h"

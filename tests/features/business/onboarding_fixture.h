@@ -2,7 +2,7 @@
 
 #include "core/database/app_database.h"
 #include "core/providers/database_providers.h"
-#include "core/providers/scoped_data_dir.h"
+#include "support/scoped_data_dir.h"
 #include "core/state/app_scope.h"
 #include "core/sync/sync_service.h"
 #include "support/fake_clock.h"

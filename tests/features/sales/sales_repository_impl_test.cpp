@@ -38,9 +38,14 @@ TEST_P(SalesRepositoryImplTest, CounterSaleItemsAreNewOnlyInTheRestaurantEdition
     const CartLine line{productId, QStringLiteral("Salad"), 6.00, 2};
     const QString id =
         repository
-            .completeSale(businessId, true, {line},
-                          {{QStringLiteral("Cash"), 4.00}, {QStringLiteral("Credit"), 8.00}}, 0, 0, 0, 4.00,
-                          QStringLiteral("credit"), QStringLiteral("c1"), QStringLiteral("u1"))
+            .completeSale({.businessId = businessId,
+                           .blockSaleWhenOutOfStock = true,
+                           .lines = {line},
+                           .payments = {{QStringLiteral("Cash"), 4.00}, {QStringLiteral("Credit"), 8.00}},
+                           .paidAmount = 4.00,
+                           .saleType = QStringLiteral("credit"),
+                           .customerId = QStringLiteral("c1"),
+                           .userId = QStringLiteral("u1")})
             .result();
     const Sale stored = sale(id);
     EXPECT_EQ(stored.saleType, "credit");
@@ -60,8 +65,12 @@ TEST_P(SalesRepositoryImplTest, OpenOrderRunsFromKitchenToRefund) {
     SalesRepositoryImpl repository(*db, GetParam());
     const CartLine line{productId, QStringLiteral("Salad"), 6.00, 1};
     const QString order = repository
-                              .createOpenOrder(businessId, true, {line}, QStringLiteral("Patio"), 7, 0, 0, 0,
-                                               QStringLiteral("u1"))
+                              .createOpenOrder({.businessId = businessId,
+                                                .blockSaleWhenOutOfStock = true,
+                                                .lines = {line},
+                                                .tableName = QStringLiteral("Patio"),
+                                                .tableNumber = 7,
+                                                .userId = QStringLiteral("u1")})
                               .result();
     Sale stored = sale(order);
     EXPECT_EQ(stored.orderStatus, "open");
@@ -89,9 +98,13 @@ TEST_P(SalesRepositoryImplTest, OpenOrderRunsFromKitchenToRefund) {
 TEST_P(SalesRepositoryImplTest, BalancePaymentPassesThePartsOn) {
     SalesRepositoryImpl repository(*db, GetParam());
     const QString id = repository
-                           .completeSale(businessId, true, {{productId, QStringLiteral("Salad"), 6.00, 1}},
-                                         {{QStringLiteral("Credit"), 6.00}}, 0, 0, 0, 0,
-                                         QStringLiteral("credit"), std::nullopt, std::nullopt)
+                           .completeSale({.businessId = businessId,
+                                          .blockSaleWhenOutOfStock = true,
+                                          .lines = {{productId, QStringLiteral("Salad"), 6.00, 1}},
+                                          .payments = {{QStringLiteral("Credit"), 6.00}},
+                                          .saleType = QStringLiteral("credit"),
+                                          .customerId = std::nullopt,
+                                          .userId = std::nullopt})
                            .result();
     EXPECT_EQ(sale(id).paymentStatus, "unpaid");
     repository.clearBalance(businessId, {{QStringLiteral("Cash"), 2.00}, {QStringLiteral("Card"), 4.00}}, id)

@@ -1,6 +1,6 @@
 #include "core/database/app_database.h"
-#include "core/providers/restaurant_order_providers.h"
 #include "features/restaurant/kitchen/data/kitchen_repository_impl.h"
+#include "features/restaurant/restaurant_order_providers.h"
 #include "features/sales/data/sales_read_repository_impl.h"
 #include "features/sales/sale_rows.h"
 #include "features/shell/presentation/restaurant_count_feeds.h"

@@ -1,9 +1,9 @@
 #include "features/auth/presentation/app_session_gate.h"
 
 #include "core/diagnostics/guarded_zone.h"
-#include "core/providers/auth_session_notifier.h"
 #include "core/state/app_scope.h"
 #include "core/widgets/app_error_panel.h"
+#include "features/auth/auth_session_notifier.h"
 #include "features/auth/presentation/pin_login_screen.h"
 #include "features/business/presentation/first_business_onboarding_screen.h"
 #include "features/restaurant/restaurant_providers.h"

@@ -2,12 +2,12 @@
 
 #include "core/diagnostics/crash_logger.h"
 #include "core/providers/app_providers.h"
-#include "core/providers/auth_session_notifier.h"
 #include "core/providers/database_providers.h"
 #include "core/providers/selected_business_id.h"
 #include "core/state/app_lifecycle.h"
 #include "core/state/app_scope.h"
 #include "features/auth/auth_providers.h"
+#include "features/auth/auth_session_notifier.h"
 #include "features/business/business_providers.h"
 #include "features/staff/domain/staff_role.h"
 

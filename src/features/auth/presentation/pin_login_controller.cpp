@@ -2,10 +2,10 @@
 
 #include "core/diagnostics/guarded_zone.h"
 #include "core/providers/app_providers.h"
-#include "core/providers/auth_session_notifier.h"
 #include "core/providers/selected_business_id.h"
 #include "core/state/app_scope.h"
 #include "features/auth/auth_providers.h"
+#include "features/auth/auth_session_notifier.h"
 #include "features/staff/domain/staff_repository.h"
 #include "features/staff/staff_providers.h"
 

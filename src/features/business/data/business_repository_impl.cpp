@@ -45,8 +45,9 @@ BusinessesCompanion insertFormOf(const BusinessEntity& business) {
 
 } // namespace
 
-LiveQuerySubscription BusinessRepositoryImpl::watchAll(QObject* context, RowsCallback<BusinessEntity> onData,
-                                                       ErrorCallback onError) const {
+LiveSubscription BusinessRepositoryImpl::watchAll(QObject* context,
+                                                  DataCallback<QList<BusinessEntity>> onData,
+                                                  ErrorCallback onError) const {
     return m_db.businessDao().watchAll(
         context,
         [onData = std::move(onData)](const QList<BusinessesData>& rows) {

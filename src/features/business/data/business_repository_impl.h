@@ -5,14 +5,15 @@
 namespace quorvane {
 
 class AppDatabase;
+class SqlConnection;
 
 class BusinessRepositoryImpl : public BusinessRepository {
 public:
     explicit BusinessRepositoryImpl(AppDatabase& db)
         : m_db(db) {}
 
-    LiveQuerySubscription watchAll(QObject* context, RowsCallback<BusinessEntity> onData,
-                                   ErrorCallback onError = {}) const override;
+    LiveSubscription watchAll(QObject* context, DataCallback<QList<BusinessEntity>> onData,
+                              ErrorCallback onError = {}) const override;
     QFuture<QList<BusinessEntity>> listAll() const override;
     QFuture<std::optional<BusinessEntity>> getById(const QString& id) const override;
     QFuture<QString> create(const BusinessEntity& business) const override;

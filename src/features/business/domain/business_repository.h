@@ -1,7 +1,6 @@
 #pragma once
 
-#include "core/database/daos/dao_callbacks.h"
-#include "core/database/sql/database_executor.h"
+#include "core/state/live_source.h"
 #include "features/business/domain/business_entity.h"
 #include "features/business/domain/first_business_setup_result.h"
 
@@ -20,8 +19,8 @@ class BusinessRepository {
 public:
     virtual ~BusinessRepository() = default;
 
-    virtual LiveQuerySubscription watchAll(QObject* context, RowsCallback<BusinessEntity> onData,
-                                           ErrorCallback onError = {}) const = 0;
+    virtual LiveSubscription watchAll(QObject* context, DataCallback<QList<BusinessEntity>> onData,
+                                      ErrorCallback onError = {}) const = 0;
     virtual QFuture<QList<BusinessEntity>> listAll() const = 0;
     virtual QFuture<std::optional<BusinessEntity>> getById(const QString& id) const = 0;
     // A further business: when others exist it also gets a first staff

@@ -2,12 +2,12 @@
 
 #include "core/diagnostics/guarded_zone.h"
 #include "core/providers/app_providers.h"
-#include "core/providers/auth_session_notifier.h"
 #include "core/providers/selected_business_id.h"
 #include "core/state/app_scope.h"
 #include "core/state/clock.h"
 #include "core/sync/sync_service.h"
 #include "features/auth/auth_providers.h"
+#include "features/auth/auth_session_notifier.h"
 #include "features/business/business_providers.h"
 #include "features/business/domain/business_repository.h"
 #include "features/business/domain/currency_codes.h"

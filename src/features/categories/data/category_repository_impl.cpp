@@ -20,8 +20,8 @@ QList<CategoryEntity> toEntities(const QList<Category>& rows) {
 } // namespace
 
 LiveSubscription CategoryRepositoryImpl::watchByBusiness(const QString& businessId, QObject* context,
-                                                         std::function<void(QList<CategoryEntity>)> onData,
-                                                         std::function<void(std::exception_ptr)> onError) {
+                                                         DataCallback<QList<CategoryEntity>> onData,
+                                                         ErrorCallback onError) {
     return m_db.categories().watch<CategoryEntity>(CategoryDao::ofBusiness(businessId),
                                                    &CategoryMapper::toEntity, context, std::move(onData),
                                                    std::move(onError));

@@ -12,8 +12,8 @@ public:
         : m_db(db) {}
 
     LiveSubscription watchByBusiness(const QString& businessId, QObject* context,
-                                     std::function<void(QList<CategoryEntity>)> onData,
-                                     std::function<void(std::exception_ptr)> onError = {}) override;
+                                     DataCallback<QList<CategoryEntity>> onData,
+                                     ErrorCallback onError = {}) override;
     QFuture<QList<CategoryEntity>> listByBusiness(const QString& businessId) override;
     QFuture<QString> create(const CategoryEntity& entity) override;
     QFuture<void> update(const CategoryEntity& entity) override;

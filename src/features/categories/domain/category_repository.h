@@ -20,8 +20,8 @@ public:
     // The business's categories, in stored order; delivered to context's
     // thread now and after every change to the categories.
     virtual LiveSubscription watchByBusiness(const QString& businessId, QObject* context,
-                                             std::function<void(QList<CategoryEntity>)> onData,
-                                             std::function<void(std::exception_ptr)> onError = {}) = 0;
+                                             DataCallback<QList<CategoryEntity>> onData,
+                                             ErrorCallback onError = {}) = 0;
     virtual QFuture<QList<CategoryEntity>> listByBusiness(const QString& businessId) = 0;
     // The entity's id is ignored; returns the new id.
     virtual QFuture<QString> create(const CategoryEntity& entity) = 0;

@@ -18,9 +18,9 @@ bool isForeign(const std::optional<Customer>& row, const QString& businessId) {
 
 } // namespace
 
-LiveQuerySubscription CustomerRepositoryImpl::watchByBusiness(const QString& businessId, QObject* context,
-                                                              RowsCallback<CustomerEntity> onData,
-                                                              ErrorCallback onError) const {
+LiveSubscription CustomerRepositoryImpl::watchByBusiness(const QString& businessId, QObject* context,
+                                                         DataCallback<QList<CustomerEntity>> onData,
+                                                         ErrorCallback onError) const {
     return m_db.customerDao().watchByBusiness(
         businessId, context,
         [onData = std::move(onData)](const QList<Customer>& rows) {

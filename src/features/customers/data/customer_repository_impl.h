@@ -11,9 +11,9 @@ public:
     explicit CustomerRepositoryImpl(AppDatabase& db)
         : m_db(db) {}
 
-    LiveQuerySubscription watchByBusiness(const QString& businessId, QObject* context,
-                                          RowsCallback<CustomerEntity> onData,
-                                          ErrorCallback onError = {}) const override;
+    LiveSubscription watchByBusiness(const QString& businessId, QObject* context,
+                                     DataCallback<QList<CustomerEntity>> onData,
+                                     ErrorCallback onError = {}) const override;
     QFuture<std::optional<CustomerEntity>> getById(const QString& customerId) const override;
     QFuture<QString> create(const CustomerEntity& customer) const override;
     QFuture<void> update(const CustomerEntity& customer) const override;

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "core/database/daos/dao_callbacks.h"
-#include "core/database/sql/database_executor.h"
+#include "core/state/live_source.h"
 #include "features/customers/domain/customer_entity.h"
 
 #include <QFuture>
@@ -19,9 +18,9 @@ public:
     virtual ~CustomerRepository() = default;
 
     // The walk-in customer first, then by name in binary order.
-    virtual LiveQuerySubscription watchByBusiness(const QString& businessId, QObject* context,
-                                                  RowsCallback<CustomerEntity> onData,
-                                                  ErrorCallback onError = {}) const = 0;
+    virtual LiveSubscription watchByBusiness(const QString& businessId, QObject* context,
+                                             DataCallback<QList<CustomerEntity>> onData,
+                                             ErrorCallback onError = {}) const = 0;
     virtual QFuture<std::optional<CustomerEntity>> getById(const QString& customerId) const = 0;
     // The entity's id is ignored; returns the new one.
     virtual QFuture<QString> create(const CustomerEntity& customer) const = 0;

@@ -12,8 +12,8 @@ constexpr qint64 kSecondsPerDay = 86'400;
 } // namespace
 
 LiveSubscription DashboardRepositoryImpl::watchStats(const QString& businessId, QObject* context,
-                                                     std::function<void(DashboardStats)> onData,
-                                                     std::function<void(std::exception_ptr)> onError) {
+                                                     DataCallback<DashboardStats> onData,
+                                                     ErrorCallback onError) {
     AppDatabase* db = &m_db;
     return m_db.watch(
         {m_db.products().aliasName(), m_db.sales().aliasName()},

@@ -17,8 +17,7 @@ public:
         : m_db(db) {}
 
     LiveSubscription watchStats(const QString& businessId, QObject* context,
-                                std::function<void(DashboardStats)> onData,
-                                std::function<void(std::exception_ptr)> onError = {}) override;
+                                DataCallback<DashboardStats> onData, ErrorCallback onError = {}) override;
 
     // One computation, on the worker.
     static DashboardStats computeStats(SqlConnection& c, const QString& businessId, const QDateTime& now);

@@ -18,8 +18,7 @@ public:
     // Delivered now and again after every change to the business's products
     // or sales; "today" is taken anew at each delivery.
     virtual LiveSubscription watchStats(const QString& businessId, QObject* context,
-                                        std::function<void(DashboardStats)> onData,
-                                        std::function<void(std::exception_ptr)> onError = {}) = 0;
+                                        DataCallback<DashboardStats> onData, ErrorCallback onError = {}) = 0;
 };
 
 } // namespace quorvane

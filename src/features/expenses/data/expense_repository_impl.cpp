@@ -23,8 +23,8 @@ QString checkExpense(const QString& category, double amount) {
 } // namespace
 
 LiveSubscription ExpenseRepositoryImpl::watchByBusiness(const QString& businessId, QObject* context,
-                                                        std::function<void(QList<ExpenseEntity>)> onData,
-                                                        std::function<void(std::exception_ptr)> onError) {
+                                                        DataCallback<QList<ExpenseEntity>> onData,
+                                                        ErrorCallback onError) {
     return m_db.expenses().watch<ExpenseEntity>(ExpenseDao::ofBusiness(businessId), &ExpenseMapper::toEntity,
                                                 context, std::move(onData), std::move(onError));
 }

@@ -12,8 +12,8 @@ public:
         : m_db(db) {}
 
     LiveSubscription watchByBusiness(const QString& businessId, QObject* context,
-                                     std::function<void(QList<ExpenseEntity>)> onData,
-                                     std::function<void(std::exception_ptr)> onError = {}) override;
+                                     DataCallback<QList<ExpenseEntity>> onData,
+                                     ErrorCallback onError = {}) override;
     QFuture<QString> create(const QString& businessId, const QString& category, double amount,
                             const QDateTime& expenseDate, const std::optional<QString>& note,
                             const std::optional<QString>& paymentMethod,

@@ -21,8 +21,8 @@ public:
 
     // Live expenses of the business, newest expense date first.
     virtual LiveSubscription watchByBusiness(const QString& businessId, QObject* context,
-                                             std::function<void(QList<ExpenseEntity>)> onData,
-                                             std::function<void(std::exception_ptr)> onError = {}) = 0;
+                                             DataCallback<QList<ExpenseEntity>> onData,
+                                             ErrorCallback onError = {}) = 0;
     // Fails with DataFailure "Category is required" or "Amount must be
     // greater than zero"; a blank note is stored as none. Returns the new id.
     virtual QFuture<QString> create(const QString& businessId, const QString& category, double amount,

@@ -8,8 +8,8 @@ namespace quorvane {
 
 LiveSubscription
 StockAdjustmentRepositoryImpl::watchForBusiness(const QString& businessId, QObject* context,
-                                                std::function<void(QList<StockAdjustmentEntity>)> onData,
-                                                std::function<void(std::exception_ptr)> onError) {
+                                                DataCallback<QList<StockAdjustmentEntity>> onData,
+                                                ErrorCallback onError) {
     return m_db.stockAdjustments().watch<StockAdjustmentEntity>(StockAdjustmentDao::ofBusiness(businessId),
                                                                 &StockAdjustmentRowMapping::toEntity, context,
                                                                 std::move(onData), std::move(onError));
@@ -18,8 +18,8 @@ StockAdjustmentRepositoryImpl::watchForBusiness(const QString& businessId, QObje
 LiveSubscription
 StockAdjustmentRepositoryImpl::watchForProduct(const QString& businessId, const QString& productId,
                                                QObject* context,
-                                               std::function<void(QList<StockAdjustmentEntity>)> onData,
-                                               std::function<void(std::exception_ptr)> onError) {
+                                               DataCallback<QList<StockAdjustmentEntity>> onData,
+                                               ErrorCallback onError) {
     return m_db.stockAdjustments().watch<StockAdjustmentEntity>(
         StockAdjustmentDao::ofProduct(businessId, productId), &StockAdjustmentRowMapping::toEntity, context,
         std::move(onData), std::move(onError));

@@ -12,11 +12,11 @@ public:
         : m_db(db) {}
 
     LiveSubscription watchForBusiness(const QString& businessId, QObject* context,
-                                      std::function<void(QList<StockAdjustmentEntity>)> onData,
-                                      std::function<void(std::exception_ptr)> onError = {}) override;
+                                      DataCallback<QList<StockAdjustmentEntity>> onData,
+                                      ErrorCallback onError = {}) override;
     LiveSubscription watchForProduct(const QString& businessId, const QString& productId, QObject* context,
-                                     std::function<void(QList<StockAdjustmentEntity>)> onData,
-                                     std::function<void(std::exception_ptr)> onError = {}) override;
+                                     DataCallback<QList<StockAdjustmentEntity>> onData,
+                                     ErrorCallback onError = {}) override;
     QFuture<void> apply(const QString& businessId, const QString& productId, qint64 quantityDelta,
                         const QString& reasonCode, const std::optional<QString>& note,
                         const std::optional<QString>& userId = std::nullopt) override;

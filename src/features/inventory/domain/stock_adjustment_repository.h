@@ -20,13 +20,13 @@ public:
 
     // The newest 200 movements of the business, newest first.
     virtual LiveSubscription watchForBusiness(const QString& businessId, QObject* context,
-                                              std::function<void(QList<StockAdjustmentEntity>)> onData,
-                                              std::function<void(std::exception_ptr)> onError = {}) = 0;
+                                              DataCallback<QList<StockAdjustmentEntity>> onData,
+                                              ErrorCallback onError = {}) = 0;
     // The newest 500 movements of one product, newest first.
     virtual LiveSubscription watchForProduct(const QString& businessId, const QString& productId,
                                              QObject* context,
-                                             std::function<void(QList<StockAdjustmentEntity>)> onData,
-                                             std::function<void(std::exception_ptr)> onError = {}) = 0;
+                                             DataCallback<QList<StockAdjustmentEntity>> onData,
+                                             ErrorCallback onError = {}) = 0;
     // Moves the stock and records why, in one transaction.
     virtual QFuture<void> apply(const QString& businessId, const QString& productId, qint64 quantityDelta,
                                 const QString& reasonCode, const std::optional<QString>& note,

@@ -32,8 +32,8 @@ QString requireName(const QString& name) {
 
 LiveSubscription
 PaymentMethodRepositoryImpl::watchActiveForBusiness(const QString& businessId, QObject* context,
-                                                    std::function<void(QList<PaymentMethodEntity>)> onData,
-                                                    std::function<void(std::exception_ptr)> onError) {
+                                                    DataCallback<QList<PaymentMethodEntity>> onData,
+                                                    ErrorCallback onError) {
     return m_db.paymentMethods().watch<PaymentMethodEntity>(PaymentMethodDao::activeForBusiness(businessId),
                                                             &PaymentMethodMapper::toEntity, context,
                                                             std::move(onData), std::move(onError));

@@ -12,8 +12,8 @@ public:
         : m_db(db) {}
 
     LiveSubscription watchActiveForBusiness(const QString& businessId, QObject* context,
-                                            std::function<void(QList<PaymentMethodEntity>)> onData,
-                                            std::function<void(std::exception_ptr)> onError = {}) override;
+                                            DataCallback<QList<PaymentMethodEntity>> onData,
+                                            ErrorCallback onError = {}) override;
     QFuture<QList<PaymentMethodEntity>> listActiveForBusiness(const QString& businessId) override;
     QFuture<qint64> create(const QString& businessId, const QString& name) override;
     QFuture<void> update(const PaymentMethodEntity& entity) override;

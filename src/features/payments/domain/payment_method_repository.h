@@ -19,8 +19,8 @@ public:
 
     // The active methods of the business, lowest sort order first.
     virtual LiveSubscription watchActiveForBusiness(const QString& businessId, QObject* context,
-                                                    std::function<void(QList<PaymentMethodEntity>)> onData,
-                                                    std::function<void(std::exception_ptr)> onError = {}) = 0;
+                                                    DataCallback<QList<PaymentMethodEntity>> onData,
+                                                    ErrorCallback onError = {}) = 0;
     virtual QFuture<QList<PaymentMethodEntity>> listActiveForBusiness(const QString& businessId) = 0;
     // Adds the trimmed name at the end of the list; fails with DataFailure
     // "Name is required" or "A payment method with this name already exists".

@@ -19,8 +19,8 @@ QList<ProductEntity> toEntities(const QList<Product>& rows) {
 } // namespace
 
 LiveSubscription ProductRepositoryImpl::watchByBusiness(const QString& businessId, QObject* context,
-                                                        std::function<void(QList<ProductEntity>)> onData,
-                                                        std::function<void(std::exception_ptr)> onError) {
+                                                        DataCallback<QList<ProductEntity>> onData,
+                                                        ErrorCallback onError) {
     // Mapped on a reader, so a large catalogue costs the UI thread nothing.
     return m_db.products().watch<ProductEntity>(ProductDao::ofBusiness(businessId), &ProductMapper::toEntity,
                                                 context, std::move(onData), std::move(onError));

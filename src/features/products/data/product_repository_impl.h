@@ -12,8 +12,8 @@ public:
         : m_db(db) {}
 
     LiveSubscription watchByBusiness(const QString& businessId, QObject* context,
-                                     std::function<void(QList<ProductEntity>)> onData,
-                                     std::function<void(std::exception_ptr)> onError = {}) override;
+                                     DataCallback<QList<ProductEntity>> onData,
+                                     ErrorCallback onError = {}) override;
     QFuture<QList<ProductEntity>> listByBusiness(const QString& businessId) override;
     QFuture<std::optional<ProductEntity>> getById(const QString& id) override;
     QFuture<QString> create(const ProductEntity& entity) override;

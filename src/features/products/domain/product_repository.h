@@ -21,8 +21,8 @@ public:
     // The business's products in no defined order (screens sort); delivered
     // to context's thread now and after every change to the products.
     virtual LiveSubscription watchByBusiness(const QString& businessId, QObject* context,
-                                             std::function<void(QList<ProductEntity>)> onData,
-                                             std::function<void(std::exception_ptr)> onError = {}) = 0;
+                                             DataCallback<QList<ProductEntity>> onData,
+                                             ErrorCallback onError = {}) = 0;
     virtual QFuture<QList<ProductEntity>> listByBusiness(const QString& businessId) = 0;
     virtual QFuture<std::optional<ProductEntity>> getById(const QString& id) = 0;
     // The entity's id is ignored; returns the new id. The stock quantity is

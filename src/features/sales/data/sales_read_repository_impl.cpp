@@ -36,7 +36,7 @@ SaleQueryFilter SalesReadRepositoryImpl::transactionLineConditions(const SaleLis
 }
 
 LiveSubscription SalesReadRepositoryImpl::watchSalesForBusiness(const QString& businessId, QObject* context,
-                                                                ListCallback<SaleEntity> onData,
+                                                                DataCallback<QList<SaleEntity>> onData,
                                                                 ErrorCallback onError) {
     return m_database.sales().watch<SaleEntity>(SaleDaoQueries::closedOfBusiness(businessId),
                                                 &SaleMapper::toEntity, context, std::move(onData),
@@ -45,7 +45,7 @@ LiveSubscription SalesReadRepositoryImpl::watchSalesForBusiness(const QString& b
 
 LiveSubscription SalesReadRepositoryImpl::watchOpenOrdersForBusiness(const QString& businessId,
                                                                      QObject* context,
-                                                                     ListCallback<SaleEntity> onData,
+                                                                     DataCallback<QList<SaleEntity>> onData,
                                                                      ErrorCallback onError) {
     return m_database.sales().watch<SaleEntity>(SaleDaoQueries::openOfBusiness(businessId),
                                                 &SaleMapper::toEntity, context, std::move(onData),
@@ -53,7 +53,7 @@ LiveSubscription SalesReadRepositoryImpl::watchOpenOrdersForBusiness(const QStri
 }
 
 LiveSubscription SalesReadRepositoryImpl::watchItemsForSale(const QString& saleId, QObject* context,
-                                                            ListCallback<SaleItemEntity> onData,
+                                                            DataCallback<QList<SaleItemEntity>> onData,
                                                             ErrorCallback onError) {
     return m_database.watch(
         {m_database.saleItems().aliasName()},

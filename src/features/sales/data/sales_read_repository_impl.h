@@ -15,13 +15,13 @@ public:
         : m_database(database) {}
 
     LiveSubscription watchSalesForBusiness(const QString& businessId, QObject* context,
-                                           ListCallback<SaleEntity> onData,
+                                           DataCallback<QList<SaleEntity>> onData,
                                            ErrorCallback onError = {}) override;
     LiveSubscription watchOpenOrdersForBusiness(const QString& businessId, QObject* context,
-                                                ListCallback<SaleEntity> onData,
+                                                DataCallback<QList<SaleEntity>> onData,
                                                 ErrorCallback onError = {}) override;
     LiveSubscription watchItemsForSale(const QString& saleId, QObject* context,
-                                       ListCallback<SaleItemEntity> onData,
+                                       DataCallback<QList<SaleItemEntity>> onData,
                                        ErrorCallback onError = {}) override;
 
     QFuture<std::optional<SaleEntity>> getSaleById(const QString& saleId) override;

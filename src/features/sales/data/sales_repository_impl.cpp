@@ -30,38 +30,31 @@ SalesRepositoryImpl::SalesRepositoryImpl(AppDatabase& database, bool isRestauran
     , m_database(database)
     , m_isRestaurant(isRestaurant) {}
 
-QFuture<QString> SalesRepositoryImpl::completeSale(
-    const QString& businessId, bool blockSaleWhenOutOfStock, const QList<CartLine>& lines,
-    const QList<SalePaymentSplitInput>& payments, double discountAmount, double serviceChargeAmount,
-    double taxAmount, double paidAmount, const QString& saleType, const std::optional<QString>& customerId,
-    const std::optional<QString>& userId) {
-    const CompleteSaleOptions options{.customerId = customerId,
+QFuture<QString> SalesRepositoryImpl::completeSale(const SaleDraft& sale) {
+    const CompleteSaleOptions options{.customerId = sale.customerId,
                                       .orderStatus = QStringLiteral("closed"),
-                                      .paidAmount = paidAmount,
-                                      .saleType = saleType,
+                                      .paidAmount = sale.paidAmount,
+                                      .saleType = sale.saleType,
                                       .tableName = std::nullopt,
                                       .tableNumber = std::nullopt};
     const QString itemStatus = m_isRestaurant ? QStringLiteral("new") : QStringLiteral("completed");
-    return m_database.saleDao().completeSale(businessId, blockSaleWhenOutOfStock, itemStatus,
-                                             lineDrafts(lines), paymentDrafts(payments), discountAmount,
-                                             serviceChargeAmount, taxAmount, userId, options);
+    return m_database.saleDao().completeSale(sale.businessId, sale.blockSaleWhenOutOfStock, itemStatus,
+                                             lineDrafts(sale.lines), paymentDrafts(sale.payments),
+                                             sale.discountAmount, sale.serviceChargeAmount, sale.taxAmount,
+                                             sale.userId, options);
 }
 
-QFuture<QString> SalesRepositoryImpl::createOpenOrder(const QString& businessId, bool blockSaleWhenOutOfStock,
-                                                      const QList<CartLine>& lines, const QString& tableName,
-                                                      qint64 tableNumber, double discountAmount,
-                                                      double serviceChargeAmount, double taxAmount,
-                                                      const std::optional<QString>& userId) {
+QFuture<QString> SalesRepositoryImpl::createOpenOrder(const OpenOrderDraft& order) {
     // No customer and nothing paid until the order is closed.
     const CompleteSaleOptions options{.customerId = std::nullopt,
                                       .orderStatus = QStringLiteral("open"),
                                       .paidAmount = 0,
                                       .saleType = QStringLiteral("cash"),
-                                      .tableName = tableName,
-                                      .tableNumber = tableNumber};
-    return m_database.saleDao().completeSale(businessId, blockSaleWhenOutOfStock, QStringLiteral("new"),
-                                             lineDrafts(lines), {}, discountAmount, serviceChargeAmount,
-                                             taxAmount, userId, options);
+                                      .tableName = order.tableName,
+                                      .tableNumber = order.tableNumber};
+    return m_database.saleDao().completeSale(
+        order.businessId, order.blockSaleWhenOutOfStock, QStringLiteral("new"), lineDrafts(order.lines), {},
+        order.discountAmount, order.serviceChargeAmount, order.taxAmount, order.userId, options);
 }
 
 QFuture<void> SalesRepositoryImpl::addItemsToOpenOrder(bool blockSaleWhenOutOfStock,

@@ -13,16 +13,8 @@ class SalesRepositoryImpl : public SalesRepository, public SalesReadRepositoryIm
 public:
     SalesRepositoryImpl(AppDatabase& database, bool isRestaurant);
 
-    QFuture<QString> completeSale(const QString& businessId, bool blockSaleWhenOutOfStock,
-                                  const QList<CartLine>& lines, const QList<SalePaymentSplitInput>& payments,
-                                  double discountAmount, double serviceChargeAmount, double taxAmount,
-                                  double paidAmount, const QString& saleType,
-                                  const std::optional<QString>& customerId,
-                                  const std::optional<QString>& userId) override;
-    QFuture<QString> createOpenOrder(const QString& businessId, bool blockSaleWhenOutOfStock,
-                                     const QList<CartLine>& lines, const QString& tableName,
-                                     qint64 tableNumber, double discountAmount, double serviceChargeAmount,
-                                     double taxAmount, const std::optional<QString>& userId) override;
+    QFuture<QString> completeSale(const SaleDraft& sale) override;
+    QFuture<QString> createOpenOrder(const OpenOrderDraft& order) override;
 
     QFuture<void> addItemsToOpenOrder(bool blockSaleWhenOutOfStock, const QString& businessId,
                                       const QList<CartLine>& lines, const QString& saleId,

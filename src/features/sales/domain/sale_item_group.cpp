@@ -1,6 +1,6 @@
 #include "features/sales/domain/sale_item_group.h"
 
-#include "core/database/database_errors.h"
+#include "core/utils/data_exceptions.h"
 #include "core/utils/money_units.h"
 #include "features/restaurant/kitchen/domain/kitchen_item_status.h"
 

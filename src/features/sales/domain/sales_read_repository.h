@@ -21,22 +21,18 @@ namespace quorvane {
 // Watches deliver at once and after each change, on the context's thread.
 class SalesReadRepository {
 public:
-    template <typename T>
-    using ListCallback = std::function<void(const QList<T>&)>;
-    using ErrorCallback = std::function<void(std::exception_ptr)>;
-
     virtual ~SalesReadRepository() = default;
 
     // The closed sales, in no defined order.
     virtual LiveSubscription watchSalesForBusiness(const QString& businessId, QObject* context,
-                                                   ListCallback<SaleEntity> onData,
+                                                   DataCallback<QList<SaleEntity>> onData,
                                                    ErrorCallback onError = {}) = 0;
     // The open orders, newest first.
     virtual LiveSubscription watchOpenOrdersForBusiness(const QString& businessId, QObject* context,
-                                                        ListCallback<SaleEntity> onData,
+                                                        DataCallback<QList<SaleEntity>> onData,
                                                         ErrorCallback onError = {}) = 0;
     virtual LiveSubscription watchItemsForSale(const QString& saleId, QObject* context,
-                                               ListCallback<SaleItemEntity> onData,
+                                               DataCallback<QList<SaleItemEntity>> onData,
                                                ErrorCallback onError = {}) = 0;
 
     virtual QFuture<std::optional<SaleEntity>> getSaleById(const QString& saleId) = 0;

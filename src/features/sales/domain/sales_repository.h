@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/sales/domain/cart_line.h"
+#include "features/sales/domain/sale_draft.h"
 #include "features/sales/domain/sale_payment_split_input.h"
 #include "features/sales/domain/sales_read_repository.h"
 
@@ -19,20 +20,10 @@ class SalesRepository : public virtual SalesReadRepository {
 public:
     virtual ~SalesRepository() = default;
 
-    // A counter sale; gives the new sale's id. paidAmount only counts for
-    // saleType "credit".
-    virtual QFuture<QString> completeSale(const QString& businessId, bool blockSaleWhenOutOfStock,
-                                          const QList<CartLine>& lines,
-                                          const QList<SalePaymentSplitInput>& payments, double discountAmount,
-                                          double serviceChargeAmount, double taxAmount, double paidAmount,
-                                          const QString& saleType, const std::optional<QString>& customerId,
-                                          const std::optional<QString>& userId) = 0;
+    // A counter sale; gives the new sale's id.
+    virtual QFuture<QString> completeSale(const SaleDraft& sale) = 0;
     // A restaurant order sent to the kitchen, unpaid until it is closed.
-    virtual QFuture<QString> createOpenOrder(const QString& businessId, bool blockSaleWhenOutOfStock,
-                                             const QList<CartLine>& lines, const QString& tableName,
-                                             qint64 tableNumber, double discountAmount,
-                                             double serviceChargeAmount, double taxAmount,
-                                             const std::optional<QString>& userId) = 0;
+    virtual QFuture<QString> createOpenOrder(const OpenOrderDraft& order) = 0;
 
     virtual QFuture<void> addItemsToOpenOrder(bool blockSaleWhenOutOfStock, const QString& businessId,
                                               const QList<CartLine>& lines, const QString& saleId,

@@ -1,8 +1,8 @@
 #include "features/shell/presentation/auth_shell_session.h"
 
-#include "core/providers/auth_session_notifier.h"
 #include "core/state/app_scope.h"
 #include "features/auth/auth_providers.h"
+#include "features/auth/auth_session_notifier.h"
 #include "features/business/business_providers.h"
 
 namespace quorvane {

@@ -1,6 +1,6 @@
 #include "features/shell/presentation/restaurant_count_feeds.h"
 
-#include "core/providers/restaurant_order_providers.h"
+#include "features/restaurant/restaurant_order_providers.h"
 
 namespace quorvane {
 

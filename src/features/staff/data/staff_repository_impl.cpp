@@ -27,10 +27,9 @@ std::optional<StaffEntity> entityOf(const std::optional<StaffUser>& row) {
 
 } // namespace
 
-LiveQuerySubscription StaffRepositoryImpl::watchForBusiness(const QString& businessId, QObject* context,
-                                                            RowsCallback<StaffEntity> onData,
-                                                            ErrorCallback onError,
-                                                            bool includeInactive) const {
+LiveSubscription StaffRepositoryImpl::watchForBusiness(const QString& businessId, QObject* context,
+                                                       DataCallback<QList<StaffEntity>> onData,
+                                                       ErrorCallback onError, bool includeInactive) const {
     return m_db.staffDao().watchByBusiness(
         businessId, context,
         [onData = std::move(onData), includeInactive](const QList<StaffUser>& rows) {

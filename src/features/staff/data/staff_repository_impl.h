@@ -11,9 +11,9 @@ public:
     explicit StaffRepositoryImpl(AppDatabase& db)
         : m_db(db) {}
 
-    LiveQuerySubscription watchForBusiness(const QString& businessId, QObject* context,
-                                           RowsCallback<StaffEntity> onData, ErrorCallback onError = {},
-                                           bool includeInactive = false) const override;
+    LiveSubscription watchForBusiness(const QString& businessId, QObject* context,
+                                      DataCallback<QList<StaffEntity>> onData, ErrorCallback onError = {},
+                                      bool includeInactive = false) const override;
     QFuture<std::optional<StaffEntity>> getById(const QString& staffId) const override;
     QFuture<std::optional<StaffEntity>> verifyPin(const QString& businessId, const QString& pin,
                                                   const QString& staffId) const override;

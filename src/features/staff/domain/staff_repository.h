@@ -1,7 +1,6 @@
 #pragma once
 
-#include "core/database/daos/dao_callbacks.h"
-#include "core/database/sql/database_executor.h"
+#include "core/state/live_source.h"
 #include "features/staff/domain/staff_entity.h"
 
 #include <QFuture>
@@ -20,10 +19,10 @@ public:
     virtual ~StaffRepository() = default;
 
     // Display-name order; inactive accounts only when asked for.
-    virtual LiveQuerySubscription watchForBusiness(const QString& businessId, QObject* context,
-                                                   RowsCallback<StaffEntity> onData,
-                                                   ErrorCallback onError = {},
-                                                   bool includeInactive = false) const = 0;
+    virtual LiveSubscription watchForBusiness(const QString& businessId, QObject* context,
+                                              DataCallback<QList<StaffEntity>> onData,
+                                              ErrorCallback onError = {},
+                                              bool includeInactive = false) const = 0;
     // Active accounts only.
     virtual QFuture<std::optional<StaffEntity>> getById(const QString& staffId) const = 0;
     // The account when it belongs to the business, is active and the PIN is right.

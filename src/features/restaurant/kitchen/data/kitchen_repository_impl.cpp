@@ -59,7 +59,8 @@ QList<KitchenOrderItem> KitchenRepositoryImpl::listItems(SqlConnection& connecti
 }
 
 LiveSubscription KitchenRepositoryImpl::watchItems(const QString& businessId, bool completed,
-                                                   QObject* context, ItemsCallback onData,
+                                                   QObject* context,
+                                                   DataCallback<QList<KitchenOrderItem>> onData,
                                                    ErrorCallback onError) {
     return m_database.watch(
         {m_database.saleItems().aliasName(), m_database.sales().aliasName(),

@@ -15,7 +15,8 @@ public:
         : m_database(database) {}
 
     LiveSubscription watchItems(const QString& businessId, bool completed, QObject* context,
-                                ItemsCallback onData, ErrorCallback onError = {}) override;
+                                DataCallback<QList<KitchenOrderItem>> onData,
+                                ErrorCallback onError = {}) override;
     QFuture<void> updateItemStatus(const QString& businessId, const QString& itemId,
                                    const QString& status) override;
 

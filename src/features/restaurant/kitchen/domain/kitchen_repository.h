@@ -16,9 +16,6 @@ namespace quorvane {
 // The kitchen's view of the sale items of a business.
 class KitchenRepository {
 public:
-    using ItemsCallback = std::function<void(const QList<KitchenOrderItem>&)>;
-    using ErrorCallback = std::function<void(std::exception_ptr)>;
-
     virtual ~KitchenRepository() = default;
 
     // completed = false: the queue, every item not yet completed, oldest sale
@@ -26,7 +23,8 @@ public:
     // once and after each change to the items, sales, products or staff, on
     // the context's thread.
     virtual LiveSubscription watchItems(const QString& businessId, bool completed, QObject* context,
-                                        ItemsCallback onData, ErrorCallback onError = {}) = 0;
+                                        DataCallback<QList<KitchenOrderItem>> onData,
+                                        ErrorCallback onError = {}) = 0;
 
     // Moves an item forward (skipping steps is allowed). Fails with
     // InvalidArgumentException for an unknown status and StateException when

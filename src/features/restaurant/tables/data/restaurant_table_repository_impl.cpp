@@ -27,10 +27,9 @@ QFuture<QList<RestaurantTableEntity>> RestaurantTableRepositoryImpl::listActive(
         [dao, businessId](SqlConnection& c) { return toEntities(dao->listActiveByBusiness(c, businessId)); });
 }
 
-LiveSubscription
-RestaurantTableRepositoryImpl::watchActive(const QString& businessId, QObject* context,
-                                           std::function<void(QList<RestaurantTableEntity>)> onData,
-                                           std::function<void(std::exception_ptr)> onError) {
+LiveSubscription RestaurantTableRepositoryImpl::watchActive(const QString& businessId, QObject* context,
+                                                            DataCallback<QList<RestaurantTableEntity>> onData,
+                                                            ErrorCallback onError) {
     const RestaurantTableDao* dao = &m_db.restaurantTableDao();
     return m_db.watch(
         {m_db.restaurantTables().aliasName()},

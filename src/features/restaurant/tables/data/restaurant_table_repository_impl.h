@@ -13,8 +13,8 @@ public:
 
     QFuture<QList<RestaurantTableEntity>> listActive(const QString& businessId) override;
     LiveSubscription watchActive(const QString& businessId, QObject* context,
-                                 std::function<void(QList<RestaurantTableEntity>)> onData,
-                                 std::function<void(std::exception_ptr)> onError = {}) override;
+                                 DataCallback<QList<RestaurantTableEntity>> onData,
+                                 ErrorCallback onError = {}) override;
     QFuture<void> ensureDefaults(const QString& businessId) override;
     QFuture<QString> create(const QString& businessId, const QString& name) override;
     QFuture<void> rename(const QString& tableId, const QString& name) override;

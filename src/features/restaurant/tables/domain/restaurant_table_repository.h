@@ -20,8 +20,8 @@ public:
     // Active tables by number, then name.
     virtual QFuture<QList<RestaurantTableEntity>> listActive(const QString& businessId) = 0;
     virtual LiveSubscription watchActive(const QString& businessId, QObject* context,
-                                         std::function<void(QList<RestaurantTableEntity>)> onData,
-                                         std::function<void(std::exception_ptr)> onError = {}) = 0;
+                                         DataCallback<QList<RestaurantTableEntity>> onData,
+                                         ErrorCallback onError = {}) = 0;
     virtual QFuture<void> ensureDefaults(const QString& businessId) = 0;
     // Adds the trimmed name after every existing number, or brings back a
     // removed table of that name; a name an active table has fails.

@@ -1,4 +1,4 @@
-#include "core/providers/business_selection.h"
+#include "features/business/business_selection.h"
 #include "support/fake_scheduler.h"
 #include "support/wait.h"
 

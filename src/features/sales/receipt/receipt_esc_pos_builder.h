@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/utils/printer_settings.h"
-#include "core/utils/receipt_data.h"
+#include "features/sales/receipt/receipt_data.h"
 
 #include <QByteArray>
 

@@ -1,4 +1,4 @@
-#include "core/utils/receipt_esc_pos_builder.h"
+#include "features/sales/receipt/receipt_esc_pos_builder.h"
 
 #include "core/utils/esc_pos_generator.h"
 #include "core/utils/local_asset_paths.h"

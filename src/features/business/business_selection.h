@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/providers/effective_business.h"
 #include "core/providers/selected_business_id.h"
 #include "core/state/live_source.h"
+#include "features/business/effective_business.h"
 
 #include <QList>
 #include <QString>

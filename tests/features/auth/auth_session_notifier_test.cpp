@@ -1,4 +1,4 @@
-#include "core/providers/auth_session_notifier.h"
+#include "features/auth/auth_session_notifier.h"
 
 #include "features/auth/auth_providers.h"
 #include "features/staff/staff_providers.h"

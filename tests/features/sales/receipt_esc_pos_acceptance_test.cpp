@@ -1,7 +1,7 @@
 // Sample receipts read back by tests/tools/escpos_decode.py, a printer model
 // written apart from the application's command code, and compared with the
 // paper each one should give.
-#include "core/utils/receipt_esc_pos_builder.h"
+#include "features/sales/receipt/receipt_esc_pos_builder.h"
 
 #include "core/utils/local_asset_paths.h"
 #include "support/sample_receipt.h"

@@ -1,4 +1,4 @@
-#include "core/providers/effective_business.h"
+#include "features/business/effective_business.h"
 
 namespace quorvane {
 

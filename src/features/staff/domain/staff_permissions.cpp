@@ -1,4 +1,4 @@
-#include "core/permissions/staff_permissions.h"
+#include "features/staff/domain/staff_permissions.h"
 
 namespace quorvane {
 

@@ -1,4 +1,4 @@
-#include "core/utils/receipt_formatter.h"
+#include "features/sales/receipt/receipt_formatter.h"
 
 #include "core/config/app_config.h"
 #include "core/utils/money_units.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/utils/receipt_data.h"
+#include "features/sales/receipt/receipt_data.h"
 
 namespace quorvane {
 class AppLocalizations;

@@ -1,4 +1,4 @@
-#include "core/utils/receipt_data.h"
+#include "features/sales/receipt/receipt_data.h"
 
 #include "core/utils/money_format.h"
 

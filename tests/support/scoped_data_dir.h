@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QByteArray>
+#include "support/scoped_env.h"
+
 #include <QTemporaryDir>
 
 namespace quorvane::test {
@@ -9,17 +10,13 @@ namespace quorvane::test {
 // do not carry rows from one test to the next.
 class ScopedDataDir {
 public:
-    ScopedDataDir()
-        : m_previous(qgetenv("QUORVANE_DATA_DIR")) {
-        qputenv("QUORVANE_DATA_DIR", m_dir.path().toUtf8());
-    }
-    ~ScopedDataDir() { qputenv("QUORVANE_DATA_DIR", m_previous); }
+    ScopedDataDir() = default;
     ScopedDataDir(const ScopedDataDir&) = delete;
     ScopedDataDir& operator=(const ScopedDataDir&) = delete;
 
 private:
     QTemporaryDir m_dir;
-    QByteArray m_previous;
+    ScopedEnv m_env{"QUORVANE_DATA_DIR", m_dir.path().toUtf8()};
 };
 
 } // namespace quorvane::test

@@ -1,4 +1,4 @@
-#include "core/providers/auth_session_notifier.h"
+#include "features/auth/auth_session_notifier.h"
 
 #include "core/diagnostics/crash_logger.h"
 #include "core/diagnostics/guarded_zone.h"

@@ -1,4 +1,4 @@
-#include "core/utils/receipt_esc_pos_builder.h"
+#include "features/sales/receipt/receipt_esc_pos_builder.h"
 
 #include "core/utils/local_asset_paths.h"
 #include "support/esc_pos_decoder.h"

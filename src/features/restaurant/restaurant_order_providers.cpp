@@ -1,4 +1,4 @@
-#include "core/providers/restaurant_order_providers.h"
+#include "features/restaurant/restaurant_order_providers.h"
 
 #include <QSet>
 
