@@ -7,6 +7,7 @@
 #include "core/state/app_scope.h"
 #include "features/business/business_providers.h"
 #include "features/business/domain/business_repository.h"
+#include "support/fake_business_repository.h"
 #include "support/fake_clock.h"
 #include "support/fake_platform.h"
 #include "support/fake_scheduler.h"
@@ -55,7 +56,8 @@ protected:
     FakePreferenceStore store;
     FakeWindowManager windowManager;
     AppScope scope;
-    std::unique_ptr<AddBusinessController> controller = std::make_unique<AddBusinessController>(scope);
+    std::unique_ptr<AddBusinessController> controller = std::make_unique<AddBusinessController>(
+        scope[businessRepositoryProvider], scope[selectedBusinessIdProvider], clock);
     QSignalSpy finished{controller.get(), &AddBusinessController::finished};
     QSignalSpy warnings{controller.get(), &AddBusinessController::warning};
     QSignalSpy failures{controller.get(), &AddBusinessController::failed};
@@ -233,6 +235,27 @@ TEST_F(AddBusinessControllerTest, LeavingThePageBeforeTheCountArrivesCreatesNoth
 
     EXPECT_EQ(businesses().size(), 1);
     EXPECT_EQ(scope[selectedBusinessIdProvider].state(), std::nullopt);
+}
+
+// The page may close while the business is being created; the late result
+// then selects nothing and reaches no freed controller.
+TEST(AddBusinessControllerOnFakes, APageClosedDuringCreationSelectsNothing) {
+    auto fake = std::make_shared<FakeBusinessRepository>();
+    fake->holdCreates = true;
+    AppScope scope;
+    scope.overrideWith(businessRepositoryProvider, std::shared_ptr<BusinessRepository>(fake));
+    FakeClock clock;
+    auto controller = std::make_unique<AddBusinessController>(scope[businessRepositoryProvider],
+                                                              scope[selectedBusinessIdProvider], clock);
+    controller->setName("Riverside");
+    QCoro::Task<void> submitting = controller->submit();
+    ASSERT_TRUE(controller->busy());
+
+    controller.reset();
+    fake->releaseCreates();
+    QCoro::waitFor(std::move(submitting));
+    EXPECT_EQ(scope[selectedBusinessIdProvider].state(), std::nullopt);
+    EXPECT_EQ(fake->businesses.size(), 1);
 }
 
 } // namespace

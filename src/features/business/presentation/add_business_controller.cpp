@@ -1,11 +1,8 @@
 #include "features/business/presentation/add_business_controller.h"
 
 #include "core/diagnostics/guarded_zone.h"
-#include "core/providers/app_providers.h"
 #include "core/providers/selected_business_id.h"
-#include "core/state/app_scope.h"
 #include "core/state/clock.h"
-#include "features/business/business_providers.h"
 #include "features/business/domain/business_entity.h"
 #include "features/business/domain/business_limit.h"
 #include "features/business/domain/business_repository.h"
@@ -28,9 +25,12 @@ std::optional<QString> presentOrNone(const QString& text) {
 
 } // namespace
 
-AddBusinessController::AddBusinessController(AppScope& scope, QObject* parent)
+AddBusinessController::AddBusinessController(Provider<std::shared_ptr<BusinessRepository>>& businesses,
+                                             SelectedBusinessId& selection, Clock& clock, QObject* parent)
     : QObject(parent)
-    , m_scope(scope) {}
+    , m_businesses(businesses)
+    , m_selection(selection)
+    , m_clock(clock) {}
 
 void AddBusinessController::setName(const QString& name) {
     if (name == m_name) return;
@@ -91,7 +91,7 @@ QCoro::Task<void> AddBusinessController::submit() {
 
     QPointer self(this);
     try {
-        const auto repository = m_scope[businessRepositoryProvider].read();
+        const auto repository = m_businesses.read();
         const QList<BusinessEntity> existing = co_await repository->listAll();
         if (!self) co_return;
         if (!canAddBusiness(existing.size())) {
@@ -114,11 +114,11 @@ QCoro::Task<void> AddBusinessController::submit() {
         business.serviceChargePercent = 0;
         business.minStockQuantityAlert = 10;
         business.syncEnabled = false;
-        business.createdAt = m_scope.clock().now();
+        business.createdAt = m_clock.now();
         const QString id = co_await repository->create(business);
         if (!self) co_return;
 
-        m_scope[selectedBusinessIdProvider].set(id);
+        m_selection.set(id);
         // Whoever follows the selection may already have closed the page.
         if (!self) co_return;
         emit finished();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/state/provider.h"
 #include "l10n/app_localizations.h"
 
 #include <QObject>
@@ -7,16 +8,21 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
+
 namespace quorvane {
 
-class AppScope;
+class BusinessRepository;
+class Clock;
+class SelectedBusinessId;
 
 // The form of a further business: what was typed, and creating the business
 // with the same defaults as the first one. A success selects the new business.
 class AddBusinessController : public QObject {
     Q_OBJECT
 public:
-    explicit AddBusinessController(AppScope& scope, QObject* parent = nullptr);
+    AddBusinessController(Provider<std::shared_ptr<BusinessRepository>>& businesses,
+                          SelectedBusinessId& selection, Clock& clock, QObject* parent = nullptr);
 
     const QString& name() const { return m_name; }
     const QString& phone() const { return m_phone; }
@@ -48,7 +54,9 @@ signals:
 private:
     void setBusy(bool busy);
 
-    AppScope& m_scope;
+    Provider<std::shared_ptr<BusinessRepository>>& m_businesses;
+    SelectedBusinessId& m_selection;
+    Clock& m_clock;
     AppLocalizations m_texts{AppLanguage::en};
     QString m_name;
     QString m_phone;

@@ -1,6 +1,9 @@
 #include "features/business/presentation/add_business_screen.h"
 
 #include "core/diagnostics/guarded_zone.h"
+#include "core/providers/app_providers.h"
+#include "core/providers/selected_business_id.h"
+#include "core/state/app_scope.h"
 #include "core/utils/layout_helpers.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_card.h"
@@ -12,6 +15,7 @@
 #include "core/widgets/app_switch_row.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/widget_style.h"
+#include "features/business/business_providers.h"
 #include "features/business/domain/currency_codes.h"
 #include "features/business/presentation/add_business_controller.h"
 #include "l10n/widget_texts.h"
@@ -30,7 +34,8 @@ constexpr int kMaxContentWidth = 640;
 
 AddBusinessScreen::AddBusinessScreen(AppScope& scope, QWidget* parent)
     : AppScreen(parent)
-    , m_controller(new AddBusinessController(scope, this)) {
+    , m_controller(new AddBusinessController(scope[businessRepositoryProvider],
+                                             scope[selectedBusinessIdProvider], scope.clock(), this)) {
     setObjectName(QStringLiteral("addBusinessScreen"));
 
     auto* page = new QVBoxLayout(this);
