@@ -16,8 +16,9 @@ const ProviderDef<Provider<std::shared_ptr<AppDatabase>>> databaseProvider{
                 auto database = std::make_shared<AppDatabase>(scope.appConfigProvider(), scope.clock());
                 // The numbering device lives in the scope's preference store.
                 if (scope.services().preferences) database->setPreferenceStore(scope.services().preferences);
-                // Closing is started, not awaited: queued work still finishes first.
-                ref.onDispose([database] { database->close(); });
+                // Queued work finishes first. Wait for it: a coroutine left suspended at shutdown may
+                // keep the object alive, and its worker must not run on into the program's exit.
+                ref.onDispose([database] { database->close().waitForFinished(); });
                 return database;
             });
     }};
