@@ -1,10 +1,9 @@
 #include "core/database/app_database.h"
 #include "core/database/daos/sale_dao.h"
 #include "core/utils/uuid.h"
-#include "platform/preference_store.h"
+#include "large_store.h"
 
 #include <QCoreApplication>
-#include <QHash>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -17,20 +16,6 @@
 using namespace quorvane;
 
 namespace {
-
-class MemoryPreferenceStore : public PreferenceStore {
-public:
-    std::optional<Value> value(const QString& key) const override {
-        const auto it = m_values.constFind(key);
-        return it == m_values.cend() ? std::nullopt : std::optional<Value>(*it);
-    }
-    void setValue(const QString& key, const Value& value) override { m_values.insert(key, value); }
-    void remove(const QString& key) override { m_values.remove(key); }
-    QStringList keys() const override { return m_values.keys(); }
-
-private:
-    QHash<QString, Value> m_values;
-};
 
 // A file database (WAL, synchronous=FULL) with one business and a catalogue of
 // stock-tracked products.
@@ -60,7 +45,7 @@ struct SaleBenchStore {
     }
 
     QTemporaryDir dir;
-    MemoryPreferenceStore preferences;
+    bench::MemoryPreferenceStore preferences;
     AppDatabase database;
     QString businessId;
     QStringList productIds;
