@@ -1,6 +1,7 @@
 #include "core/database/sql/sql_connection.h"
 
 #include "core/database/database_errors.h"
+#include "core/database/sql/sql_bind.h"
 
 #include <QDateTime>
 
@@ -126,43 +127,7 @@ void SqlConnection::bindAll(sqlite3_stmt* statement, const QVariantList& params,
                                            .arg(params.size()));
     }
     for (int i = 0; i < params.size(); ++i) {
-        const QVariant& value = params.at(i);
-        const int index = i + 1;
-        int rc = SQLITE_OK;
-        if (!value.isValid() || value.isNull()) {
-            rc = sqlite3_bind_null(statement, index);
-        } else {
-            switch (value.metaType().id()) {
-            case QMetaType::Bool:
-                rc = sqlite3_bind_int(statement, index, value.toBool() ? 1 : 0);
-                break;
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::Long:
-            case QMetaType::LongLong:
-            case QMetaType::Short:
-            case QMetaType::UShort:
-                rc = sqlite3_bind_int64(statement, index, value.toLongLong());
-                break;
-            case QMetaType::Double:
-            case QMetaType::Float:
-                rc = sqlite3_bind_double(statement, index, value.toDouble());
-                break;
-            case QMetaType::QByteArray: {
-                const QByteArray bytes = value.toByteArray();
-                rc = sqlite3_bind_blob64(statement, index, bytes.constData(), sqlite3_uint64(bytes.size()),
-                                         SQLITE_TRANSIENT);
-                break;
-            }
-            default: {
-                const QByteArray text = value.toString().toUtf8();
-                rc = sqlite3_bind_text64(statement, index, text.constData(), sqlite3_uint64(text.size()),
-                                         SQLITE_TRANSIENT, SQLITE_UTF8);
-                break;
-            }
-            }
-        }
-        if (rc != SQLITE_OK) fail(sql);
+        if (bindVariant(statement, i + 1, params.at(i)) != SQLITE_OK) fail(sql);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "core/database/sql/sql_statement.h"
 
 #include "core/database/database_errors.h"
+#include "core/database/sql/sql_bind.h"
 
 #include <QByteArray>
 
@@ -9,6 +10,34 @@
 #include <utility>
 
 namespace quorvane {
+
+int bindVariant(sqlite3_stmt* statement, int index, const QVariant& value) {
+    if (!value.isValid() || value.isNull()) return sqlite3_bind_null(statement, index);
+    switch (value.metaType().id()) {
+    case QMetaType::Bool:
+        return sqlite3_bind_int64(statement, index, value.toBool() ? 1 : 0);
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return sqlite3_bind_int64(statement, index, value.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return sqlite3_bind_double(statement, index, value.toDouble());
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        return sqlite3_bind_blob64(statement, index, bytes.constData(), sqlite3_uint64(bytes.size()),
+                                   SQLITE_TRANSIENT);
+    }
+    default: {
+        const QByteArray text = value.toString().toUtf8();
+        return sqlite3_bind_text64(statement, index, text.constData(), sqlite3_uint64(text.size()),
+                                   SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
+    }
+}
 
 SqlStatement::SqlStatement(SqlStatement&& other) noexcept
     : m_statement(std::exchange(other.m_statement, nullptr))
@@ -57,28 +86,7 @@ void SqlStatement::bind(int index, const QString& value) {
 }
 
 void SqlStatement::bind(int index, const QVariant& value) {
-    if (!value.isValid() || value.isNull()) return bindNull(index);
-    switch (value.metaType().id()) {
-    case QMetaType::Bool:
-        return bind(index, qint64(value.toBool() ? 1 : 0));
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return bind(index, qint64(value.toLongLong()));
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return bind(index, value.toDouble());
-    case QMetaType::QByteArray: {
-        const QByteArray bytes = value.toByteArray();
-        return check(sqlite3_bind_blob64(m_statement, index, bytes.constData(), sqlite3_uint64(bytes.size()),
-                                         SQLITE_TRANSIENT));
-    }
-    default:
-        return bind(index, value.toString());
-    }
+    check(bindVariant(m_statement, index, value));
 }
 
 bool SqlStatement::next() {
