@@ -3,6 +3,8 @@
 #include "core/config/app_paths.h"
 #include "main_window.h"
 #include "platform/linux/json_preference_store.h"
+#include "platform/linux/no_haptics.h"
+#include "platform/linux/qt_audio.h"
 #include "platform/linux/widget_window_manager.h"
 #include "platform/platform_registry.h"
 
@@ -12,6 +14,7 @@ namespace quorvane {
 
 void RegisterGeneratedPlugins(PlatformRegistry& registry, MainWindow& window) {
     registry.registrarFor(QStringLiteral("audio"));
+    registry.setAudio(std::make_shared<QtAudio>());
     registry.registrarFor(QStringLiteral("file_chooser"));
     registry.registrarFor(QStringLiteral("camera_scanner"));
     registry.registrarFor(QStringLiteral("bluetooth_printer"));
@@ -24,6 +27,9 @@ void RegisterGeneratedPlugins(PlatformRegistry& registry, MainWindow& window) {
 
     registry.registrarFor(QStringLiteral("sqlite")); // registrar only: the library is linked directly
     registry.registrarFor(QStringLiteral("url_launcher"));
+
+    // Haptics belong to the toolkit, not to a plug-in.
+    registry.setHaptics(std::make_shared<NoHaptics>());
 
     registry.registrarFor(QStringLiteral("window_manager"));
     registry.setWindowManager(std::make_shared<WidgetWindowManager>(&window));

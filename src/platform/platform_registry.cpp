@@ -1,5 +1,11 @@
 #include "platform/platform_registry.h"
 
+#include "platform/audio.h"
+#include "platform/haptics.h"
+#include "platform/preference_store.h"
+#include "platform/ui_host.h"
+#include "platform/window_manager.h"
+
 #include <stdexcept>
 
 namespace quorvane {

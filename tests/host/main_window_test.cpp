@@ -23,6 +23,8 @@ TEST(HostProgram, RegistersPluginsInFixedOrder) {
         registry.registeredPlugins(),
         QStringList({"audio", "file_chooser", "camera_scanner", "bluetooth_printer", "printing",
                      "screen_info", "share", "preferences", "sqlite", "url_launcher", "window_manager"}));
+    EXPECT_NE(registry.audio(), nullptr);
+    EXPECT_NE(registry.haptics(), nullptr);
     registry.preferences().setBool("probe", true);
     EXPECT_EQ(registry.preferences().getBool("probe"), true);
     registry.reset();

@@ -10,6 +10,8 @@ FakePlatform::FakePlatform() {
     registry.setPreferenceStore(preferences);
     registry.setWindowManager(windowManager);
     registry.setUiHost(uiHost);
+    registry.setAudio(audio);
+    registry.setHaptics(haptics);
 }
 
 FakePlatform::~FakePlatform() {

@@ -422,6 +422,178 @@ void paintAppIcon(QPainter& p, const QRectF& rect, AppIconKind kind, const QColo
         p.drawLine(QPointF(9, 12), QPointF(20, 12));
         p.drawPolyline(QPolygonF({{16, 8}, {20, 12}, {16, 16}}));
         break;
+    case AppIconKind::search:
+        p.drawEllipse(QPointF(10, 10), 6, 6);
+        p.drawLine(QPointF(14.5, 14.5), QPointF(20, 20));
+        break;
+    case AppIconKind::searchOff:
+        p.drawEllipse(QPointF(10, 10), 6, 6);
+        p.drawLine(QPointF(14.5, 14.5), QPointF(20, 20));
+        p.drawLine(QPointF(3, 3), QPointF(21, 21));
+        break;
+    case AppIconKind::close:
+        p.drawLine(QPointF(6, 6), QPointF(18, 18));
+        p.drawLine(QPointF(18, 6), QPointF(6, 18));
+        break;
+    case AppIconKind::add:
+        p.drawLine(QPointF(12, 5), QPointF(12, 19));
+        p.drawLine(QPointF(5, 12), QPointF(19, 12));
+        break;
+    case AppIconKind::remove:
+        p.drawLine(QPointF(5, 12), QPointF(19, 12));
+        break;
+    case AppIconKind::deleteOutline:
+        p.drawLine(QPointF(4, 6), QPointF(20, 6));
+        p.drawPolyline(QPolygonF({{9, 6}, {9, 3.5}, {15, 3.5}, {15, 6}}));
+        p.drawPolyline(QPolygonF({{6, 6}, {7, 20.5}, {17, 20.5}, {18, 6}}));
+        p.drawLine(QPointF(10, 10), QPointF(10, 17));
+        p.drawLine(QPointF(14, 10), QPointF(14, 17));
+        break;
+    case AppIconKind::shoppingBag:
+        p.drawRoundedRect(QRectF(4, 7, 16, 14), 2, 2);
+        p.drawArc(QRectF(8, 3, 8, 8), 0, 180 * 16);
+        p.drawLine(QPointF(8, 7), QPointF(8, 10));
+        p.drawLine(QPointF(16, 7), QPointF(16, 10));
+        break;
+    case AppIconKind::touch:
+        p.drawRoundedRect(QRectF(9, 3, 4, 12), 2, 2);
+        p.drawPolyline(QPolygonF({{9, 11}, {6, 13}, {10, 21}, {18, 21}, {19, 12}, {13, 10}}));
+        break;
+    case AppIconKind::layers:
+        p.drawPolygon(QPolygonF({{12, 3}, {21, 8}, {12, 13}, {3, 8}}));
+        p.drawPolyline(QPolygonF({{3, 12.5}, {12, 17.5}, {21, 12.5}}));
+        p.drawPolyline(QPolygonF({{3, 16.5}, {12, 21.5}, {21, 16.5}}));
+        break;
+    case AppIconKind::barcodeScanner:
+        p.drawPolyline(QPolygonF({{3, 8}, {3, 4}, {7, 4}}));
+        p.drawPolyline(QPolygonF({{17, 4}, {21, 4}, {21, 8}}));
+        p.drawPolyline(QPolygonF({{21, 16}, {21, 20}, {17, 20}}));
+        p.drawPolyline(QPolygonF({{7, 20}, {3, 20}, {3, 16}}));
+        for (const qreal x : {7.0, 10.0, 14.0, 17.0})
+            p.drawLine(QPointF(x, 8), QPointF(x, 16));
+        break;
+    case AppIconKind::personAdd:
+        p.drawEllipse(QPointF(10, 8), 4, 4);
+        p.drawArc(QRectF(3, 14, 14, 12), 0, 180 * 16);
+        p.drawLine(QPointF(19, 7), QPointF(19, 13));
+        p.drawLine(QPointF(16, 10), QPointF(22, 10));
+        break;
+    case AppIconKind::phone: {
+        QPainterPath handset;
+        handset.moveTo(6, 3);
+        handset.lineTo(9.5, 3);
+        handset.lineTo(10.5, 8);
+        handset.lineTo(8.5, 10);
+        handset.cubicTo(9.5, 12.5, 11.5, 14.5, 14, 15.5);
+        handset.lineTo(16, 13.5);
+        handset.lineTo(21, 14.5);
+        handset.lineTo(21, 18);
+        handset.cubicTo(21, 19.5, 19.5, 21, 18, 21);
+        handset.cubicTo(10, 20, 4, 14, 3, 6);
+        handset.cubicTo(3, 4.5, 4.5, 3, 6, 3);
+        p.drawPath(handset);
+        break;
+    }
+    case AppIconKind::arrowDropDown:
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawPolygon(QPolygonF({{7, 10}, {17, 10}, {12, 15}}));
+        break;
+    case AppIconKind::dinner:
+        // A plate of pasta with a fork.
+        p.drawEllipse(QPointF(11, 14), 8, 5);
+        p.drawArc(QRectF(6, 10, 10, 6), 0, 180 * 16);
+        p.drawArc(QRectF(8, 11, 6, 4), 0, 180 * 16);
+        p.drawLine(QPointF(20, 3), QPointF(20, 11));
+        p.drawLine(QPointF(18.5, 3), QPointF(18.5, 6));
+        p.drawLine(QPointF(21.5, 3), QPointF(21.5, 6));
+        break;
+    case AppIconKind::lunch:
+        // A hamburger.
+        p.drawArc(QRectF(4, 4, 16, 12), 0, 180 * 16);
+        p.drawLine(QPointF(4, 10), QPointF(20, 10));
+        p.drawPolyline(QPolygonF({{4, 13}, {7, 14.5}, {10, 13}, {13, 14.5}, {16, 13}, {20, 13}}));
+        p.drawRoundedRect(QRectF(4, 16, 16, 4), 2, 2);
+        break;
+    case AppIconKind::fastFood:
+        // A hamburger with a drink cup.
+        p.drawPolyline(QPolygonF({{14, 4}, {22, 4}, {20.5, 20}, {15.5, 20}, {14.5, 10}}));
+        p.drawLine(QPointF(18, 4), QPointF(19, 1.5));
+        p.drawArc(QRectF(2, 10, 12, 8), 0, 180 * 16);
+        p.drawLine(QPointF(2, 14), QPointF(14, 14));
+        p.drawRoundedRect(QRectF(2, 17, 12, 3), 1.5, 1.5);
+        break;
+    case AppIconKind::drinks:
+        // A cocktail glass.
+        p.drawPolygon(QPolygonF({{4, 4}, {20, 4}, {12, 13}}));
+        p.drawLine(QPointF(12, 13), QPointF(12, 20));
+        p.drawLine(QPointF(8, 20), QPointF(16, 20));
+        p.drawLine(QPointF(6, 7), QPointF(18, 7));
+        break;
+    case AppIconKind::coffee:
+        p.drawPolyline(QPolygonF({{4, 8}, {4, 15}}));
+        p.drawArc(QRectF(4, 9, 12, 12), 180 * 16, 180 * 16);
+        p.drawLine(QPointF(4, 8), QPointF(16, 8));
+        p.drawLine(QPointF(16, 8), QPointF(16, 15));
+        p.drawArc(QRectF(14, 9, 6, 5), -90 * 16, 180 * 16);
+        p.drawLine(QPointF(8, 2.5), QPointF(8, 5));
+        p.drawLine(QPointF(12, 2.5), QPointF(12, 5));
+        break;
+    case AppIconKind::bakery: {
+        // A croissant.
+        QPainterPath croissant;
+        croissant.moveTo(2, 15);
+        croissant.cubicTo(4, 6, 20, 6, 22, 15);
+        croissant.cubicTo(18, 12, 6, 12, 2, 15);
+        p.drawPath(croissant);
+        p.drawLine(QPointF(9, 9), QPointF(10, 12));
+        p.drawLine(QPointF(15, 9), QPointF(14, 12));
+        break;
+    }
+    case AppIconKind::dessert:
+        // An ice-cream cone.
+        p.drawEllipse(QPointF(12, 8), 5, 5);
+        p.drawPolygon(QPolygonF({{7, 10}, {17, 10}, {12, 21}}));
+        break;
+    case AppIconKind::cake:
+        // A birthday cake with a candle.
+        p.drawRect(QRectF(4, 12, 16, 9));
+        p.drawPolyline(QPolygonF({{4, 15}, {8, 17}, {12, 15}, {16, 17}, {20, 15}}));
+        p.drawLine(QPointF(12, 7), QPointF(12, 12));
+        p.drawEllipse(QPointF(12, 4.5), 1, 1.5);
+        break;
+    case AppIconKind::noodles:
+        // A bowl of noodles with chopsticks.
+        p.drawArc(QRectF(3, 5, 18, 15), 180 * 16, 180 * 16);
+        p.drawLine(QPointF(3, 12.5), QPointF(21, 12.5));
+        p.drawLine(QPointF(14, 12), QPointF(20, 2));
+        p.drawLine(QPointF(17, 12), QPointF(22, 4));
+        p.drawPolyline(QPolygonF({{8, 12.5}, {8, 8}, {10, 8}, {10, 12.5}}));
+        break;
+    case AppIconKind::breakfast: {
+        // A slice of toast.
+        QPainterPath toast;
+        toast.moveTo(5, 21);
+        toast.lineTo(5, 11);
+        toast.cubicTo(1, 10, 2, 3, 8, 3);
+        toast.lineTo(16, 3);
+        toast.cubicTo(22, 3, 23, 10, 19, 11);
+        toast.lineTo(19, 21);
+        toast.closeSubpath();
+        p.drawPath(toast);
+        break;
+    }
+    case AppIconKind::seafood: {
+        // A fish on a plate.
+        QPainterPath fish;
+        fish.moveTo(4, 10);
+        fish.cubicTo(8, 4, 14, 4, 17, 10);
+        fish.cubicTo(14, 16, 8, 16, 4, 10);
+        p.drawPath(fish);
+        p.drawPolygon(QPolygonF({{17, 10}, {21, 7}, {21, 13}}));
+        p.drawLine(QPointF(2, 19), QPointF(22, 19));
+        break;
+    }
     }
     p.restore();
 }

@@ -62,6 +62,32 @@ enum class AppIconKind {
     moreHoriz,
     account,
     logout,
+    // Selling.
+    search,
+    searchOff,
+    close,
+    add,
+    remove, // a minus
+    deleteOutline,
+    shoppingBag,
+    touch,
+    layers,
+    barcodeScanner,
+    personAdd,
+    phone,
+    arrowDropDown,
+    // Category keys beside restaurant (fork and knife).
+    dinner,
+    lunch,
+    fastFood,
+    drinks,
+    coffee,
+    bakery,
+    dessert,
+    cake,
+    noodles,
+    breakfast,
+    seafood,
 };
 
 // Glyphs with a direction are mirrored for a right-to-left direction.

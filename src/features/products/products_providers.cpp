@@ -1,5 +1,6 @@
 #include "features/products/products_providers.h"
 
+#include "features/categories/categories_providers.h"
 #include "features/products/data/product_repository_impl.h"
 
 namespace quorvane {
@@ -17,6 +18,54 @@ const FamilyDef<QString, QList<ProductEntity>> productsForBusinessProvider{
                                 return r.watchByBusiness(id, sink.context(), sink.dataCallback(),
                                                          sink.errorCallback());
                             });
+    }};
+
+const FamilyDef<QString, std::shared_ptr<const ProductSearch>> productSearchProvider{
+    "productSearchProvider", [](AppScope& scope) {
+        using Search = std::shared_ptr<const ProductSearch>;
+        auto& products = scope[productsForBusinessProvider];
+        auto& categories = scope[categoriesForBusinessProvider];
+        return std::make_shared<Family<QString, Search>>(
+            QString::fromLatin1(productSearchProvider.name()),
+            [&products, &categories](const QString& businessId, LiveSink<Search> sink) {
+                struct Feed {
+                    Watch<QList<ProductEntity>> products;
+                    Watch<QList<CategoryEntity>> categories;
+                    Search held;
+                    QHash<QString, QString> categoryNames;
+                };
+                auto feed = std::make_shared<Feed>();
+                auto update = [sink, weakFeed = std::weak_ptr<Feed>(feed)] {
+                    const auto current = weakFeed.lock();
+                    if (!current || !current->products || !current->categories) return;
+                    const auto& value = current->products.value();
+                    const QList<ProductEntity>* list = value.usableValue();
+                    if (!list) {
+                        if (value.hasError() && !value.isLoading()) sink.error(value.error()->exception);
+                        return;
+                    }
+                    // Copies share the held texts; only changed products are normalised again.
+                    auto next = current->held ? std::make_shared<ProductSearch>(*current->held)
+                                              : std::make_shared<ProductSearch>();
+                    if (const auto* names = current->categories.value().usableValue()) {
+                        QHash<QString, QString> byId;
+                        for (const CategoryEntity& category : *names)
+                            byId.insert(category.id, category.name);
+                        if (!current->held || current->categoryNames != byId) {
+                            next->setCategoryNames(byId);
+                            current->categoryNames = std::move(byId);
+                        }
+                    }
+                    next->setProducts(*list);
+                    current->held = next;
+                    sink.data(next);
+                };
+                feed->products = products.watch(businessId, [update](const auto&) { update(); });
+                feed->categories = categories.watch(businessId, [update](const auto&) { update(); });
+                update();
+                return LiveSubscription(feed);
+            },
+            scope.scheduler());
     }};
 
 } // namespace quorvane

@@ -1,0 +1,13 @@
+#pragma once
+
+namespace quorvane {
+
+// Vibration pulses of a handheld; a desktop has none.
+class Haptics {
+public:
+    virtual ~Haptics() = default;
+    virtual void heavyImpact() = 0;
+    virtual void mediumImpact() = 0;
+};
+
+} // namespace quorvane

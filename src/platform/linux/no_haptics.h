@@ -1,0 +1,14 @@
+#pragma once
+
+#include "platform/haptics.h"
+
+namespace quorvane {
+
+// A desktop cannot vibrate.
+class NoHaptics : public Haptics {
+public:
+    void heavyImpact() override {}
+    void mediumImpact() override {}
+};
+
+} // namespace quorvane
