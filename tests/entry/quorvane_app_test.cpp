@@ -31,7 +31,7 @@ protected:
     }
 
     QuorvaneApp& show() {
-        app = std::make_unique<QuorvaneApp>(*scope);
+        app = std::make_unique<QuorvaneApp>(scope);
         app->resize(1000, 700);
         app->show();
         return *app;
@@ -50,10 +50,10 @@ TEST_F(QuorvaneAppTest, AppliesTheStoredLanguageAndTheme) {
     EXPECT_EQ(app->layoutDirection(), Qt::RightToLeft);
     EXPECT_TRUE(AppThemeController::current().isDark());
 
-    (*scope)[appLocalePreferenceProvider].setPreference(AppLocalePreference::german);
+    scope[appLocalePreferenceProvider].setPreference(AppLocalePreference::german);
     EXPECT_EQ(app->locale().language(), QLocale::German);
     EXPECT_EQ(app->layoutDirection(), Qt::LeftToRight);
-    (*scope)[appThemeModePreferenceProvider].setPreference(AppThemeModePreference::light);
+    scope[appThemeModePreferenceProvider].setPreference(AppThemeModePreference::light);
     EXPECT_FALSE(AppThemeController::current().isDark());
     // The old look fades out over the new one.
     EXPECT_NE(app->findChild<QLabel*>("themeCrossFade"), nullptr);
@@ -67,13 +67,13 @@ TEST_F(QuorvaneAppTest, TheOfflineBannerShowsOnlyWhileASynchronisedBusinessCanno
     QCoreApplication::processEvents();
     EXPECT_FALSE(app->offlineBanner()->isVisible());
 
-    BusinessEntity business = (*scope)[businessRepositoryProvider]
+    BusinessEntity business = scope[businessRepositoryProvider]
                                   .read()
                                   ->getById(addBusiness("Corner Shop").businessId)
                                   .result()
                                   .value();
     business.syncEnabled = true;
-    (*scope)[businessRepositoryProvider].read()->update(business).waitForFinished();
+    scope[businessRepositoryProvider].read()->update(business).waitForFinished();
     // The next probe, 12 seconds on, finds the server still unreachable.
     scheduler.advance(SyncBootstrapController::kProbeInterval);
     ASSERT_TRUE(waitUntil([&] { return app->offlineBanner()->isVisible(); }));

@@ -1,9 +1,9 @@
 #include "core/theme/app_theme_controller.h"
 #include "features/auth/presentation/pin_login_screen.h"
-#include "features/business/onboarding_fixture.h"
 #include "features/business/presentation/add_business_screen.h"
 #include "features/business/presentation/first_business_onboarding_screen.h"
 #include "features/shell/presentation/role_based_shell.h"
+#include "support/app_scope_fixture.h"
 #include "support/fake_widget_time.h"
 
 #include <QApplication>
@@ -83,7 +83,7 @@ QSet<QRgb> textColours(const QWidget& screen) {
 
 class ScreenThemeTest : public ::testing::TestWithParam<ScreenCase> {
 protected:
-    OnboardingScope env;
+    TestScope env;
     FakeWidgetTime time;
     AppThemeController theme{AppFlavor::retail, Mode::light};
 };

@@ -1,14 +1,12 @@
 #pragma once
 
 #include "features/business/domain/business_repository.h"
+#include "support/fake_repository_support.h"
+#include "support/fake_staff_repository.h"
 
 #include <QFuture>
-#include <QPromise>
 
 #include <exception>
-#include <memory>
-#include <utility>
-#include <vector>
 
 namespace quorvane::test {
 
@@ -19,23 +17,15 @@ public:
     // The interface's writes are const; the fake's store is not.
     mutable QList<BusinessEntity> businesses;
     std::exception_ptr failWrites;
-    // Creations wait for releaseCreates(), as a slow disk would.
-    bool holdCreates = false;
+    // Creations wait for creates.release() while creates.active is set.
+    mutable FakeHold creates;
+    // Where the first business's administrator is stored, as the real
+    // repository does in the same transaction; none: nowhere.
+    FakeStaffRepository* staff = nullptr;
 
-    void releaseCreates() {
-        const std::vector<Held> held = std::exchange(m_held, {});
-        const bool hold = std::exchange(holdCreates, false);
-        for (const Held& creation : held) {
-            creation.promise->addResult(create(creation.business).result());
-            creation.promise->finish();
-        }
-        holdCreates = hold;
-    }
-
-    LiveSubscription watchAll(QObject*, DataCallback<QList<BusinessEntity>> onData,
+    LiveSubscription watchAll(QObject* context, DataCallback<QList<BusinessEntity>> onData,
                               ErrorCallback = {}) const override {
-        onData(businesses);
-        return {};
+        return m_watchers.add(context, [this, onData] { onData(businesses); });
     }
     QFuture<QList<BusinessEntity>> listAll() const override { return QtFuture::makeReadyFuture(businesses); }
     QFuture<std::optional<BusinessEntity>> getById(const QString& id) const override {
@@ -44,41 +34,42 @@ public:
         return QtFuture::makeReadyFuture(std::optional<BusinessEntity>());
     }
     QFuture<QString> create(const BusinessEntity& business) const override {
-        if (holdCreates) {
-            auto promise = std::make_shared<QPromise<QString>>();
-            promise->start();
-            m_held.push_back({business, promise});
-            return promise->future();
-        }
-        if (failWrites) return QtFuture::makeExceptionalFuture<QString>(failWrites);
-        BusinessEntity stored = business;
-        stored.id = QStringLiteral("business-%1").arg(businesses.size() + 1);
-        businesses.append(stored);
-        return QtFuture::makeReadyFuture(stored.id);
+        return creates.later<QString>([this, business] {
+            if (failWrites) return QtFuture::makeExceptionalFuture<QString>(failWrites);
+            return QtFuture::makeReadyFuture(store(business));
+        });
     }
     QFuture<FirstBusinessSetupResult> createFirstBusinessWithAdmin(const QString& adminName,
                                                                    const BusinessEntity& business,
-                                                                   const QString&) const override {
-        Q_UNUSED(adminName);
-        if (failWrites) return QtFuture::makeExceptionalFuture<FirstBusinessSetupResult>(failWrites);
-        FirstBusinessSetupResult result;
-        result.businessId = create(business).result();
-        result.admin.businessId = result.businessId;
-        return QtFuture::makeReadyFuture(result);
+                                                                   const QString& pin) const override {
+        return creates.later<FirstBusinessSetupResult>([this, adminName, business, pin] {
+            if (failWrites) return QtFuture::makeExceptionalFuture<FirstBusinessSetupResult>(failWrites);
+            FirstBusinessSetupResult result;
+            result.businessId = store(business);
+            result.admin = StaffEntity{QStringLiteral("admin-of-") + result.businessId, result.businessId,
+                                       adminName, StaffRole::admin, true};
+            if (staff) result.admin = staff->add(result.businessId, adminName, pin, StaffRole::admin);
+            return QtFuture::makeReadyFuture(result);
+        });
     }
     QFuture<void> update(const BusinessEntity& business) const override {
         if (failWrites) return QtFuture::makeExceptionalFuture(failWrites);
         for (BusinessEntity& stored : businesses)
             if (stored.id == business.id) stored = business;
+        m_watchers.notify();
         return QtFuture::makeReadyFuture();
     }
 
 private:
-    struct Held {
-        BusinessEntity business;
-        std::shared_ptr<QPromise<QString>> promise;
-    };
-    mutable std::vector<Held> m_held;
+    QString store(const BusinessEntity& business) const {
+        BusinessEntity stored = business;
+        stored.id = QStringLiteral("business-%1").arg(businesses.size() + 1);
+        businesses.append(stored);
+        m_watchers.notify();
+        return stored.id;
+    }
+
+    mutable FakeWatchers m_watchers;
 };
 
 } // namespace quorvane::test

@@ -21,16 +21,16 @@ protected:
     QString insertBareBusiness(const QString& name) {
         auto business = BusinessesCompanion::insert(name, clock.now());
         business.id = generateUuid();
-        (*scope)[databaseProvider].read()->businesses().insert(business).waitForFinished();
+        scope[databaseProvider].read()->businesses().insert(business).waitForFinished();
         return business.id.value();
     }
 
     bool bootstrapSettles() {
-        return waitUntil([&] { return !(*scope)[appBootstrapProvider].read().isLoading(); });
+        return waitUntil([&] { return !scope[appBootstrapProvider].read().isLoading(); });
     }
 
     int staffRows() {
-        return (*scope)[databaseProvider]
+        return scope[databaseProvider]
             .read()
             ->customSelect("SELECT COUNT(*) FROM staff_users")
             .result()
@@ -66,41 +66,41 @@ QString saleItemStatusOfACounterSale(AppScope& scope, const QString& businessId,
 } // namespace
 
 TEST_F(ScopeProvidersTest, CounterSaleItemsAreCompletedInTheRetailEdition) {
-    EXPECT_EQ(saleItemStatusOfACounterSale(*scope, addBusiness("Corner Shop").businessId, clock.now()),
+    EXPECT_EQ(saleItemStatusOfACounterSale(scope, addBusiness("Corner Shop").businessId, clock.now()),
               "completed");
 }
 
 TEST_F(RestaurantScopeProvidersTest, CounterSaleItemsGoToTheKitchenInTheRestaurantEdition) {
-    EXPECT_EQ(saleItemStatusOfACounterSale(*scope, addBusiness("Bistro").businessId, clock.now()), "new");
+    EXPECT_EQ(saleItemStatusOfACounterSale(scope, addBusiness("Bistro").businessId, clock.now()), "new");
 }
 
 TEST_F(ScopeProvidersTest, TheBootstrapRunsOnceAndGivesAStafflessBusinessItsOwner) {
     insertBareBusiness("Corner Shop");
     insertBareBusiness("Cafe Blue");
     ASSERT_TRUE(bootstrapSettles());
-    EXPECT_EQ((*scope)[appBootstrapProvider].read().kind(), AsyncValue<Done>::Kind::data);
+    EXPECT_EQ(scope[appBootstrapProvider].read().kind(), AsyncValue<Done>::Kind::data);
     EXPECT_EQ(staffRows(), 2);
-    (*scope)[appBootstrapProvider].read();
-    EXPECT_EQ((*scope)[appBootstrapProvider].runCount(), 1);
+    scope[appBootstrapProvider].read();
+    EXPECT_EQ(scope[appBootstrapProvider].runCount(), 1);
     EXPECT_EQ(logDir.entries().filter("Database bootstrap completed").size(), 1);
 }
 
 TEST_F(ScopeProvidersTest, AfterAWipeEverythingStartsOverOnANewDatabaseObject) {
     const auto shop = addBusiness("Corner Shop");
     ASSERT_TRUE(bootstrapSettles());
-    auto staff = (*scope)[staffForBusinessProvider].watch(shop.businessId);
+    auto staff = scope[staffForBusinessProvider].watch(shop.businessId);
     ASSERT_TRUE(waitUntil([&] { return staff.value().usableValue(); }));
-    const std::shared_ptr<AppDatabase> before = (*scope)[databaseProvider].read();
-    const auto repositoryBefore = (*scope)[staffRepositoryProvider].read();
+    const std::shared_ptr<AppDatabase> before = scope[databaseProvider].read();
+    const auto repositoryBefore = scope[staffRepositoryProvider].read();
 
-    (*scope)[databaseProvider].invalidate();
-    (*scope)[appBootstrapProvider].invalidate();
+    scope[databaseProvider].invalidate();
+    scope[appBootstrapProvider].invalidate();
     EXPECT_TRUE(before->isClosed());
 
-    ASSERT_TRUE(waitUntil([&] { return (*scope)[appBootstrapProvider].runCount() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return scope[appBootstrapProvider].runCount() == 2; }));
     ASSERT_TRUE(bootstrapSettles());
-    EXPECT_NE((*scope)[databaseProvider].read(), before);
-    EXPECT_NE((*scope)[staffRepositoryProvider].read(), repositoryBefore);
+    EXPECT_NE(scope[databaseProvider].read(), before);
+    EXPECT_NE(scope[staffRepositoryProvider].read(), repositoryBefore);
 
     // The live list runs over the new database: a member added now shows.
     addStaff(shop.businessId, "Cy", "5555");
@@ -112,7 +112,7 @@ TEST_F(ScopeProvidersTest, AfterAWipeEverythingStartsOverOnANewDatabaseObject) {
 
 TEST_F(ScopeProvidersTest, TwoHoldersOfOneBusinessShareOneWatchThatStopsWithTheLast) {
     const auto shop = addBusiness("Corner Shop");
-    auto& family = (*scope)[customersForBusinessProvider];
+    auto& family = scope[customersForBusinessProvider];
     auto first = family.watch(shop.businessId);
     auto second = family.watch(shop.businessId);
     EXPECT_EQ(&first.source(), &second.source());

@@ -2,6 +2,7 @@
 
 #include "core/diagnostics/guarded_zone.h"
 #include "core/providers/app_providers.h"
+#include "core/providers/database_providers.h"
 #include "core/providers/selected_business_id.h"
 #include "core/state/app_lifecycle.h"
 #include "core/widgets/app_error_panel.h"
@@ -26,7 +27,9 @@ class SessionGateTest : public AppScopeTest {
 protected:
     // The gate as the root starts it: built, then restored after the first frame.
     AppSessionGateController& startGate() {
-        gate = std::make_unique<AppSessionGateController>(*scope);
+        gate = std::make_unique<AppSessionGateController>(
+            scope[appBootstrapProvider], scope[businessesStreamProvider], scope[authSessionProvider],
+            scope[appLifecycleProvider], scope[selectedBusinessIdProvider]);
         spawnGuarded(gate->start());
         return *gate;
     }
@@ -66,7 +69,7 @@ TEST_F(SessionGateTest, NobodySignedInShowsPinSignInWithEveryBusinessAndLogsEach
     // The list is delivered again after an edit: same page, nothing logged.
     BusinessEntity renamed = gate->businesses().first();
     renamed.name = "Corner Shop & Deli";
-    (*scope)[businessRepositoryProvider].read()->update(renamed).waitForFinished();
+    scope[businessRepositoryProvider].read()->update(renamed).waitForFinished();
     ASSERT_TRUE(waitUntil([&] { return gate->businesses().first().name == renamed.name; }));
     EXPECT_EQ(gateEntries().filter("showing PIN login; businesses=2").size(), 1);
 }
@@ -79,8 +82,8 @@ TEST_F(SessionGateTest, ARestoredMemberWorksInTheirOwnBusiness) {
 
     startGate();
     ASSERT_TRUE(reaches(GatePage::shell));
-    EXPECT_EQ((*scope)[selectedBusinessIdProvider].state(), bo.businessId);
-    auto effective = (*scope)[effectiveBusinessIdProvider].watch();
+    EXPECT_EQ(scope[selectedBusinessIdProvider].state(), bo.businessId);
+    auto effective = scope[effectiveBusinessIdProvider].watch();
     ASSERT_TRUE(waitUntil([&] { return effective.value().usableValue(); }));
     EXPECT_EQ(*effective.value().value(), bo.businessId);
     EXPECT_EQ(gateEntries().last(),
@@ -91,9 +94,9 @@ TEST_F(SessionGateTest, SignInAndOutSwitchBetweenShellAndPinSignIn) {
     const StaffEntity admin = addBusiness("Corner Shop").admin;
     startGate();
     ASSERT_TRUE(reaches(GatePage::pinLogin));
-    (*scope)[authSessionProvider].login(admin);
+    scope[authSessionProvider].login(admin);
     EXPECT_EQ(gate->page(), GatePage::shell);
-    (*scope)[authSessionProvider].logout();
+    scope[authSessionProvider].logout();
     EXPECT_EQ(gate->page(), GatePage::pinLogin);
 }
 
@@ -101,16 +104,16 @@ TEST_F(SessionGateTest, MoreThanFiveMinutesMinimisedAsksForThePinAgain) {
     const StaffEntity admin = addBusiness("Corner Shop").admin;
     startGate();
     ASSERT_TRUE(reaches(GatePage::pinLogin));
-    (*scope)[authSessionProvider].login(admin);
+    scope[authSessionProvider].login(admin);
 
-    (*scope)[appLifecycleProvider].report(AppLifecycleState::paused);
+    scope[appLifecycleProvider].report(AppLifecycleState::paused);
     clock.advance(std::chrono::minutes(4));
-    (*scope)[appLifecycleProvider].report(AppLifecycleState::resumed);
+    scope[appLifecycleProvider].report(AppLifecycleState::resumed);
     EXPECT_EQ(gate->page(), GatePage::shell);
 
-    (*scope)[appLifecycleProvider].report(AppLifecycleState::hidden);
+    scope[appLifecycleProvider].report(AppLifecycleState::hidden);
     clock.advance(std::chrono::seconds(5 * 60 + 1));
-    (*scope)[appLifecycleProvider].report(AppLifecycleState::resumed);
+    scope[appLifecycleProvider].report(AppLifecycleState::resumed);
     EXPECT_EQ(gate->page(), GatePage::pinLogin);
 }
 
@@ -145,14 +148,14 @@ TEST_F(SessionGateTest, TheGateViewShowsTheScreenOfEachPage) {
         return labelled(businesses.size() == 1 ? "pinLogin" : "wrongList");
     };
     screens.shell = [&](AppScope&) -> QWidget* { return labelled("shell"); };
-    AppSessionGate view(*scope, screens);
+    AppSessionGate view(scope, screens);
     view.resize(800, 600);
     view.show();
     EXPECT_EQ(view.currentScreen()->objectName(), "gateProgressPage");
     view.start();
     ASSERT_TRUE(waitUntil([&] { return view.currentScreen()->objectName() == "pinLogin"; }));
     QWidget* pin = view.currentScreen();
-    (*scope)[authSessionProvider].login(admin);
+    scope[authSessionProvider].login(admin);
     EXPECT_EQ(view.currentScreen()->objectName(), "shell");
     QPointer<QWidget> gone(pin);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -165,7 +168,7 @@ TEST_F(SessionGateTest, TheErrorPanelsRetryButtonRunsTheBootstrapAgain) {
     screens.onboarding = [](AppScope&) -> QWidget* { return new QLabel("onboarding"); };
     screens.pinLogin = [](AppScope&, const QList<BusinessEntity>&) -> QWidget* { return new QLabel; };
     screens.shell = [](AppScope&) -> QWidget* { return new QLabel; };
-    AppSessionGate view(*scope, screens);
+    AppSessionGate view(scope, screens);
     view.show();
     view.start();
     ASSERT_TRUE(waitUntil([&] {

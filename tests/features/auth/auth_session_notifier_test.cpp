@@ -14,7 +14,7 @@ namespace {
 
 class AuthSessionTest : public AppScopeTest {
 protected:
-    AuthSessionNotifier& session() { return (*scope)[authSessionProvider]; }
+    AuthSessionNotifier& session() { return scope[authSessionProvider]; }
 
     void restore() {
         bool done = false;
@@ -108,7 +108,7 @@ TEST_F(AuthSessionTest, RestoreFindsOnlyAnActiveMemberOfTheSavedBusiness) {
     EXPECT_FALSE(session().currentStaff());
 
     // Disabled meanwhile.
-    (*scope)[staffRepositoryProvider].read()->setActive(shop.businessId, false, cashier.id).waitForFinished();
+    scope[staffRepositoryProvider].read()->setActive(shop.businessId, false, cashier.id).waitForFinished();
     saveSession(cashier);
     restore();
     EXPECT_FALSE(session().currentStaff());

@@ -1,12 +1,17 @@
 #include "features/auth/presentation/pin_login_controller.h"
 
 #include "core/providers/app_providers.h"
+#include "core/providers/selected_business_id.h"
 #include "features/auth/auth_providers.h"
-#include "pin_login_fixture.h"
+#include "features/auth/auth_session_notifier.h"
+#include "features/staff/staff_providers.h"
+#include "support/app_scope_fixture.h"
+#include "support/wait.h"
 
 #include <QSignalSpy>
 
 #include <memory>
+#include <stdexcept>
 
 namespace quorvane::test {
 
@@ -57,21 +62,51 @@ const KeyCase kKeys[] = {
     {"SpaceIsIgnored", Qt::Key_Space, " ", "12", false},
 };
 
-class PinKeys : public PinLoginFixture, public ::testing::WithParamInterface<KeyCase> {};
-
-// One business with two cashiers, as most shops have it.
-class PinLoginControllerTest : public PinLoginFixture {
+// A scope whose business and staff repositories are in memory: the sign-in
+// logic gains nothing from a database file.
+template <typename Base>
+class PinLoginOnFakes : public AppScopeTestBase<Base> {
 protected:
-    void SetUp() override {
-        shop = addBusiness("Corner Shop");
-        maya = addStaff(shop, "Maya Lopez", "2580");
-        omar = addStaff(shop, "Omar", "1111", StaffRole::manager);
-    }
+    PinLoginOnFakes()
+        : AppScopeTestBase<Base>(AppConfig::retail(), {.fakeRepositories = true}) {}
 
     std::unique_ptr<PinLoginController> controllerFor(QList<BusinessEntity> businesses) {
-        auto controller = std::make_unique<PinLoginController>(scope, std::move(businesses));
+        auto controller = std::make_unique<PinLoginController>(
+            this->scope[staffRepositoryProvider], this->scope[staffForBusinessProvider],
+            this->scope[selectedBusinessIdProvider], this->scope[authSessionProvider], std::move(businesses));
         controller->setTexts(kEnglish);
         return controller;
+    }
+
+    void disable(const StaffEntity& member) { this->staff->setActive(member.businessId, false, member.id); }
+    void disableAllStaffOf(const BusinessEntity& business) {
+        for (const auto& account : QList(this->staff->accounts))
+            if (account.staff.businessId == business.id) disable(account.staff);
+    }
+    // Live lists and PIN checks fail from here on, as over a lost table.
+    void breakStaffTable() {
+        this->staff->failReads = std::make_exception_ptr(std::runtime_error("no such table: staff_users"));
+    }
+    // Runs the retries of failed live lists until done holds.
+    template <typename Predicate>
+    bool retryUntil(Predicate done) {
+        return waitUntil([&] {
+            this->scheduler.advance(std::chrono::seconds(7));
+            return done();
+        });
+    }
+    const std::optional<StaffEntity>& signedIn() { return this->scope[authSessionProvider].currentStaff(); }
+};
+
+class PinKeys : public PinLoginOnFakes<::testing::TestWithParam<KeyCase>> {};
+
+// One business with two cashiers, as most shops have it.
+class PinLoginControllerTest : public PinLoginOnFakes<::testing::Test> {
+protected:
+    void SetUp() override {
+        shop = addShop("Corner Shop");
+        maya = addStaff(shop.id, "Maya Lopez", "2580");
+        omar = addStaff(shop.id, "Omar", "1111", StaffRole::manager);
     }
 
     // The staff grid is up for the chosen business.
@@ -111,15 +146,15 @@ TEST(StaffRoleLabel, IsTheStoredNameCapitalisedInEveryLanguage) {
 }
 
 TEST_P(PinKeys, OnlyDigitsAndEditingKeysCount) {
-    const BusinessEntity shop = addBusiness("Corner Shop");
-    const StaffEntity maya = addStaff(shop, "Maya", "2580");
-    PinLoginController controller(scope, {shop});
-    controller.chooseStaff(maya.id);
-    controller.appendDigit(1);
-    controller.appendDigit(2);
+    const BusinessEntity shop = addShop("Corner Shop");
+    const StaffEntity maya = addStaff(shop.id, "Maya", "2580");
+    auto controller = controllerFor({shop});
+    controller->chooseStaff(maya.id);
+    controller->appendDigit(1);
+    controller->appendDigit(2);
 
-    EXPECT_EQ(controller.pressKey(GetParam().key, QString::fromUtf8(GetParam().text)), GetParam().handled);
-    EXPECT_EQ(controller.pin(), QString::fromUtf8(GetParam().pinAfter));
+    EXPECT_EQ(controller->pressKey(GetParam().key, QString::fromUtf8(GetParam().text)), GetParam().handled);
+    EXPECT_EQ(controller->pin(), QString::fromUtf8(GetParam().pinAfter));
 }
 
 INSTANTIATE_TEST_SUITE_P(, PinKeys, ::testing::ValuesIn(kKeys),
@@ -127,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(, PinKeys, ::testing::ValuesIn(kKeys),
 
 TEST_F(PinLoginControllerTest, OneBusinessIsChosenAndItsActiveStaffListedByName) {
     disable(omar);
-    const StaffEntity ann = addStaff(shop, "Ann", "4444", StaffRole::admin);
+    const StaffEntity ann = addStaff(shop.id, "Ann", "4444", StaffRole::admin);
     auto controller = controllerFor({shop});
     EXPECT_EQ(controller->businessId(), shop.id);
     waitForStaff(*controller);
@@ -162,7 +197,7 @@ TEST_F(PinLoginControllerTest, TheKeypadStopsAtEightDigitsAndBackspaceStopsAtEmp
 }
 
 TEST_F(PinLoginControllerTest, MissingChoicesAndShortPinsWarnInOrderAndKeepWhatWasTyped) {
-    const BusinessEntity cafe = addBusiness("Cafe Blue");
+    const BusinessEntity cafe = addShop("Cafe Blue");
     auto controller = controllerFor({shop, cafe});
     QSignalSpy warnings(controller.get(), &PinLoginController::warned);
 
@@ -201,8 +236,8 @@ TEST_F(PinLoginControllerTest, AWrongPinClearsTheDigitsAndKeepsTheStaffMemberCho
 }
 
 TEST_F(PinLoginControllerTest, TheRightPinSelectsTheBusinessThenSignsIn) {
-    const BusinessEntity cafe = addBusiness("Cafe Blue");
-    const StaffEntity lena = addStaff(cafe, "Lena", "97531", StaffRole::waiter);
+    const BusinessEntity cafe = addShop("Cafe Blue");
+    const StaffEntity lena = addStaff(cafe.id, "Lena", "97531", StaffRole::waiter);
     auto controller = controllerFor({shop, cafe});
     controller->chooseBusiness(cafe.id);
     waitForStaff(*controller);
@@ -224,7 +259,7 @@ TEST_F(PinLoginControllerTest, TheRightPinSelectsTheBusinessThenSignsIn) {
 }
 
 TEST_F(PinLoginControllerTest, WhileAPinIsCheckedEveryIntentIsIgnored) {
-    const BusinessEntity cafe = addBusiness("Cafe Blue");
+    const BusinessEntity cafe = addShop("Cafe Blue");
     auto controller = controllerFor({shop, cafe});
     controller->chooseBusiness(shop.id);
     waitForStaff(*controller);
@@ -232,7 +267,7 @@ TEST_F(PinLoginControllerTest, WhileAPinIsCheckedEveryIntentIsIgnored) {
     type(*controller, "0000");
     QSignalSpy errors(controller.get(), &PinLoginController::failed);
 
-    auto hold = holdDatabase();
+    staff->checks.active = true;
     auto check = controller->login();
     ASSERT_TRUE(controller->isBusy());
     // A held Enter and impatient taps.
@@ -247,15 +282,15 @@ TEST_F(PinLoginControllerTest, WhileAPinIsCheckedEveryIntentIsIgnored) {
     EXPECT_EQ(controller->staffId(), maya.id);
     EXPECT_EQ(controller->businessId(), shop.id);
 
-    hold->release();
+    staff->checks.release();
     ASSERT_TRUE(waitUntil([&] { return !controller->isBusy(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(errors.count(), 1);
 }
 
 TEST_F(PinLoginControllerTest, SeveralBusinessesShowNoStaffUntilOneIsChosenAndChangingItStartsOver) {
-    const BusinessEntity cafe = addBusiness("Cafe Blue");
-    const StaffEntity lena = addStaff(cafe, "Lena", "9753");
+    const BusinessEntity cafe = addShop("Cafe Blue");
+    const StaffEntity lena = addStaff(cafe.id, "Lena", "9753");
     auto controller = controllerFor({shop, cafe});
     EXPECT_EQ(controller->businessId(), std::nullopt);
     EXPECT_EQ(controller->staffSection(), PinLoginController::StaffSection::noBusiness);
@@ -278,8 +313,8 @@ TEST_F(PinLoginControllerTest, SeveralBusinessesShowNoStaffUntilOneIsChosenAndCh
 }
 
 TEST_F(PinLoginControllerTest, ABusinessWhoseStaffAreAllDisabledHasNoTiles) {
-    const BusinessEntity cafe = addBusiness("Cafe Blue");
-    addStaff(cafe, "Lena", "9753");
+    const BusinessEntity cafe = addShop("Cafe Blue");
+    addStaff(cafe.id, "Lena", "9753");
     disableAllStaffOf(cafe);
     auto controller = controllerFor({shop, cafe});
     controller->chooseBusiness(cafe.id);
@@ -341,10 +376,10 @@ TEST_F(PinLoginControllerTest, AScreenClosedDuringTheCheckEndsQuietly) {
     auto controller = controllerFor({shop});
     controller->chooseStaff(maya.id);
     type(*controller, "2580");
-    auto hold = holdDatabase();
+    staff->checks.active = true;
     auto check = controller->login();
     controller.reset();
-    hold->release();
+    staff->checks.release();
 
     ASSERT_TRUE(waitUntil([&] { return check.isReady(); }));
     EXPECT_FALSE(signedIn());

@@ -25,9 +25,9 @@ namespace {
 class PinLoginScreenTest : public PinLoginFixture {
 protected:
     void SetUp() override {
-        shop = addBusiness("Corner Shop");
-        maya = addStaff(shop, "Maya Lopez", "2580");
-        omar = addStaff(shop, "Omar", "1111", StaffRole::manager);
+        shop = addShop("Corner Shop");
+        maya = addStaff(shop.id, "Maya Lopez", "2580");
+        omar = addStaff(shop.id, "Omar", "1111", StaffRole::manager);
     }
 
     std::unique_ptr<PinLoginScreen> show(QList<BusinessEntity> businesses, int width = 1200) {
@@ -156,8 +156,8 @@ TEST_F(PinLoginScreenTest, BackReturnsToTheStaffGridWithAnEmptyPin) {
 }
 
 TEST_F(PinLoginScreenTest, SeveralBusinessesAskForOneFirstAndChangingItStartsOver) {
-    const BusinessEntity cafe = addBusiness("Cafe Blue");
-    addStaff(cafe, "Lena", "9753");
+    const BusinessEntity cafe = addShop("Cafe Blue");
+    addStaff(cafe.id, "Lena", "9753");
     auto screen = show({shop, cafe});
     auto* dropdown = part<QComboBox>(*screen, "pinLoginBusinessDropdown");
     EXPECT_FALSE(part(*screen, "pinLoginBusinessChip")->isVisible());
@@ -208,7 +208,7 @@ TEST_F(PinLoginScreenTest, AStaffListThatCannotLoadShowsItsErrorInTheCard) {
 // shows; in the PIN step Tab only goes round the step's own controls, so
 // the typed digits stay.
 TEST_F(PinLoginScreenTest, TheKeyboardAloneSignsInAndTabNeverLosesTheDigits) {
-    const BusinessEntity other = addBusiness("Second Shop");
+    const BusinessEntity other = addShop("Second Shop");
     auto screen = show({shop, other});
     ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
     auto* dropdown = part<QComboBox>(*screen, "pinLoginBusinessDropdown");
@@ -256,7 +256,7 @@ TEST_F(PinLoginScreenTest, TheNarrowCardKeepsItsWidthFromStaffToPin) {
 TEST_F(PinLoginScreenTest, ABusinessAddedMeanwhileKeepsTheChosenOneInTheDropDown) {
     auto screen = show({shop});
     QTest::mouseClick(tileOf(*screen, "Omar"), Qt::LeftButton);
-    const BusinessEntity cafe = addBusiness("Cafe Blue");
+    const BusinessEntity cafe = addShop("Cafe Blue");
     screen->controller().setBusinesses({shop, cafe});
 
     auto* dropdown = part<QComboBox>(*screen, "pinLoginBusinessDropdown");
@@ -298,10 +298,10 @@ protected:
 // it also saves the pictures there for a person to look at.
 TEST_P(PinLoginLayout, PlacesTheCardAndTheStaffGridForTheWidth) {
     const LayoutCase& c = GetParam();
-    const BusinessEntity shop = addBusiness("Corner Shop");
-    addStaff(shop, "Maya Lopez", "2580");
-    addStaff(shop, "Omar Haddad", "1111", StaffRole::manager);
-    addStaff(shop, "Jo", "2222", StaffRole::admin);
+    const BusinessEntity shop = addShop("Corner Shop");
+    addStaff(shop.id, "Maya Lopez", "2580");
+    addStaff(shop.id, "Omar Haddad", "1111", StaffRole::manager);
+    addStaff(shop.id, "Jo", "2222", StaffRole::admin);
     PinLoginScreen screen(scope, {shop});
     const bool rtl = c.language == QLocale::Arabic;
     screen.setLocale(QLocale(c.language));

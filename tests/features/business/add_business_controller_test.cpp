@@ -241,7 +241,7 @@ TEST_F(AddBusinessControllerTest, LeavingThePageBeforeTheCountArrivesCreatesNoth
 // then selects nothing and reaches no freed controller.
 TEST(AddBusinessControllerOnFakes, APageClosedDuringCreationSelectsNothing) {
     auto fake = std::make_shared<FakeBusinessRepository>();
-    fake->holdCreates = true;
+    fake->creates.active = true;
     AppScope scope;
     scope.overrideWith(businessRepositoryProvider, std::shared_ptr<BusinessRepository>(fake));
     FakeClock clock;
@@ -252,7 +252,7 @@ TEST(AddBusinessControllerOnFakes, APageClosedDuringCreationSelectsNothing) {
     ASSERT_TRUE(controller->busy());
 
     controller.reset();
-    fake->releaseCreates();
+    fake->creates.release();
     QCoro::waitFor(std::move(submitting));
     EXPECT_EQ(scope[selectedBusinessIdProvider].state(), std::nullopt);
     EXPECT_EQ(fake->businesses.size(), 1);

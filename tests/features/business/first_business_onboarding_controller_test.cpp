@@ -8,12 +8,14 @@
 #include "features/business/domain/business_repository.h"
 #include "features/staff/domain/staff_repository.h"
 #include "features/staff/staff_providers.h"
-#include "onboarding_fixture.h"
+#include "support/app_scope_fixture.h"
 
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
+
+#include <stdexcept>
 
 namespace quorvane::test {
 
@@ -37,10 +39,22 @@ public:
     QStringList lines;
 };
 
+// What the wizard works with, from a scope over in-memory repositories; its
+// restores go to the scope's fake sync engine.
+FirstBusinessOnboardingController::Dependencies dependenciesOf(TestScope& env) {
+    AppScope& scope = env.scope;
+    return {.businesses = scope[businessRepositoryProvider],
+            .selection = scope[selectedBusinessIdProvider],
+            .session = scope[authSessionProvider],
+            .syncService = [&env]() -> SyncService& { return env.sync; },
+            .clock = env.clock,
+            .flavor = scope.appConfigProvider().flavor};
+}
+
 class OnboardingControllerTest : public ::testing::Test {
 protected:
     explicit OnboardingControllerTest(AppConfig config = AppConfig::retail())
-        : env(std::move(config)) {}
+        : env(std::move(config), {.fakeRepositories = true}) {}
 
     void fillValidForm() {
         controller.setBusinessName(" Sunrise Cafe ");
@@ -49,14 +63,12 @@ protected:
         controller.setConfirmPin("2468");
     }
     void submit() { QCoro::waitFor(controller.submit()); }
-    QList<BusinessEntity> businesses() {
-        return scope()[businessRepositoryProvider].read()->listAll().result();
-    }
+    QList<BusinessEntity> businesses() { return env.businesses->businesses; }
     AppScope& scope() { return env.scope; }
     const std::optional<StaffEntity>& signedIn() { return scope()[authSessionProvider].state(); }
 
-    OnboardingScope env;
-    FirstBusinessOnboardingController controller{env.scope};
+    TestScope env;
+    FirstBusinessOnboardingController controller{dependenciesOf(env)};
     MessageLog log{controller};
 };
 
@@ -224,8 +236,7 @@ INSTANTIATE_TEST_SUITE_P(, SubmitCreation, ::testing::ValuesIn(kCreationCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OnboardingControllerTest, FailedCreationKeepsNothingReportsTheCauseAndCanBeRetried) {
-    env.execute("CREATE TRIGGER refuse_staff BEFORE INSERT ON staff_users "
-                "BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+    env.businesses->failWrites = std::make_exception_ptr(std::runtime_error("disk is full"));
     fillValidForm();
     QList<bool> submittingSeen;
     QObject::connect(&controller, &FirstBusinessOnboardingController::changed,
@@ -240,21 +251,22 @@ TEST_F(OnboardingControllerTest, FailedCreationKeepsNothingReportsTheCauseAndCan
     EXPECT_FALSE(scope()[selectedBusinessIdProvider].state().has_value());
     EXPECT_FALSE(signedIn().has_value());
 
-    env.execute("DROP TRIGGER refuse_staff");
+    env.businesses->failWrites = nullptr;
     submit();
     EXPECT_EQ(businesses().size(), 1);
     EXPECT_TRUE(signedIn().has_value());
 }
 
 TEST_F(OnboardingControllerTest, GoneBeforeTheBusinessIsStoredTouchesNoSession) {
-    fillValidForm();
-    auto* doomed = new FirstBusinessOnboardingController(scope());
+    auto* doomed = new FirstBusinessOnboardingController(dependenciesOf(env));
     doomed->setBusinessName("Sunrise");
     doomed->setAdminName("Maya");
     doomed->setPin("1234");
     doomed->setConfirmPin("1234");
+    env.businesses->creates.active = true;
     QCoro::Task<void> task = doomed->submit();
     delete doomed;
+    env.businesses->creates.release();
     QCoro::waitFor(std::move(task));
     // The business is stored (the transaction ran) but nobody is selected or signed in.
     EXPECT_EQ(businesses().size(), 1);
@@ -367,7 +379,7 @@ TEST_F(OnboardingControllerTest, ScreenGoneDuringARestoreEndsQuietly) {
     for (const Code kind : {Code::pairing, Code::recovery}) {
         for (const bool fails : {false, true}) {
             env.sync.failure = fails ? QStringLiteral("Invalid restore payload") : QString();
-            auto* doomed = new FirstBusinessOnboardingController(scope());
+            auto* doomed = new FirstBusinessOnboardingController(dependenciesOf(env));
             MessageLog doomedLog(*doomed);
             QCoro::Task<void> task = restoreWith(*doomed, kind, QStringLiteral("CODE"));
             delete doomed;

@@ -11,7 +11,7 @@
 #include "features/auth/auth_session_notifier.h"
 #include "features/business/business_providers.h"
 #include "features/business/domain/business_repository.h"
-#include "onboarding_fixture.h"
+#include "support/app_scope_fixture.h"
 #include "support/fake_widget_time.h"
 #include "support/wait.h"
 
@@ -43,7 +43,7 @@ namespace {
 class OnboardingScreenTest : public ::testing::Test {
 protected:
     explicit OnboardingScreenTest(AppConfig config = AppConfig::retail())
-        : env(std::move(config)) {}
+        : env(std::move(config), {.fakeSync = true}) {}
 
     void showAt(int width, int height = 760) {
         screen.resize(width, height);
@@ -71,7 +71,7 @@ protected:
     }
     QString counter() { return find<QLabel>("onboardingStepCounter")->text(); }
 
-    OnboardingScope env;
+    TestScope env;
     FakeWidgetTime time;
     FirstBusinessOnboardingScreen screen{env.scope};
 };
@@ -599,7 +599,7 @@ TEST_P(OnboardingRendering, PutsTheStepsOnTheReadingSide) {
     if (!dir.isEmpty())
         theme =
             std::make_unique<AppThemeController>(c.restaurant ? AppFlavor::restaurant : AppFlavor::retail);
-    OnboardingScope env(c.restaurant ? AppConfig::restaurant() : AppConfig::retail());
+    TestScope env(c.restaurant ? AppConfig::restaurant() : AppConfig::retail(), {.fakeSync = true});
     FakeWidgetTime time;
     FirstBusinessOnboardingScreen screen(env.scope);
     screen.resize(c.width, 760);

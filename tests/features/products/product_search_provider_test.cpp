@@ -18,7 +18,7 @@ protected:
         product.name = name;
         product.categoryId = categoryId;
         product.createdAt = product.updatedAt = clock.now();
-        return (*scope)[productRepositoryProvider].read()->create(product).result();
+        return scope[productRepositoryProvider].read()->create(product).result();
     }
 
     QStringList namesFound(const Watch<std::shared_ptr<const ProductSearch>>& watch, const QString& text,
@@ -37,7 +37,7 @@ protected:
 TEST_F(ProductSearchProviderTest, FollowsProductChangesAndIsSharedByItsHolders) {
     addProduct(QStringLiteral("Flat white"));
     addProduct(QStringLiteral("Scone"));
-    auto& family = (*scope)[productSearchProvider];
+    auto& family = scope[productSearchProvider];
     auto first = family.watch(businessId);
     auto second = family.watch(businessId);
     ASSERT_TRUE(waitUntil([&] { return namesFound(first, "") == QStringList({"Flat white", "Scone"}); }));
@@ -59,12 +59,12 @@ TEST_F(ProductSearchProviderTest, ARenamedCategoryIsFoundByItsNewName) {
     category.businessId = businessId;
     category.name = QStringLiteral("Pastries");
     category.createdAt = clock.now();
-    auto categories = (*scope)[categoryRepositoryProvider].read();
+    auto categories = scope[categoryRepositoryProvider].read();
     category.id = categories->create(category).result();
     addProduct(QStringLiteral("Scone"), category.id);
     addProduct(QStringLiteral("Tea"));
 
-    auto watch = (*scope)[productSearchProvider].watch(businessId);
+    auto watch = scope[productSearchProvider].watch(businessId);
     ASSERT_TRUE(waitUntil([&] {
         return namesFound(watch, "pastr", productSearchFields::catalogue) == QStringList({"Scone"});
     }));

@@ -1,10 +1,14 @@
 #include "features/auth/presentation/app_session_gate.h"
 
 #include "core/diagnostics/guarded_zone.h"
+#include "core/providers/app_providers.h"
+#include "core/providers/database_providers.h"
 #include "core/state/app_scope.h"
 #include "core/widgets/app_error_panel.h"
+#include "features/auth/auth_providers.h"
 #include "features/auth/auth_session_notifier.h"
 #include "features/auth/presentation/pin_login_screen.h"
+#include "features/business/business_providers.h"
 #include "features/business/presentation/first_business_onboarding_screen.h"
 #include "features/restaurant/restaurant_providers.h"
 #include "features/shell/presentation/auth_shell_session.h"
@@ -38,7 +42,8 @@ QWidget* progressPage() {
 class SignedInPage : public QWidget {
 public:
     explicit SignedInPage(AppScope& scope)
-        : m_session(std::make_unique<AuthShellSession>(scope)) {
+        : m_session(std::make_unique<AuthShellSession>(scope[authSessionProvider],
+                                                       scope[effectiveBusinessIdProvider])) {
         setObjectName(QStringLiteral("signedInPage"));
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -73,7 +78,9 @@ AppSessionGate::AppSessionGate(AppScope& scope, Screens screens, QWidget* parent
     : QWidget(parent)
     , m_scope(scope)
     , m_screens(std::move(screens))
-    , m_controller(new AppSessionGateController(scope, this)) {
+    , m_controller(new AppSessionGateController(scope[appBootstrapProvider], scope[businessesStreamProvider],
+                                                scope[authSessionProvider], scope[appLifecycleProvider],
+                                                scope[selectedBusinessIdProvider], this)) {
     setObjectName(QStringLiteral("appSessionGate"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

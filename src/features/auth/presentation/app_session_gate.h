@@ -8,6 +8,8 @@
 
 namespace quorvane {
 
+class AppScope;
+
 // The home screen: progress, an error with its retry, first-business
 // onboarding, PIN sign-in or the signed-in member's navigation, as the
 // controller decides. A screen is built anew only when the page changes.

@@ -1,49 +1,49 @@
 #include "features/auth/presentation/app_session_gate_controller.h"
 
 #include "core/diagnostics/crash_logger.h"
-#include "core/providers/app_providers.h"
-#include "core/providers/database_providers.h"
 #include "core/providers/selected_business_id.h"
 #include "core/state/app_lifecycle.h"
-#include "core/state/app_scope.h"
-#include "features/auth/auth_providers.h"
+#include "core/state/future_provider.h"
 #include "features/auth/auth_session_notifier.h"
-#include "features/business/business_providers.h"
 #include "features/staff/domain/staff_role.h"
 
 #include <QPointer>
 
 namespace quorvane {
 
-AppSessionGateController::AppSessionGateController(AppScope& scope, QObject* parent)
+AppSessionGateController::AppSessionGateController(FutureProvider<Done>& bootstrap,
+                                                   AutoDisposeProvider<QList<BusinessEntity>>& businesses,
+                                                   AuthSessionNotifier& session, AppLifecycle& lifecycle,
+                                                   SelectedBusinessId& selection, QObject* parent)
     : QObject(parent)
-    , m_scope(scope) {}
+    , m_bootstrap(bootstrap)
+    , m_businessList(businesses)
+    , m_session(session)
+    , m_lifecycle(lifecycle)
+    , m_selection(selection) {}
 
 void AppSessionGateController::attach() {
     if (m_attached) return;
     m_attached = true;
-    m_bootstrapChanged = m_scope[appBootstrapProvider].changed().connect([this] { reevaluate(); });
-    m_businesses = m_scope[businessesStreamProvider].watch([this](const auto&) { reevaluate(); });
-    connect(&m_scope[authSessionProvider], &NotifierBase::changed, this,
-            &AppSessionGateController::reevaluate);
+    m_bootstrapChanged = m_bootstrap.changed().connect([this] { reevaluate(); });
+    m_businesses = m_businessList.watch([this](const auto&) { reevaluate(); });
+    connect(&m_session, &NotifierBase::changed, this, &AppSessionGateController::reevaluate);
     // The session follows the application's trips to the background for the
     // whole run; neither call is waited for.
-    connect(&m_scope[appLifecycleProvider], &AppLifecycle::stateChanged, this,
-            [this](AppLifecycleState state) {
-                auto& session = m_scope[authSessionProvider];
-                switch (state) {
-                case AppLifecycleState::hidden:
-                case AppLifecycleState::paused:
-                    session.onAppPaused();
-                    break;
-                case AppLifecycleState::resumed:
-                    session.onAppResumed();
-                    break;
-                case AppLifecycleState::inactive:
-                case AppLifecycleState::detached:
-                    break;
-                }
-            });
+    connect(&m_lifecycle, &AppLifecycle::stateChanged, this, [this](AppLifecycleState state) {
+        switch (state) {
+        case AppLifecycleState::hidden:
+        case AppLifecycleState::paused:
+            m_session.onAppPaused();
+            break;
+        case AppLifecycleState::resumed:
+            m_session.onAppResumed();
+            break;
+        case AppLifecycleState::inactive:
+        case AppLifecycleState::detached:
+            break;
+        }
+    });
     reevaluate();
 }
 
@@ -55,14 +55,12 @@ QCoro::Task<void> AppSessionGateController::start() {
     attach();
     QPointer self(this);
     CrashLogger::breadcrumb(QStringLiteral("Restoring saved authentication session"));
-    auto& session = m_scope[authSessionProvider];
-    co_await session.restoreSession();
+    co_await m_session.restoreSession();
     CrashLogger::breadcrumb(QStringLiteral("Authentication session restore completed"));
     if (!self) co_return;
     // A restored member works in their own business, not in whichever is
     // first: sales must not be booked to a business they do not belong to.
-    if (const auto& staff = session.currentStaff())
-        m_scope[selectedBusinessIdProvider].set(staff->businessId);
+    if (const auto& staff = m_session.currentStaff()) m_selection.set(staff->businessId);
     m_restoreFinished = true;
     reevaluate();
 }
@@ -74,16 +72,16 @@ QList<BusinessEntity> AppSessionGateController::businesses() const {
 
 void AppSessionGateController::retry() {
     if (m_page == GatePage::bootstrapFailed) {
-        m_scope[appBootstrapProvider].invalidate();
+        m_bootstrap.invalidate();
     } else if (m_page == GatePage::businessesFailed) {
-        m_scope[businessesStreamProvider].invalidate();
+        m_businessList.invalidate();
     }
 }
 
 void AppSessionGateController::reevaluate() {
     GatePage page = GatePage::loading;
     QString error;
-    const AsyncValue<Done>& bootstrap = m_scope[appBootstrapProvider].read();
+    const AsyncValue<Done>& bootstrap = m_bootstrap.read();
     const AsyncValue<QList<BusinessEntity>>& businesses = m_businesses.value();
     if (bootstrap.isLoading()) {
         logGateText(QStringLiteral("database bootstrap loading"));
@@ -101,7 +99,7 @@ void AppSessionGateController::reevaluate() {
     } else if (list->isEmpty()) {
         page = GatePage::onboarding;
         logGateText(QStringLiteral("showing first-business onboarding"));
-    } else if (const auto& staff = m_scope[authSessionProvider].currentStaff(); !staff) {
+    } else if (const auto& staff = m_session.currentStaff(); !staff) {
         page = GatePage::pinLogin;
         logGateText(QStringLiteral("showing PIN login; businesses=") + QString::number(list->size()));
     } else {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/state/async_value.h"
 #include "core/state/live_source.h"
 #include "features/business/domain/business_entity.h"
 #include "features/staff/domain/staff_entity.h"
@@ -14,7 +15,11 @@
 
 namespace quorvane {
 
-class AppScope;
+class AppLifecycle;
+class AuthSessionNotifier;
+class SelectedBusinessId;
+template <typename T>
+class FutureProvider;
 
 // What the home screen shows, decided in this order: the start-up work on the
 // database, the restore of the saved session, the business list, then
@@ -25,7 +30,13 @@ enum class GatePage { loading, bootstrapFailed, businessesFailed, onboarding, pi
 class AppSessionGateController : public QObject {
     Q_OBJECT
 public:
-    explicit AppSessionGateController(AppScope& scope, QObject* parent = nullptr);
+    // bootstrap is the start-up work on the database; a restored member's
+    // business goes to selection; lifecycle's trips to the background reach
+    // the session.
+    AppSessionGateController(FutureProvider<Done>& bootstrap,
+                             AutoDisposeProvider<QList<BusinessEntity>>& businesses,
+                             AuthSessionNotifier& session, AppLifecycle& lifecycle,
+                             SelectedBusinessId& selection, QObject* parent = nullptr);
     ~AppSessionGateController() override;
 
     // Starts following the bootstrap, the business list, the session and the
@@ -51,7 +62,11 @@ private:
     void reevaluate();
     void logGateText(const QString& text);
 
-    AppScope& m_scope;
+    FutureProvider<Done>& m_bootstrap;
+    AutoDisposeProvider<QList<BusinessEntity>>& m_businessList;
+    AuthSessionNotifier& m_session;
+    AppLifecycle& m_lifecycle;
+    SelectedBusinessId& m_selection;
     SignalConnection m_bootstrapChanged;
     Watch<QList<BusinessEntity>> m_businesses;
     GatePage m_page = GatePage::loading;

@@ -1,13 +1,9 @@
 #include "features/auth/presentation/pin_login_controller.h"
 
 #include "core/diagnostics/guarded_zone.h"
-#include "core/providers/app_providers.h"
 #include "core/providers/selected_business_id.h"
-#include "core/state/app_scope.h"
-#include "features/auth/auth_providers.h"
 #include "features/auth/auth_session_notifier.h"
 #include "features/staff/domain/staff_repository.h"
-#include "features/staff/staff_providers.h"
 
 #include <QPointer>
 
@@ -50,9 +46,15 @@ QString staffRoleLabel(StaffRole role) {
     return name;
 }
 
-PinLoginController::PinLoginController(AppScope& scope, QList<BusinessEntity> businesses, QObject* parent)
+PinLoginController::PinLoginController(Provider<std::shared_ptr<StaffRepository>>& staffRepository,
+                                       Family<QString, QList<StaffEntity>>& staffForBusiness,
+                                       SelectedBusinessId& selection, AuthSessionNotifier& session,
+                                       QList<BusinessEntity> businesses, QObject* parent)
     : QObject(parent)
-    , m_scope(scope)
+    , m_staffRepository(staffRepository)
+    , m_staffForBusiness(staffForBusiness)
+    , m_selection(selection)
+    , m_session(session)
     , m_businesses(std::move(businesses))
     , m_texts(defaultTexts()) {
     if (m_businesses.size() == 1) m_businessId = m_businesses.first().id;
@@ -193,7 +195,7 @@ QCoro::Task<void> PinLoginController::login() {
     QPointer<PinLoginController> self(this);
     setBusy(true);
     try {
-        const auto repository = m_scope[staffRepositoryProvider].read();
+        const auto repository = m_staffRepository.read();
         const std::optional<StaffEntity> staff = co_await repository->verifyPin(businessId, pin, staffId);
         if (!self) co_return;
         if (!staff) {
@@ -203,9 +205,9 @@ QCoro::Task<void> PinLoginController::login() {
             emit failed(m_texts.incorrectPin());
             co_return;
         }
-        m_scope[selectedBusinessIdProvider].set(businessId);
+        m_selection.set(businessId);
         // The gate usually replaces this screen right here.
-        m_scope[authSessionProvider].login(*staff);
+        m_session.login(*staff);
         if (!self) co_return;
         setBusy(false);
     } catch (...) {
@@ -220,8 +222,8 @@ QCoro::Task<void> PinLoginController::login() {
 void PinLoginController::watchStaff() {
     m_staff.reset();
     if (!m_businessId) return;
-    m_staff = m_scope[staffForBusinessProvider].watch(
-        *m_businessId, [this](const AsyncValue<QList<StaffEntity>>&) { emit changed(); });
+    m_staff = m_staffForBusiness.watch(*m_businessId,
+                                       [this](const AsyncValue<QList<StaffEntity>>&) { emit changed(); });
 }
 
 void PinLoginController::setBusy(bool busy) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/state/live_source.h"
+#include "core/state/provider.h"
 #include "features/business/domain/business_entity.h"
 #include "features/staff/domain/staff_entity.h"
 #include "l10n/app_localizations.h"
@@ -11,11 +12,14 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
 #include <optional>
 
 namespace quorvane {
 
-class AppScope;
+class AuthSessionNotifier;
+class SelectedBusinessId;
+class StaffRepository;
 
 // The badge text of a staff member: up to two letters from the first two
 // words, "?" when there is no name to take them from.
@@ -35,7 +39,12 @@ public:
     // What the staff section of the card shows.
     enum class StaffSection { noBusiness, loading, error, noActiveStaff, staff };
 
-    PinLoginController(AppScope& scope, QList<BusinessEntity> businesses, QObject* parent = nullptr);
+    // staffForBusiness lists the tiles; the repository checks the PIN; a
+    // success selects the business in selection, then signs in on session.
+    PinLoginController(Provider<std::shared_ptr<StaffRepository>>& staffRepository,
+                       Family<QString, QList<StaffEntity>>& staffForBusiness, SelectedBusinessId& selection,
+                       AuthSessionNotifier& session, QList<BusinessEntity> businesses,
+                       QObject* parent = nullptr);
 
     const QList<BusinessEntity>& businesses() const { return m_businesses; }
     // The gate's list changed; the chosen business stays chosen.
@@ -78,7 +87,10 @@ private:
     void watchStaff();
     void setBusy(bool busy);
 
-    AppScope& m_scope;
+    Provider<std::shared_ptr<StaffRepository>>& m_staffRepository;
+    Family<QString, QList<StaffEntity>>& m_staffForBusiness;
+    SelectedBusinessId& m_selection;
+    AuthSessionNotifier& m_session;
     QList<BusinessEntity> m_businesses;
     AppLocalizations m_texts;
     std::optional<QString> m_businessId;

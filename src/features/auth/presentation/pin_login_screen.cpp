@@ -1,6 +1,7 @@
 #include "features/auth/presentation/pin_login_screen.h"
 
 #include "core/diagnostics/guarded_zone.h"
+#include "core/providers/app_providers.h"
 #include "core/state/app_scope.h"
 #include "core/utils/layout_helpers.h"
 #include "core/widgets/app_button.h"
@@ -11,7 +12,9 @@
 #include "core/widgets/app_scrolling_page.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/widget_style.h"
+#include "features/auth/auth_providers.h"
 #include "features/auth/presentation/pin_login_widgets.h"
+#include "features/staff/staff_providers.h"
 #include "l10n/widget_texts.h"
 
 #include <QGridLayout>
@@ -50,7 +53,9 @@ using namespace pin_login;
 
 PinLoginScreen::PinLoginScreen(AppScope& scope, QList<BusinessEntity> businesses, QWidget* parent)
     : AppScreen(parent)
-    , m_controller(new PinLoginController(scope, std::move(businesses), this))
+    , m_controller(new PinLoginController(scope[staffRepositoryProvider], scope[staffForBusinessProvider],
+                                          scope[selectedBusinessIdProvider], scope[authSessionProvider],
+                                          std::move(businesses), this))
     , m_config(scope.appConfigProvider()) {
     setObjectName(QStringLiteral("pinLoginScreen"));
     setAutoFillBackground(true);

@@ -12,6 +12,7 @@ namespace quorvane {
 
 class AppButton;
 class AppCard;
+class AppScope;
 class AppComboBox;
 class AppIconButton;
 class AppInlineErrorText;

@@ -1,14 +1,10 @@
 #include "features/business/presentation/first_business_onboarding_controller.h"
 
 #include "core/diagnostics/guarded_zone.h"
-#include "core/providers/app_providers.h"
 #include "core/providers/selected_business_id.h"
-#include "core/state/app_scope.h"
 #include "core/state/clock.h"
 #include "core/sync/sync_service.h"
-#include "features/auth/auth_providers.h"
 #include "features/auth/auth_session_notifier.h"
-#include "features/business/business_providers.h"
 #include "features/business/domain/business_repository.h"
 #include "features/business/domain/currency_codes.h"
 #include "l10n/widget_texts.h"
@@ -29,11 +25,12 @@ std::optional<QString> trimmedOrNone(const QString& text) {
 
 } // namespace
 
-FirstBusinessOnboardingController::FirstBusinessOnboardingController(AppScope& scope, QObject* parent)
+FirstBusinessOnboardingController::FirstBusinessOnboardingController(Dependencies dependencies,
+                                                                     QObject* parent)
     : QObject(parent)
-    , m_scope(scope)
+    , m_deps(std::move(dependencies))
     , m_texts(textsFor(nullptr))
-    , m_restaurant(scope.appConfigProvider().flavor == AppFlavor::restaurant)
+    , m_restaurant(m_deps.flavor == AppFlavor::restaurant)
     // Restaurants track stock on few items, so blocking starts off there.
     , m_blockSaleWhenOutOfStock(!m_restaurant) {}
 
@@ -109,17 +106,17 @@ QCoro::Task<void> FirstBusinessOnboardingController::submit() {
     business.discountMode = QStringLiteral("seller");
     business.minStockQuantityAlert = kMinStockQuantityAlert;
     business.syncEnabled = false;
-    business.createdAt = m_scope.clock().now();
+    business.createdAt = m_deps.clock.now();
 
     QPointer self(this);
     try {
-        const auto repository = m_scope[businessRepositoryProvider].read();
+        const auto repository = m_deps.businesses.read();
         const FirstBusinessSetupResult result =
             co_await repository->createFirstBusinessWithAdmin(adminName, business, pin);
         if (!self) co_return;
-        m_scope[selectedBusinessIdProvider].set(result.businessId);
+        m_deps.selection.set(result.businessId);
         // Signing in replaces this screen; nothing below may rely on it.
-        if (self) m_scope[authSessionProvider].login(result.admin);
+        if (self) m_deps.session.login(result.admin);
     } catch (...) {
         if (self) emit error(m_texts.couldNotCreateAdminAccount(errorText(std::current_exception())));
     }
@@ -148,7 +145,7 @@ QCoro::Task<void> FirstBusinessOnboardingController::restore(RestoreKind kind, Q
     QPointer self(this);
     setRestoring(kind, true);
     try {
-        SyncService& sync = m_scope[syncServiceProvider];
+        SyncService& sync = m_deps.syncService();
         int rows = 0;
         if (kind == RestoreKind::syncCode)
             rows = co_await sync.restoreBusinessFromSyncCode(code);
@@ -158,7 +155,7 @@ QCoro::Task<void> FirstBusinessOnboardingController::restore(RestoreKind kind, Q
         if (rows < 1) {
             emit warning(m_texts.noRecordsRestoredForPairingCode());
         } else {
-            const auto repository = m_scope[businessRepositoryProvider].read();
+            const auto repository = m_deps.businesses.read();
             const QList<BusinessEntity> businesses = co_await repository->listAll();
             if (!self) co_return;
             if (businesses.isEmpty()) {
@@ -166,7 +163,7 @@ QCoro::Task<void> FirstBusinessOnboardingController::restore(RestoreKind kind, Q
             } else {
                 // Whoever was signed in before must sign in again on the
                 // restored business.
-                m_scope[authSessionProvider].logout();
+                m_deps.session.logout();
                 if (self) emit success(m_texts.restoreComplete(rows));
             }
         }

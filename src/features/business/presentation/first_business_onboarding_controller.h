@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/config/app_config.h"
+#include "core/state/provider.h"
 #include "l10n/app_localizations.h"
 
 #include <QObject>
@@ -7,12 +9,18 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
 namespace quorvane {
 
-class AppScope;
+class AuthSessionNotifier;
+class BusinessRepository;
+class Clock;
+class SelectedBusinessId;
+class SyncService;
 
 // The first-run wizard: four pages that end in the first business with its
 // administrator signed in, or a restore of an existing business from the
@@ -25,7 +33,20 @@ public:
     static constexpr int kMaxPinLength = 8;
     static constexpr int kMinStockQuantityAlert = 10;
 
-    explicit FirstBusinessOnboardingController(AppScope& scope, QObject* parent = nullptr);
+    // What the wizard works with.
+    struct Dependencies {
+        Provider<std::shared_ptr<BusinessRepository>>& businesses;
+        // Takes the created business; a restore asks nothing of it.
+        SelectedBusinessId& selection;
+        // The administrator signs in here; a restore signs out.
+        AuthSessionNotifier& session;
+        // Reading it the first time creates the sync engine, so only a restore does.
+        std::function<SyncService&()> syncService;
+        Clock& clock;
+        AppFlavor flavor = AppFlavor::retail;
+    };
+
+    explicit FirstBusinessOnboardingController(Dependencies dependencies, QObject* parent = nullptr);
 
     bool isRestaurant() const { return m_restaurant; }
     int pageIndex() const { return m_pageIndex; }
@@ -89,7 +110,7 @@ private:
     void setRestoring(RestoreKind kind, bool on);
     void moveTo(int pageIndex);
 
-    AppScope& m_scope;
+    Dependencies m_deps;
     AppLocalizations m_texts;
     bool m_restaurant;
 

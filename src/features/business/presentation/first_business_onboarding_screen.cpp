@@ -1,7 +1,9 @@
 #include "features/business/presentation/first_business_onboarding_screen.h"
 
 #include "core/diagnostics/guarded_zone.h"
+#include "core/providers/app_providers.h"
 #include "core/state/app_scope.h"
+#include "core/sync/sync_service.h"
 #include "core/utils/layout_helpers.h"
 #include "core/widgets/app_card.h"
 #include "core/widgets/app_combo_box.h"
@@ -11,6 +13,8 @@
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/app_switch_row.h"
 #include "core/widgets/app_text_field.h"
+#include "features/auth/auth_providers.h"
+#include "features/business/business_providers.h"
 #include "features/business/domain/currency_codes.h"
 #include "features/business/presentation/onboarding_widgets.h"
 #include "features/business/presentation/restore_code_dialogs.h"
@@ -87,7 +91,14 @@ struct FirstBusinessOnboardingScreen::Parts {
 FirstBusinessOnboardingScreen::FirstBusinessOnboardingScreen(AppScope& scope, QWidget* parent)
     : AppScreen(parent)
     , m_config(scope.appConfigProvider())
-    , m_controller(new FirstBusinessOnboardingController(scope, this))
+    , m_controller(new FirstBusinessOnboardingController(
+          {.businesses = scope[businessRepositoryProvider],
+           .selection = scope[selectedBusinessIdProvider],
+           .session = scope[authSessionProvider],
+           .syncService = [s = &scope]() -> SyncService& { return (*s)[syncServiceProvider]; },
+           .clock = scope.clock(),
+           .flavor = scope.appConfigProvider().flavor},
+          this))
     , m_texts(textsFor(this)) {
     setObjectName(QStringLiteral("firstBusinessOnboardingScreen"));
     m_controller->setTexts(m_texts);

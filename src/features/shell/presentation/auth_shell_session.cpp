@@ -1,22 +1,20 @@
 #include "features/shell/presentation/auth_shell_session.h"
 
-#include "core/state/app_scope.h"
-#include "features/auth/auth_providers.h"
 #include "features/auth/auth_session_notifier.h"
-#include "features/business/business_providers.h"
 
 namespace quorvane {
 
-AuthShellSession::AuthShellSession(AppScope& scope, QObject* parent)
+AuthShellSession::AuthShellSession(AuthSessionNotifier& session,
+                                   AutoDisposeProvider<std::optional<QString>>& effectiveBusinessId,
+                                   QObject* parent)
     : ShellSession(parent)
-    , m_scope(scope) {
-    connect(&m_scope[authSessionProvider], &NotifierBase::changed, this, &ShellSession::changed);
-    m_effectiveBusinessId =
-        m_scope[effectiveBusinessIdProvider].watch([this](const auto&) { emit changed(); });
+    , m_session(session) {
+    connect(&m_session, &NotifierBase::changed, this, &ShellSession::changed);
+    m_effectiveBusinessId = effectiveBusinessId.watch([this](const auto&) { emit changed(); });
 }
 
 std::optional<StaffEntity> AuthShellSession::currentStaff() const {
-    return m_scope[authSessionProvider].currentStaff();
+    return m_session.currentStaff();
 }
 
 std::optional<QString> AuthShellSession::effectiveBusinessId() const {
@@ -25,7 +23,7 @@ std::optional<QString> AuthShellSession::effectiveBusinessId() const {
 }
 
 void AuthShellSession::signOut() {
-    m_scope[authSessionProvider].logout();
+    m_session.logout();
 }
 
 } // namespace quorvane

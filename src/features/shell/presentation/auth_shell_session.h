@@ -4,20 +4,22 @@
 
 namespace quorvane {
 
-class AppScope;
+class AuthSessionNotifier;
 
 // The shell's view of the staff session and the effective business.
 class AuthShellSession : public ShellSession {
     Q_OBJECT
 public:
-    explicit AuthShellSession(AppScope& scope, QObject* parent = nullptr);
+    AuthShellSession(AuthSessionNotifier& session,
+                     AutoDisposeProvider<std::optional<QString>>& effectiveBusinessId,
+                     QObject* parent = nullptr);
 
     std::optional<StaffEntity> currentStaff() const override;
     std::optional<QString> effectiveBusinessId() const override;
     void signOut() override;
 
 private:
-    AppScope& m_scope;
+    AuthSessionNotifier& m_session;
     Watch<std::optional<QString>> m_effectiveBusinessId;
 };
 

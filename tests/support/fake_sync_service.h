@@ -1,13 +1,6 @@
 #pragma once
 
-#include "core/database/app_database.h"
-#include "core/providers/database_providers.h"
-#include "support/scoped_data_dir.h"
-#include "core/state/app_scope.h"
 #include "core/sync/sync_service.h"
-#include "support/fake_clock.h"
-#include "support/fake_platform.h"
-#include "support/fake_scheduler.h"
 
 #include <QFuture>
 #include <QPromise>
@@ -64,25 +57,6 @@ private:
     }
 
     std::unique_ptr<QPromise<void>> m_gate;
-};
-
-// A scope over a fresh data folder with a fake clock and platform, in either
-// edition, whose sync engine is the fake above.
-class OnboardingScope {
-public:
-    explicit OnboardingScope(AppConfig config = AppConfig::retail())
-        : scope(std::move(config), AppScope::Services{&clock, &scheduler, &store, &windowManager, &sync}) {}
-
-    AppDatabase& db() { return *scope[databaseProvider].read(); }
-    void execute(const QString& sql) { db().customStatement(sql, {}).waitForFinished(); }
-
-    ScopedDataDir dataDir;
-    FakeClock clock{QDateTime(QDate(2026, 3, 14), QTime(9, 30, 15))};
-    FakeScheduler scheduler{clock};
-    FakePreferenceStore store;
-    FakeWindowManager windowManager;
-    FakeSyncService sync;
-    AppScope scope;
 };
 
 } // namespace quorvane::test

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "features/staff/domain/staff_repository.h"
+#include "support/fake_repository_support.h"
+
+#include <QFuture>
+
+#include <algorithm>
+#include <exception>
+
+namespace quorvane::test {
+
+// Staff accounts in memory, with their PINs in clear. A set read failure
+// fails the live lists and the PIN checks with it.
+class FakeStaffRepository : public StaffRepository {
+public:
+    struct Account {
+        StaffEntity staff;
+        QString pin;
+    };
+
+    // The interface's writes are const; the fake's store is not.
+    mutable QList<Account> accounts;
+    std::exception_ptr failReads;
+    // PIN checks wait for checks.release() while checks.active is set.
+    mutable FakeHold checks;
+
+    // The account as create() stores it, at once.
+    StaffEntity add(const QString& businessId, const QString& displayName, const QString& pin,
+                    StaffRole role = StaffRole::cashier) const {
+        Account account{
+            {QStringLiteral("staff-%1").arg(accounts.size() + 1), businessId, displayName, role, true}, pin};
+        accounts.append(account);
+        m_watchers.notify();
+        return account.staff;
+    }
+
+    LiveSubscription watchForBusiness(const QString& businessId, QObject* context,
+                                      DataCallback<QList<StaffEntity>> onData, ErrorCallback onError = {},
+                                      bool includeInactive = false) const override {
+        return m_watchers.add(context, [this, businessId, onData, onError, includeInactive] {
+            if (failReads) {
+                if (onError) onError(failReads);
+                return;
+            }
+            QList<StaffEntity> list;
+            for (const Account& account : accounts)
+                if (account.staff.businessId == businessId && (includeInactive || account.staff.isActive))
+                    list << account.staff;
+            std::stable_sort(list.begin(), list.end(), [](const StaffEntity& a, const StaffEntity& b) {
+                return a.displayName < b.displayName;
+            });
+            onData(list);
+        });
+    }
+    QFuture<std::optional<StaffEntity>> getById(const QString& staffId) const override {
+        if (failReads) return QtFuture::makeExceptionalFuture<std::optional<StaffEntity>>(failReads);
+        const Account* account = find(staffId);
+        return QtFuture::makeReadyFuture(account && account->staff.isActive ? std::optional(account->staff)
+                                                                            : std::nullopt);
+    }
+    QFuture<std::optional<StaffEntity>> verifyPin(const QString& businessId, const QString& pin,
+                                                  const QString& staffId) const override {
+        return checks.later<std::optional<StaffEntity>>([this, businessId, pin, staffId] {
+            if (failReads) return QtFuture::makeExceptionalFuture<std::optional<StaffEntity>>(failReads);
+            const Account* account = find(staffId);
+            const bool valid = account && account->staff.businessId == businessId &&
+                               account->staff.isActive && account->pin == pin;
+            return QtFuture::makeReadyFuture(valid ? std::optional(account->staff) : std::nullopt);
+        });
+    }
+    QFuture<StaffEntity> create(const QString& businessId, const QString& displayName, const QString& pin,
+                                StaffRole role) const override {
+        return QtFuture::makeReadyFuture(add(businessId, displayName, pin, role));
+    }
+    QFuture<std::optional<StaffEntity>> updateProfile(const QString& businessId, const QString& displayName,
+                                                      const std::optional<QString>& newPin, StaffRole role,
+                                                      const QString& staffId) const override {
+        Account* account = find(staffId);
+        if (!account || account->staff.businessId != businessId)
+            return QtFuture::makeReadyFuture(std::optional<StaffEntity>());
+        account->staff.displayName = displayName;
+        account->staff.role = role;
+        if (newPin && !newPin->trimmed().isEmpty()) account->pin = *newPin;
+        m_watchers.notify();
+        return QtFuture::makeReadyFuture(std::optional(account->staff));
+    }
+    QFuture<std::optional<StaffEntity>> setActive(const QString& businessId, bool isActive,
+                                                  const QString& staffId) const override {
+        Account* account = find(staffId);
+        if (!account || account->staff.businessId != businessId)
+            return QtFuture::makeReadyFuture(std::optional<StaffEntity>());
+        account->staff.isActive = isActive;
+        m_watchers.notify();
+        return QtFuture::makeReadyFuture(std::optional(account->staff));
+    }
+
+    // Every live list reads again, as after a commit.
+    void notify() const { m_watchers.notify(); }
+
+private:
+    Account* find(const QString& staffId) const {
+        for (Account& account : accounts)
+            if (account.staff.id == staffId) return &account;
+        return nullptr;
+    }
+
+    mutable FakeWatchers m_watchers;
+};
+
+} // namespace quorvane::test
