@@ -2,9 +2,13 @@
 
 #include "core/config/app_paths.h"
 #include "main_window.h"
+#include "platform/linux/file_share_service.h"
 #include "platform/linux/json_preference_store.h"
 #include "platform/linux/no_haptics.h"
 #include "platform/linux/qt_audio.h"
+#include "platform/linux/qt_bluetooth_printer_channel.h"
+#include "platform/linux/qt_printing_service.h"
+#include "platform/linux/qt_usb_serial_channel.h"
 #include "platform/linux/widget_window_manager.h"
 #include "platform/platform_registry.h"
 
@@ -18,9 +22,14 @@ void RegisterGeneratedPlugins(PlatformRegistry& registry, MainWindow& window) {
     registry.registrarFor(QStringLiteral("file_chooser"));
     registry.registrarFor(QStringLiteral("camera_scanner"));
     registry.registrarFor(QStringLiteral("bluetooth_printer"));
+    registry.setBluetoothPrinterChannel(std::make_shared<QtBluetoothPrinterChannel>());
+    // USB serial printers go with the Bluetooth ones: no plug-in name of its own.
+    registry.setUsbSerialChannel(std::make_shared<QtUsbSerialChannel>());
     registry.registrarFor(QStringLiteral("printing"));
+    registry.setPrintingService(std::make_shared<QtPrintingService>());
     registry.registrarFor(QStringLiteral("screen_info"));
     registry.registrarFor(QStringLiteral("share"));
+    registry.setShareService(std::make_shared<FileShareService>());
 
     registry.registrarFor(QStringLiteral("preferences"));
     registry.setPreferenceStore(std::make_shared<JsonPreferenceStore>(preferencesFilePath()));

@@ -1,9 +1,14 @@
 #include "platform/platform_registry.h"
 
 #include "platform/audio.h"
+#include "platform/bluetooth_printer_channel.h"
 #include "platform/haptics.h"
+#include "platform/platform_failure.h"
 #include "platform/preference_store.h"
+#include "platform/printing_service.h"
+#include "platform/share_service.h"
 #include "platform/ui_host.h"
+#include "platform/usb_serial_channel.h"
 #include "platform/window_manager.h"
 
 #include <stdexcept>
@@ -14,6 +19,11 @@ namespace {
 template <typename T>
 T& required(const std::shared_ptr<T>& plugin, const char* name) {
     if (!plugin) throw std::logic_error(std::string("No platform plug-in registered for ") + name);
+    return *plugin;
+}
+template <typename T>
+T& offered(const std::shared_ptr<T>& plugin, const char* name) {
+    if (!plugin) throw PlatformMissingError(QString::fromLatin1(name));
     return *plugin;
 }
 } // namespace
@@ -35,6 +45,19 @@ WindowManager& PlatformRegistry::windowManager() const {
 }
 UiHost& PlatformRegistry::uiHost() const {
     return required(m_uiHost, "user interface host");
+}
+
+PrintingService& PlatformRegistry::printing() const {
+    return offered(m_printing, "printing");
+}
+ShareService& PlatformRegistry::share() const {
+    return offered(m_share, "share");
+}
+BluetoothPrinterChannel& PlatformRegistry::bluetoothPrinter() const {
+    return offered(m_bluetoothPrinter, "bluetooth_printer");
+}
+UsbSerialChannel& PlatformRegistry::usbSerial() const {
+    return offered(m_usbSerial, "usb_serial");
 }
 
 void PlatformRegistry::reset() {

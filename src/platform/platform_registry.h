@@ -12,6 +12,10 @@ class Haptics;
 class PreferenceStore;
 class WindowManager;
 class UiHost;
+class PrintingService;
+class ShareService;
+class BluetoothPrinterChannel;
+class UsbSerialChannel;
 
 // Where the host program registers the platform plug-ins and the application
 // finds them. One per process; tests install fakes.
@@ -28,6 +32,12 @@ public:
     void setUiHost(std::shared_ptr<UiHost> host) { m_uiHost = std::move(host); }
     void setAudio(std::shared_ptr<Audio> audio) { m_audio = std::move(audio); }
     void setHaptics(std::shared_ptr<Haptics> haptics) { m_haptics = std::move(haptics); }
+    void setPrintingService(std::shared_ptr<PrintingService> service) { m_printing = std::move(service); }
+    void setShareService(std::shared_ptr<ShareService> service) { m_share = std::move(service); }
+    void setBluetoothPrinterChannel(std::shared_ptr<BluetoothPrinterChannel> channel) {
+        m_bluetoothPrinter = std::move(channel);
+    }
+    void setUsbSerialChannel(std::shared_ptr<UsbSerialChannel> channel) { m_usbSerial = std::move(channel); }
 
     // Throw std::logic_error when nothing is registered.
     PreferenceStore& preferences() const;
@@ -37,6 +47,13 @@ public:
     // Optional: without them the program is silent and still.
     Audio* audio() const { return m_audio.get(); }
     Haptics* haptics() const { return m_haptics.get(); }
+
+    // Throw PlatformMissingError when nothing is registered: printing and
+    // sharing report that to the user instead of failing the program.
+    PrintingService& printing() const;
+    ShareService& share() const;
+    BluetoothPrinterChannel& bluetoothPrinter() const;
+    UsbSerialChannel& usbSerial() const;
 
     // Forgets every plug-in (tests).
     void reset();
@@ -48,6 +65,10 @@ private:
     std::shared_ptr<UiHost> m_uiHost;
     std::shared_ptr<Audio> m_audio;
     std::shared_ptr<Haptics> m_haptics;
+    std::shared_ptr<PrintingService> m_printing;
+    std::shared_ptr<ShareService> m_share;
+    std::shared_ptr<BluetoothPrinterChannel> m_bluetoothPrinter;
+    std::shared_ptr<UsbSerialChannel> m_usbSerial;
 };
 
 } // namespace quorvane

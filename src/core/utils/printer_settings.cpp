@@ -3,6 +3,8 @@
 #include "platform/platform_registry.h"
 #include "platform/preference_store.h"
 
+#include <QDebug>
+
 #include <limits>
 
 namespace quorvane {
@@ -100,21 +102,34 @@ QString storageText(ReceiptTemplate value) {
     return QStringLiteral("classic");
 }
 
-PrinterSettings loadPrinterSettingsFromPrefs(const PreferenceStore& store) {
+PrinterSettings loadPrinterSettingsFromPrefs(const PreferenceStore& store, QStringList* wrongKindKeys) {
     using namespace printer_prefs;
+    // A value of the wrong kind reads as missing, so one bad key cannot keep
+    // the device from printing.
+    const auto read = [&](const QString& key, auto getter) {
+        try {
+            return (store.*getter)(key);
+        } catch (const PreferenceTypeError&) {
+            qWarning().noquote() << "Printer setting" << key
+                                 << "holds a value of another kind; using its default";
+            if (wrongKindKeys) *wrongKindKeys << key;
+            return decltype((store.*getter)(key))();
+        }
+    };
+    const auto text = [&](const QString& key) { return read(key, &PreferenceStore::getString); };
     PrinterSettings settings;
-    settings.connectionType = connectionTypeFromStorage(store.getString(kConnectionType));
-    settings.paperSize = paperSizeFromStorage(store.getString(kPaperSize));
-    settings.networkIpAddress = store.getString(kNetworkIp);
-    settings.bluetoothAddress = store.getString(kBluetoothAddress);
-    settings.bluetoothName = store.getString(kBluetoothName);
-    settings.usbDeviceId = store.getString(kUsbDeviceId);
-    settings.usbDeviceName = store.getString(kUsbDeviceName);
-    settings.usbDriverType = usbDriverTypeFromStorage(store.getString(kUsbDriverType));
-    const qint64 interfaceNumber = store.getInt(kUsbInterfaceNumber).value_or(-1);
+    settings.connectionType = connectionTypeFromStorage(text(kConnectionType));
+    settings.paperSize = paperSizeFromStorage(text(kPaperSize));
+    settings.networkIpAddress = text(kNetworkIp);
+    settings.bluetoothAddress = text(kBluetoothAddress);
+    settings.bluetoothName = text(kBluetoothName);
+    settings.usbDeviceId = text(kUsbDeviceId);
+    settings.usbDeviceName = text(kUsbDeviceName);
+    settings.usbDriverType = usbDriverTypeFromStorage(text(kUsbDriverType));
+    const qint64 interfaceNumber = read(kUsbInterfaceNumber, &PreferenceStore::getInt).value_or(-1);
     settings.usbInterfaceNumber =
         interfaceNumber < -1 || interfaceNumber > std::numeric_limits<int>::max() ? -1 : int(interfaceNumber);
-    settings.receiptTemplate = receiptTemplateFromStorage(store.getString(kReceiptTemplate));
+    settings.receiptTemplate = receiptTemplateFromStorage(text(kReceiptTemplate));
     return settings;
 }
 

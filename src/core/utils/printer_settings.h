@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -67,9 +68,11 @@ QString storageText(PrinterPaperSize value);
 QString storageText(UsbDriverType value);
 QString storageText(ReceiptTemplate value);
 
-// Unknown or missing stored values fall back to the defaults; a value of the
-// wrong kind under a key throws PreferenceTypeError.
-PrinterSettings loadPrinterSettingsFromPrefs(const PreferenceStore& store);
+// Unknown or missing stored values fall back to the defaults. A value of the
+// wrong kind under a key reads as that key's default too, is logged, and its
+// key is added to `wrongKindKeys` when given.
+PrinterSettings loadPrinterSettingsFromPrefs(const PreferenceStore& store,
+                                             QStringList* wrongKindKeys = nullptr);
 PrinterSettings loadPrinterSettingsFromPrefs(); // the registered store
 
 // Writes the ten keys in a fixed order, trimming texts and removing empty

@@ -70,13 +70,19 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const auto& s) { return s.networkIpAddress == QStringLiteral(" 10.0.0.5 "); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(PrinterSettings, WrongKindFailsTheLoad) {
+TEST(PrinterSettings, WrongKindReadsAsTheKeysDefaultAndIsReported) {
     for (const auto& [key, value] : {std::pair<QString, Value>{kPaperSize, qint64(80)},
                                      std::pair<QString, Value>{kUsbInterfaceNumber, QStringLiteral("2")},
                                      std::pair<QString, Value>{kNetworkIp, true}}) {
         FakePreferenceStore store;
         store.values.insert(key, value);
-        EXPECT_THROW(loadPrinterSettingsFromPrefs(store), PreferenceTypeError) << key.toStdString();
+        // A good value under another key still loads.
+        store.values.insert(kReceiptTemplate, QStringLiteral("modern"));
+        QStringList wrongKind;
+        PrinterSettings expected;
+        expected.receiptTemplate = ReceiptTemplate::modern;
+        EXPECT_EQ(loadPrinterSettingsFromPrefs(store, &wrongKind), expected) << key.toStdString();
+        EXPECT_EQ(wrongKind, QStringList{key});
     }
 }
 
@@ -199,11 +205,14 @@ TEST(PrinterSettingsNotifier, FailedSaveStopsAndKeepsState) {
     EXPECT_EQ(store.values.value(kReceiptTemplate), Value(QStringLiteral("minimal"))); // after it: old value
 }
 
-TEST(PrinterSettingsNotifier, WrongKindIsAnErrorState) {
+TEST(PrinterSettingsNotifier, WrongKindLoadsTheDefaultInsteadOfAnError) {
     FakePreferenceStore store;
     store.values.insert(kConnectionType, qint64(1));
+    store.values.insert(kPaperSize, QStringLiteral("80"));
     PrinterSettingsNotifier notifier(&store);
-    EXPECT_TRUE(notifier.state().hasError());
+    ASSERT_FALSE(notifier.state().hasError());
+    EXPECT_EQ(notifier.state().value().connectionType, PrinterConnectionType::network);
+    EXPECT_EQ(notifier.state().value().paperSize, PrinterPaperSize::mm80);
 }
 
 } // namespace
