@@ -25,9 +25,9 @@ namespace {
 // device, so small sizes are not rounded to whole pixels.
 constexpr double kMeasureScale = 8;
 
-// `pointFactor` turns the style's size into the point size the device
-// needs; `pixelFactor` turns points into the device's logical pixels.
-QFont fontFor(const TextStyle& style, double pointFactor, double pixelFactor) {
+// `pointFactor` turns the style's points into the point size the device
+// needs; Qt scales absolute letter spacing with the device like the size.
+QFont fontFor(const TextStyle& style, double pointFactor) {
     QFont font;
     font.setFamilies(documentFontFamilies());
     font.setHintingPreference(QFont::PreferNoHinting);
@@ -35,7 +35,7 @@ QFont fontFor(const TextStyle& style, double pointFactor, double pixelFactor) {
     font.setWeight(style.bold ? QFont::Bold : QFont::Normal);
     font.setPointSizeF(style.size * pointFactor);
     if (style.letterSpacing != 0)
-        font.setLetterSpacing(QFont::AbsoluteSpacing, style.letterSpacing * pixelFactor);
+        font.setLetterSpacing(QFont::AbsoluteSpacing, style.letterSpacing * pointFactor);
     return font;
 }
 
@@ -53,7 +53,7 @@ const QImage& measureDevice() {
 class Measure {
 public:
     explicit Measure(const TextStyle& style)
-        : m_metrics(fontFor(style, kMeasureScale, kMeasureScale), &measureDevice()) {}
+        : m_metrics(fontFor(style, kMeasureScale), &measureDevice()) {}
     double width(const QString& text) const { return m_metrics.horizontalAdvance(text) / kMeasureScale; }
     double ascent() const { return m_metrics.ascent() / kMeasureScale; }
     double descent() const { return m_metrics.descent() / kMeasureScale; }
@@ -93,7 +93,7 @@ public:
 
     void paint(QPainter& painter, double x, double y) const override {
         // The painter is scaled to points; fonts follow the device's dpi.
-        painter.setFont(fontFor(m_style, 72.0 / painter.device()->logicalDpiY(), 1.0));
+        painter.setFont(fontFor(m_style, 72.0 / painter.device()->logicalDpiY()));
         painter.setPen(m_style.color);
         double top = y;
         for (const auto& [line, lineWidth] : m_lines) {
