@@ -196,7 +196,7 @@ TEST(ReceiptPdf, UnreadableLogoLeavesTheLogoOutOnly) {
     // A 2:1 logo fitted into 60 x 60 is 30 high, then a gap of 8.
     EXPECT_NEAR(heightWith(QStringLiteral("business_logos/pdf-logo.png"), ReceiptTemplate::classic),
                 plain + 38, 0.01);
-    for (const QString stored :
+    for (const QString& stored :
          {QStringLiteral("business_logos/pdf-broken.png"), QStringLiteral("business_logos/nothing.png"),
           QStringLiteral("sync_asset:abc")})
         EXPECT_DOUBLE_EQ(heightWith(stored, ReceiptTemplate::classic), plain) << stored.toStdString();
