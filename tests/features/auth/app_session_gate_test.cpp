@@ -25,6 +25,9 @@ namespace {
 
 class SessionGateTest : public AppScopeTest {
 protected:
+    explicit SessionGateTest(TestScopeOptions options = {})
+        : AppScopeTest(AppConfig::retail(), options) {}
+
     // The gate as the root starts it: built, then restored after the first frame.
     AppSessionGateController& startGate() {
         gate = std::make_unique<AppSessionGateController>(
@@ -43,6 +46,14 @@ protected:
     std::unique_ptr<AppSessionGateController> gate;
 };
 
+// The business list and the staff behind the session in memory; the
+// bootstrap still runs on the (empty) store, as the gate waits for it.
+class SessionGateOnFakes : public SessionGateTest {
+protected:
+    SessionGateOnFakes()
+        : SessionGateTest({.fakeRepositories = true}) {}
+};
+
 } // namespace
 
 TEST_F(SessionGateTest, AnEmptyStoreLeadsToOnboardingAfterTheBootstrap) {
@@ -56,7 +67,7 @@ TEST_F(SessionGateTest, AnEmptyStoreLeadsToOnboardingAfterTheBootstrap) {
     EXPECT_TRUE(entries.contains("[INFO] Authentication session restore completed"));
 }
 
-TEST_F(SessionGateTest, NobodySignedInShowsPinSignInWithEveryBusinessAndLogsEachStateOnce) {
+TEST_F(SessionGateOnFakes, NobodySignedInShowsPinSignInWithEveryBusinessAndLogsEachStateOnce) {
     addBusiness("Corner Shop");
     addBusiness("Cafe Blue", "Bo");
     startGate();
@@ -74,7 +85,7 @@ TEST_F(SessionGateTest, NobodySignedInShowsPinSignInWithEveryBusinessAndLogsEach
     EXPECT_EQ(gateEntries().filter("showing PIN login; businesses=2").size(), 1);
 }
 
-TEST_F(SessionGateTest, ARestoredMemberWorksInTheirOwnBusiness) {
+TEST_F(SessionGateOnFakes, ARestoredMemberWorksInTheirOwnBusiness) {
     addBusiness("Corner Shop");
     const StaffEntity bo = addBusiness("Cafe Blue", "Bo").admin;
     store.setString(AuthSessionNotifier::kBusinessIdKey, bo.businessId);
@@ -90,7 +101,7 @@ TEST_F(SessionGateTest, ARestoredMemberWorksInTheirOwnBusiness) {
               "[INFO] Session gate: showing authenticated shell; role=admin; business=" + bo.businessId);
 }
 
-TEST_F(SessionGateTest, SignInAndOutSwitchBetweenShellAndPinSignIn) {
+TEST_F(SessionGateOnFakes, SignInAndOutSwitchBetweenShellAndPinSignIn) {
     const StaffEntity admin = addBusiness("Corner Shop").admin;
     startGate();
     ASSERT_TRUE(reaches(GatePage::pinLogin));
@@ -100,7 +111,7 @@ TEST_F(SessionGateTest, SignInAndOutSwitchBetweenShellAndPinSignIn) {
     EXPECT_EQ(gate->page(), GatePage::pinLogin);
 }
 
-TEST_F(SessionGateTest, MoreThanFiveMinutesMinimisedAsksForThePinAgain) {
+TEST_F(SessionGateOnFakes, MoreThanFiveMinutesMinimisedAsksForThePinAgain) {
     const StaffEntity admin = addBusiness("Corner Shop").admin;
     startGate();
     ASSERT_TRUE(reaches(GatePage::pinLogin));
