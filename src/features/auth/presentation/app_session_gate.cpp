@@ -10,12 +10,15 @@
 #include "features/auth/presentation/pin_login_screen.h"
 #include "features/business/business_providers.h"
 #include "features/business/presentation/first_business_onboarding_screen.h"
+#include "features/restaurant/presentation/open_orders_screen.h"
 #include "features/restaurant/restaurant_providers.h"
+#include "features/sales/presentation/pos_screen.h"
 #include "features/shell/presentation/auth_shell_session.h"
 #include "features/shell/presentation/restaurant_count_feeds.h"
 #include "features/shell/presentation/role_based_shell.h"
 #include "l10n/widget_texts.h"
 
+#include <QPointer>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
@@ -37,6 +40,31 @@ QWidget* progressPage() {
     return page;
 }
 
+// The destinations built so far; the others show an empty page.
+RoleBasedShell::ScreenFactory destinationScreens(AppScope& scope) {
+    return [&scope](ShellScreen screen, const QString&, ShellSession& session) -> QWidget* {
+        switch (screen) {
+        case ShellScreen::pos: {
+            auto* pos = new PosScreen(scope, session, {});
+            QPointer<PosScreen> origin = pos;
+            pos->setActions({{},
+                             [origin, &session] {
+                                 RoleBasedShell* shell = origin ? RoleBasedShell::of(origin) : nullptr;
+                                 if (!shell) return;
+                                 shell->pushPage(
+                                     new OpenOrdersScreen(session, [shell] { shell->popPage(); }));
+                             },
+                             {}});
+            return pos;
+        }
+        case ShellScreen::openOrders:
+            return new OpenOrdersScreen(session);
+        default:
+            return nullptr;
+        }
+    };
+}
+
 // The signed-in member's navigation with the session it reads; the shell
 // goes before the session it holds a reference to.
 class SignedInPage : public QWidget {
@@ -49,7 +77,8 @@ public:
         layout->setContentsMargins(0, 0, 0, 0);
         m_shell =
             new RoleBasedShell(scope.appConfigProvider(), *m_session,
-                               restaurantCountFeeds(scope[openOrdersProvider], scope[kitchenQueueProvider]));
+                               restaurantCountFeeds(scope[openOrdersProvider], scope[kitchenQueueProvider]),
+                               destinationScreens(scope));
         layout->addWidget(m_shell);
     }
     ~SignedInPage() override { delete m_shell; }

@@ -118,6 +118,13 @@ void RoleBasedShell::openProfileFrom(QWidget* origin) {
     }
 }
 
+RoleBasedShell* RoleBasedShell::of(QWidget* origin) {
+    for (QWidget* w = origin; w; w = w->parentWidget()) {
+        if (auto* shell = qobject_cast<RoleBasedShell*>(w)) return shell;
+    }
+    return nullptr;
+}
+
 void RoleBasedShell::retranslate() {
     const AppLocalizations texts = textsFor(this);
     if (texts.appLanguage() == m_controller->texts().appLanguage()) return;

@@ -34,6 +34,8 @@ public:
     void popPage();
     // Opens the signed-in member's profile from any widget inside a shell.
     static void openProfileFrom(QWidget* origin);
+    // The shell that holds origin, if any.
+    static RoleBasedShell* of(QWidget* origin);
 
 protected:
     void retranslate() override;

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "core/state/live_source.h"
+#include "core/widgets/app_screen.h"
+#include "features/business/domain/business_entity.h"
+#include "features/products/domain/product_entity.h"
+#include "features/sales/presentation/cart_state.h"
+
+#include <QList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace quorvane {
+
+class AppButton;
+class AppIconButton;
+class PosCart;
+
+// What the stock allows one cart line, from the live product list (nullptr
+// while it loads or after it failed).
+struct CartLineStock {
+    bool hasProduct = false;
+    qint64 available = 0;
+    bool stockFree = true; // no product, not tracked, or a service
+};
+CartLineStock cartLineStock(const CartLine& line, const QList<ProductEntity>* products);
+bool cartPlusEnabled(const CartLine& line, const CartLineStock& stock, bool blockSaleWhenOutOfStock);
+// The sale's main button: any line will do unless sales beyond stock are
+// blocked; then every line's product must be known and have the stock.
+bool cartMainActionEnabled(const CartState& cart, bool blockSaleWhenOutOfStock,
+                           const QList<ProductEntity>* products);
+// "10%", "7.5%", "12.3%".
+QString formatPctLabel(double percent);
+
+// The amount field of the cart discount dialog: digits with at most one
+// point; the first character that does not fit ends the text.
+QString filterAmountText(const QString& text);
+// The text read as an amount; empty or a lone point is 0.
+double parseAmountText(const QString& text);
+// The field's first text: the amount with a decimal point, empty for 0.
+QString initialAmountText(double amount);
+
+// Asks for an amount; on OK hands it to save, if context still exists.
+void editCartAmountDialog(QWidget* context, std::function<void(double)> save, const QString& title,
+                          double initialAmount);
+
+// The cart of the sale screen for one business: lines with their quantity
+// buttons, the totals and the main button, whose action is handed in.
+class CartPanel : public AppScreen {
+    Q_OBJECT
+public:
+    CartPanel(BusinessEntity business, std::shared_ptr<PosCart> cart,
+              std::shared_ptr<LiveSource<QList<ProductEntity>>> products, bool restaurant,
+              std::function<void()> mainAction, QWidget* parent = nullptr);
+
+    void setBusiness(const BusinessEntity& business);
+    AppButton* mainButton() const { return m_main; }
+
+protected:
+    void retranslate() override;
+    void restyle() override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void rebuild();
+    void rebuildLines(const QList<ProductEntity>* products);
+    void rebuildTotals();
+    void scrollToEnd();
+
+    BusinessEntity m_business;
+    std::shared_ptr<PosCart> m_cart;
+    Watch<QList<ProductEntity>> m_products;
+    bool m_restaurant;
+    std::function<void()> m_mainAction;
+    qsizetype m_seenLines = 0;
+
+    QLabel* m_title;
+    QLabel* m_subtitle;
+    AppIconButton* m_clear;
+    QScrollArea* m_scroll;
+    QWidget* m_emptyHint;
+    QWidget* m_lines;
+    QVBoxLayout* m_linesLayout;
+    QWidget* m_totals;
+    QVBoxLayout* m_totalsLayout;
+    AppButton* m_main;
+};
+
+} // namespace quorvane

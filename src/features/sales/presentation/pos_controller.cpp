@@ -1,0 +1,224 @@
+#include "features/sales/presentation/pos_controller.h"
+
+#include "platform/haptics.h"
+
+#include <algorithm>
+
+namespace quorvane {
+
+PosController::PosController(Sources sources, AppLocalizations texts, QObject* parent)
+    : QObject(parent)
+    , m_sources(sources)
+    , m_texts(texts)
+    , m_cart(sources.cart.watch())
+    , m_sounds(sources.audio) {
+    connect(m_cart.get(), &NotifierBase::changed, this, &PosController::changed);
+}
+
+PosController::~PosController() = default;
+
+void PosController::setBusiness(const std::optional<BusinessEntity>& business) {
+    const bool sameId = business && m_business && business->id == m_business->id;
+    m_business = business;
+    if (!sameId) follow();
+    rebuild();
+}
+
+void PosController::setRestaurant(bool restaurant) {
+    m_restaurant = restaurant;
+    emit changed();
+}
+
+bool PosController::isRestaurant() const {
+    return m_restaurant;
+}
+
+void PosController::follow() {
+    m_wedgeTimer.cancel();
+    m_search.reset();
+    m_categories.reset();
+    m_indexed.reset();
+    if (!m_business || m_business->id.isEmpty()) return;
+    m_search = m_sources.search.watch(m_business->id, [this](const auto&) { rebuild(); });
+    m_categories = m_sources.categories.watch(m_business->id, [this](const auto&) { rebuild(); });
+}
+
+const ProductSearch* PosController::search() const {
+    if (!m_search) return nullptr;
+    const auto* held = m_search.value().usableValue();
+    return held ? held->get() : nullptr;
+}
+
+PosController::Body PosController::body() const {
+    if (!m_business || m_business->id.isEmpty()) return Body::noBusiness;
+    if (search()) return Body::data;
+    if (m_search && m_search.value().hasError() && !m_search.value().isLoading()) return Body::error;
+    return Body::loading;
+}
+
+QString PosController::errorText() const {
+    if (!m_search || !m_search.value().error()) return {};
+    return m_search.value().error()->message;
+}
+
+void PosController::retry() {
+    if (m_business) m_sources.products.invalidate(m_business->id);
+}
+
+std::optional<QString> PosController::effectiveCategoryId() const {
+    if (!m_selectedCategory) return std::nullopt;
+    for (const CategoryEntity& category : m_listed) {
+        if (category.id == *m_selectedCategory) return m_selectedCategory;
+    }
+    return std::nullopt;
+}
+
+void PosController::selectCategory(const std::optional<QString>& categoryId) {
+    m_selectedCategory = categoryId;
+    rebuild();
+}
+
+std::optional<QString> PosController::categoryIconNameOf(const ProductEntity& product) const {
+    if (!product.categoryId) return std::nullopt;
+    const auto it = m_iconNames.constFind(*product.categoryId);
+    if (it == m_iconNames.cend()) return std::nullopt;
+    return *it;
+}
+
+void PosController::indexBarcodes() {
+    const auto* held = m_search ? m_search.value().usableValue() : nullptr;
+    if (!held || *held == m_indexed) return;
+    m_indexed = *held;
+    m_byBarcode.clear();
+    m_sortedBarcodes.clear();
+    const QList<ProductEntity>& products = m_indexed->products();
+    for (qsizetype i = 0; i < products.size(); ++i) {
+        const ProductEntity& product = products.at(i);
+        if (!product.isAvailable || !product.barcode) continue;
+        const QString code = product.barcode->trimmed();
+        if (code.isEmpty()) continue;
+        m_byBarcode.insert(code, i);
+        m_sortedBarcodes << code;
+    }
+    std::sort(m_sortedBarcodes.begin(), m_sortedBarcodes.end());
+}
+
+void PosController::rebuild() {
+    const ProductSearch* held = search();
+    m_listed.clear();
+    m_iconNames.clear();
+    m_visible.clear();
+    m_availableCount = 0;
+    if (held) {
+        indexBarcodes();
+        QSet<QString> usedCategories;
+        for (const ProductEntity& product : held->products()) {
+            if (!product.isAvailable) continue;
+            ++m_availableCount;
+            if (product.categoryId) usedCategories.insert(*product.categoryId);
+        }
+        if (const auto* categories = m_categories ? m_categories.value().usableValue() : nullptr) {
+            for (const CategoryEntity& category : *categories) {
+                m_iconNames.insert(category.id, category.iconName);
+                if (usedCategories.contains(category.id)) m_listed << category;
+            }
+        }
+        // Plain code-unit order, capitals first.
+        std::stable_sort(m_listed.begin(), m_listed.end(),
+                         [](const CategoryEntity& a, const CategoryEntity& b) { return a.name < b.name; });
+        m_visible = held->filter({m_searchText, productSearchFields::sale, true, effectiveCategoryId()});
+    }
+    emit changed();
+}
+
+void PosController::setSearchText(const QString& text) {
+    m_searchText = text;
+    m_wedgeTimer.cancel();
+    m_wedgeCode.clear();
+    const QString code = text.trimmed();
+    if (!code.isEmpty() && search()) {
+        indexBarcodes();
+        const QList<qsizetype> matches = m_byBarcode.values(code);
+        if (matches.size() == 1) {
+            const ProductEntity product = m_indexed->products().at(matches.first());
+            // A code that begins a longer stocked one may still be growing.
+            const auto next = std::upper_bound(m_sortedBarcodes.cbegin(), m_sortedBarcodes.cend(), code);
+            const bool begins = next != m_sortedBarcodes.cend() && next->startsWith(code);
+            if (!begins) {
+                addScanned(product);
+                return;
+            }
+            m_wedgeCode = code;
+            m_wedgeProduct = product.id;
+            m_wedgeTimer = m_sources.scheduler.singleShot(kWedgeIdle, this, [this] {
+                const QString waiting = std::exchange(m_wedgeCode, QString());
+                if (waiting != m_searchText.trimmed()) return;
+                for (const ProductEntity& product : m_indexed->products()) {
+                    if (product.id == m_wedgeProduct && product.isAvailable) {
+                        addScanned(product);
+                        return;
+                    }
+                }
+            });
+        }
+    }
+    rebuild();
+}
+
+void PosController::submitSearch() {
+    const QString query = m_searchText.trimmed();
+    if (query.isEmpty()) return;
+    if (!m_wedgeCode.isEmpty() && m_wedgeCode == query && m_indexed) {
+        m_wedgeTimer.cancel();
+        m_wedgeCode.clear();
+        for (const ProductEntity& product : m_indexed->products()) {
+            if (product.id == m_wedgeProduct && product.isAvailable) {
+                addScanned(product);
+                return;
+            }
+        }
+    }
+    if (m_visible.size() == 1) addScanned(m_visible.first());
+}
+
+void PosController::addScanned(const ProductEntity& product) {
+    add(product);
+    // Emptying the field comes back through setSearchText("").
+    emit searchConsumed();
+}
+
+void PosController::add(const ProductEntity& product) {
+    if (!m_business) return;
+    const bool block = m_business->blockSaleWhenOutOfStock;
+    if (m_cart->addProduct(product, block)) {
+        feedbackSuccess();
+        emit productAdded();
+        return;
+    }
+    feedbackError();
+    QString message;
+    if (!block) {
+        message = m_texts.cannotAddThisProduct();
+    } else if (product.tracksStock && !product.isService && product.stockQty <= 0) {
+        message = m_texts.cannotAddOutOfStock();
+    } else {
+        message = m_texts.maximumInCartAvailableStock(product.stockQty);
+    }
+    emit refused(message);
+}
+
+void PosController::feedbackSuccess() {
+    const PosFeedbackPreferences preferences = m_sources.feedback.current();
+    // The pulse goes first; neither is waited for.
+    if (preferences.hapticsEnabled && m_sources.haptics) m_sources.haptics->mediumImpact();
+    if (preferences.soundsEnabled) m_sounds.playSuccess();
+}
+
+void PosController::feedbackError() {
+    const PosFeedbackPreferences preferences = m_sources.feedback.current();
+    if (preferences.hapticsEnabled)
+        m_errorPulse = barcodeScanErrorHaptic(m_sources.haptics, m_sources.scheduler);
+    if (preferences.soundsEnabled) m_sounds.playError();
+}
+
+} // namespace quorvane

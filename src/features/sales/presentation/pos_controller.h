@@ -1,0 +1,132 @@
+#pragma once
+
+#include "core/providers/pos_feedback_preferences_notifier.h"
+#include "core/state/live_source.h"
+#include "core/state/scheduler.h"
+#include "features/business/domain/business_entity.h"
+#include "features/categories/domain/category_entity.h"
+#include "features/products/domain/product_search.h"
+#include "features/sales/presentation/barcode_feedback_sounds.h"
+#include "features/sales/presentation/pos_cart.h"
+#include "l10n/app_localizations.h"
+
+#include <QHash>
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace quorvane {
+
+class Audio;
+class Haptics;
+
+// What the sale screen knows and does, without widgets: the business's
+// catalogue narrowed by the search text and the category chips, the
+// keyboard-wedge scanner reading the search text, and adding to the cart
+// with a tone and a pulse.
+class PosController : public QObject {
+    Q_OBJECT
+public:
+    // A full code that begins a longer stocked code waits this long for more
+    // keys before it counts as scanned.
+    static constexpr std::chrono::milliseconds kWedgeIdle{300};
+
+    struct Sources {
+        Family<QString, std::shared_ptr<const ProductSearch>>& search;
+        Family<QString, QList<ProductEntity>>& products; // retried on error
+        Family<QString, QList<CategoryEntity>>& categories;
+        PosCartProvider& cart;
+        PosFeedbackPreferencesNotifier& feedback;
+        Scheduler& scheduler;
+        Audio* audio = nullptr;
+        Haptics* haptics = nullptr;
+    };
+
+    enum class Body { noBusiness, loading, error, data };
+
+    PosController(Sources sources, AppLocalizations texts, QObject* parent = nullptr);
+    ~PosController() override;
+
+    void setTexts(AppLocalizations texts) { m_texts = texts; }
+    const AppLocalizations& texts() const { return m_texts; }
+
+    // The business shown, none without one.
+    void setBusiness(const std::optional<BusinessEntity>& business);
+    const std::optional<BusinessEntity>& business() const { return m_business; }
+
+    Body body() const;
+    QString errorText() const; // the failure's own text
+    void retry();
+
+    PosCart& cart() const { return *m_cart; }
+    const std::shared_ptr<PosCart>& cartHandle() const { return m_cart; }
+
+    // Every change of the search text; a scanned code goes to the cart.
+    void setSearchText(const QString& text);
+    const QString& searchText() const { return m_searchText; }
+    // Enter in the search field.
+    void submitSearch();
+
+    // Categories with at least one available product, by name.
+    const QList<CategoryEntity>& listedCategories() const { return m_listed; }
+    std::optional<QString> effectiveCategoryId() const;
+    void selectCategory(const std::optional<QString>& categoryId);
+
+    // The available products the search and the chips let through, in list order.
+    const QList<ProductEntity>& visibleProducts() const { return m_visible; }
+    bool hasAvailableProducts() const { return m_availableCount > 0; }
+    // The icon key of a product's category, none when it has none listed.
+    std::optional<QString> categoryIconNameOf(const ProductEntity& product) const;
+
+    // The add handler of a card tap, a scan and Enter.
+    void add(const ProductEntity& product);
+
+    bool isRestaurant() const;
+    void setRestaurant(bool restaurant);
+
+signals:
+    void changed();
+    // The search field is to be emptied (after a scan or an Enter that added).
+    void searchConsumed();
+    void refused(const QString& message);
+    void productAdded();
+
+private:
+    void follow();
+    void rebuild();
+    void indexBarcodes();
+    void addScanned(const ProductEntity& product);
+    void feedbackSuccess();
+    void feedbackError();
+    const ProductSearch* search() const;
+
+    Sources m_sources;
+    AppLocalizations m_texts;
+    std::optional<BusinessEntity> m_business;
+    std::shared_ptr<PosCart> m_cart;
+    Watch<std::shared_ptr<const ProductSearch>> m_search;
+    Watch<QList<CategoryEntity>> m_categories;
+    BarcodeFeedbackSounds m_sounds;
+    TimerHandle m_errorPulse;
+    TimerHandle m_wedgeTimer;
+    QString m_wedgeCode;    // the full code waiting for its idle time
+    QString m_wedgeProduct; // its product id
+
+    QString m_searchText;
+    std::optional<QString> m_selectedCategory;
+    QList<CategoryEntity> m_listed;
+    QHash<QString, QString> m_iconNames; // category id -> icon key
+    QList<ProductEntity> m_visible;
+    qsizetype m_availableCount = 0;
+    bool m_restaurant = false;
+
+    // Trimmed barcodes of available products: exact lookups and, sorted, the
+    // test whether a code begins a longer one.
+    std::shared_ptr<const ProductSearch> m_indexed;
+    QMultiHash<QString, qsizetype> m_byBarcode;
+    QStringList m_sortedBarcodes;
+};
+
+} // namespace quorvane

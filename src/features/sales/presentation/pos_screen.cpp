@@ -1,0 +1,848 @@
+#include "features/sales/presentation/pos_screen.h"
+
+#include "core/diagnostics/crash_logger.h"
+#include "core/providers/preference_providers.h"
+#include "core/state/app_scope.h"
+#include "core/utils/layout_helpers.h"
+#include "core/utils/local_asset_paths.h"
+#include "core/utils/money_format.h"
+#include "core/widgets/app_bottom_sheet.h"
+#include "core/widgets/app_button.h"
+#include "core/widgets/app_error_panel.h"
+#include "core/widgets/app_icon_button.h"
+#include "core/widgets/app_snack_bar.h"
+#include "core/widgets/widget_style.h"
+#include "features/business/business_providers.h"
+#include "features/categories/categories_providers.h"
+#include "features/categories/presentation/category_icon.h"
+#include "features/products/products_providers.h"
+#include "features/restaurant/restaurant_providers.h"
+#include "features/sales/presentation/cart_panel.h"
+#include "features/sales/sales_providers.h"
+#include "features/shell/presentation/shell_destinations.h"
+#include "features/shell/presentation/shell_session.h"
+#include "features/shell/presentation/staff_account_menu_button.h"
+#include "l10n/widget_texts.h"
+#include "platform/platform_registry.h"
+#include "shared/widgets/product_image.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace quorvane {
+
+QString countBadgeText(int count) {
+    if (count <= 0) return {};
+    if (count >= 100) return QStringLiteral("99+");
+    return QString::number(count);
+}
+
+QString floatingCartLabel(const AppLocalizations& texts, const CartState& cart, const QString& currency) {
+    if (cart.lines.isEmpty()) return texts.cart();
+    const QString counted = texts.cartWithCount(cart.lines.size());
+    if (cart.subtotalMinor() <= 0) return counted;
+    return counted + QStringLiteral("  \u00B7  ") + formatMoney(currency, cart.subtotal());
+}
+
+namespace {
+
+constexpr int kGridSpacing = 12;
+constexpr double kCellAspect = 0.88; // width : height
+
+QLabel* plainLabel(const QString& name, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QLabel* badge(const QString& name, QWidget* parent) {
+    auto* label = plainLabel(name, parent);
+    label->setAlignment(Qt::AlignCenter);
+    label->setMinimumSize(18, 18);
+    label->hide();
+    return label;
+}
+
+void styleBadge(QLabel* label) {
+    const AppThemeData& theme = appTheme();
+    label->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 9px; padding: 0 4px;"
+                                        "font-size: 11px; font-weight: 600;")
+                             .arg(cssColor(theme.colors.error), cssColor(theme.colors.onError)));
+}
+
+void setBadge(QLabel* label, int count) {
+    const QString text = countBadgeText(count);
+    label->setText(text);
+    label->setVisible(!text.isEmpty());
+    label->adjustSize();
+}
+
+// A category filter: icon and label, filled and bold when selected.
+class PosChip : public QAbstractButton {
+public:
+    PosChip(const QString& text, std::optional<AppIconKind> icon, bool selected, QWidget* parent)
+        : QAbstractButton(parent)
+        , m_icon(icon) {
+        setText(text);
+        setCheckable(true);
+        setChecked(selected);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setAccessibleName(text);
+    }
+    QSize sizeHint() const override {
+        QFont f = font();
+        f.setBold(true);
+        const int textWidth = QFontMetrics(f).horizontalAdvance(text());
+        return {textWidth + 28 + (m_icon ? 22 : 0), 36};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const AppThemeData& theme = appTheme();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        const bool on = isChecked();
+        p.setPen(on ? QPen(Qt::NoPen) : QPen(theme.colors.outline, 1));
+        p.setBrush(on ? theme.colors.primary : QColor(Qt::transparent));
+        p.drawRoundedRect(box, theme.chipRadius, theme.chipRadius);
+        if (hasFocus()) {
+            p.setPen(QPen(theme.colors.primary, 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(box.adjusted(1, 1, -1, -1), theme.chipRadius, theme.chipRadius);
+        }
+        const QColor ink = on ? theme.colors.onPrimary : theme.colors.onSurface;
+        QRect area = rect().adjusted(14, 0, -14, 0);
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        if (m_icon) {
+            const QRect iconRect = rtl ? QRect(area.right() - 16, (height() - 16) / 2, 16, 16)
+                                       : QRect(area.left(), (height() - 16) / 2, 16, 16);
+            paintAppIcon(p, iconRect, *m_icon, ink);
+            area = rtl ? area.adjusted(0, 0, -22, 0) : area.adjusted(22, 0, 0, 0);
+        }
+        QFont f = font();
+        f.setBold(on);
+        p.setFont(f);
+        p.setPen(ink);
+        p.drawText(area, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), text());
+    }
+
+private:
+    std::optional<AppIconKind> m_icon;
+};
+
+// Paints one product card per grid cell.
+class ProductCardDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize cell;
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return cell; }
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const AppThemeData& theme = appTheme();
+        const bool enabled = index.flags().testFlag(Qt::ItemIsEnabled);
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        if (!enabled) p->setOpacity(0.55);
+        const QRectF card =
+            QRectF(option.rect)
+                .adjusted(kGridSpacing / 2.0, kGridSpacing / 2.0, -kGridSpacing / 2.0, -kGridSpacing / 2.0);
+        p->setPen(QPen(theme.card.borderColor, 1));
+        p->setBrush(theme.card.color);
+        p->drawRoundedRect(card, 16, 16);
+        if (option.state.testFlag(QStyle::State_HasFocus) || option.state.testFlag(QStyle::State_Selected)) {
+            p->setPen(QPen(theme.colors.primary, 2));
+            p->setBrush(Qt::NoBrush);
+            p->drawRoundedRect(card.adjusted(1, 1, -1, -1), 15, 15);
+        }
+        const QRectF inner = card.adjusted(10, 10, -10, -10);
+        const qreal textBlock = 20 * 2 + 22 + (index.data(ProductGridModel::StockTextRole).isNull() ? 0 : 20);
+        const QRectF imageRect(inner.left(), inner.top(), inner.width(),
+                               std::max<qreal>(24, inner.height() - textBlock));
+        QPainterPath clip;
+        clip.addRoundedRect(imageRect, 12, 12);
+        p->save();
+        p->setClipPath(clip);
+        const QImage image = index.data(ProductGridModel::ImageRole).value<QImage>();
+        if (!image.isNull()) {
+            const QSizeF scaled =
+                QSizeF(image.size()).scaled(imageRect.size(), Qt::KeepAspectRatioByExpanding);
+            const QRectF target(imageRect.center() - QPointF(scaled.width() / 2, scaled.height() / 2),
+                                scaled);
+            p->drawImage(target, image);
+        } else {
+            p->fillRect(imageRect, withOpacity(theme.colors.primary, 0.08));
+            const qreal side = std::min<qreal>(40, std::min(imageRect.width(), imageRect.height()) * 0.5);
+            const QRectF iconRect(imageRect.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
+            paintAppIcon(*p, iconRect, AppIconKind(index.data(ProductGridModel::IconRole).toInt()),
+                         withOpacity(theme.colors.primary, 0.7));
+        }
+        p->restore();
+
+        const bool rtl = option.direction == Qt::RightToLeft;
+        const int align = rtl ? Qt::AlignRight : Qt::AlignLeft;
+        qreal y = imageRect.bottom() + 6;
+        QFont nameFont = theme.text(AppTextStyle::titleSmall).font();
+        p->setFont(nameFont);
+        p->setPen(theme.colors.onSurface);
+        const QFontMetricsF nameMetrics(nameFont);
+        const QString name = index.data(Qt::DisplayRole).toString();
+        // Two lines at most; the second one ends in an ellipsis.
+        {
+            const QStringList words = name.split(u' ');
+            QString first;
+            int used = 0;
+            for (; used < words.size(); ++used) {
+                const QString trial = first.isEmpty() ? words[used] : first + u' ' + words[used];
+                if (nameMetrics.horizontalAdvance(trial) > inner.width() && !first.isEmpty()) break;
+                first = trial;
+            }
+            const QString rest = words.mid(used).join(u' ');
+            p->drawText(QRectF(inner.left(), y, inner.width(), 20), align | Qt::AlignVCenter,
+                        nameMetrics.elidedText(first, Qt::ElideRight, inner.width()));
+            if (!rest.isEmpty())
+                p->drawText(QRectF(inner.left(), y + 20, inner.width(), 20), align | Qt::AlignVCenter,
+                            nameMetrics.elidedText(rest, Qt::ElideRight, inner.width()));
+        }
+        y += 40;
+        p->setFont(theme.text(AppTextStyle::titleSmall).font());
+        p->setPen(theme.colors.primary);
+        p->drawText(QRectF(inner.left(), y, inner.width(), 22), align | Qt::AlignVCenter,
+                    index.data(ProductGridModel::PriceTextRole).toString());
+        y += 22;
+        const QVariant stock = index.data(ProductGridModel::StockTextRole);
+        if (!stock.isNull()) {
+            const bool out = index.data(ProductGridModel::OutOfStockRole).toBool();
+            const QColor ink = out ? theme.colors.error : theme.colors.onSurfaceVariant;
+            const QRectF iconRect(rtl ? inner.right() - 14 : inner.left(), y + 3, 14, 14);
+            const bool layered = index.data(Qt::UserRole).toBool();
+            paintAppIcon(*p, iconRect, layered ? AppIconKind::layers : AppIconKind::roomService, ink);
+            QFont stockFont = theme.text(AppTextStyle::bodySmall).font();
+            if (out) stockFont.setWeight(QFont::DemiBold);
+            p->setFont(stockFont);
+            p->setPen(ink);
+            const QRectF textRect(rtl ? inner.left() : inner.left() + 18, y, inner.width() - 18, 20);
+            p->drawText(
+                textRect, align | Qt::AlignVCenter,
+                QFontMetricsF(stockFont).elidedText(stock.toString(), Qt::ElideRight, textRect.width()));
+        }
+        p->restore();
+    }
+};
+
+class ProductGridView : public QListView {
+public:
+    using QListView::QListView;
+    ProductCardDelegate* delegate = nullptr;
+
+    void updateCells() {
+        const int columns = productGridCrossAxisCount(this);
+        const int width = viewport()->width();
+        const int cellWidth = std::max(80, width / std::max(1, columns));
+        const QSize cell(cellWidth, int(std::round((cellWidth - kGridSpacing) / kCellAspect)) + kGridSpacing);
+        if (delegate->cell == cell) return;
+        delegate->cell = cell;
+        setGridSize(cell);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QListView::resizeEvent(event);
+        updateCells();
+    }
+};
+
+} // namespace
+
+ProductGridModel::ProductGridModel(QObject* parent)
+    : QAbstractListModel(parent) {}
+
+void ProductGridModel::setProducts(const QList<ProductEntity>& products, const PosController& controller) {
+    beginResetModel();
+    m_products = products;
+    m_icons.resize(products.size());
+    for (qsizetype i = 0; i < products.size(); ++i)
+        m_icons[i] = int(categoryIcon(controller.categoryIconNameOf(products.at(i))));
+    const auto& business = controller.business();
+    m_currency = business ? business->currency : QString();
+    m_block = business && business->blockSaleWhenOutOfStock;
+    m_restaurant = controller.isRestaurant();
+    endResetModel();
+}
+
+void ProductGridModel::setTexts(const AppLocalizations& texts) {
+    m_texts = texts;
+    if (!m_products.isEmpty()) emit dataChanged(index(0), index(int(m_products.size()) - 1));
+}
+
+int ProductGridModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_products.size());
+}
+
+bool ProductGridModel::outOfStock(const ProductEntity& product) const {
+    return product.tracksStock && !product.isService && product.stockQty < 1;
+}
+
+bool ProductGridModel::stockHidden(const ProductEntity& product) const {
+    return m_restaurant && !product.tracksStock;
+}
+
+QString ProductGridModel::stockText(const ProductEntity& product) const {
+    if (product.isService) return m_texts.service();
+    if (!product.tracksStock) return m_texts.stockNotTracked();
+    if (outOfStock(product)) return m_texts.outOfStock();
+    return m_texts.stockCount(product.stockQty);
+}
+
+QVariant ProductGridModel::imageOf(int row) const {
+    const ProductEntity& product = m_products.at(row);
+    const auto path = LocalAssetPaths::normalizeStoredPath(product.image);
+    if (!path || LocalAssetPaths::isSyncAssetMarker(*path)) return {};
+    if (const auto it = m_images.constFind(*path); it != m_images.cend()) return *it;
+    if (!m_requested.contains(*path)) {
+        m_requested.insert(*path);
+        auto* self = const_cast<ProductGridModel*>(this);
+        const QString key = *path;
+        loadStoredImage(key).then(self, [self, key](const LoadedStoredImage& loaded) {
+            self->m_images.insert(key, loaded.path ? loaded.image : QImage());
+            if (!self->m_products.isEmpty())
+                emit self->dataChanged(self->index(0), self->index(int(self->m_products.size()) - 1),
+                                       {ImageRole});
+        });
+    }
+    return {};
+}
+
+QVariant ProductGridModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= m_products.size()) return {};
+    const ProductEntity& product = m_products.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        return product.name;
+    case ProductIdRole:
+        return product.id;
+    case PriceTextRole:
+        return formatMoney(m_currency, product.price);
+    case StockTextRole:
+        return stockHidden(product) ? QVariant() : QVariant(stockText(product));
+    case OutOfStockRole:
+        return outOfStock(product);
+    case IconRole:
+        return m_icons.value(index.row());
+    case ImageRole:
+        return imageOf(index.row());
+    case Qt::UserRole: // the stacked-layers icon of a stock-tracked product
+        return product.tracksStock && !product.isService;
+    case Qt::AccessibleTextRole: {
+        QStringList parts{product.name, formatMoney(m_currency, product.price)};
+        if (!stockHidden(product)) parts << stockText(product);
+        return parts.join(QStringLiteral(", "));
+    }
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags ProductGridModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    const ProductEntity& product = m_products.at(index.row());
+    if (m_block && outOfStock(product)) return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+PosScreen::PosScreen(AppScope& scope, ShellSession& session, Actions actions, QWidget* parent)
+    : AppScreen(parent)
+    , m_scope(scope)
+    , m_session(session)
+    , m_actions(std::move(actions)) {
+    setObjectName(QStringLiteral("posScreen"));
+    CrashLogger::breadcrumb(QStringLiteral("POS screen initialization started"));
+    auto& registry = PlatformRegistry::instance();
+    m_controller = new PosController(
+        PosController::Sources{scope[productSearchProvider], scope[productsForBusinessProvider],
+                               scope[categoriesForBusinessProvider], scope[posCartProvider],
+                               scope[posFeedbackPreferencesProvider], scope.scheduler(), registry.audio(),
+                               registry.haptics()},
+        textsFor(this), this);
+    CrashLogger::breadcrumb(QStringLiteral("POS screen feedback initialization completed"));
+    m_controller->setRestaurant(scope.appConfigProvider().flavor == AppFlavor::restaurant);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // App bar.
+    m_bar = new QWidget(this);
+    m_bar->setObjectName(QStringLiteral("posAppBar"));
+    m_bar->setFixedHeight(64);
+    auto* bar = new QHBoxLayout(m_bar);
+    bar->setContentsMargins(AppSpacing::lg, 0, AppSpacing::sm, 0);
+    bar->setSpacing(AppSpacing::xs);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(0);
+    m_title = plainLabel(QStringLiteral("posTitle"), m_bar);
+    m_subtitle = plainLabel(QStringLiteral("posSubtitle"), m_bar);
+    titles->addStretch();
+    titles->addWidget(m_title);
+    titles->addWidget(m_subtitle);
+    titles->addStretch();
+    bar->addLayout(titles, 1);
+    auto iconWithBadge = [this, bar](AppIconKind kind, const QString& name, QLabel*& badgeLabel) {
+        auto* button = new AppIconButton(kind, m_bar);
+        button->setObjectName(name);
+        badgeLabel = badge(name + QStringLiteral("Badge"), button);
+        badgeLabel->move(26, 4);
+        bar->addWidget(button);
+        return button;
+    };
+    m_openOrdersButton =
+        iconWithBadge(AppIconKind::table, QStringLiteral("posOpenOrders"), m_openOrdersBadge);
+    connect(m_openOrdersButton, &QAbstractButton::clicked, this, [this] {
+        if (m_actions.openOrders) m_actions.openOrders();
+    });
+    m_scanButton = new AppIconButton(AppIconKind::barcodeScanner, m_bar);
+    m_scanButton->setObjectName(QStringLiteral("posScan"));
+    connect(m_scanButton, &QAbstractButton::clicked, this, [this] {
+        if (m_actions.openScanner) m_actions.openScanner();
+    });
+    bar->addWidget(m_scanButton);
+    bar->addWidget(new StaffAccountMenuButton(session, m_bar));
+    m_cartButton = iconWithBadge(AppIconKind::cart, QStringLiteral("posCartButton"), m_cartBadge);
+    connect(m_cartButton, &QAbstractButton::clicked, this, [this] { openCartSheet(); });
+    column->addWidget(m_bar);
+
+    m_body = new QStackedWidget(this);
+    m_body->setObjectName(QStringLiteral("posBody"));
+    column->addWidget(m_body, 1);
+
+    m_emptyPage = new QWidget;
+    m_emptyPage->setObjectName(QStringLiteral("posNoBusiness"));
+    {
+        auto* layout = new QVBoxLayout(m_emptyPage);
+        layout->addStretch();
+        layout->addWidget(new AppIconView(
+                              AppIconKind::pointOfSale, 56,
+                              [](const AppThemeData& t) { return t.colors.primary; }, m_emptyPage),
+                          0, Qt::AlignHCenter);
+        layout->addWidget(plainLabel(QStringLiteral("posNoBusinessTitle"), m_emptyPage), 0, Qt::AlignHCenter);
+        layout->addWidget(plainLabel(QStringLiteral("posNoBusinessText"), m_emptyPage), 0, Qt::AlignHCenter);
+        layout->addStretch();
+    }
+    m_body->addWidget(m_emptyPage);
+
+    m_loadingPage = new QWidget;
+    m_loadingPage->setObjectName(QStringLiteral("posLoading"));
+    {
+        auto* layout = new QVBoxLayout(m_loadingPage);
+        auto* busy = new QProgressBar(m_loadingPage);
+        busy->setRange(0, 0);
+        busy->setTextVisible(false);
+        busy->setFixedWidth(160);
+        layout->addStretch();
+        layout->addWidget(busy, 0, Qt::AlignCenter);
+        layout->addStretch();
+    }
+    m_body->addWidget(m_loadingPage);
+
+    m_errorHolder = new QWidget;
+    m_errorHolder->setObjectName(QStringLiteral("posError"));
+    new QVBoxLayout(m_errorHolder);
+    m_body->addWidget(m_errorHolder);
+
+    // Products beside the cart.
+    m_content = new QWidget;
+    m_content->setObjectName(QStringLiteral("posContent"));
+    m_contentLayout = new QHBoxLayout(m_content);
+    m_contentLayout->setContentsMargins(0, 0, 0, 0);
+    m_contentLayout->setSpacing(0);
+    m_pane = new QWidget(m_content);
+    m_pane->setObjectName(QStringLiteral("posProductPane"));
+    auto* pane = new QVBoxLayout(m_pane);
+    pane->setSpacing(AppSpacing::md);
+    m_search = new QLineEdit(m_pane);
+    m_search->setObjectName(QStringLiteral("posSearch"));
+    m_search->setMinimumHeight(48);
+    m_search->setInputMethodHints(Qt::ImhNoPredictiveText);
+    QAction* searchIcon = m_search->addAction(QIcon(), QLineEdit::LeadingPosition);
+    searchIcon->setObjectName(QStringLiteral("posSearchIcon"));
+    QAction* clear = m_search->addAction(QIcon(), QLineEdit::TrailingPosition);
+    clear->setObjectName(QStringLiteral("posSearchClear"));
+    clear->setVisible(false);
+    connect(clear, &QAction::triggered, this, [this] {
+        m_search->clear();
+        m_search->setFocus();
+    });
+    connect(m_search, &QLineEdit::textChanged, this, [this, clear, searchIcon](const QString& text) {
+        clear->setVisible(!text.isEmpty());
+        const AppThemeData& theme = appTheme();
+        searchIcon->setIcon(appIcon(AppIconKind::search,
+                                    text.isEmpty() ? theme.colors.onSurfaceVariant : theme.colors.primary));
+        m_controller->setSearchText(text);
+    });
+    connect(m_search, &QLineEdit::returnPressed, this, [this] {
+        m_controller->submitSearch();
+        m_search->setFocus();
+    });
+    pane->addWidget(m_search);
+
+    m_chipsRow = new QWidget(m_pane);
+    m_chipsRow->setObjectName(QStringLiteral("posChips"));
+    auto* chipsScroll = new QScrollArea(m_pane);
+    chipsScroll->setObjectName(QStringLiteral("posChipsScroll"));
+    chipsScroll->setFrameShape(QFrame::NoFrame);
+    chipsScroll->setWidgetResizable(true);
+    chipsScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chipsScroll->setFixedHeight(44);
+    new QHBoxLayout(m_chipsRow);
+    m_chipsRow->layout()->setContentsMargins(0, 0, 0, 0);
+    m_chipsRow->layout()->setSpacing(AppSpacing::sm);
+    chipsScroll->setWidget(m_chipsRow);
+    pane->addWidget(chipsScroll);
+
+    m_gridStack = new QStackedWidget(m_pane);
+    m_model = new ProductGridModel(this);
+    auto* gridView = new ProductGridView(m_gridStack);
+    gridView->delegate = new ProductCardDelegate(gridView);
+    gridView->setItemDelegate(gridView->delegate);
+    m_grid = gridView;
+    m_grid->setObjectName(QStringLiteral("posGrid"));
+    m_grid->setModel(m_model);
+    m_grid->setViewMode(QListView::ListMode);
+    m_grid->setFlow(QListView::LeftToRight);
+    m_grid->setWrapping(true);
+    m_grid->setResizeMode(QListView::Adjust);
+    m_grid->setUniformItemSizes(true);
+    m_grid->setMovement(QListView::Static);
+    m_grid->setSelectionMode(QAbstractItemView::NoSelection);
+    m_grid->setFrameShape(QFrame::NoFrame);
+    m_grid->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_grid->setMouseTracking(true);
+    m_grid->viewport()->setAutoFillBackground(false);
+    connect(m_grid, &QListView::clicked, this, [this](const QModelIndex& index) {
+        if (!index.isValid() || !index.flags().testFlag(Qt::ItemIsEnabled)) return;
+        m_controller->add(m_model->productAt(index.row()));
+    });
+    connect(m_grid, &QListView::activated, this, [this](const QModelIndex& index) {
+        // Enter on a focused card; a click already went through clicked().
+        if (!index.isValid() || !index.flags().testFlag(Qt::ItemIsEnabled) || !m_grid->hasFocus()) return;
+        if (QApplication::mouseButtons() != Qt::NoButton) return;
+        m_controller->add(m_model->productAt(index.row()));
+    });
+    m_gridStack->addWidget(m_grid);
+    m_gridEmpty = plainLabel(QStringLiteral("posGridEmpty"), m_gridStack);
+    m_gridEmpty->setAlignment(Qt::AlignCenter);
+    m_gridEmpty->setWordWrap(true);
+    m_gridStack->addWidget(m_gridEmpty);
+    pane->addWidget(m_gridStack, 1);
+    m_contentLayout->addWidget(m_pane, 3);
+
+    m_divider = new QWidget(m_content);
+    m_divider->setObjectName(QStringLiteral("posDivider"));
+    m_divider->setFixedWidth(1);
+    m_divider->setAttribute(Qt::WA_StyledBackground);
+    m_contentLayout->addWidget(m_divider);
+
+    m_floating = new AppButton(QString(), AppButton::Variant::filled, m_content);
+    m_floating->setObjectName(QStringLiteral("posFloatingCart"));
+    m_floating->setMinimumHeight(52);
+    m_floatingBadge = badge(QStringLiteral("posFloatingCartBadge"), m_floating);
+    connect(m_floating, &QAbstractButton::clicked, this, [this] { openCartSheet(); });
+    m_body->addWidget(m_content);
+
+    connect(m_controller, &PosController::changed, this, &PosScreen::sync);
+    connect(m_controller, &PosController::searchConsumed, this,
+            [this] { QTimer::singleShot(0, this, [this] { m_search->clear(); }); });
+    connect(m_controller, &PosController::refused, this,
+            [this](const QString& message) { AppSnackBar::warning(this, message); });
+
+    m_business = scope[effectiveBusinessProvider].watch([this](const auto& value) {
+        m_controller->setBusiness(value.usableValue() ? *value.usableValue() : std::nullopt);
+    });
+    connect(&session, &ShellSession::changed, this, &PosScreen::sync);
+    screenReady();
+    const auto* first = m_business.value().usableValue();
+    m_controller->setBusiness(first ? *first : std::nullopt);
+}
+
+PosScreen::~PosScreen() {
+    if (m_sheet) m_sheet->close();
+}
+
+void PosScreen::setActions(Actions actions) {
+    m_actions = std::move(actions);
+    sync();
+}
+
+void PosScreen::showEvent(QShowEvent* event) {
+    AppScreen::showEvent(event);
+    if (m_focused) return;
+    m_focused = true;
+    // A keyboard-wedge scanner types into the field without a click.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible()) m_search->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void PosScreen::retranslate() {
+    m_controller->setTexts(textsFor(this));
+    sync();
+}
+
+void PosScreen::restyle() {
+    const AppThemeData& theme = appTheme();
+    styleLabel(m_title, theme.text(AppTextStyle::titleMedium), theme.colors.onSurface);
+    styleLabel(m_subtitle, theme.text(AppTextStyle::bodySmall), theme.colors.onSurfaceVariant);
+    styleBadge(m_openOrdersBadge);
+    styleBadge(m_cartBadge);
+    styleBadge(m_floatingBadge);
+    m_divider->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(theme.divider)));
+    m_search->setStyleSheet(QStringLiteral("QLineEdit#posSearch { border: 1px solid %1; border-radius: %2px;"
+                                           " padding: 0 8px; background: %3; color: %4; }"
+                                           "QLineEdit#posSearch:focus { border: 2px solid %5; }")
+                                .arg(cssColor(theme.input.idle.borderColor))
+                                .arg(theme.input.radius)
+                                .arg(cssColor(theme.input.fill), cssColor(theme.colors.onSurface),
+                                     cssColor(theme.colors.primary)));
+    for (QAction* action : m_search->actions()) {
+        if (action->objectName() == QLatin1String("posSearchClear"))
+            action->setIcon(appIcon(AppIconKind::close, theme.colors.onSurfaceVariant));
+        if (action->objectName() == QLatin1String("posSearchIcon"))
+            action->setIcon(appIcon(AppIconKind::search, m_search->text().isEmpty()
+                                                             ? theme.colors.onSurfaceVariant
+                                                             : theme.colors.primary));
+    }
+    auto* noBusinessTitle = m_emptyPage->findChild<QLabel*>(QStringLiteral("posNoBusinessTitle"));
+    auto* noBusinessText = m_emptyPage->findChild<QLabel*>(QStringLiteral("posNoBusinessText"));
+    styleLabel(noBusinessTitle, theme.text(AppTextStyle::titleMedium), theme.colors.onSurface);
+    styleLabel(noBusinessText, theme.text(AppTextStyle::bodyMedium), theme.colors.onSurfaceVariant);
+    styleLabel(m_gridEmpty, theme.text(AppTextStyle::bodyMedium), theme.colors.onSurfaceVariant);
+    m_chipsKey.clear();
+    sync();
+    m_grid->viewport()->update();
+}
+
+void PosScreen::resizeEvent(QResizeEvent* event) {
+    AppScreen::resizeEvent(event);
+    syncLayout();
+}
+
+void PosScreen::sync() {
+    if (!isScreenReady()) return;
+    const AppLocalizations texts = textsFor(this);
+    const auto body = m_controller->body();
+    m_bar->setVisible(body != PosController::Body::noBusiness);
+    switch (body) {
+    case PosController::Body::noBusiness: {
+        m_emptyPage->findChild<QLabel*>(QStringLiteral("posNoBusinessTitle"))
+            ->setText(texts.addBusinessToStartSelling());
+        m_emptyPage->findChild<QLabel*>(QStringLiteral("posNoBusinessText"))
+            ->setText(texts.createOrSelectBusinessFromDashboard());
+        m_body->setCurrentWidget(m_emptyPage);
+        break;
+    }
+    case PosController::Body::loading:
+        m_body->setCurrentWidget(m_loadingPage);
+        break;
+    case PosController::Body::error: {
+        QLayout* layout = m_errorHolder->layout();
+        while (QLayoutItem* item = layout->takeAt(0)) {
+            if (item->widget()) item->widget()->deleteLater();
+            delete item;
+        }
+        auto* panel = new AppErrorPanel(
+            texts.couldNotLoadProducts(m_controller->errorText()), [this] { m_controller->retry(); },
+            m_errorHolder);
+        panel->setObjectName(QStringLiteral("posErrorPanel"));
+        layout->addWidget(panel);
+        m_body->setCurrentWidget(m_errorHolder);
+        break;
+    }
+    case PosController::Body::data:
+        m_body->setCurrentWidget(m_content);
+        break;
+    }
+    syncBar();
+    if (body == PosController::Body::data) {
+        syncChips();
+        syncGrid();
+    }
+    syncLayout();
+}
+
+void PosScreen::syncBar() {
+    const AppLocalizations texts = textsFor(this);
+    const auto& business = m_controller->business();
+    m_title->setText(business ? business->name : QString());
+    m_subtitle->setText(texts.pointOfSale());
+    m_openOrdersButton->setLabel(texts.openOrders());
+    m_scanButton->setLabel(texts.scanBarcode());
+    m_cartButton->setLabel(texts.cart());
+    m_search->setPlaceholderText(texts.searchNameSkuBarcode());
+    for (QAction* action : m_search->actions()) {
+        if (action->objectName() == QLatin1String("posSearchClear")) action->setToolTip(texts.clear());
+    }
+
+    const bool restaurant = m_controller->isRestaurant();
+    m_openOrdersButton->setVisible(restaurant);
+    const QString businessId = business ? business->id : QString();
+    if (restaurant && !businessId.isEmpty()) {
+        const auto staff = m_session.currentStaff();
+        const std::optional<QString> userId = staff ? openOrdersUserIdFor(*staff) : std::nullopt;
+        const QString key = businessId + u'|' + userId.value_or(QString());
+        if (property("openOrdersKey").toString() != key) {
+            setProperty("openOrdersKey", key);
+            m_openOrderCount = 0;
+            auto& family = m_scope[openOrdersProvider];
+            auto watch = family.watch(OpenOrdersKey{businessId, userId}, [this](const auto& value) {
+                const auto* list = value.usableValue();
+                m_openOrderCount = list ? int(list->size()) : 0;
+                setBadge(m_openOrdersBadge, m_openOrderCount);
+            });
+            const auto* list = watch.value().usableValue();
+            m_openOrderCount = list ? int(list->size()) : 0;
+            m_openOrders = LiveSubscription(std::make_shared<decltype(watch)>(std::move(watch)));
+        }
+    }
+    setBadge(m_openOrdersBadge, restaurant ? m_openOrderCount : 0);
+    m_scanButton->setVisible(bool(m_actions.openScanner));
+
+    const CartState& cart = m_controller->cart().state();
+    setBadge(m_cartBadge, int(cart.lines.size()));
+    setBadge(m_floatingBadge, int(cart.lines.size()));
+    m_floating->setText(floatingCartLabel(texts, cart, business ? business->currency : QString()));
+    m_floating->setIcon(appIcon(AppIconKind::cart, appTheme().filledButton.foreground));
+    m_floating->adjustSize();
+}
+
+void PosScreen::syncChips() {
+    const auto& listed = m_controller->listedCategories();
+    const auto effective = m_controller->effectiveCategoryId();
+    QString key = effective.value_or(QStringLiteral("*")) + u'|' + textsFor(this).all();
+    for (const CategoryEntity& category : listed)
+        key += u'|' + category.id + u'/' + category.name + u'/' + category.iconName;
+    if (key == m_chipsKey) return;
+    m_chipsKey = key;
+    QLayout* row = m_chipsRow->layout();
+    while (QLayoutItem* item = row->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    m_chipsRow->parentWidget()->parentWidget()->setVisible(!listed.isEmpty());
+    if (listed.isEmpty()) return;
+    auto* all = new PosChip(textsFor(this).all(), std::nullopt, !effective, m_chipsRow);
+    all->setObjectName(QStringLiteral("posChipAll"));
+    connect(all, &QAbstractButton::clicked, this,
+            [this] { QTimer::singleShot(0, this, [this] { m_controller->selectCategory(std::nullopt); }); });
+    row->addWidget(all);
+    for (const CategoryEntity& category : listed) {
+        auto* chip =
+            new PosChip(category.name, categoryIcon(category.iconName), effective == category.id, m_chipsRow);
+        chip->setObjectName(QStringLiteral("posChip"));
+        chip->setProperty("categoryId", category.id);
+        const QString id = category.id;
+        connect(chip, &QAbstractButton::clicked, this, [this, id] {
+            QTimer::singleShot(0, this, [this, id] { m_controller->selectCategory(id); });
+        });
+        row->addWidget(chip);
+    }
+    static_cast<QHBoxLayout*>(row)->addStretch();
+}
+
+void PosScreen::syncGrid() {
+    const AppLocalizations texts = textsFor(this);
+    m_model->setTexts(texts);
+    m_model->setProducts(m_controller->visibleProducts(), *m_controller);
+    if (!m_controller->visibleProducts().isEmpty()) {
+        m_gridStack->setCurrentWidget(m_grid);
+        return;
+    }
+    m_gridEmpty->setText(m_controller->hasAvailableProducts() ? texts.noProductsMatchSearch()
+                                                              : texts.noProductsYetAddInProductsScreen());
+    m_gridStack->setCurrentWidget(m_gridEmpty);
+}
+
+void PosScreen::syncLayout() {
+    const bool side = useSideCart(this);
+    const auto& business = m_controller->business();
+    const bool hasData = m_controller->body() == PosController::Body::data && business;
+    if (hasData && side && !m_sidePanel) {
+        m_sidePanel = new CartPanel(
+            *business, m_controller->cartHandle(), m_scope[productsForBusinessProvider](business->id),
+            m_controller->isRestaurant(), [this] { runCheckout(); }, m_content);
+        m_contentLayout->addWidget(m_sidePanel, 2);
+    } else if (m_sidePanel && (!side || !hasData)) {
+        m_sidePanel->hide();
+        m_sidePanel->deleteLater();
+        m_sidePanel = nullptr;
+    } else if (m_sidePanel && business) {
+        m_sidePanel->setBusiness(*business);
+    }
+    m_sideCart = side;
+    m_divider->setVisible(side);
+    m_cartButton->setVisible(!side);
+    m_floating->setVisible(!side && hasData);
+    m_pane->layout()->setContentsMargins(screenPadding(this));
+    if (auto* view = dynamic_cast<ProductGridView*>(m_grid)) view->updateCells();
+    placeFloatingButton();
+    if (side && m_sheet) m_sheet->dismiss();
+}
+
+void PosScreen::placeFloatingButton() {
+    if (!m_floating->isVisible()) return;
+    m_floating->adjustSize();
+    const QSize size = m_floating->sizeHint().expandedTo(QSize(160, 52));
+    m_floating->resize(size);
+    m_floating->move((m_content->width() - size.width()) / 2,
+                     m_content->height() - size.height() - AppSpacing::lg);
+    m_floating->raise();
+    m_floatingBadge->move(12, 2);
+    m_floatingBadge->raise();
+}
+
+AppBottomSheet* PosScreen::openCartSheet() {
+    const auto& business = m_controller->business();
+    if (m_sheet && m_sheet->isVisible()) return m_sheet;
+    if (!business) return nullptr;
+    const bool restaurant = m_controller->isRestaurant();
+    auto proceed = std::make_shared<bool>(false);
+    auto* panel = new CartPanel(*business, m_controller->cartHandle(),
+                                m_scope[productsForBusinessProvider](business->id), restaurant, {});
+    panel->setObjectName(QStringLiteral("cartSheetPanel"));
+    m_sheet = AppBottomSheet::open(this, panel, int(cartSheetHeight(this)));
+    QPointer<AppBottomSheet> sheet = m_sheet;
+    connect(panel->mainButton(), &QAbstractButton::clicked, this, [sheet, proceed] {
+        *proceed = true;
+        if (sheet) sheet->dismiss();
+    });
+    connect(m_sheet, &AppBottomSheet::closed, this, [this, proceed] {
+        if (!*proceed) return;
+        // After the sheet has gone, if the screen is still there.
+        QTimer::singleShot(0, this, [this] { runCheckout(); });
+    });
+    return m_sheet;
+}
+
+void PosScreen::runCheckout() {
+    const auto& business = m_controller->business();
+    if (business && m_actions.checkout) m_actions.checkout(*business);
+}
+
+} // namespace quorvane
