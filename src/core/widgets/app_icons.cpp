@@ -594,6 +594,93 @@ void paintAppIcon(QPainter& p, const QRectF& rect, AppIconKind kind, const QColo
         p.drawLine(QPointF(2, 19), QPointF(22, 19));
         break;
     }
+    case AppIconKind::wallet:
+        p.drawRoundedRect(QRectF(3, 6, 18, 14), 2, 2);
+        p.drawPolyline(QPolygonF({{5, 6}, {16, 3}, {17, 6}}));
+        p.drawRoundedRect(QRectF(14, 11, 7, 5), 1.5, 1.5);
+        dot({17, 13.5});
+        break;
+    case AppIconKind::percent:
+        p.drawLine(QPointF(18, 5), QPointF(6, 19));
+        p.drawEllipse(QPointF(7.5, 7.5), 2.5, 2.5);
+        p.drawEllipse(QPointF(16.5, 16.5), 2.5, 2.5);
+        break;
+    case AppIconKind::insights:
+        p.drawPolyline(QPolygonF({{3, 18}, {9, 11}, {13, 15}, {21, 6}}));
+        p.drawPolyline(QPolygonF({{16, 6}, {21, 6}, {21, 11}}));
+        p.drawLine(QPointF(3, 21), QPointF(21, 21));
+        break;
+    case AppIconKind::category:
+        p.setBrush(fill);
+        p.drawPolygon(QPolygonF({{12, 3}, {17, 11}, {7, 11}}));
+        p.drawEllipse(QPointF(17, 17), 4, 4);
+        p.drawRect(QRectF(3, 13, 8, 8));
+        break;
+    case AppIconKind::swapArrows:
+        p.drawLine(QPointF(4, 8), QPointF(20, 8));
+        p.drawPolyline(QPolygonF({{16, 4}, {20, 8}, {16, 12}}));
+        p.drawLine(QPointF(20, 16), QPointF(4, 16));
+        p.drawPolyline(QPolygonF({{8, 12}, {4, 16}, {8, 20}}));
+        break;
+    case AppIconKind::history:
+        p.drawArc(QRectF(4, 3, 18, 18), -120 * 16, 300 * 16);
+        p.drawPolyline(QPolygonF({{2, 9}, {4.5, 12}, {7.5, 9.5}}));
+        p.drawPolyline(QPolygonF({{13, 7}, {13, 12}, {16.5, 14}}));
+        break;
+    case AppIconKind::link:
+        p.drawRoundedRect(QRectF(2, 8, 10, 8), 4, 4);
+        p.drawRoundedRect(QRectF(12, 8, 10, 8), 4, 4);
+        p.drawLine(QPointF(8, 12), QPointF(16, 12));
+        break;
+    case AppIconKind::payments:
+        p.drawRoundedRect(QRectF(2, 5, 20, 14), 2, 2);
+        p.drawLine(QPointF(2, 9.5), QPointF(22, 9.5));
+        p.drawLine(QPointF(5, 15), QPointF(10, 15));
+        break;
+    case AppIconKind::groups:
+        p.drawEllipse(QPointF(12, 8), 3, 3);
+        p.drawArc(QRectF(7, 13, 10, 9), 0, 180 * 16);
+        p.drawEllipse(QPointF(5, 10), 2, 2);
+        p.drawArc(QRectF(1, 14, 6, 6), 20 * 16, 160 * 16);
+        p.drawEllipse(QPointF(19, 10), 2, 2);
+        p.drawArc(QRectF(17, 14, 6, 6), 0, 160 * 16);
+        break;
+    case AppIconKind::printer:
+        p.drawRect(QRectF(7, 3, 10, 5));
+        p.drawRoundedRect(QRectF(3, 8, 18, 9), 2, 2);
+        p.setBrush(fill);
+        p.drawRect(QRectF(7, 14, 10, 7));
+        p.setBrush(Qt::NoBrush);
+        dot({17.5, 11});
+        break;
+    case AppIconKind::tune:
+        p.drawLine(QPointF(3, 6), QPointF(21, 6));
+        p.drawLine(QPointF(3, 12), QPointF(21, 12));
+        p.drawLine(QPointF(3, 18), QPointF(21, 18));
+        p.setBrush(color);
+        p.drawEllipse(QPointF(15, 6), 2, 2);
+        p.drawEllipse(QPointF(8, 12), 2, 2);
+        p.drawEllipse(QPointF(13, 18), 2, 2);
+        break;
+    case AppIconKind::feedback:
+        p.drawPolygon(QPolygonF({{3, 4}, {21, 4}, {21, 17}, {8, 17}, {3, 21}}));
+        p.drawLine(QPointF(12, 7.5), QPointF(12, 11.5));
+        dot({12, 14});
+        break;
+    case AppIconKind::deleteForever:
+        p.drawLine(QPointF(4, 6), QPointF(20, 6));
+        p.drawPolyline(QPolygonF({{9, 6}, {9, 3.5}, {15, 3.5}, {15, 6}}));
+        p.drawPolyline(QPolygonF({{6, 6}, {7, 21}, {17, 21}, {18, 6}}));
+        p.drawLine(QPointF(9.5, 11), QPointF(14.5, 16));
+        p.drawLine(QPointF(14.5, 11), QPointF(9.5, 16));
+        break;
+    case AppIconKind::addBusiness:
+        p.drawPolyline(QPolygonF({{3, 10}, {4.5, 4}, {19.5, 4}, {21, 10}}));
+        p.drawLine(QPointF(3, 10), QPointF(21, 10));
+        p.drawPolyline(QPolygonF({{4.5, 10}, {4.5, 20}, {12, 20}}));
+        p.drawLine(QPointF(18, 13), QPointF(18, 21));
+        p.drawLine(QPointF(14, 17), QPointF(22, 17));
+        break;
     }
     p.restore();
 }

@@ -88,6 +88,21 @@ enum class AppIconKind {
     noodles,
     breakfast,
     seafood,
+    // Dashboard tiles.
+    wallet,
+    percent,
+    insights, // a rising chart line
+    category, // four shapes
+    swapArrows,
+    history, // a clock with a turning arrow
+    link,
+    payments, // a bank card
+    groups,   // three people
+    printer,
+    tune, // sliders
+    feedback,
+    deleteForever,
+    addBusiness,
 };
 
 // Glyphs with a direction are mirrored for a right-to-left direction.

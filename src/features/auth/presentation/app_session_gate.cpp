@@ -10,6 +10,7 @@
 #include "features/auth/presentation/pin_login_screen.h"
 #include "features/business/business_providers.h"
 #include "features/business/presentation/first_business_onboarding_screen.h"
+#include "features/dashboard/presentation/dashboard_screen.h"
 #include "features/restaurant/presentation/open_orders_screen.h"
 #include "features/restaurant/restaurant_providers.h"
 #include "features/sales/presentation/pos_screen.h"
@@ -59,6 +60,8 @@ RoleBasedShell::ScreenFactory destinationScreens(AppScope& scope) {
         }
         case ShellScreen::openOrders:
             return new OpenOrdersScreen(session);
+        case ShellScreen::dashboard:
+            return new DashboardScreen(scope, session);
         default:
             return nullptr;
         }

@@ -1,0 +1,57 @@
+#include "features/dashboard/presentation/dashboard_pages.h"
+
+#include "features/business/presentation/add_business_screen.h"
+#include "features/shell/presentation/role_based_shell.h"
+#include "features/shell/presentation/shell_placeholder_screen.h"
+
+#include <QPointer>
+
+namespace quorvane {
+
+QWidget* dashboardPageFor(DashboardTarget target, const QString& title, AppScope& scope,
+                          ShellSession& session, std::function<void()> close) {
+    switch (target) {
+    case DashboardTarget::addBusiness: {
+        auto* page = new AddBusinessScreen(scope);
+        QObject::connect(page, &AddBusinessScreen::closeRequested, page, [close] { close(); });
+        return page;
+    }
+    case DashboardTarget::sales:
+    case DashboardTarget::outstandingSales:
+    case DashboardTarget::transactions:
+    case DashboardTarget::taxServiceReport:
+    case DashboardTarget::businessReports:
+    case DashboardTarget::expenses:
+    case DashboardTarget::products:
+    case DashboardTarget::categories:
+    case DashboardTarget::restaurantTables:
+    case DashboardTarget::stockAdjustment:
+    case DashboardTarget::stockHistory:
+    case DashboardTarget::businessSettings:
+    case DashboardTarget::paymentMethods:
+    case DashboardTarget::customers:
+    case DashboardTarget::staff:
+    case DashboardTarget::printerSettings:
+    case DashboardTarget::appSettings:
+    case DashboardTarget::supportFeedback:
+    case DashboardTarget::privacyPolicy:
+    case DashboardTarget::deleteAccount:
+        break;
+    }
+    auto* page = new ShellPlaceholderScreen(title, session, std::move(close));
+    page->setObjectName(QStringLiteral("dashboardTargetPage"));
+    return page;
+}
+
+DashboardNavigator shellDashboardNavigator(AppScope& scope, ShellSession& session) {
+    return [&scope, &session](DashboardTarget target, const QString& title, QWidget* origin) {
+        RoleBasedShell* shell = RoleBasedShell::of(origin);
+        if (!shell) return;
+        QPointer<RoleBasedShell> guard = shell;
+        shell->pushPage(dashboardPageFor(target, title, scope, session, [guard] {
+            if (guard) guard->popPage();
+        }));
+    };
+}
+
+} // namespace quorvane

@@ -1,0 +1,58 @@
+#include "features/dashboard/presentation/dashboard_pages.h"
+
+#include "features/business/presentation/add_business_screen.h"
+#include "features/shell/presentation/shell_placeholder_screen.h"
+#include "features/shell/presentation/shell_session.h"
+#include "support/app_scope_fixture.h"
+
+#include <QAbstractButton>
+#include <QTest>
+
+namespace quorvane::test {
+
+namespace {
+
+class NobodySession : public ShellSession {
+public:
+    std::optional<StaffEntity> currentStaff() const override { return std::nullopt; }
+    std::optional<QString> effectiveBusinessId() const override { return std::nullopt; }
+    void signOut() override {}
+};
+
+class DashboardPagesTest : public AppScopeTest {
+protected:
+    NobodySession session;
+    int closes = 0;
+
+    std::unique_ptr<QWidget> pageFor(DashboardTarget target, const QString& title) {
+        return std::unique_ptr<QWidget>(
+            dashboardPageFor(target, title, scope, session, [this] { ++closes; }));
+    }
+};
+
+TEST_F(DashboardPagesTest, AddBusinessOpensTheFormAndItsBackClosesIt) {
+    const auto page = pageFor(DashboardTarget::addBusiness, QStringLiteral("Add business"));
+    auto* form = qobject_cast<AddBusinessScreen*>(page.get());
+    ASSERT_NE(form, nullptr);
+    QTest::mouseClick(form->findChild<QAbstractButton*>("addBusinessBack"), Qt::LeftButton);
+    EXPECT_EQ(closes, 1);
+}
+
+// Until their screens exist, the other targets open an empty page with the
+// tile's title and a way back.
+TEST_F(DashboardPagesTest, OtherTargetsOpenATitledPageWithAWayBack) {
+    for (const DashboardTarget target : {DashboardTarget::sales, DashboardTarget::outstandingSales,
+                                         DashboardTarget::staff, DashboardTarget::deleteAccount}) {
+        const auto page = pageFor(target, QStringLiteral("Staff"));
+        auto* placeholder = qobject_cast<ShellPlaceholderScreen*>(page.get());
+        ASSERT_NE(placeholder, nullptr);
+        EXPECT_EQ(placeholder->title(), "Staff");
+        const int before = closes;
+        QTest::mouseClick(placeholder->findChild<QAbstractButton*>("placeholderBack"), Qt::LeftButton);
+        EXPECT_EQ(closes, before + 1);
+    }
+}
+
+} // namespace
+
+} // namespace quorvane::test
