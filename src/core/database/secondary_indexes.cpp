@@ -10,6 +10,8 @@ const QList<SecondaryIndex>& secondaryIndexes() {
         {"idx_sale_payment_splits_sale_id", "sale_payment_splits", "sale_id"},
         {"idx_stock_adjustments_product_id", "stock_adjustments", "product_id"},
         {"idx_sales_business_id_order_status_created_at", "sales", "business_id, order_status, created_at"},
+        {"idx_sales_business_id_order_status_payment_status", "sales",
+         "business_id, order_status, payment_status"},
     };
     return indexes;
 }

@@ -15,7 +15,8 @@ struct SecondaryIndex {
 
 // Indexes for the reads that would otherwise scan a whole history: a sale's
 // items and payment parts, a product's stock movements, and a business's
-// open orders and sales of a period, newest first. A column every row of a
+// open orders and sales of a period, newest first, and its credit sales
+// still owed. A column every row of a
 // one-business store shares gets no index of its own: a scan reads it faster.
 const QList<SecondaryIndex>& secondaryIndexes();
 

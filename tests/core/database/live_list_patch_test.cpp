@@ -136,6 +136,24 @@ const PatchCase kPatchCases[] = {
      },
      true,
      {"Apple", "Blackberry", "Cherry"}},
+    {"SeveralChangesInOneTransaction",
+     [](auto& t) {
+         t.db->transaction([&t](SqlConnection& c) {
+                 auto product = ProductsCompanion::insert(t.shop, QStringLiteral("Avocado"), 1, t.clock.now(),
+                                                          t.clock.now());
+                 t.db->products().insert(c, product);
+                 ProductsCompanion moved;
+                 moved.name = QStringLiteral("Fig");
+                 t.db->products().write(c, moved, QStringLiteral("id = ?"), {t.ids["Apple"]});
+                 ProductsCompanion inPlace;
+                 inPlace.name = QStringLiteral("Elderberry");
+                 t.db->products().write(c, inPlace, QStringLiteral("id = ?"), {t.ids["Elder"]});
+                 c.execute(QStringLiteral("DELETE FROM products WHERE id = ?"), {t.ids["Cherry"]});
+             })
+             .waitForFinished();
+     },
+     true,
+     {"Avocado", "Elderberry", "Fig"}},
     {"TableEmptiedInOneStatementIsReadWhole",
      [](auto& t) {
          t.db->transaction([](SqlConnection& c) {
@@ -194,6 +212,25 @@ TEST_F(LiveListPatchTest, LimitedListKeepsItsNewestRowsAcrossInsertsAndDeletes) 
     ASSERT_TRUE(waitUntil([&] { return seen.values.size() == 4; }));
     EXPECT_EQ(names(seen.values.last()), QStringList({"Banana", "Date", "Elder"}));
     EXPECT_EQ(seen.values.last(), readWhole(3));
+}
+
+// The list is patched where it is held; what a subscriber was handed before
+// must not change under it.
+TEST_F(LiveListPatchTest, ListHandedOutEarlierStaysAsItWas) {
+    Emissions<QList<Product>> seen;
+    auto subscription = watch(seen);
+    ASSERT_TRUE(waitUntil([&] { return seen.values.size() == 1; }));
+    const QList<Product> first = seen.values.first();
+    rename(ids["Cherry"], QStringLiteral("Cranberry"));
+    ASSERT_TRUE(waitUntil([&] { return seen.values.size() == 2; }));
+    addProduct(shop, QStringLiteral("Banana"));
+    remove(ids["Elder"]);
+    ASSERT_TRUE(waitUntil([&] {
+        return names(seen.values.last()) == QStringList({"Apple", "Banana", "Cranberry"});
+    }));
+    EXPECT_EQ(names(first), QStringList({"Apple", "Cherry", "Elder"}));
+    EXPECT_EQ(names(seen.values.at(1)), QStringList({"Apple", "Cranberry", "Elder"}));
+    EXPECT_EQ(seen.values.last(), readWhole());
 }
 
 TEST_F(LiveListPatchTest, TiesKeepTheOrderOfAWholeRead) {

@@ -61,6 +61,9 @@ TEST_F(SecondaryIndexTest, HotQueriesSearchAnIndex) {
          "idx_sales_business_id_order_status_created_at (business_id=? AND order_status=? AND created_at>? "
          "AND "
          "created_at<?)"},
+        {"SELECT sum(balance_amount) FROM sales WHERE business_id = 'b' AND order_status = 'closed' "
+         "AND payment_status IN ('partial', 'unpaid') AND refunded_at IS NULL",
+         "idx_sales_business_id_order_status_payment_status"},
         {"SELECT i.id FROM sale_items i INNER JOIN sales s ON s.id = i.sale_id WHERE s.business_id = 'b' "
          "AND s.order_status = 'open'",
          "idx_sale_items_sale_id"},

@@ -2,6 +2,8 @@
 
 #include "features/catalogue_fixture.h"
 
+#include <functional>
+
 using namespace quorvane;
 using namespace quorvane::test;
 
@@ -149,6 +151,71 @@ TEST_F(DashboardRepositoryTest, EmitsAgainAfterAProductOrSaleAndTakesTodayAnew) 
     ASSERT_TRUE(waitUntil([&] { return emissions.values.size() == 4; }));
     EXPECT_EQ(emissions.values[3].todaySaleCount, 0);
     EXPECT_EQ(emissions.values[3].productCount, 2);
+}
+
+// The live figures follow each product change as a count over the whole
+// catalogue would give them.
+TEST_F(DashboardRepositoryTest, LiveProductFiguresFollowEachChangeAsAFullCountWould) {
+    const QString other = insertBusiness(QStringLiteral("Other"));
+    const QString low = insertProduct({.stock = 2});
+    const QString plenty = insertProduct({.stock = 40});
+    const QString foreign = insertProduct({.stock = 1, .businessId = other});
+
+    QObject context;
+    Emissions<DashboardStats> emissions;
+    const LiveSubscription subscription = repository().watchStats(businessId, &context, emissions.receiver());
+    ASSERT_TRUE(waitUntil([&] { return emissions.values.size() == 1; }));
+
+    auto setProduct = [&](const QString& id, auto&& change) {
+        ProductsCompanion companion;
+        change(companion);
+        db->products().write(companion, QStringLiteral("id = ?"), {id}).waitForFinished();
+    };
+    const struct {
+        const char* step;
+        std::function<void()> change;
+        qint64 products;
+        qint64 lowStock;
+    } steps[] = {
+        {"stock falls to the threshold", [&] { setProduct(plenty, [](auto& p) { p.stockQty = 5; }); }, 2, 2},
+        {"stock rises above it", [&] { setProduct(low, [](auto& p) { p.stockQty = 6; }); }, 2, 1},
+        {"stops tracking stock", [&] { setProduct(plenty, [](auto& p) { p.tracksStock = false; }); }, 2, 0},
+        {"another business's product comes over",
+         [&] { setProduct(foreign, [&](auto& p) { p.businessId = businessId; }); }, 3, 1},
+        {"a product goes to another business",
+         [&] { setProduct(low, [&](auto& p) { p.businessId = other; }); }, 2, 1},
+        {"a product is deleted",
+         [&] {
+             db->transaction([&](SqlConnection& c) {
+                   c.execute(QStringLiteral("DELETE FROM products WHERE id = ?"), {foreign});
+                   c.markTableChanged(QStringLiteral("products"));
+               }).waitForFinished();
+         },
+         1, 0},
+        {"a raw write announced by table",
+         [&] {
+             db->customStatement(QStringLiteral("UPDATE products SET stock_qty = 0, tracks_stock = 1"))
+                 .waitForFinished();
+             db->notifyTablesChanged({QStringLiteral("products")});
+         },
+         1, 1},
+        {"a new low product", [&] { insertProduct({.stock = 0}); }, 2, 2},
+    };
+    for (const auto& s : steps) {
+        const qsizetype before = emissions.values.size();
+        s.change();
+        ASSERT_TRUE(waitUntil([&] { return emissions.values.size() > before; })) << s.step;
+        settle(*db);
+        const DashboardStats shown = emissions.values.last();
+        const DashboardStats counted =
+            db->read([&](SqlConnection& c) {
+                  return DashboardRepositoryImpl::computeStats(c, businessId, clock.now());
+              }).result();
+        EXPECT_EQ(shown.productCount, s.products) << s.step;
+        EXPECT_EQ(shown.lowStockCount, s.lowStock) << s.step;
+        EXPECT_EQ(shown.productCount, counted.productCount) << s.step;
+        EXPECT_EQ(shown.lowStockCount, counted.lowStockCount) << s.step;
+    }
 }
 
 } // namespace

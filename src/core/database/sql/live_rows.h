@@ -114,6 +114,9 @@ private:
     QString selectSql(bool changedRowsOnly) const {
         QString sql = QStringLiteral("SELECT rowid AS \"__rowid\", ") + m_order.keyColumnsSql() +
                       QStringLiteral(", * FROM ") + quoteIdentifier(m_table.aliasName());
+        // The changed rows are found by row id: the planner would otherwise
+        // walk an index over the list's condition, the whole list's length.
+        if (changedRowsOnly) sql += QStringLiteral(" NOT INDEXED");
         QStringList conditions;
         if (changedRowsOnly) conditions.append(QStringLiteral("rowid IN (SELECT value FROM json_each(?))"));
         if (!m_query.where.isEmpty()) conditions.append(QLatin1Char('(') + m_query.where + QLatin1Char(')'));
@@ -155,77 +158,75 @@ private:
         return m_items;
     }
 
+    // Edits the held list in place, so the cost follows the changed rows
+    // rather than the list's length: a row whose place is unchanged is
+    // replaced where it stands, others leave and go where the order puts them.
     std::optional<QList<Entity>> patch(SqlConnection& connection, const QSet<qint64>& rowIds) {
         QVariantList params{detail::rowIdsJson(rowIds)};
         params.append(m_query.params);
         std::vector<Fetched> fetched = fetch(connection, selectSql(true), params);
 
         const bool wasFull = m_query.limit >= 0 && qsizetype(m_rowIds.size()) >= m_query.limit;
-        struct Removed {
-            qsizetype index;
-            Entity entity;
-        };
-        QHash<qint64, Removed> removed;
-        qsizetype kept = 0;
-        for (qsizetype i = 0; i < qsizetype(m_rowIds.size()); ++i) {
-            if (rowIds.contains(m_rowIds[size_t(i)])) {
-                removed.insert(m_rowIds[size_t(i)], Removed{i, std::move(m_items[i])});
-                continue;
-            }
-            if (kept != i) {
-                m_rowIds[size_t(kept)] = m_rowIds[size_t(i)];
-                m_keys[size_t(kept)] = std::move(m_keys[size_t(i)]);
-                m_items[kept] = std::move(m_items[i]);
-            }
-            ++kept;
-        }
-        m_rowIds.resize(size_t(kept));
-        m_keys.resize(size_t(kept));
-        m_items.erase(m_items.begin() + kept, m_items.end());
-
         bool changed = false;
-        qsizetype reinserted = 0;
+        QSet<qint64> leaving = rowIds;
+        std::vector<Fetched*> moving;
         for (Fetched& row : fetched) {
-            const auto position = std::upper_bound(
-                m_keys.begin(), m_keys.end(), row.keys,
-                [this](const auto& keys, const auto& held) { return m_order.compare(keys, held) < 0; });
-            const qsizetype index = position - m_keys.begin();
+            const qsizetype index = lowerBound(row.keys);
+            if (index < qsizetype(m_rowIds.size()) && m_rowIds[size_t(index)] == row.rowId) {
+                leaving.remove(row.rowId);
+                m_keys[size_t(index)] = std::move(row.keys);
+                if constexpr (std::equality_comparable<Entity>) {
+                    if (m_items.at(index) == row.entity) continue;
+                }
+                m_items[index] = std::move(row.entity);
+                changed = true;
+            } else {
+                moving.push_back(&row);
+            }
+        }
+
+        qsizetype removed = 0;
+        for (const qint64 rowId : std::as_const(leaving)) {
+            const auto held = std::find(m_rowIds.begin(), m_rowIds.end(), rowId);
+            if (held == m_rowIds.end()) continue;
+            const qsizetype index = held - m_rowIds.begin();
+            m_rowIds.erase(held);
+            m_keys.erase(m_keys.begin() + index);
+            m_items.remove(index);
+            ++removed;
+            changed = true;
+        }
+
+        qsizetype inserted = 0;
+        for (Fetched* row : moving) {
+            const qsizetype index = lowerBound(row->keys);
             // A full limited list ends at its last row: rows past it are not held.
             if (wasFull && index >= qsizetype(m_keys.size())) continue;
-            if (removed.contains(row.rowId)) ++reinserted;
-            m_rowIds.insert(m_rowIds.begin() + index, row.rowId);
-            m_keys.insert(m_keys.begin() + index, std::move(row.keys));
-            m_items.insert(index, std::move(row.entity));
+            m_rowIds.insert(m_rowIds.begin() + index, row->rowId);
+            m_keys.insert(m_keys.begin() + index, std::move(row->keys));
+            m_items.insert(index, std::move(row->entity));
+            ++inserted;
+            changed = true;
         }
         // Rows that left a full limited list leave room for rows never read.
-        if (wasFull && reinserted < removed.size()) return reload(connection);
+        if (wasFull && inserted < removed) return reload(connection);
         if (m_query.limit >= 0) {
             while (qsizetype(m_rowIds.size()) > m_query.limit) {
-                if (!removed.contains(m_rowIds.back())) changed = true;
                 m_rowIds.pop_back();
                 m_keys.pop_back();
                 m_items.removeLast();
             }
         }
-
-        if (!changed) changed = reinserted != removed.size();
-        for (qsizetype i = 0; !changed && i < qsizetype(m_rowIds.size()); ++i) {
-            const auto old = removed.constFind(m_rowIds[size_t(i)]);
-            if (old == removed.cend()) {
-                changed = std::find_if(fetched.cbegin(), fetched.cend(), [&](const Fetched& row) {
-                              return row.rowId == m_rowIds[size_t(i)];
-                          }) != fetched.cend();
-                continue;
-            }
-            if (old->index != i) changed = true;
-            if constexpr (std::equality_comparable<Entity>) {
-                if (!(old->entity == m_items.at(i))) changed = true;
-            } else {
-                changed = true;
-            }
-        }
         if (!changed) return std::nullopt;
         return m_items;
+    }
+
+    qsizetype lowerBound(const std::vector<detail::SortValue>& keys) const {
+        const auto position =
+            std::lower_bound(m_keys.begin(), m_keys.end(), keys, [this](const auto& held, const auto& key) {
+                return m_order.compare(held, key) < 0;
+            });
+        return position - m_keys.begin();
     }
 
     Table m_table;

@@ -1,7 +1,10 @@
 #include "features/dashboard/data/dashboard_repository_impl.h"
 
 #include "core/database/app_database.h"
+#include "core/database/sql/live_rows.h"
 #include "core/utils/money_units.h"
+
+#include <memory>
 
 namespace quorvane {
 
@@ -15,10 +18,73 @@ LiveSubscription DashboardRepositoryImpl::watchStats(const QString& businessId, 
                                                      DataCallback<DashboardStats> onData,
                                                      ErrorCallback onError) {
     AppDatabase* db = &m_db;
-    return m_db.watch(
-        {m_db.products().aliasName(), m_db.sales().aliasName()},
-        [db, businessId](SqlConnection& c) { return computeStats(c, businessId, db->clock().now()); },
+    const QString productsTable = m_db.products().aliasName();
+    auto products = std::make_shared<ProductCounts>();
+    return m_db.watchChanges<DashboardStats>(
+        {productsTable, m_db.sales().aliasName()},
+        [db, businessId, productsTable, products](SqlConnection& c, const TableChanges* changes) {
+            if (!changes || changes->whole.contains(productsTable)) {
+                products->reload(c, businessId);
+            } else if (const auto rows = changes->rows.constFind(productsTable);
+                       rows != changes->rows.cend()) {
+                products->patch(c, businessId, *rows);
+            }
+            DashboardStats stats = computeSaleStats(c, businessId, db->clock().now());
+            stats.productCount = products->count();
+            stats.lowStockCount = products->lowStockCount();
+            return std::optional<DashboardStats>(stats);
+        },
         context, std::move(onData), std::move(onError));
+}
+
+namespace {
+
+const char kProductFlagsTag = 0;
+constexpr int kAllProducts = 1;
+constexpr int kChangedProducts = 2;
+
+// The business's product row ids and which of them are low on stock, with the
+// columns that decide it from the row, read by row id or for the business.
+QString productFlagsSql(bool changedRowsOnly) {
+    return QStringLiteral(
+               "SELECT rowid, tracks_stock = 1 AND is_service = 0 AND stock_qty <= ?2 FROM products") +
+           (changedRowsOnly
+                ? QStringLiteral(" NOT INDEXED WHERE rowid IN (SELECT value FROM json_each(?3)) AND "
+                                 "business_id = ?1")
+                : QStringLiteral(" WHERE business_id = ?1"));
+}
+
+} // namespace
+
+void DashboardRepositoryImpl::ProductCounts::reload(SqlConnection& c, const QString& businessId) {
+    m_products.clear();
+    m_lowStock.clear();
+    read(c, businessId, {});
+}
+
+void DashboardRepositoryImpl::ProductCounts::patch(SqlConnection& c, const QString& businessId,
+                                                   const QSet<qint64>& rowIds) {
+    for (const qint64 rowId : rowIds) {
+        m_products.remove(rowId);
+        m_lowStock.remove(rowId);
+    }
+    read(c, businessId, detail::rowIdsJson(rowIds));
+}
+
+void DashboardRepositoryImpl::ProductCounts::read(SqlConnection& c, const QString& businessId,
+                                                  const QString& rowIdsJson) {
+    const bool changedRowsOnly = !rowIdsJson.isNull();
+    SqlStatement statement =
+        c.prepared({&kProductFlagsTag, changedRowsOnly ? kChangedProducts : kAllProducts, 0, -1, {}, {}, {}},
+                   [&] { return productFlagsSql(changedRowsOnly); });
+    statement.bind(1, businessId);
+    statement.bind(2, lowStockThreshold);
+    if (changedRowsOnly) statement.bind(3, rowIdsJson);
+    while (statement.next()) {
+        const qint64 rowId = statement.integer(0);
+        m_products.insert(rowId);
+        if (statement.integer(1) != 0) m_lowStock.insert(rowId);
+    }
 }
 
 // Summed by SQLite in stored hundredths on the worker, rather than over the
@@ -26,25 +92,7 @@ LiveSubscription DashboardRepositoryImpl::watchStats(const QString& businessId, 
 // large history costs one scan instead of a copy of every row.
 DashboardStats DashboardRepositoryImpl::computeStats(SqlConnection& c, const QString& businessId,
                                                      const QDateTime& now) {
-    // Always 86,400 seconds from local midnight, also on the days the clocks change.
-    const qint64 todayStart = now.date().startOfDay().toSecsSinceEpoch();
-    const qint64 todayEnd = todayStart + kSecondsPerDay;
-
-    DashboardStats stats;
-    const auto sales = c.selectOne(
-        QStringLiteral(
-            "SELECT "
-            "count(CASE WHEN created_at >= ?2 AND created_at < ?3 THEN 1 END), "
-            "coalesce(sum(CASE WHEN created_at >= ?2 AND created_at < ?3 THEN final_amount END), 0), "
-            "coalesce(sum(CASE WHEN refunded_at IS NULL AND payment_status IN ('partial', 'unpaid') "
-            "THEN balance_amount END), 0) "
-            "FROM sales WHERE business_id = ?1 AND order_status = 'closed'"),
-        {businessId, todayStart, todayEnd});
-    if (sales) {
-        stats.todaySaleCount = sales->value(0).toLongLong();
-        stats.todayRevenue = fromMinorUnits(sales->value(1).toLongLong());
-        stats.outstandingBalance = fromMinorUnits(sales->value(2).toLongLong());
-    }
+    DashboardStats stats = computeSaleStats(c, businessId, now);
     const auto products = c.selectOne(
         QStringLiteral("SELECT count(*), "
                        "count(CASE WHEN tracks_stock = 1 AND is_service = 0 AND stock_qty <= ?2 THEN 1 END) "
@@ -54,6 +102,33 @@ DashboardStats DashboardRepositoryImpl::computeStats(SqlConnection& c, const QSt
         stats.productCount = products->value(0).toLongLong();
         stats.lowStockCount = products->value(1).toLongLong();
     }
+    return stats;
+}
+
+DashboardStats DashboardRepositoryImpl::computeSaleStats(SqlConnection& c, const QString& businessId,
+                                                         const QDateTime& now) {
+    // Always 86,400 seconds from local midnight, also on the days the clocks change.
+    const qint64 todayStart = now.date().startOfDay().toSecsSinceEpoch();
+    const qint64 todayEnd = todayStart + kSecondsPerDay;
+
+    DashboardStats stats;
+    // Today's sales and the open balances apart, each through its own index,
+    // so neither reads the whole sales history.
+    const auto today =
+        c.selectOne(QStringLiteral("SELECT count(*), coalesce(sum(final_amount), 0) FROM sales "
+                                   "WHERE business_id = ?1 AND order_status = 'closed' "
+                                   "AND created_at >= ?2 AND created_at < ?3"),
+                    {businessId, todayStart, todayEnd});
+    if (today) {
+        stats.todaySaleCount = today->value(0).toLongLong();
+        stats.todayRevenue = fromMinorUnits(today->value(1).toLongLong());
+    }
+    const auto owed =
+        c.selectOne(QStringLiteral("SELECT coalesce(sum(balance_amount), 0) FROM sales "
+                                   "WHERE business_id = ?1 AND order_status = 'closed' "
+                                   "AND payment_status IN ('partial', 'unpaid') AND refunded_at IS NULL"),
+                    {businessId});
+    if (owed) stats.outstandingBalance = fromMinorUnits(owed->value(0).toLongLong());
     return stats;
 }
 

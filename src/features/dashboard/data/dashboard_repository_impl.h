@@ -2,6 +2,8 @@
 
 #include "features/dashboard/domain/dashboard_repository.h"
 
+#include <QSet>
+
 namespace quorvane {
 
 class AppDatabase;
@@ -23,6 +25,24 @@ public:
     static DashboardStats computeStats(SqlConnection& c, const QString& businessId, const QDateTime& now);
 
 private:
+    // The product figures of a live watch, patched from the changed rows
+    // after each commit rather than counted over the whole catalogue again.
+    class ProductCounts {
+    public:
+        void reload(SqlConnection& c, const QString& businessId);
+        void patch(SqlConnection& c, const QString& businessId, const QSet<qint64>& rowIds);
+        qint64 count() const { return m_products.size(); }
+        qint64 lowStockCount() const { return m_lowStock.size(); }
+
+    private:
+        void read(SqlConnection& c, const QString& businessId, const QString& rowIdsJson);
+
+        QSet<qint64> m_products;
+        QSet<qint64> m_lowStock;
+    };
+
+    static DashboardStats computeSaleStats(SqlConnection& c, const QString& businessId, const QDateTime& now);
+
     AppDatabase& m_db;
 };
 
