@@ -1,6 +1,7 @@
 #include "features/dashboard/presentation/dashboard_pages.h"
 
 #include "features/business/presentation/add_business_screen.h"
+#include "features/printer_settings/presentation/printer_settings_screen.h"
 #include "features/shell/presentation/role_based_shell.h"
 #include "features/shell/presentation/shell_placeholder_screen.h"
 
@@ -14,6 +15,11 @@ QWidget* dashboardPageFor(DashboardTarget target, const QString& title, AppScope
     case DashboardTarget::addBusiness: {
         auto* page = new AddBusinessScreen(scope);
         QObject::connect(page, &AddBusinessScreen::closeRequested, page, [close] { close(); });
+        return page;
+    }
+    case DashboardTarget::printerSettings: {
+        auto* page = new PrinterSettingsScreen(scope);
+        QObject::connect(page, &PrinterSettingsScreen::closeRequested, page, [close] { close(); });
         return page;
     }
     case DashboardTarget::sales:
@@ -31,7 +37,6 @@ QWidget* dashboardPageFor(DashboardTarget target, const QString& title, AppScope
     case DashboardTarget::paymentMethods:
     case DashboardTarget::customers:
     case DashboardTarget::staff:
-    case DashboardTarget::printerSettings:
     case DashboardTarget::appSettings:
     case DashboardTarget::supportFeedback:
     case DashboardTarget::privacyPolicy:
