@@ -193,11 +193,12 @@ TEST(SystemPrinterId, PrefixMarksAnInstalledPrinter) {
 TEST(ShareFileName, KeepsOnlySafeCharactersAndNoParentSteps) {
     const std::pair<QString, QString> cases[] = {
         {"receipt_QV-T1-00025.pdf", "receipt_QV-T1-00025.pdf"},
-        {"../../etc/passwd", "._._etc_passwd"},
+        {"../../etc/passwd", "_._etc_passwd"},
         {"reçu 12/3.pdf", "re_u_12_3.pdf"},
         {"a....pdf", "a.pdf"},
         {"", "receipt.pdf"},
         {"..", "receipt.pdf"},
+        {".hidden.pdf", "hidden.pdf"},
     };
     for (const auto& [given, expected] : cases)
         EXPECT_EQ(safeShareFileName(given), expected) << given.toStdString();
@@ -210,7 +211,7 @@ TEST_F(PrintActionsTest, ShareAlwaysUsesTheWideRollAndTheDialogTheSavedWidth) {
         &window, "../receipt 25.pdf", receipt, "Receipt", [&] { shared = true; }, services);
     ASSERT_TRUE(shared);
     ASSERT_EQ(share.shared.size(), 1);
-    EXPECT_EQ(share.shared[0].fileName, "._receipt_25.pdf");
+    EXPECT_EQ(share.shared[0].fileName, "_receipt_25.pdf");
     EXPECT_EQ(share.shared[0].mimeType, "application/pdf");
     EXPECT_EQ(share.shared[0].subject, "Receipt");
     EXPECT_TRUE(share.shared[0].bytes.contains("/MediaBox [0 0 226.77"))

@@ -133,7 +133,12 @@ void PrinterSettingsScreen::build() {
     wideRow->setContentsMargins(AppSpacing::lg, AppSpacing::lg, AppSpacing::lg, 0);
     wideRow->setSpacing(AppSpacing::xl);
     wide->setMaximumWidth(kMaxWideWidth);
-    formPageLayout->addWidget(wide, 1, Qt::AlignHCenter);
+    wide->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    auto* centred = new QHBoxLayout;
+    centred->addStretch(0);
+    centred->addWidget(wide, 1);
+    centred->addStretch(0);
+    formPageLayout->addLayout(centred, 1);
 
     m_sideCard = new AppCard(wide);
     m_sideCard->setObjectName(QStringLiteral("printerSettingsSideCard"));

@@ -129,7 +129,10 @@ QString safeShareFileName(const QString& fileName) {
     }
     while (safe.contains(QStringLiteral("..")))
         safe.replace(QStringLiteral(".."), QStringLiteral("."));
-    if (safe.isEmpty() || safe == QStringLiteral(".")) safe = QStringLiteral("receipt.pdf");
+    // A leading dot would hide the file.
+    while (safe.startsWith(u'.'))
+        safe.remove(0, 1);
+    if (safe.isEmpty()) safe = QStringLiteral("receipt.pdf");
     return safe;
 }
 

@@ -43,7 +43,7 @@ std::optional<QString> systemUsbPrinterUrl(const std::optional<QString>& id);
 QString shortPrintError(const QString& text);
 
 // A file name safe on any file system: letters, digits, ".", "_" and "-"
-// only, no "..", never empty.
+// only, no "..", no leading dot, never empty.
 QString safeShareFileName(const QString& fileName);
 
 // Where a share popover points: the context's rectangle in its window, or
