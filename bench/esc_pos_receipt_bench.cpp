@@ -2,6 +2,7 @@
 #include "core/utils/local_asset_paths.h"
 #include "features/sales/receipt/receipt_esc_pos_builder.h"
 
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -66,5 +67,20 @@ static void BM_ReceiptEscPosBytes(benchmark::State& state) {
     state.counters["receipt_bytes"] = double(bytes);
 }
 BENCHMARK(BM_ReceiptEscPosBytes)->ArgsProduct({{58, 80}, {0, 1}})->Unit(benchmark::kMicrosecond);
+
+// The raw work a logo receipt cannot avoid: reading the logo file. The
+// receipt with its prepared logo should stay within a few times this.
+static void BM_RawLogoFileRead(benchmark::State& state) {
+    QTemporaryDir dir;
+    qputenv("QUORVANE_DATA_DIR", dir.path().toUtf8());
+    const QString path = LocalAssetPaths::supportRoot().filePath(writeLogo());
+    for (auto _ : state) {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        const QByteArray bytes = file.readAll();
+        benchmark::DoNotOptimize(bytes.constData());
+    }
+}
+BENCHMARK(BM_RawLogoFileRead)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -15,7 +15,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <mutex>
+#include <tuple>
 
 namespace quorvane::pdf {
 
@@ -50,17 +52,28 @@ const QImage& measureDevice() {
     return device;
 }
 
+// Metrics of one text style; made once per style and thread, since building
+// a font's metrics costs more than measuring a line with them.
+const QFontMetricsF& metricsFor(const TextStyle& style) {
+    thread_local std::map<std::tuple<double, bool, double>, QFontMetricsF> cache;
+    const auto key = std::tuple{style.size, style.bold, style.letterSpacing};
+    auto it = cache.find(key);
+    if (it == cache.end())
+        it = cache.emplace(key, QFontMetricsF(fontFor(style, kMeasureScale), &measureDevice())).first;
+    return it->second;
+}
+
 class Measure {
 public:
     explicit Measure(const TextStyle& style)
-        : m_metrics(fontFor(style, kMeasureScale), &measureDevice()) {}
+        : m_metrics(metricsFor(style)) {}
     double width(const QString& text) const { return m_metrics.horizontalAdvance(text) / kMeasureScale; }
     double ascent() const { return m_metrics.ascent() / kMeasureScale; }
     double descent() const { return m_metrics.descent() / kMeasureScale; }
     double lineSpacing() const { return m_metrics.height() / kMeasureScale; }
 
 private:
-    QFontMetricsF m_metrics;
+    const QFontMetricsF& m_metrics;
 };
 
 class TextElement : public Element {

@@ -359,5 +359,27 @@ TEST_F(ReceiptLogo, LeftOutWhenNotPrintable) {
     }
 }
 
+TEST_F(ReceiptLogo, ReplacedLogoIsPreparedAgain) {
+    const QString stored = writeLogo(QStringLiteral("replaced.png"));
+    const auto rasterOf = [&stored](PrinterPaperSize paper) {
+        for (const EscPosCommand& c :
+             decodeEscPos(buildReceiptEscPosBytes(sampleReceipt(), stored, paper, ReceiptTemplate::classic)))
+            if (c.kind == EscPosCommand::Kind::raster) return std::pair{c.widthBytes, c.height};
+        return std::pair{0, 0};
+    };
+    // Kept per paper width: each roll gets its own raster.
+    EXPECT_EQ(rasterOf(PrinterPaperSize::mm58), (std::pair{30, 120}));
+    EXPECT_EQ(rasterOf(PrinterPaperSize::mm80), (std::pair{50, 200}));
+    EXPECT_EQ(rasterOf(PrinterPaperSize::mm58), (std::pair{30, 120}));
+
+    // A new picture under the same name: a wide 4:1 block.
+    QImage wide(400, 100, QImage::Format_ARGB32);
+    wide.fill(Qt::transparent);
+    QPainter(&wide).fillRect(0, 25, 400, 50, Qt::black);
+    ASSERT_TRUE(
+        wide.save(LocalAssetPaths::ensureBusinessLogosDir().filePath(QStringLiteral("replaced.png")), "PNG"));
+    EXPECT_EQ(rasterOf(PrinterPaperSize::mm58), (std::pair{30, 30}));
+}
+
 } // namespace
 } // namespace quorvane::test

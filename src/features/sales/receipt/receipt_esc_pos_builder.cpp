@@ -5,6 +5,7 @@
 #include "core/utils/money_format.h"
 #include "core/utils/sale_number_display.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QFileInfo>
 #include <QImageReader>
@@ -12,7 +13,9 @@
 #include <QPainter>
 
 #include <cmath>
+#include <deque>
 #include <exception>
+#include <mutex>
 
 namespace quorvane {
 
@@ -84,15 +87,8 @@ QString formatReceiptDate(const QDateTime& date) {
         .toString(date.toLocalTime(), QStringLiteral("MMM d, yyyy HH:mm"));
 }
 
-std::optional<QImage> loadEscPosLogo(const QString& logoPath, PrinterPaperSize paperSize) {
-    const QString trimmed = logoPath.trimmed();
-    if (trimmed.isEmpty()) return std::nullopt;
-    const std::optional<QString> resolved = LocalAssetPaths::resolveToAbsolutePathNow(trimmed);
-    if (!resolved || resolved->isEmpty() || LocalAssetPaths::isSyncAssetMarker(*resolved))
-        return std::nullopt;
-    if (!QFileInfo(*resolved).isFile()) return std::nullopt;
-
-    QImageReader reader(*resolved);
+std::optional<QImage> prepareEscPosLogo(const QString& resolved, PrinterPaperSize paperSize) {
+    QImageReader reader(resolved);
     reader.setAutoTransform(true);
     const QImage decoded = reader.read();
     if (decoded.isNull()) return std::nullopt;
@@ -140,6 +136,45 @@ std::optional<QImage> loadEscPosLogo(const QString& logoPath, PrinterPaperSize p
         }
     }
     return grey;
+}
+
+// Decoding, trimming and scaling a logo costs far more than the rest of a
+// receipt, so the prepared raster is kept. The key holds the file's size and
+// modification time, so a replaced logo is prepared again.
+struct PreparedLogo {
+    QString path;
+    qint64 size = 0;
+    QDateTime modified;
+    PrinterPaperSize paper = PrinterPaperSize::mm58;
+    std::optional<QImage> image;
+};
+
+std::optional<QImage> loadEscPosLogo(const QString& logoPath, PrinterPaperSize paperSize) {
+    const QString trimmed = logoPath.trimmed();
+    if (trimmed.isEmpty()) return std::nullopt;
+    const std::optional<QString> resolved = LocalAssetPaths::resolveToAbsolutePathNow(trimmed);
+    if (!resolved || resolved->isEmpty() || LocalAssetPaths::isSyncAssetMarker(*resolved))
+        return std::nullopt;
+    const QFileInfo file(*resolved);
+    if (!file.isFile()) return std::nullopt;
+
+    static std::mutex mutex;
+    static std::deque<PreparedLogo> prepared;
+    constexpr size_t kKept = 8;
+    const qint64 size = file.size();
+    const QDateTime modified = file.lastModified();
+    {
+        const std::lock_guard lock(mutex);
+        for (const PreparedLogo& entry : prepared)
+            if (entry.path == *resolved && entry.size == size && entry.modified == modified &&
+                entry.paper == paperSize)
+                return entry.image;
+    }
+    std::optional<QImage> image = prepareEscPosLogo(*resolved, paperSize);
+    const std::lock_guard lock(mutex);
+    prepared.push_front(PreparedLogo{*resolved, size, modified, paperSize, image});
+    if (prepared.size() > kKept) prepared.pop_back();
+    return image;
 }
 
 PosStyles style(PosAlign align, bool bold = false, int width = 1, int height = 1) {
