@@ -113,7 +113,7 @@ protected:
         credit.saleType = QStringLiteral("credit");
         return dao()
             .completeSale(businessId, false, QStringLiteral("completed"), {{product, 1, 25.50}},
-                          {{QStringLiteral("Credit"), 25.50}}, 0, 0, 0, std::nullopt, credit)
+                          {{QStringLiteral("Credit"), 25.50, true}}, 0, 0, 0, std::nullopt, credit)
             .result();
     }
 };

@@ -361,7 +361,7 @@ const QString kCredit = QStringLiteral("Credit");
 const CreditCase kCreditCases[] = {
     {"CreditPartlyPaid",
      "credit",
-     {{kCash, 30}, {kCredit, 70}},
+     {{kCash, 30}, {kCredit, 70, true}},
      30,
      30,
      70,
@@ -369,20 +369,46 @@ const CreditCase kCreditCases[] = {
      "Cash 30.00 · Credit 70.00",
      {{kCash, 30}}},
     // Paid and balance in hundredths add up to the final amount.
-    {"CreditPaidInThousandths", "credit", {{kCredit, 100}}, 0.375, 0.38, 99.62, "partial", "Credit", {}},
-    {"CreditPaidWithinHalfAHundredth", "credit", {{kCredit, 100}}, 99.999, 100, 0, "paid", "Credit", {}},
-    {"CreditNothingPaid", "credit", {{kCredit, 100}}, 0, 0, 100, "unpaid", "Credit", {}},
-    {"CreditOverpaidIsClamped", "credit", {{kCredit, 100}}, 150, 100, 0, "paid", "Credit", {}},
-    {"CreditNegativePaidIsClamped", "credit", {{kCredit, 100}}, -5, 0, 100, "unpaid", "Credit", {}},
-    {"CreditPartMatchedTrimmedAnyCase",
+    {"CreditPaidInThousandths",
      "credit",
-     {{kCash, 40}, {QStringLiteral(" CREDIT "), 60}},
+     {{kCredit, 100, true}},
+     0.375,
+     0.38,
+     99.62,
+     "partial",
+     "Credit",
+     {}},
+    {"CreditPaidWithinHalfAHundredth",
+     "credit",
+     {{kCredit, 100, true}},
+     99.999,
+     100,
+     0,
+     "paid",
+     "Credit",
+     {}},
+    {"CreditNothingPaid", "credit", {{kCredit, 100, true}}, 0, 0, 100, "unpaid", "Credit", {}},
+    {"CreditOverpaidIsClamped", "credit", {{kCredit, 100, true}}, 150, 100, 0, "paid", "Credit", {}},
+    {"CreditNegativePaidIsClamped", "credit", {{kCredit, 100, true}}, -5, 0, 100, "unpaid", "Credit", {}},
+    {"CreditPartDroppedByItsMarkWhateverItsName",
+     "credit",
+     {{kCash, 40}, {QStringLiteral(" On account "), 60, true}},
      40,
      40,
      60,
      "partial",
-     "Cash 40.00 · CREDIT 60.00",
+     "Cash 40.00 · On account 60.00",
      {{kCash, 40}}},
+    // A business's own method called "Credit" is money received.
+    {"CreditSaleStoresAMethodNamedCredit",
+     "credit",
+     {{kCredit, 40}, {kCredit, 60, true}},
+     40,
+     40,
+     60,
+     "partial",
+     "Credit 40.00 · Credit 60.00",
+     {{kCredit, 40}}},
     {"CashIgnoresPaidAmount", "cash", {{kCash, 100}}, 5, 100, 0, "paid", "Cash", {{kCash, 100}}},
     {"CashStoresAPartNamedCredit",
      "cash",
@@ -423,6 +449,30 @@ TEST_F(SaleCompletionTest, OpenOrderIsUnpaidWithNewItemsAndTakesItsNumberAtOnce)
     EXPECT_EQ(stockOf(soup), 3);
 
     EXPECT_EQ(sale(sell({{soup, 1, 4.00}})).saleNumber, "QV-T1-00002");
+}
+
+// The cart shows 0.125 as 0.13 a unit and 0.39 for three; the stored sale
+// and order must agree, and a payment of 0.39 must be accepted.
+TEST_F(SaleCompletionTest, LineTotalsAreTheUnitPriceInHundredthsTimesTheQuantity) {
+    const QString candy = insertProduct({.name = QStringLiteral("Candy"), .price = 0.125, .stock = 10});
+    const QString sold = dao()
+                             .completeSale(businessId, true, QStringLiteral("completed"), {{candy, 3, 0.125}},
+                                           {{QStringLiteral("Cash"), 0.39}}, 0, 0, 0, std::nullopt)
+                             .result();
+    CompleteSaleOptions open;
+    open.orderStatus = QStringLiteral("open");
+    const QString order = dao()
+                              .completeSale(businessId, true, QStringLiteral("new"), {{candy, 3, 0.125}}, {},
+                                            0, 0, 0, std::nullopt, open)
+                              .result();
+    for (const QString& id : {sold, order}) {
+        SCOPED_TRACE(id.toStdString());
+        EXPECT_DOUBLE_EQ(sale(id).totalAmount, 0.39);
+        EXPECT_DOUBLE_EQ(sale(id).finalAmount, 0.39);
+        ASSERT_EQ(items(id).size(), 1);
+        EXPECT_DOUBLE_EQ(items(id)[0].total, 0.39);
+    }
+    EXPECT_DOUBLE_EQ(sale(order).balanceAmount, 0.39);
 }
 
 TEST_F(SaleCompletionTest, StockThatWouldLeaveTheIntegerRangeIsRefused) {

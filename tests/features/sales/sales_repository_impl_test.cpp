@@ -36,17 +36,17 @@ TEST_P(SalesRepositoryImplTest, CounterSaleItemsAreNewOnlyInTheRestaurantEdition
     const bool restaurant = GetParam();
     SalesRepositoryImpl repository(*db, restaurant);
     const CartLine line{productId, QStringLiteral("Salad"), 6.00, 2};
-    const QString id =
-        repository
-            .completeSale({.businessId = businessId,
-                           .blockSaleWhenOutOfStock = true,
-                           .lines = {line},
-                           .payments = {{QStringLiteral("Cash"), 4.00}, {QStringLiteral("Credit"), 8.00}},
-                           .paidAmount = 4.00,
-                           .saleType = QStringLiteral("credit"),
-                           .customerId = QStringLiteral("c1"),
-                           .userId = QStringLiteral("u1")})
-            .result();
+    const QString id = repository
+                           .completeSale({.businessId = businessId,
+                                          .blockSaleWhenOutOfStock = true,
+                                          .lines = {line},
+                                          .payments = {{QStringLiteral("Cash"), 4.00},
+                                                       {QStringLiteral("Credit"), 8.00, true}},
+                                          .paidAmount = 4.00,
+                                          .saleType = QStringLiteral("credit"),
+                                          .customerId = QStringLiteral("c1"),
+                                          .userId = QStringLiteral("u1")})
+                           .result();
     const Sale stored = sale(id);
     EXPECT_EQ(stored.saleType, "credit");
     EXPECT_EQ(stored.customerId, "c1");
@@ -101,7 +101,7 @@ TEST_P(SalesRepositoryImplTest, BalancePaymentPassesThePartsOn) {
                            .completeSale({.businessId = businessId,
                                           .blockSaleWhenOutOfStock = true,
                                           .lines = {{productId, QStringLiteral("Salad"), 6.00, 1}},
-                                          .payments = {{QStringLiteral("Credit"), 6.00}},
+                                          .payments = {{QStringLiteral("Credit"), 6.00, true}},
                                           .saleType = QStringLiteral("credit"),
                                           .customerId = std::nullopt,
                                           .userId = std::nullopt})

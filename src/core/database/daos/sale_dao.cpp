@@ -106,6 +106,15 @@ void requireSellableLines(const QList<SaleLineDraft>& lines) {
     }
 }
 
+// Unit price in hundredths times the quantity, as the cart and the receipt
+// show it.
+qint64 lineTotalHundredths(double unitPrice, qint64 quantity) {
+    qint64 total = 0;
+    if (__builtin_mul_overflow(toMinorUnits(unitPrice), quantity, &total))
+        throw InvalidArgumentException(kAmountOutOfRange);
+    return total;
+}
+
 // Checks names and amounts of the parts and sums them in hundredths.
 qint64 checkedPaymentHundredths(const QList<PaymentSplitDraft>& parts) {
     qint64 sum = 0;
@@ -191,8 +200,9 @@ void moveStock(SqlConnection& connection, AppDatabase& database, const QString& 
 
 void insertItem(SqlConnection& connection, AppDatabase& database, const QString& saleId,
                 const SaleLineDraft& line, const QString& itemStatus) {
-    auto item = SaleItemsCompanion::insert(saleId, line.productId, line.quantity, line.unitPrice,
-                                           double(line.quantity) * line.unitPrice);
+    auto item =
+        SaleItemsCompanion::insert(saleId, line.productId, line.quantity, line.unitPrice,
+                                   fromMinorUnits(lineTotalHundredths(line.unitPrice, line.quantity)));
     item.itemStatus = itemStatus;
     database.saleItems().insert(connection, item);
 }
@@ -277,9 +287,11 @@ QFuture<QString> SaleDao::completeSale(const QString& businessId, bool blockSale
             if (movesStock(*product)) stockAfter(*product, -line.quantity);
         }
 
-        double subtotal = 0;
+        qint64 subtotalMinor = 0;
         for (const SaleLineDraft& line : merged)
-            subtotal += double(line.quantity) * line.unitPrice;
+            subtotalMinor = checkedSum(subtotalMinor, lineTotalHundredths(line.unitPrice, line.quantity),
+                                       kAmountOutOfRange);
+        const double subtotal = fromMinorUnits(subtotalMinor);
         requireInRange(subtotal);
         const double finalAmount = subtotal - discountAmount + serviceChargeAmount + taxAmount;
         requireInRange(finalAmount);
@@ -330,11 +342,11 @@ QFuture<QString> SaleDao::completeSale(const QString& businessId, bool blockSale
         db.sales().insert(c, sale);
 
         for (const PaymentSplitDraft& part : payments) {
-            const QString name = part.methodName.trimmed();
             // The credit part only makes the parts add up; what was really
-            // received is the paid amount.
-            if (credit && name.toLower() == kCredit) continue;
-            insertPaymentSplit(c, db, saleId, name, part.amount);
+            // received is the paid amount. A method the business happens to
+            // call "Credit" is money received like any other.
+            if (credit && part.isCredit) continue;
+            insertPaymentSplit(c, db, saleId, part.methodName.trimmed(), part.amount);
         }
 
         const QString note = QStringLiteral("Sale #") + saleNumber;
@@ -390,7 +402,7 @@ QFuture<void> SaleDao::updateOpenOrderItemQuantity(const QString& businessId, co
 
         SaleItemsCompanion change;
         change.quantity = quantity;
-        change.total = double(quantity) * item.price;
+        change.total = fromMinorUnits(lineTotalHundredths(item.price, quantity));
         requireInRange(change.total.value());
         change.syncStatus = kPending;
         db.saleItems().write(c, change, QStringLiteral("id = ?"), {item.id});

@@ -22,6 +22,9 @@ struct SaleLineDraft {
 struct PaymentSplitDraft {
     QString methodName;
     double amount = 0;
+    // A credit sale's part left owing: counted towards the total, never
+    // stored as a payment.
+    bool isCredit = false;
 };
 
 // The arguments of completeSale that have a default.

@@ -19,7 +19,7 @@ QList<PaymentSplitDraft> paymentDrafts(const QList<SalePaymentSplitInput>& payme
     QList<PaymentSplitDraft> drafts;
     drafts.reserve(payments.size());
     for (const SalePaymentSplitInput& payment : payments)
-        drafts.append({payment.methodName, payment.amount});
+        drafts.append({payment.methodName, payment.amount, payment.isCredit});
     return drafts;
 }
 

@@ -9,6 +9,9 @@ namespace quorvane {
 struct SalePaymentSplitInput {
     QString methodName;
     double amount = 0;
+    // The part of a credit sale left owing: it makes the parts add up to the
+    // total but is not money received.
+    bool isCredit = false;
 };
 
 } // namespace quorvane

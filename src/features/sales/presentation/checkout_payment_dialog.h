@@ -1,0 +1,110 @@
+#pragma once
+
+#include "core/state/live_source.h"
+#include "core/widgets/app_dialog.h"
+#include "features/business/domain/business_entity.h"
+#include "features/customers/domain/customer_entity.h"
+#include "features/sales/presentation/cart_state.h"
+#include "features/sales/presentation/checkout_payment.h"
+
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QVBoxLayout;
+
+namespace quorvane {
+
+class AppButton;
+class Clock;
+class CustomerPickerSheet;
+class CustomerRepository;
+class CustomerSelectorRow;
+
+// How the cashier is paid: one method, a split over several, or on a
+// named customer's credit with a part paid now. Closes with result() set
+// on confirm, without it when closed.
+class CheckoutPaymentDialog : public AppDialog {
+    Q_OBJECT
+public:
+    struct Sources {
+        Family<QString, QList<CustomerEntity>>& customers;
+        std::function<std::shared_ptr<CustomerRepository>()> customerRepository;
+        Clock& clock;
+    };
+
+    CheckoutPaymentDialog(BusinessEntity business, QStringList methodNames, const CartState& cart,
+                          Sources sources, QWidget* parent = nullptr);
+    ~CheckoutPaymentDialog() override;
+
+    double total() const { return m_total; }
+    const QString& selectedMethod() const { return m_selectedMethod; }
+    bool isSplitEnabled() const { return m_splitEnabled; }
+    bool canSplit() const { return m_methodNames.size() > 1; }
+    const QList<CartPaymentSplit>& splits() const { return m_splits; }
+    bool isCreditSale() const { return m_credit; }
+    double paidNow() const { return m_paidNow; }
+    const QString& creditPayMethod() const { return m_creditPayMethod; }
+    const std::optional<CustomerEntity>& customer() const { return m_customer; }
+
+    void selectMethod(const QString& name);
+    void setSplitEnabled(bool enabled);
+    void setSplitMethod(qsizetype index, const QString& name);
+    void setSplitAmount(qsizetype index, double amount);
+    void addSplitLine();
+    void removeSplitLine(qsizetype index);
+    void balanceLastLine();
+    // Switching on without a named customer asks for one first.
+    void setCreditSale(bool on);
+    void setPaidNow(double amount); // clamped to 0..total
+    void setCreditPayMethod(const QString& name);
+    void setCustomer(const std::optional<CustomerEntity>& customer);
+
+    // The split status line: the match text or the difference.
+    QString splitStatusText() const;
+    bool canConfirm() const;
+    void submit();
+    const std::optional<CheckoutPaymentResult>& result() const { return m_result; }
+    AppButton* confirmButton() const { return m_confirm; }
+    // The customer sheet opened by the credit switch, while it is open.
+    CustomerPickerSheet* creditPicker() const { return m_creditPicker.data(); }
+
+protected:
+    void retranslate() override;
+    void restyle() override;
+
+private:
+    void rebuild();
+    QWidget* buildMethodGrid();
+    QWidget* buildSplitBlock();
+    QWidget* buildCreditBlock();
+    void editAmount(const QString& title, double initial, std::function<void(double)> save);
+
+    BusinessEntity m_business;
+    QStringList m_methodNames;
+    Sources m_sources;
+    double m_total = 0;
+    QString m_selectedMethod;
+    bool m_splitEnabled = false;
+    QList<CartPaymentSplit> m_splits;
+    std::optional<CustomerEntity> m_customer;
+    bool m_credit = false;
+    double m_paidNow = 0;
+    QString m_creditPayMethod;
+    bool m_awaitingCreditCustomer = false;
+    QPointer<CustomerPickerSheet> m_creditPicker;
+    QMetaObject::Connection m_creditPickerGone;
+    std::optional<CheckoutPaymentResult> m_result;
+
+    QWidget* m_header;
+    QWidget* m_totalLabel;
+    CustomerSelectorRow* m_customerRow;
+    QWidget* m_body = nullptr;
+    QVBoxLayout* m_bodyLayout;
+    AppButton* m_confirm;
+};
+
+} // namespace quorvane

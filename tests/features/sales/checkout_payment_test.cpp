@@ -1,0 +1,247 @@
+#include "features/sales/presentation/checkout_payment.h"
+
+#include "core/widgets/app_button.h"
+#include "features/customers/customers_providers.h"
+#include "features/payments/presentation/localized_payment_method_name.h"
+#include "features/sales/presentation/checkout_payment_dialog.h"
+#include "features/sales/presentation/customer_picker.h"
+#include "pos_fixture.h"
+
+#include <QLabel>
+#include <QTest>
+
+using namespace quorvane;
+using namespace quorvane::test;
+
+namespace {
+
+TEST(PaymentMethodName, TranslatesOnlyTheThreeBuiltInWords) {
+    const AppLocalizations en(AppLanguage::en);
+    const AppLocalizations ar(AppLanguage::ar);
+    const std::pair<const char*, QString> cases[] = {
+        {"cash", en.cash()},
+        {" CASH ", en.cash()},
+        {"Card", en.card()},
+        {"credit", en.credit()},
+        {"Cash app", "Cash app"},
+        {" M-Pesa ", " M-Pesa "}, // as typed, not trimmed
+        {"", ""},
+    };
+    for (const auto& [stored, shown] : cases)
+        EXPECT_EQ(localizedPaymentMethodName(en, QString::fromUtf8(stored)), shown) << stored;
+    EXPECT_EQ(localizedPaymentMethodName(ar, QStringLiteral("cash")), ar.cash());
+    EXPECT_NE(ar.cash(), en.cash());
+}
+
+TEST(CheckoutSplits, StartWithHalfTheTotalOnTheSelectedMethod) {
+    struct Case {
+        double total;
+        double first, second;
+    };
+    // The halves are rounded from the exact binary value: 10.01 / 2 is a
+    // hair below 5.005.
+    for (const Case& c :
+         {Case{10.01, 5.00, 5.01}, Case{0.05, 0.03, 0.02}, Case{100, 50, 50}, Case{0, 0, 0}}) {
+        const QList<CartPaymentSplit> splits = initialSplits(c.total, "cash", {"cash", "card"});
+        ASSERT_EQ(splits.size(), 2);
+        EXPECT_EQ(splits[0], (CartPaymentSplit{"cash", c.first})) << c.total;
+        EXPECT_EQ(splits[1], (CartPaymentSplit{"card", c.second})) << c.total;
+    }
+    // The second line takes the first other method, or the only one.
+    EXPECT_EQ(initialSplits(4, "card", {"cash", "card"})[1].methodName, "cash");
+    EXPECT_EQ(initialSplits(4, "Cash", {"Cash"})[1].methodName, "Cash");
+}
+
+TEST(CheckoutSplits, FirstMethodIsLowerCaseCashOrTheFirstName) {
+    EXPECT_EQ(initialCheckoutMethod({"cash", "card"}), "cash");
+    EXPECT_EQ(initialCheckoutMethod({"card", "cash"}), "cash");
+    EXPECT_EQ(initialCheckoutMethod({"Cash", "Card"}), "Cash");
+    EXPECT_EQ(initialCheckoutMethod({"Card", "Cash"}), "Card");
+}
+
+TEST(CheckoutSplits, BalancingGivesTheLastLineWhatTheOthersLeaveInHundredths) {
+    struct Case {
+        const char* name;
+        QList<double> amounts;
+        double total;
+        double last;
+    };
+    const Case cases[] = {
+        {"short by a cent", {33.33, 66.66}, 100, 66.67},
+        {"others over the total", {80, 30, 5}, 100, 0},
+        // Each line counts as it is stored: 0.005 is 0.01 twice; summed as
+        // doubles first the last line would be 0.99 and the split a cent over.
+        {"half cents counted per line", {0.005, 0.005, 0}, 1.00, 0.98},
+        {"one line", {7}, 12.5, 12.5},
+    };
+    for (const Case& c : cases) {
+        QList<CartPaymentSplit> splits;
+        for (double amount : c.amounts)
+            splits.append({"cash", amount});
+        const QList<CartPaymentSplit> balanced = balanceLastToTotal(splits, c.total);
+        EXPECT_DOUBLE_EQ(balanced.last().amount, c.last) << c.name;
+        if (c.last > 0 && splits.size() > 1) {
+            EXPECT_TRUE(splitValid(balanced, c.total)) << c.name;
+        }
+    }
+    EXPECT_TRUE(balanceLastToTotal({}, 10).isEmpty());
+    EXPECT_FALSE(splitValid({{"cash", 10}}, 10)); // one line is not a split
+}
+
+TEST(CheckoutCredit, LeavesTheUnpaidPartOnCreditMarkedAsSuch) {
+    struct Case {
+        double paid;
+        QList<SalePaymentSplitInput> payments;
+        QString label;
+        double paidAmount;
+    };
+    const Case cases[] = {
+        {0, {{"Credit", 100, true}}, "Credit", 0},
+        {-5, {{"Credit", 100, true}}, "Credit", 0},
+        {100, {{"Card", 100}}, "Card", 100},
+        {150, {{"Card", 100}}, "Card", 100},
+        {40, {{"Card", 40}, {"Credit", 60, true}}, "Card + Credit", 40},
+        {33.333, {{"Card", 33.33}, {"Credit", 66.67, true}}, "Card + Credit", 33.33},
+    };
+    for (const Case& c : cases) {
+        const CheckoutPaymentResult result = creditCheckoutResult(100, c.paid, "Card");
+        ASSERT_EQ(result.payments.size(), c.payments.size()) << c.paid;
+        for (qsizetype i = 0; i < c.payments.size(); ++i) {
+            EXPECT_EQ(result.payments[i].methodName, c.payments[i].methodName) << c.paid;
+            EXPECT_DOUBLE_EQ(result.payments[i].amount, c.payments[i].amount) << c.paid;
+            EXPECT_EQ(result.payments[i].isCredit, c.payments[i].isCredit) << c.paid;
+        }
+        EXPECT_EQ(result.methodLabel, c.label);
+        EXPECT_DOUBLE_EQ(result.paidAmount, c.paidAmount);
+        EXPECT_EQ(result.saleType, "credit");
+        EXPECT_FALSE(result.isSplit);
+    }
+    // A business method that is itself called "Credit" is money received.
+    const CheckoutPaymentResult own = creditCheckoutResult(100, 40, "Credit");
+    ASSERT_EQ(own.payments.size(), 2);
+    EXPECT_FALSE(own.payments[0].isCredit);
+    EXPECT_TRUE(own.payments[1].isCredit);
+}
+
+class CheckoutDialogTest : public PosTest {
+protected:
+    void SetUp() override {
+        PosTest::SetUp();
+        window.resize(900, 800);
+        window.show();
+    }
+
+    CheckoutPaymentDialog* open(double price, QStringList methods = {"cash", "card"}) {
+        CartState cart;
+        cart.lines = {{"p1", "Tea", price, 1}};
+        auto* dialog =
+            new CheckoutPaymentDialog(business, std::move(methods), cart,
+                                      {scope[customersForBusinessProvider],
+                                       [this] { return scope[customerRepositoryProvider].read(); }, clock},
+                                      &window);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->open();
+        // The customer row follows the live list; wait for its first value.
+        EXPECT_TRUE(waitUntil([&] {
+            return scope[customersForBusinessProvider](businessId)->value().usableValue() != nullptr;
+        }));
+        return dialog;
+    }
+
+    CustomerEntity addCustomer(const QString& name) {
+        CustomerEntity c;
+        c.businessId = businessId;
+        c.name = name;
+        c.createdAt = clock.now();
+        const QString id = scope[customerRepositoryProvider].read()->create(c).result();
+        return *scope[customerRepositoryProvider].read()->getById(id).result();
+    }
+
+    CustomerEntity walkIn() {
+        for (const CustomerEntity& c : scope[customersForBusinessProvider](businessId)->value().valueOr({}))
+            if (c.isWalkIn) return c;
+        ADD_FAILURE() << "no walk-in customer";
+        return {};
+    }
+
+    QWidget window;
+};
+
+TEST_F(CheckoutDialogTest, SplitShowsTheDifferenceUntilBalanced) {
+    CheckoutPaymentDialog* dialog = open(100);
+    dialog->setSplitEnabled(true);
+    dialog->setSplitAmount(0, 33.33);
+    dialog->setSplitAmount(1, 66.66);
+    EXPECT_EQ(dialog->splitStatusText(), "Difference: -$0.01");
+    EXPECT_FALSE(dialog->confirmButton()->isEnabled());
+
+    dialog->balanceLastLine();
+    EXPECT_DOUBLE_EQ(dialog->splits()[1].amount, 66.67);
+    EXPECT_EQ(dialog->splitStatusText(), "Split amounts match total");
+    ASSERT_TRUE(dialog->confirmButton()->isEnabled());
+    QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(dialog->result());
+    EXPECT_TRUE(dialog->result()->isSplit);
+    EXPECT_EQ(dialog->result()->methodLabel, "cash");
+    ASSERT_EQ(dialog->result()->payments.size(), 2);
+    EXPECT_DOUBLE_EQ(dialog->result()->payments[1].amount, 66.67);
+}
+
+TEST_F(CheckoutDialogTest, OneMethodCannotSplitAndSingleModePaysTheTotal) {
+    CheckoutPaymentDialog* dialog = open(12.5, {"Cash"});
+    EXPECT_EQ(dialog->selectedMethod(), "Cash");
+    dialog->setSplitEnabled(true);
+    EXPECT_FALSE(dialog->isSplitEnabled());
+    auto* tile = dialog->findChild<QAbstractButton*>(QStringLiteral("checkoutMethodTile"));
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(tile->text(), "Cash");
+    dialog->submit();
+    ASSERT_TRUE(dialog->result());
+    ASSERT_EQ(dialog->result()->payments.size(), 1);
+    EXPECT_EQ(dialog->result()->payments[0].methodName, "Cash");
+    EXPECT_DOUBLE_EQ(dialog->result()->payments[0].amount, 12.5);
+    EXPECT_EQ(dialog->result()->saleType, "cash");
+    EXPECT_FALSE(dialog->result()->customerId);
+}
+
+TEST_F(CheckoutDialogTest, CreditWithoutACustomerAsksForOneAndTheWalkInLeavesItOff) {
+    business.allowCreditSales = true;
+    const CustomerEntity ann = addCustomer("Ann");
+    CheckoutPaymentDialog* dialog = open(100);
+
+    dialog->setCreditSale(true);
+    ASSERT_NE(dialog->creditPicker(), nullptr);
+    EXPECT_FALSE(dialog->isCreditSale());
+    emit dialog->creditPicker()->chosen(walkIn());
+    EXPECT_FALSE(dialog->isCreditSale());
+    EXPECT_FALSE(dialog->customer());
+
+    dialog->setCreditSale(true);
+    ASSERT_NE(dialog->creditPicker(), nullptr);
+    emit dialog->creditPicker()->chosen(ann);
+    EXPECT_TRUE(dialog->isCreditSale());
+    dialog->setPaidNow(40);
+    dialog->setCreditPayMethod("card");
+    dialog->submit();
+    ASSERT_TRUE(dialog->result());
+    EXPECT_EQ(dialog->result()->methodLabel, "card + Credit");
+    EXPECT_EQ(dialog->result()->customerId, ann.id);
+    EXPECT_DOUBLE_EQ(dialog->result()->paidAmount, 40);
+}
+
+TEST_F(CheckoutDialogTest, ChoosingTheWalkInWhileOnCreditSwitchesCreditOff) {
+    business.allowCreditSales = true;
+    const CustomerEntity ann = addCustomer("Ann");
+    CheckoutPaymentDialog* dialog = open(100);
+    dialog->setCustomer(ann);
+    dialog->setCreditSale(true);
+    EXPECT_TRUE(dialog->isCreditSale());
+    EXPECT_FALSE(dialog->isSplitEnabled());
+    dialog->setPaidNow(500); // clamped to the total
+    EXPECT_DOUBLE_EQ(dialog->paidNow(), 100);
+    dialog->setCustomer(walkIn());
+    EXPECT_FALSE(dialog->isCreditSale());
+    EXPECT_TRUE(dialog->confirmButton()->isEnabled());
+}
+
+} // namespace
