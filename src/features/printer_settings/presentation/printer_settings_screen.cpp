@@ -9,6 +9,7 @@
 #include "core/widgets/app_combo_box.h"
 #include "core/widgets/app_field_frame.h"
 #include "core/widgets/app_icon_button.h"
+#include "core/widgets/app_icons.h"
 #include "core/widgets/app_scrolling_page.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/app_text_field.h"
@@ -147,7 +148,7 @@ void PrinterSettingsScreen::build() {
     side->setContentsMargins(AppSpacing::xl, AppSpacing::xl, AppSpacing::xl, AppSpacing::xl);
     side->setSpacing(AppSpacing::md);
     side->addWidget(new AppIconView(
-        AppIconKind::receiptLong, 40, [](const AppThemeData& t) { return t.colors.primary; }, m_sideCard));
+        AppIconKind::printer, 40, [](const AppThemeData& t) { return t.colors.primary; }, m_sideCard));
     m_sideTitle = wrappedLabel(m_sideCard, "printerSettingsSideTitle");
     side->addWidget(m_sideTitle);
     m_sideText = wrappedLabel(m_sideCard, "printerSettingsSideText");
@@ -190,8 +191,9 @@ void PrinterSettingsScreen::build() {
     m_paper = new AppComboBox;
     m_paper->setObjectName(QStringLiteral("printerPaperSize"));
     m_paper->setBare(true);
-    m_paper->addItem(QStringLiteral("58 mm"), int(PrinterPaperSize::mm58));
-    m_paper->addItem(QStringLiteral("80 mm"), int(PrinterPaperSize::mm80));
+    // Marked left-to-right so a right-to-left page does not show "mm 58".
+    m_paper->addItem(QStringLiteral("\u200E58 mm\u200E"), int(PrinterPaperSize::mm58));
+    m_paper->addItem(QStringLiteral("\u200E80 mm\u200E"), int(PrinterPaperSize::mm80));
     m_paperFrame = new AppFieldFrame(m_paper, true, card);
     m_paperFrame->setFixedHeight(AppFieldFrame::kSingleLineHeight);
     fields->addWidget(m_paperFrame);
@@ -356,6 +358,12 @@ void PrinterSettingsScreen::restyle() {
     styleLabel(m_bluetoothValue, theme.text(AppTextStyle::bodyMedium), theme.colors.onSurfaceVariant);
     styleLabel(m_usbValue, theme.text(AppTextStyle::bodyMedium), theme.colors.onSurfaceVariant);
     styleLabel(m_note, theme.text(AppTextStyle::bodySmall), theme.colors.onSurfaceVariant);
+    const QColor onFilled = theme.filledButton.foreground;
+    m_bluetoothSearch->setIcon(appIcon(AppIconKind::search, onFilled));
+    m_usbShow->setIcon(appIcon(AppIconKind::printer, onFilled));
+    m_testPrint->setIcon(appIcon(AppIconKind::receipt, theme.outlinedButton.foreground));
+    for (AppButton* save : {m_sideSave, m_bottomSave})
+        save->setIcon(appIcon(AppIconKind::check, onFilled));
 }
 
 void PrinterSettingsScreen::openBluetoothSheet(const QList<BluetoothDeviceInfo>& devices) {
@@ -369,6 +377,7 @@ void PrinterSettingsScreen::openBluetoothSheet(const QList<BluetoothDeviceInfo>&
         const QString title = device.name.trimmed().isEmpty() ? device.address : device.name;
         auto* row = new AppButton(title + u'\n' + device.address, AppButton::Variant::text, content);
         row->setObjectName(QStringLiteral("bluetoothPrinterRow"));
+        row->setIcon(appIcon(AppIconKind::printer, appTheme().colors.onSurfaceVariant));
         list->addWidget(row);
         connect(row, &QAbstractButton::clicked, content, [chosen, device, content] {
             *chosen = device;
@@ -399,6 +408,10 @@ void PrinterSettingsScreen::openPrinterSheet(const QList<InstalledPrinter>& prin
         if (!details.isEmpty()) text += u'\n' + details.join(QStringLiteral(" \u00B7 "));
         auto* row = new AppButton(text, AppButton::Variant::text, content);
         row->setObjectName(QStringLiteral("installedPrinterRow"));
+        row->setIcon(
+            appIcon(AppIconKind::printer,
+                    printer.isDefault ? appTheme().colors.primary : appTheme().colors.onSurfaceVariant,
+                    Qt::LeftToRight, printer.isDefault));
         row->setEnabled(printer.isAvailable);
         list->addWidget(row);
         connect(row, &QAbstractButton::clicked, content, [chosen, printer, content] {

@@ -1,5 +1,6 @@
 #include "features/printer_settings/presentation/receipt_template_picker.h"
 
+#include "core/widgets/app_animation.h"
 #include "core/widgets/widget_style.h"
 #include "l10n/widget_texts.h"
 
@@ -94,7 +95,9 @@ void drawPreview(QPainter& p, ReceiptTemplate layout, const QRectF& frame) {
 
 ReceiptTemplateCard::ReceiptTemplateCard(ReceiptTemplate receiptTemplate, QWidget* parent)
     : QAbstractButton(parent)
-    , m_template(receiptTemplate) {
+    , m_template(receiptTemplate)
+    , m_change(new AppAnimation(std::chrono::milliseconds(150), this)) {
+    connect(m_change, &AppAnimation::valueChanged, this, qOverload<>(&QWidget::update));
     setObjectName(QStringLiteral("receiptTemplateCard_") + storageText(receiptTemplate));
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -103,6 +106,7 @@ ReceiptTemplateCard::ReceiptTemplateCard(ReceiptTemplate receiptTemplate, QWidge
 void ReceiptTemplateCard::setSelected(bool selected) {
     if (m_selected == selected) return;
     m_selected = selected;
+    m_change->start();
     update();
 }
 
@@ -128,8 +132,17 @@ void ReceiptTemplateCard::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF outer = QRectF(rect()).adjusted(1, 1, -1, -1);
-    p.setPen(m_selected ? QPen(c.primary, 2) : QPen(c.outlineVariant, 1));
-    p.setBrush(m_selected ? c.primaryContainer : c.surfaceContainerHighest);
+    // How far the card is towards its selected look.
+    const qreal t = m_change->isRunning() ? (m_selected ? m_change->value() : 1 - m_change->value())
+                                          : (m_selected ? 1 : 0);
+    const auto mix = [t](const QColor& from, const QColor& to) {
+        return QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * t,
+                                from.greenF() + (to.greenF() - from.greenF()) * t,
+                                from.blueF() + (to.blueF() - from.blueF()) * t,
+                                from.alphaF() + (to.alphaF() - from.alphaF()) * t);
+    };
+    p.setPen(QPen(mix(c.outlineVariant, c.primary), 1 + t));
+    p.setBrush(mix(c.surfaceContainerHighest, c.primaryContainer));
     p.drawRoundedRect(outer, 12, 12);
     if (!isEnabled()) p.setOpacity(0.6);
 

@@ -9,6 +9,8 @@ class QLabel;
 
 namespace quorvane {
 
+class AppAnimation;
+
 // One template: a drawing of the receipt's look, its name and description.
 class ReceiptTemplateCard : public QAbstractButton {
     Q_OBJECT
@@ -27,6 +29,7 @@ protected:
 private:
     ReceiptTemplate m_template;
     bool m_selected = false;
+    AppAnimation* m_change; // between the plain and the selected look
     QString m_name;
     QString m_description;
 };
