@@ -9,7 +9,6 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -98,7 +97,7 @@ TEST_F(PosScreenTest, ATapOnACardAddsAndADisabledCardIgnoresIt) {
     addProduct({QStringLiteral("Cola"), std::nullopt, 4});
     addProduct({QStringLiteral("Sold out"), std::nullopt, 0});
     open(1280);
-    QListView* grid = screen->grid();
+    ProductGridView* grid = screen->grid();
     ASSERT_EQ(grid->model()->rowCount(), 2);
     const QModelIndex cola = grid->model()->index(0, 0);
     const QModelIndex soldOut = grid->model()->index(1, 0);
@@ -124,8 +123,12 @@ TEST_P(PosLayout, PutsTheCartBesideTheGridFrom800Pixels) {
     resizeTo(b.width);
     EXPECT_EQ(sidePanel() != nullptr && sidePanel()->isVisible(), b.sideCart);
     EXPECT_EQ(floating()->isVisible(), !b.sideCart);
-    const int cell = screen->grid()->gridSize().width();
+    EXPECT_EQ(screen->grid()->columns(), b.columns);
+    const int cell = screen->grid()->cellSize().width();
     EXPECT_EQ(screen->grid()->viewport()->width() / cell, b.columns) << cell;
+    // Cards sit side by side in reading order, the next row below.
+    const QRect first = screen->grid()->visualRect(screen->grid()->model()->index(0, 0));
+    EXPECT_EQ(screen->grid()->indexAt(first.center()).row(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, PosLayout,

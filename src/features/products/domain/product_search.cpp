@@ -73,6 +73,10 @@ void ProductSearch::setProducts(const QList<ProductEntity>& products) {
     }
     m_products = products;
     m_texts = std::move(texts);
+    // Kept apart so a pass over the catalogue does not walk every whole record.
+    m_available.resize(products.size());
+    for (qsizetype i = 0; i < products.size(); ++i)
+        m_available[i] = products.at(i).isAvailable;
 }
 
 void ProductSearch::setCategoryNames(const QHash<QString, QString>& namesById) {
@@ -83,9 +87,9 @@ void ProductSearch::setCategoryNames(const QHash<QString, QString>& namesById) {
         m_texts[i] = textsOf(m_products.at(i));
 }
 
-bool ProductSearch::matches(const Texts& texts, QStringView query, ProductSearchFields fields) const {
+bool ProductSearch::matches(const Texts& texts, QStringView query, ProductSearchFields fields,
+                            int run) const {
     const QStringView joined(texts.joined);
-    const int run = query.contains(kSeparator) ? -1 : leadingRun(fields);
     if (run >= 0) return run > 0 && joined.left(texts.ends[run - 1]).contains(query);
     qsizetype start = 0;
     for (int i = 0; i < 5; ++i) {
@@ -98,12 +102,13 @@ bool ProductSearch::matches(const Texts& texts, QStringView query, ProductSearch
 
 QList<qsizetype> ProductSearch::matchingIndexes(const ProductSearchRequest& request) const {
     const QString query = normalisedQuery(request.text);
+    // Worked out once per request, not per product.
+    const int run = query.contains(kSeparator) ? -1 : leadingRun(request.fields);
     QList<qsizetype> shown;
     for (qsizetype i = 0; i < m_products.size(); ++i) {
-        const ProductEntity& product = m_products.at(i);
-        if (request.availableOnly && !product.isAvailable) continue;
-        if (request.categoryId && product.categoryId != request.categoryId) continue;
-        if (!query.isEmpty() && !matches(m_texts.at(i), query, request.fields)) continue;
+        if (request.availableOnly && !m_available.at(i)) continue;
+        if (request.categoryId && m_products.at(i).categoryId != request.categoryId) continue;
+        if (!query.isEmpty() && !matches(m_texts.at(i), query, request.fields, run)) continue;
         shown.append(i);
     }
     return shown;

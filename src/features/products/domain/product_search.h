@@ -69,10 +69,12 @@ private:
 
     Texts textsOf(const ProductEntity& product) const;
     QString categoryNameOf(const std::optional<QString>& categoryId) const;
-    bool matches(const Texts& texts, QStringView query, ProductSearchFields fields) const;
+    // run: the fields' leading run (see leadingRun), -1 to test text by text.
+    bool matches(const Texts& texts, QStringView query, ProductSearchFields fields, int run) const;
 
     QList<ProductEntity> m_products;
     QList<Texts> m_texts;                    // parallel to m_products
+    QList<bool> m_available;                 // parallel to m_products
     QHash<QString, QString> m_categoryNames; // lower-cased
 };
 

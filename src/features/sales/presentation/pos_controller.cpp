@@ -39,8 +39,13 @@ void PosController::follow() {
     m_categories.reset();
     m_indexed.reset();
     if (!m_business || m_business->id.isEmpty()) return;
-    m_search = m_sources.search.watch(m_business->id, [this](const auto&) { rebuild(); });
-    m_categories = m_sources.categories.watch(m_business->id, [this](const auto&) { rebuild(); });
+    m_summaryStale = true;
+    const auto changed = [this](const auto&) {
+        m_summaryStale = true;
+        rebuild();
+    };
+    m_search = m_sources.search.watch(m_business->id, changed);
+    m_categories = m_sources.categories.watch(m_business->id, changed);
 }
 
 const ProductSearch* PosController::search() const {
@@ -105,19 +110,29 @@ void PosController::indexBarcodes() {
 
 void PosController::rebuild() {
     const ProductSearch* held = search();
-    m_listed.clear();
-    m_iconNames.clear();
-    m_visible.clear();
-    m_availableCount = 0;
-    if (held) {
-        indexBarcodes();
+    const auto* categories = m_categories ? m_categories.value().usableValue() : nullptr;
+    if (!held) {
+        m_listed.clear();
+        m_iconNames.clear();
+        m_visibleRows.clear();
+        m_availableCount = 0;
+        m_summaryStale = true;
+        emit changed();
+        return;
+    }
+    indexBarcodes();
+    if (m_summaryStale) {
+        m_summaryStale = false;
+        m_listed.clear();
+        m_iconNames.clear();
+        m_availableCount = 0;
         QSet<QString> usedCategories;
         for (const ProductEntity& product : held->products()) {
             if (!product.isAvailable) continue;
             ++m_availableCount;
             if (product.categoryId) usedCategories.insert(*product.categoryId);
         }
-        if (const auto* categories = m_categories ? m_categories.value().usableValue() : nullptr) {
+        if (categories) {
             for (const CategoryEntity& category : *categories) {
                 m_iconNames.insert(category.id, category.iconName);
                 if (usedCategories.contains(category.id)) m_listed << category;
@@ -126,9 +141,25 @@ void PosController::rebuild() {
         // Plain code-unit order, capitals first.
         std::stable_sort(m_listed.begin(), m_listed.end(),
                          [](const CategoryEntity& a, const CategoryEntity& b) { return a.name < b.name; });
-        m_visible = held->filter({m_searchText, productSearchFields::sale, true, effectiveCategoryId()});
     }
+    refilter();
     emit changed();
+}
+
+void PosController::refilter() {
+    const ProductSearch* held = search();
+    m_visibleRows =
+        held ? held->matchingIndexes({m_searchText, productSearchFields::sale, true, effectiveCategoryId()})
+             : QList<qsizetype>();
+}
+
+QList<ProductEntity> PosController::visibleProducts() const {
+    QList<ProductEntity> shown;
+    if (!m_indexed) return shown;
+    shown.reserve(m_visibleRows.size());
+    for (const qsizetype row : m_visibleRows)
+        shown << m_indexed->products().at(row);
+    return shown;
 }
 
 void PosController::setSearchText(const QString& text) {
@@ -178,7 +209,7 @@ void PosController::submitSearch() {
             }
         }
     }
-    if (m_visible.size() == 1) addScanned(m_visible.first());
+    if (m_visibleRows.size() == 1 && m_indexed) addScanned(m_indexed->products().at(m_visibleRows.first()));
 }
 
 void PosController::addScanned(const ProductEntity& product) {

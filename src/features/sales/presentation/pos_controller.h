@@ -75,10 +75,15 @@ public:
     void selectCategory(const std::optional<QString>& categoryId);
 
     // The available products the search and the chips let through, in list order.
-    const QList<ProductEntity>& visibleProducts() const { return m_visible; }
+    QList<ProductEntity> visibleProducts() const;
+    // The same as positions in the held catalogue, without copies.
+    const std::shared_ptr<const ProductSearch>& catalogue() const { return m_indexed; }
+    const QList<qsizetype>& visibleRows() const { return m_visibleRows; }
     bool hasAvailableProducts() const { return m_availableCount > 0; }
     // The icon key of a product's category, none when it has none listed.
     std::optional<QString> categoryIconNameOf(const ProductEntity& product) const;
+    // Icon keys by category id, of every category of the business.
+    const QHash<QString, QString>& categoryIconNames() const { return m_iconNames; }
 
     // The add handler of a card tap, a scan and Enter.
     void add(const ProductEntity& product);
@@ -96,6 +101,7 @@ signals:
 private:
     void follow();
     void rebuild();
+    void refilter();
     void indexBarcodes();
     void addScanned(const ProductEntity& product);
     void feedbackSuccess();
@@ -118,8 +124,9 @@ private:
     std::optional<QString> m_selectedCategory;
     QList<CategoryEntity> m_listed;
     QHash<QString, QString> m_iconNames; // category id -> icon key
-    QList<ProductEntity> m_visible;
+    QList<qsizetype> m_visibleRows;
     qsizetype m_availableCount = 0;
+    bool m_summaryStale = true; // the chips follow the catalogue and categories, not each key
     bool m_restaurant = false;
 
     // Trimmed barcodes of available products: exact lookups and, sorted, the

@@ -31,15 +31,18 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace quorvane {
 
@@ -145,6 +148,8 @@ private:
     std::optional<AppIconKind> m_icon;
 };
 
+} // namespace
+
 // Paints one product card per grid cell.
 class ProductCardDelegate : public QStyledItemDelegate {
 public:
@@ -245,53 +250,181 @@ public:
     }
 };
 
-class ProductGridView : public QListView {
-public:
-    using QListView::QListView;
-    ProductCardDelegate* delegate = nullptr;
+ProductGridView::ProductGridView(QWidget* parent)
+    : QAbstractItemView(parent)
+    , m_delegate(new ProductCardDelegate(this)) {
+    setItemDelegate(m_delegate);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setAutoFillBackground(false);
+}
 
-    void updateCells() {
-        const int columns = productGridCrossAxisCount(this);
-        const int width = viewport()->width();
-        const int cellWidth = std::max(80, width / std::max(1, columns));
-        const QSize cell(cellWidth, int(std::round((cellWidth - kGridSpacing) / kCellAspect)) + kGridSpacing);
-        if (delegate->cell == cell) return;
-        delegate->cell = cell;
-        setGridSize(cell);
+void ProductGridView::updateCells() {
+    const int columns = productGridCrossAxisCount(this);
+    const int width = viewport()->width();
+    const int cellWidth = std::max(80, width / std::max(1, columns));
+    const QSize cell(cellWidth, int(std::round((cellWidth - kGridSpacing) / kCellAspect)) + kGridSpacing);
+    if (m_delegate->cell == cell && m_columns == columns) return;
+    m_delegate->cell = cell;
+    m_cell = cell;
+    m_columns = columns;
+    updateGeometries();
+    viewport()->update();
+}
+
+QRect ProductGridView::cellRect(int row) const {
+    const int column = row % m_columns;
+    const int line = row / m_columns;
+    const int x =
+        isRightToLeft() ? viewport()->width() - (column + 1) * m_cell.width() : column * m_cell.width();
+    return {x, line * m_cell.height(), m_cell.width(), m_cell.height()};
+}
+
+QRect ProductGridView::visualRect(const QModelIndex& index) const {
+    if (!index.isValid()) return {};
+    return cellRect(index.row()).translated(0, -verticalOffset());
+}
+
+int ProductGridView::verticalOffset() const {
+    return verticalScrollBar()->value();
+}
+
+void ProductGridView::scrollTo(const QModelIndex& index, ScrollHint) {
+    if (!index.isValid()) return;
+    const QRect rect = cellRect(index.row());
+    QScrollBar* bar = verticalScrollBar();
+    if (rect.top() < bar->value()) {
+        bar->setValue(rect.top());
+    } else if (rect.bottom() > bar->value() + viewport()->height()) {
+        bar->setValue(rect.bottom() - viewport()->height() + 1);
     }
+}
 
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QListView::resizeEvent(event);
-        updateCells();
+QModelIndex ProductGridView::indexAt(const QPoint& point) const {
+    if (!model() || m_cell.isEmpty()) return {};
+    const int y = point.y() + verticalOffset();
+    int column = point.x() / m_cell.width();
+    if (isRightToLeft()) column = (viewport()->width() - point.x()) / m_cell.width();
+    if (point.x() < 0 || column >= m_columns || y < 0) return {};
+    const int row = (y / m_cell.height()) * m_columns + column;
+    if (row >= model()->rowCount(rootIndex())) return {};
+    return model()->index(row, 0, rootIndex());
+}
+
+QModelIndex ProductGridView::moveCursor(CursorAction action, Qt::KeyboardModifiers) {
+    if (!model()) return {};
+    const int count = model()->rowCount(rootIndex());
+    if (count == 0) return {};
+    int row = currentIndex().isValid() ? currentIndex().row() : 0;
+    const int page = std::max(1, viewport()->height() / std::max(1, m_cell.height())) * m_columns;
+    const int step = isRightToLeft() ? -1 : 1;
+    switch (action) {
+    case MoveLeft:
+        row -= step;
+        break;
+    case MoveRight:
+        row += step;
+        break;
+    case MoveUp:
+        row -= m_columns;
+        break;
+    case MoveDown:
+        row += m_columns;
+        break;
+    case MovePageUp:
+        row -= page;
+        break;
+    case MovePageDown:
+        row += page;
+        break;
+    case MoveHome:
+        row = 0;
+        break;
+    case MoveEnd:
+        row = count - 1;
+        break;
+    case MoveNext:
+        row += 1;
+        break;
+    case MovePrevious:
+        row -= 1;
+        break;
     }
-};
+    return model()->index(std::clamp(row, 0, count - 1), 0, rootIndex());
+}
 
-} // namespace
+void ProductGridView::updateGeometries() {
+    const int count = model() ? model()->rowCount(rootIndex()) : 0;
+    const int lines = (count + m_columns - 1) / std::max(1, m_columns);
+    QScrollBar* bar = verticalScrollBar();
+    bar->setSingleStep(std::max(1, m_cell.height() / 4));
+    bar->setPageStep(viewport()->height());
+    bar->setRange(0, std::max(0, lines * m_cell.height() - viewport()->height()));
+    QAbstractItemView::updateGeometries();
+}
+
+void ProductGridView::paintEvent(QPaintEvent* event) {
+    if (!model()) return;
+    QPainter painter(viewport());
+    const int count = model()->rowCount(rootIndex());
+    const int top = verticalOffset() + event->rect().top();
+    const int bottom = verticalOffset() + event->rect().bottom();
+    const int firstLine = std::max(0, top / std::max(1, m_cell.height()));
+    const int lastLine = bottom / std::max(1, m_cell.height());
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    for (int line = firstLine; line <= lastLine; ++line) {
+        for (int column = 0; column < m_columns; ++column) {
+            const int row = line * m_columns + column;
+            if (row >= count) return;
+            const QModelIndex index = model()->index(row, 0, rootIndex());
+            option.rect = visualRect(index);
+            option.state = QStyle::State_None;
+            if (index.flags().testFlag(Qt::ItemIsEnabled)) option.state |= QStyle::State_Enabled;
+            if (index == currentIndex() && hasFocus()) option.state |= QStyle::State_HasFocus;
+            itemDelegateForIndex(index)->paint(&painter, option, index);
+        }
+    }
+}
+
+void ProductGridView::resizeEvent(QResizeEvent* event) {
+    QAbstractItemView::resizeEvent(event);
+    updateCells();
+    updateGeometries();
+}
+
+static ProductGridModel::Look lookOf(const PosController& controller) {
+    ProductGridModel::Look look;
+    if (const auto& business = controller.business()) {
+        look.currency = business->currency;
+        look.blockSaleWhenOutOfStock = business->blockSaleWhenOutOfStock;
+    }
+    look.restaurant = controller.isRestaurant();
+    look.iconNames = controller.categoryIconNames();
+    return look;
+}
 
 ProductGridModel::ProductGridModel(QObject* parent)
     : QAbstractListModel(parent) {}
 
-void ProductGridModel::setProducts(const QList<ProductEntity>& products, const PosController& controller) {
+void ProductGridModel::setProducts(std::shared_ptr<const ProductSearch> catalogue, QList<qsizetype> rows,
+                                   Look look) {
     beginResetModel();
-    m_products = products;
-    m_icons.resize(products.size());
-    for (qsizetype i = 0; i < products.size(); ++i)
-        m_icons[i] = int(categoryIcon(controller.categoryIconNameOf(products.at(i))));
-    const auto& business = controller.business();
-    m_currency = business ? business->currency : QString();
-    m_block = business && business->blockSaleWhenOutOfStock;
-    m_restaurant = controller.isRestaurant();
+    m_catalogue = std::move(catalogue);
+    m_rows = m_catalogue ? std::move(rows) : QList<qsizetype>();
+    m_look = std::move(look);
     endResetModel();
 }
 
 void ProductGridModel::setTexts(const AppLocalizations& texts) {
     m_texts = texts;
-    if (!m_products.isEmpty()) emit dataChanged(index(0), index(int(m_products.size()) - 1));
+    if (!m_rows.isEmpty()) emit dataChanged(index(0), index(int(m_rows.size()) - 1));
 }
 
 int ProductGridModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(m_products.size());
+    return parent.isValid() ? 0 : int(m_rows.size());
 }
 
 bool ProductGridModel::outOfStock(const ProductEntity& product) const {
@@ -299,7 +432,7 @@ bool ProductGridModel::outOfStock(const ProductEntity& product) const {
 }
 
 bool ProductGridModel::stockHidden(const ProductEntity& product) const {
-    return m_restaurant && !product.tracksStock;
+    return m_look.restaurant && !product.tracksStock;
 }
 
 QString ProductGridModel::stockText(const ProductEntity& product) const {
@@ -310,7 +443,7 @@ QString ProductGridModel::stockText(const ProductEntity& product) const {
 }
 
 QVariant ProductGridModel::imageOf(int row) const {
-    const ProductEntity& product = m_products.at(row);
+    const ProductEntity& product = productAt(row);
     const auto path = LocalAssetPaths::normalizeStoredPath(product.image);
     if (!path || LocalAssetPaths::isSyncAssetMarker(*path)) return {};
     if (const auto it = m_images.constFind(*path); it != m_images.cend()) return *it;
@@ -320,8 +453,8 @@ QVariant ProductGridModel::imageOf(int row) const {
         const QString key = *path;
         loadStoredImage(key).then(self, [self, key](const LoadedStoredImage& loaded) {
             self->m_images.insert(key, loaded.path ? loaded.image : QImage());
-            if (!self->m_products.isEmpty())
-                emit self->dataChanged(self->index(0), self->index(int(self->m_products.size()) - 1),
+            if (!self->m_rows.isEmpty())
+                emit self->dataChanged(self->index(0), self->index(int(self->m_rows.size()) - 1),
                                        {ImageRole});
         });
     }
@@ -329,27 +462,33 @@ QVariant ProductGridModel::imageOf(int row) const {
 }
 
 QVariant ProductGridModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= m_products.size()) return {};
-    const ProductEntity& product = m_products.at(index.row());
+    if (!index.isValid() || index.row() >= m_rows.size()) return {};
+    const ProductEntity& product = productAt(index.row());
     switch (role) {
     case Qt::DisplayRole:
         return product.name;
     case ProductIdRole:
         return product.id;
     case PriceTextRole:
-        return formatMoney(m_currency, product.price);
+        return formatMoney(m_look.currency, product.price);
     case StockTextRole:
         return stockHidden(product) ? QVariant() : QVariant(stockText(product));
     case OutOfStockRole:
         return outOfStock(product);
-    case IconRole:
-        return m_icons.value(index.row());
+    case IconRole: {
+        std::optional<QString> key;
+        if (product.categoryId) {
+            const auto it = m_look.iconNames.constFind(*product.categoryId);
+            if (it != m_look.iconNames.cend()) key = *it;
+        }
+        return int(categoryIcon(key));
+    }
     case ImageRole:
         return imageOf(index.row());
     case Qt::UserRole: // the stacked-layers icon of a stock-tracked product
         return product.tracksStock && !product.isService;
     case Qt::AccessibleTextRole: {
-        QStringList parts{product.name, formatMoney(m_currency, product.price)};
+        QStringList parts{product.name, formatMoney(m_look.currency, product.price)};
         if (!stockHidden(product)) parts << stockText(product);
         return parts.join(QStringLiteral(", "));
     }
@@ -359,9 +498,9 @@ QVariant ProductGridModel::data(const QModelIndex& index, int role) const {
 }
 
 Qt::ItemFlags ProductGridModel::flags(const QModelIndex& index) const {
-    if (!index.isValid()) return Qt::NoItemFlags;
-    const ProductEntity& product = m_products.at(index.row());
-    if (m_block && outOfStock(product)) return Qt::NoItemFlags;
+    if (!index.isValid() || index.row() >= m_rows.size()) return Qt::NoItemFlags;
+    const ProductEntity& product = productAt(index.row());
+    if (m_look.blockSaleWhenOutOfStock && outOfStock(product)) return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
 
@@ -516,28 +655,14 @@ PosScreen::PosScreen(AppScope& scope, ShellSession& session, Actions actions, QW
 
     m_gridStack = new QStackedWidget(m_pane);
     m_model = new ProductGridModel(this);
-    auto* gridView = new ProductGridView(m_gridStack);
-    gridView->delegate = new ProductCardDelegate(gridView);
-    gridView->setItemDelegate(gridView->delegate);
-    m_grid = gridView;
+    m_grid = new ProductGridView(m_gridStack);
     m_grid->setObjectName(QStringLiteral("posGrid"));
     m_grid->setModel(m_model);
-    m_grid->setViewMode(QListView::ListMode);
-    m_grid->setFlow(QListView::LeftToRight);
-    m_grid->setWrapping(true);
-    m_grid->setResizeMode(QListView::Adjust);
-    m_grid->setUniformItemSizes(true);
-    m_grid->setMovement(QListView::Static);
-    m_grid->setSelectionMode(QAbstractItemView::NoSelection);
-    m_grid->setFrameShape(QFrame::NoFrame);
-    m_grid->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_grid->setMouseTracking(true);
-    m_grid->viewport()->setAutoFillBackground(false);
-    connect(m_grid, &QListView::clicked, this, [this](const QModelIndex& index) {
+    connect(m_grid, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         if (!index.isValid() || !index.flags().testFlag(Qt::ItemIsEnabled)) return;
         m_controller->add(m_model->productAt(index.row()));
     });
-    connect(m_grid, &QListView::activated, this, [this](const QModelIndex& index) {
+    connect(m_grid, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
         // Enter on a focused card; a click already went through clicked().
         if (!index.isValid() || !index.flags().testFlag(Qt::ItemIsEnabled) || !m_grid->hasFocus()) return;
         if (QApplication::mouseButtons() != Qt::NoButton) return;
@@ -577,6 +702,10 @@ PosScreen::PosScreen(AppScope& scope, ShellSession& session, Actions actions, QW
     screenReady();
     const auto* first = m_business.value().usableValue();
     m_controller->setBusiness(first ? *first : std::nullopt);
+}
+
+ProductGridView* PosScreen::grid() const {
+    return m_grid;
 }
 
 PosScreen::~PosScreen() {
@@ -769,8 +898,8 @@ void PosScreen::syncChips() {
 void PosScreen::syncGrid() {
     const AppLocalizations texts = textsFor(this);
     m_model->setTexts(texts);
-    m_model->setProducts(m_controller->visibleProducts(), *m_controller);
-    if (!m_controller->visibleProducts().isEmpty()) {
+    m_model->setProducts(m_controller->catalogue(), m_controller->visibleRows(), lookOf(*m_controller));
+    if (!m_controller->visibleRows().isEmpty()) {
         m_gridStack->setCurrentWidget(m_grid);
         return;
     }
@@ -800,7 +929,7 @@ void PosScreen::syncLayout() {
     m_cartButton->setVisible(!side);
     m_floating->setVisible(!side && hasData);
     m_pane->layout()->setContentsMargins(screenPadding(this));
-    if (auto* view = dynamic_cast<ProductGridView*>(m_grid)) view->updateCells();
+    m_grid->updateCells();
     placeFloatingButton();
     if (side && m_sheet) m_sheet->dismiss();
 }

@@ -5,14 +5,15 @@
 #include "features/sales/presentation/pos_controller.h"
 #include "l10n/app_localizations.h"
 
+#include <QAbstractItemView>
 #include <QAbstractListModel>
+#include <QHash>
 #include <QPointer>
 
 #include <functional>
 
 class QLabel;
 class QLineEdit;
-class QListView;
 class QStackedWidget;
 class QHBoxLayout;
 
@@ -24,6 +25,41 @@ class AppIconButton;
 class AppScope;
 class CartPanel;
 class ShellSession;
+class ProductCardDelegate;
+
+// The product cards in rows: as many columns as the window's width allows,
+// each card a little taller than wide. Positions are worked out from the row
+// number, so a catalogue of any size lays out at once.
+class ProductGridView : public QAbstractItemView {
+    Q_OBJECT
+public:
+    explicit ProductGridView(QWidget* parent = nullptr);
+    void updateCells();
+    QSize cellSize() const { return m_cell; }
+    int columns() const { return m_columns; }
+
+    QRect visualRect(const QModelIndex& index) const override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    QModelIndex indexAt(const QPoint& point) const override;
+
+protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    int horizontalOffset() const override { return 0; }
+    int verticalOffset() const override;
+    bool isIndexHidden(const QModelIndex&) const override { return false; }
+    void setSelection(const QRect&, QItemSelectionModel::SelectionFlags) override {}
+    QRegion visualRegionForSelection(const QItemSelection&) const override { return {}; }
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void updateGeometries() override;
+
+private:
+    QRect cellRect(int row) const; // in content coordinates
+
+    ProductCardDelegate* m_delegate;
+    QSize m_cell{160, 180};
+    int m_columns = 2;
+};
 
 // "99+" from 100 on, nothing at 0.
 QString countBadgeText(int count);
@@ -43,14 +79,23 @@ public:
         ImageRole
     };
 
+    // How the cards of one business look.
+    struct Look {
+        QString currency;
+        bool blockSaleWhenOutOfStock = false;
+        bool restaurant = false;
+        QHash<QString, QString> iconNames; // category id -> icon key
+    };
+
     explicit ProductGridModel(QObject* parent = nullptr);
-    void setProducts(const QList<ProductEntity>& products, const PosController& controller);
+    // The rows of catalogue to show, in order.
+    void setProducts(std::shared_ptr<const ProductSearch> catalogue, QList<qsizetype> rows, Look look);
     void setTexts(const AppLocalizations& texts);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
-    const ProductEntity& productAt(int row) const { return m_products.at(row); }
+    const ProductEntity& productAt(int row) const { return m_catalogue->products().at(m_rows.at(row)); }
 
 private:
     QString stockText(const ProductEntity& product) const;
@@ -58,12 +103,10 @@ private:
     bool stockHidden(const ProductEntity& product) const;
     QVariant imageOf(int row) const;
 
-    QList<ProductEntity> m_products;
-    QList<int> m_icons; // AppIconKind of each product's category
+    std::shared_ptr<const ProductSearch> m_catalogue;
+    QList<qsizetype> m_rows;
+    Look m_look;
     AppLocalizations m_texts{AppLanguage::en};
-    QString m_currency;
-    bool m_block = false;
-    bool m_restaurant = false;
     mutable QHash<QString, QImage> m_images;
     mutable QSet<QString> m_requested;
 };
@@ -86,7 +129,7 @@ public:
     PosController& controller() const { return *m_controller; }
     void setActions(Actions actions);
     QLineEdit* searchField() const { return m_search; }
-    QListView* grid() const { return m_grid; }
+    ProductGridView* grid() const;
     AppBottomSheet* openCartSheet();
 
 protected:
@@ -133,7 +176,7 @@ private:
     QLineEdit* m_search;
     QWidget* m_chipsRow;
     QStackedWidget* m_gridStack;
-    QListView* m_grid;
+    ProductGridView* m_grid;
     ProductGridModel* m_model;
     QLabel* m_gridEmpty;
     QWidget* m_divider;
