@@ -60,7 +60,7 @@ protected:
                      theme.colors.onSecondaryContainer);
         QRect text = rect().adjusted(12 + avatar + 12, 6, -(12 + (m_marked ? 32 : 0)), -6);
         if (rtl) text = rect().adjusted(12 + (m_marked ? 32 : 0), 6, -(12 + avatar + 12), -6);
-        const int align = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+        const int align = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter;
         QFont nameFont = theme.text(AppTextStyle::bodyLarge).font();
         nameFont.setWeight(QFont::DemiBold);
         p.setFont(nameFont);
@@ -323,7 +323,7 @@ void CustomerSelectorRow::paintEvent(QPaintEvent*) {
                  named ? theme.colors.primary : theme.colors.onSurfaceVariant);
     QRect text = rect().adjusted(60, 10, -44, -10);
     if (rtl) text = rect().adjusted(44, 10, -60, -10);
-    const int align = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+    const int align = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter;
     p.setFont(theme.text(AppTextStyle::labelSmall).font());
     p.setPen(theme.colors.onSurfaceVariant);
     p.drawText(QRect(text.left(), text.top(), text.width(), text.height() / 2), align, texts.customer());

@@ -141,7 +141,8 @@ protected:
         f.setBold(on);
         p.setFont(f);
         p.setPen(ink);
-        p.drawText(area, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), text());
+        p.drawText(area, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute,
+                   text());
     }
 
 private:
@@ -200,7 +201,7 @@ public:
         p->restore();
 
         const bool rtl = option.direction == Qt::RightToLeft;
-        const int align = rtl ? Qt::AlignRight : Qt::AlignLeft;
+        const int align = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;
         qreal y = imageRect.bottom() + 6;
         QFont nameFont = theme.text(AppTextStyle::titleSmall).font();
         p->setFont(nameFont);
@@ -736,6 +737,11 @@ void PosScreen::restyle() {
     const AppThemeData& theme = appTheme();
     styleLabel(m_title, theme.text(AppTextStyle::titleMedium), theme.colors.onSurface);
     styleLabel(m_subtitle, theme.text(AppTextStyle::bodySmall), theme.colors.onSurfaceVariant);
+    // A Latin business name would otherwise start at the left of a right-to-left bar.
+    const Qt::Alignment leading =
+        (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;
+    m_title->setAlignment(leading | Qt::AlignVCenter);
+    m_subtitle->setAlignment(leading | Qt::AlignVCenter);
     styleBadge(m_openOrdersBadge);
     styleBadge(m_cartBadge);
     styleBadge(m_floatingBadge);
