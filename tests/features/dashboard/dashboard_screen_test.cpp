@@ -1,5 +1,7 @@
 #include "features/dashboard/presentation/dashboard_screen.h"
 
+#include "core/database/app_database.h"
+#include "core/utils/uuid.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_combo_box.h"
 #include "core/widgets/app_error_panel.h"
@@ -7,9 +9,12 @@
 #include "features/business/business_selection.h"
 #include "features/dashboard/presentation/dashboard_business_bar.h"
 #include "features/dashboard/presentation/dashboard_widgets.h"
+#include "features/sales/sales_providers.h"
 #include "features/shell/presentation/shell_session.h"
+#include "support/app_scope_fixture.h"
 #include "support/fake_clock.h"
 #include "support/fake_scheduler.h"
+#include "support/wait.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -368,6 +373,69 @@ TEST_F(DashboardScreenTest, BusinessNamesAndThePairingCodeStayPlainText) {
     auto* subtitle = pairing->findChild<QLabel*>("tileSubtitle");
     EXPECT_EQ(subtitle->text(), "<i>AB2CD3EF45</i>");
     EXPECT_EQ(subtitle->textFormat(), Qt::PlainText);
+}
+
+// The whole scope over a real database: what the counter does reaches the
+// open dashboard.
+class DashboardLiveTest : public AppScopeTest {
+protected:
+    DashboardLiveTest()
+        : AppScopeTest(AppConfig::restaurant()) {}
+
+    QStringList cardValues() const {
+        QStringList values;
+        for (StatCard* card : screen->statCards()->cards())
+            values.append(card->data().value);
+        return values;
+    }
+    QString sell(double total, double paid) {
+        const bool credit = paid < total;
+        SaleDraft sale{.businessId = businessId,
+                       .lines = {{productId, QStringLiteral("Soup"), total, 1}},
+                       .payments = {{credit ? QStringLiteral("Credit") : QStringLiteral("Cash"), total}},
+                       .paidAmount = paid,
+                       .saleType = credit ? QStringLiteral("credit") : QStringLiteral("cash"),
+                       .customerId = std::nullopt,
+                       .userId = std::nullopt};
+        return scope[salesRepositoryProvider].read()->completeSale(sale).result();
+    }
+
+    FakeShellSession session;
+    QString businessId;
+    QString productId;
+    std::unique_ptr<DashboardScreen> screen;
+};
+
+TEST_F(DashboardLiveTest, SalesReachTheFiguresAndTheBannerWithoutARefresh) {
+    businessId = addBusiness(QStringLiteral("Harbour Bistro")).businessId;
+    session.signIn(StaffRole::admin);
+    screen = std::make_unique<DashboardScreen>(scope, session);
+    screen->resize(1000, 800);
+    screen->show();
+    ASSERT_TRUE(waitUntil([&] {
+        return cardValues() == QStringList{"0", "$0.00", "0", "0"};
+    })) << cardValues().join(' ').toStdString();
+
+    auto product =
+        ProductsCompanion::insert(businessId, QStringLiteral("Soup"), 12, clock.now(), clock.now());
+    productId = generateUuid();
+    product.id = productId;
+    product.stockQty = 40;
+    db().products().insert(product).waitForFinished();
+    sell(12, 12);
+    EXPECT_TRUE(waitUntil([&] {
+        return cardValues() == QStringList{"1", "$12.00", "1", "0"};
+    })) << cardValues().join(' ').toStdString();
+    EXPECT_FALSE(screen->debtBanner()->isVisible());
+
+    const QString credit = sell(20, 5);
+    ASSERT_TRUE(waitUntil([&] { return screen->debtBanner()->isVisible(); }));
+    EXPECT_EQ(screen->debtBanner()->amountText(), "$15.00");
+
+    // A refunded part-paid sale is owed by nobody.
+    scope[salesRepositoryProvider].read()->refundSale(businessId, credit, std::nullopt).waitForFinished();
+    EXPECT_TRUE(waitUntil([&] { return !screen->debtBanner()->isVisible(); }));
+    screen.reset();
 }
 
 TEST(StatCardGridLayout, ColumnsFollowTheAvailableWidth) {

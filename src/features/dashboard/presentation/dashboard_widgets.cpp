@@ -34,6 +34,8 @@ QLabel* plainLabel(QWidget* parent, bool wrap) {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(wrap);
+    // Inside a button a label would take the button's text colour.
+    label->setForegroundRole(QPalette::WindowText);
     return label;
 }
 
@@ -51,6 +53,7 @@ ElidedLabel::ElidedLabel(QWidget* parent)
     : QLabel(parent) {
     setTextFormat(Qt::PlainText);
     setWordWrap(false);
+    setForegroundRole(QPalette::WindowText);
 }
 
 QSize ElidedLabel::minimumSizeHint() const {
