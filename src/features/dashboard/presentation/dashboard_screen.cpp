@@ -305,6 +305,8 @@ void DashboardScreen::restyle() {
     title.weight = 700;
     styleLabel(m_title, title, theme.colors.onSurface);
     styleLabel(m_appName, theme.text(AppTextStyle::labelSmall), theme.colors.onSurfaceVariant);
+    alignToPage(m_title);
+    alignToPage(m_appName);
     styleLabel(m_noBusinessTitle, theme.text(AppTextStyle::titleMedium), theme.colors.onSurface);
     styleLabel(m_noBusinessHint, theme.text(AppTextStyle::bodyMedium), theme.colors.onSurfaceVariant);
 }

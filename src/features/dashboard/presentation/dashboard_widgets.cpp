@@ -49,6 +49,11 @@ void paintFocusRing(QPainter& painter, const QRectF& rect, qreal radius) {
 
 } // namespace
 
+void alignToPage(QLabel* label) {
+    const Qt::Alignment edge = label->layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+    label->setAlignment(edge | Qt::AlignAbsolute | (label->alignment() & Qt::AlignVertical_Mask));
+}
+
 ElidedLabel::ElidedLabel(QWidget* parent)
     : QLabel(parent) {
     setTextFormat(Qt::PlainText);
@@ -308,6 +313,8 @@ void OutstandingDebtBanner::restyle() {
     amount.weight = 700;
     styleLabel(m_amount, amount, theme.colors.error);
     styleLabel(m_caption, theme.text(AppTextStyle::bodySmall), theme.colors.onErrorContainer);
+    for (QLabel* label : {m_title, m_caption})
+        alignToPage(label);
     update();
 }
 
@@ -342,6 +349,8 @@ void SectionHeading::restyle() {
     title.weight = 700;
     styleLabel(m_title, title, theme.colors.onSurface);
     styleLabel(m_subtitle, theme.text(AppTextStyle::bodySmall), theme.colors.onSurfaceVariant);
+    for (QLabel* label : {m_title, m_subtitle})
+        alignToPage(label);
 }
 
 namespace {
@@ -410,6 +419,8 @@ void ManagementTile::restyle() {
     title.weight = 700;
     styleLabel(m_title, title, theme.colors.onSurface);
     styleLabel(m_subtitle, theme.text(AppTextStyle::bodySmall), theme.colors.onSurfaceVariant);
+    for (QLabel* label : {m_title, m_subtitle})
+        alignToPage(label);
     update();
 }
 

@@ -12,6 +12,10 @@ class QGridLayout;
 
 namespace quorvane {
 
+// Starts a label at the reading edge of its page, also for Latin text (a
+// business name, a code) in a right-to-left page.
+void alignToPage(QLabel* label);
+
 // One line of plain text, cut with an ellipsis when it does not fit.
 class ElidedLabel : public QLabel {
     Q_OBJECT
