@@ -1,6 +1,6 @@
 // Today's figures of a year-old store (100,000 closed sales): how long the
 // dashboard waits for its first figures, and for new ones after a sale,
-// against the same two aggregate queries run raw on the same file.
+// against the same aggregate queries run raw on the same file.
 
 #include "core/database/daos/sale_dao.h"
 #include "features/dashboard/data/dashboard_repository_impl.h"
@@ -24,19 +24,19 @@ LargeStore& store() {
     return large;
 }
 
-// The two aggregates the figures come from, for today, on a connection of their own.
+// The aggregates the figures come from, for today, on a connection of their own.
 double rawFiguresSeconds() {
     static const double seconds = [] {
         sqlite3* db = nullptr;
         if (sqlite3_open_v2(store().filePath().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) !=
             SQLITE_OK)
             throw std::runtime_error("cannot open the bench store");
-        RawStatement sales(
-            db, "SELECT count(CASE WHEN created_at >= ?2 AND created_at < ?3 THEN 1 END), "
-                "coalesce(sum(CASE WHEN created_at >= ?2 AND created_at < ?3 THEN final_amount END), 0), "
-                "coalesce(sum(CASE WHEN refunded_at IS NULL AND payment_status IN ('partial', 'unpaid') "
-                "THEN balance_amount END), 0) "
-                "FROM sales WHERE business_id = ?1 AND order_status = 'closed'");
+        RawStatement today(
+            db, "SELECT count(*), coalesce(sum(final_amount), 0) FROM sales WHERE business_id = ?1 "
+                "AND order_status = 'closed' AND created_at >= ?2 AND created_at < ?3");
+        RawStatement owed(db, "SELECT coalesce(sum(balance_amount), 0) FROM sales WHERE business_id = ?1 "
+                              "AND order_status = 'closed' AND refunded_at IS NULL "
+                              "AND payment_status IN ('partial', 'unpaid')");
         RawStatement products(db, "SELECT count(*), count(CASE WHEN tracks_stock = 1 AND is_service = 0 AND "
                                   "stock_qty <= ?2 THEN 1 END) FROM products WHERE business_id = ?1");
         const QByteArray business = store().businessId().toUtf8();
@@ -45,10 +45,14 @@ double rawFiguresSeconds() {
         for (int i = 0; i < 15; ++i) {
             QElapsedTimer timer;
             timer.start();
-            sales.text(1, business).integer(2, todayStart).integer(3, todayStart + 86'400);
-            benchmark::DoNotOptimize(sales.step());
-            benchmark::DoNotOptimize(sqlite3_column_int64(sales.get(), 1));
-            sales.reset();
+            today.text(1, business).integer(2, todayStart).integer(3, todayStart + 86'400);
+            benchmark::DoNotOptimize(today.step());
+            benchmark::DoNotOptimize(sqlite3_column_int64(today.get(), 1));
+            today.reset();
+            owed.text(1, business);
+            benchmark::DoNotOptimize(owed.step());
+            benchmark::DoNotOptimize(sqlite3_column_int64(owed.get(), 0));
+            owed.reset();
             products.text(1, business).integer(2, 5);
             benchmark::DoNotOptimize(products.step());
             benchmark::DoNotOptimize(sqlite3_column_int64(products.get(), 1));
