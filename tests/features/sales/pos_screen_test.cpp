@@ -3,6 +3,7 @@
 #include "core/widgets/app_bottom_sheet.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_snack_bar.h"
+#include "features/restaurant/restaurant_providers.h"
 #include "features/sales/presentation/cart_panel.h"
 #include "features/shell/presentation/shell_session.h"
 #include "pos_fixture.h"
@@ -170,6 +171,112 @@ TEST_F(PosScreenTest, EmptyStatesTellNoProductsFromNoMatches) {
     ASSERT_TRUE(waitUntil([&] { return screen->grid()->model()->rowCount() == 1; }));
     QTest::keyClicks(screen->searchField(), "zzz");
     EXPECT_EQ(empty->text(), "No products match your search.");
+}
+
+} // namespace
+
+namespace {
+
+class Waiter : public Session {
+public:
+    std::optional<StaffEntity> currentStaff() const override {
+        return StaffEntity{QStringLiteral("waiter-7"), QString(), QStringLiteral("Wes"), StaffRole::waiter,
+                           true};
+    }
+};
+
+class RestaurantPosTest : public PosTest {
+protected:
+    RestaurantPosTest()
+        : PosTest(AppConfig::restaurant()) {}
+
+    // Open orders the test sets by hand; each feed remembers whose orders it counts.
+    void SetUp() override {
+        PosTest::SetUp();
+        scope.overrideWith(openOrdersProvider,
+                           std::make_shared<Family<OpenOrdersKey, QList<SaleEntity>>>(
+                               QStringLiteral("openOrdersProvider"),
+                               [this](const OpenOrdersKey& key, LiveSink<QList<SaleEntity>> sink) {
+                                   keys << key;
+                                   sinks << sink;
+                                   return LiveSubscription();
+                               },
+                               scheduler));
+    }
+    void publish(int count) {
+        for (const auto& sink : sinks)
+            sink.data(QList<SaleEntity>(count));
+        QCoreApplication::processEvents();
+    }
+
+    QList<OpenOrdersKey> keys;
+    QList<LiveSink<QList<SaleEntity>>> sinks;
+};
+
+TEST_F(RestaurantPosTest, TheOpenOrdersBadgeCountsTheWaitersOwnOrdersUpTo99Plus) {
+    addProduct({QStringLiteral("Soup")});
+    Waiter waiter;
+    QWidget window;
+    window.resize(1280, 800);
+    auto* screen = new PosScreen(scope, waiter, {}, &window);
+    screen->resize(window.size());
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return !keys.isEmpty(); }));
+    EXPECT_EQ(keys.last(), OpenOrdersKey(businessId, QStringLiteral("waiter-7")));
+    auto* badge = screen->findChild<QLabel*>(QStringLiteral("posOpenOrdersBadge"));
+    const std::pair<int, const char*> counts[] = {{3, "3"}, {100, "99+"}, {0, ""}};
+    for (const auto& [count, text] : counts) {
+        publish(count);
+        EXPECT_EQ(badge->isVisibleTo(screen), count > 0) << count;
+        EXPECT_EQ(badge->text(), text);
+    }
+    EXPECT_EQ(screen->findChild<AppButton*>(QStringLiteral("cartMainButton"))->text(), "Send to kitchen");
+}
+
+TEST_F(PosScreenTest, KeyboardAloneReachesACardAndAddsIt) {
+    addProduct({QStringLiteral("Cola")});
+    addProduct({QStringLiteral("Tea")});
+    open(1280);
+    window.activateWindow();
+    screen->grid()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(screen->grid(), Qt::Key_Right);
+    QTest::keyClick(screen->grid(), Qt::Key_Return);
+    EXPECT_EQ(cartUnits(screen->controller()), QStringList({"Tea"}));
+    QTest::keyClick(screen->grid(), Qt::Key_Left);
+    QTest::keyClick(screen->grid(), Qt::Key_Enter);
+    EXPECT_EQ(cartUnits(screen->controller()), QStringList({"Tea", "Cola"}));
+}
+
+TEST_F(PosScreenTest, ChipsFilterTheGridAndTakeSpaceLikeButtons) {
+    const QString drinks = addCategory(QStringLiteral("Drinks"), QStringLiteral("drinks"));
+    addProduct({QStringLiteral("Cola"), std::nullopt, 5, true, drinks});
+    addProduct({QStringLiteral("Soap")});
+    open(1280);
+    ASSERT_TRUE(waitUntil([&] { return screen->findChild<QAbstractButton*>(QStringLiteral("posChip")); }));
+    auto* chip = screen->findChild<QAbstractButton*>(QStringLiteral("posChip"));
+    chip->setFocus();
+    QTest::keyClick(chip, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return screen->grid()->model()->rowCount() == 1; }));
+    EXPECT_EQ(screen->grid()->model()->index(0, 0).data().toString(), "Cola");
+    QTest::mouseClick(screen->findChild<QAbstractButton*>(QStringLiteral("posChipAll")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return screen->grid()->model()->rowCount() == 2; }));
+}
+
+class NoBusinessTest : public AppScopeTest {};
+
+TEST_F(NoBusinessTest, WithoutABusinessOnlyTheEmptyStateShows) {
+    FakePlatform platform;
+    Session session;
+    QWidget window;
+    auto* screen = new PosScreen(scope, session, {}, &window);
+    window.resize(1000, 700);
+    window.show();
+    QCoreApplication::processEvents();
+    auto* body = screen->findChild<QStackedWidget*>(QStringLiteral("posBody"));
+    EXPECT_EQ(body->currentWidget()->objectName(), "posNoBusiness");
+    EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("posAppBar"))->isVisible());
+    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("posNoBusinessTitle"))->text(),
+              "Add a business to start selling");
 }
 
 } // namespace
