@@ -52,6 +52,21 @@ static void BM_ReceiptPdf(benchmark::State& state) {
 }
 BENCHMARK(BM_ReceiptPdf)->ArgName("classic_modern_minimal")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
+// Measuring and laying out alone, without writing the file.
+static void BM_ReceiptPdfLayout(benchmark::State& state) {
+    const ReceiptData receipt = fiftyLineReceipt();
+    const auto layout = ReceiptTemplate(state.range(0));
+    for (auto _ : state) {
+        const pdf::PdfDocument document =
+            buildReceiptPdfDocument(receipt, std::nullopt, layout, kReceiptRoll80Width);
+        benchmark::DoNotOptimize(document.pageHeight());
+    }
+}
+BENCHMARK(BM_ReceiptPdfLayout)
+    ->ArgName("classic_modern_minimal")
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond);
+
 // The raw work: the same number of text lines drawn straight onto a PDF
 // writer, without measuring or layout.
 static void BM_RawPdfText(benchmark::State& state) {

@@ -97,11 +97,14 @@ public:
     }
 
     double naturalWidth() const override {
-        const Measure measure(m_style);
-        double widest = 0;
-        for (const QString& paragraph : m_text.split(u'\n'))
-            widest = std::max(widest, measure.width(paragraph));
-        return std::ceil(widest * 100) / 100;
+        if (m_naturalWidth < 0) {
+            const Measure measure(m_style);
+            double widest = 0;
+            for (const QString& paragraph : m_text.split(u'\n'))
+                widest = std::max(widest, measure.width(paragraph));
+            m_naturalWidth = std::ceil(widest * 100) / 100;
+        }
+        return m_naturalWidth;
     }
 
     void paint(QPainter& painter, double x, double y) const override {
@@ -121,6 +124,11 @@ public:
 
 private:
     void wrap(const QString& paragraph, double width, const Measure& measure) {
+        // Most receipt lines fit whole: one measurement instead of one per word.
+        if (const double whole = measure.width(paragraph); whole <= width) {
+            m_lines.append({paragraph, whole});
+            return;
+        }
         const QStringList words = paragraph.split(u' ');
         QString current;
         for (const QString& word : words) {
@@ -149,6 +157,7 @@ private:
     TextStyle m_style;
     Align m_align;
     double m_width = 0;
+    mutable double m_naturalWidth = -1;
     double m_lineBox = 0;
     double m_ascent = 0;
     double m_descent = 0;
