@@ -40,6 +40,10 @@ TEST(PosBadges, FloatingCartLabelShowsTheSubtotalOnlyWhenAboveZero) {
     EXPECT_EQ(floatingCartLabel(texts, cart, "USD"), QString::fromUtf8("Cart (2)  \u00B7  $3.98"));
     cart.lines = {CartLine{"a", "Water", 0, 3}, CartLine{"b", "Bag", 0, 1}};
     EXPECT_EQ(floatingCartLabel(texts, cart, "USD"), "Cart (2)");
+    // In Arabic the amount is isolated so it is not turned around.
+    cart.lines = {CartLine{"a", "Tea", 1.99, 1}};
+    EXPECT_TRUE(floatingCartLabel(AppLocalizations(AppLanguage::ar), cart, "USD")
+                    .endsWith(QString(QChar(0x2066)) + "$1.99" + QChar(0x2069)));
 }
 
 class PosScreenTest : public PosTest {

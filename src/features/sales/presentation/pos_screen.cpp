@@ -56,7 +56,10 @@ QString floatingCartLabel(const AppLocalizations& texts, const CartState& cart, 
     if (cart.lines.isEmpty()) return texts.cart();
     const QString counted = texts.cartWithCount(cart.lines.size());
     if (cart.subtotalMinor() <= 0) return counted;
-    return counted + QStringLiteral("  \u00B7  ") + formatMoney(currency, cart.subtotal());
+    QString amount = formatMoney(currency, cart.subtotal());
+    // Inside right-to-left text the amount keeps its own order ("$3.98", not "3.98$").
+    if (texts.appLanguage() == AppLanguage::ar) amount = QChar(0x2066) + amount + QChar(0x2069);
+    return counted + QStringLiteral("  \u00B7  ") + amount;
 }
 
 namespace {
@@ -71,19 +74,42 @@ QLabel* plainLabel(const QString& name, QWidget* parent) {
     return label;
 }
 
+// A count in a small pill, drawn by hand so the button under it cannot restyle it.
+class CountBadge : public QLabel {
+public:
+    using QLabel::QLabel;
+    // On a filled button the error colour can match the button; it inverts there.
+    bool onFilled = false;
+    QSize sizeHint() const override {
+        const int textWidth = QFontMetrics(font()).horizontalAdvance(text());
+        return {std::max(18, textWidth + 10), 18};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const AppThemeData& theme = appTheme();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(onFilled ? theme.colors.onPrimary : theme.colors.error);
+        p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+        p.setPen(onFilled ? theme.colors.primary : theme.colors.onError);
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+};
+
 QLabel* badge(const QString& name, QWidget* parent) {
-    auto* label = plainLabel(name, parent);
-    label->setAlignment(Qt::AlignCenter);
-    label->setMinimumSize(18, 18);
+    auto* label = new CountBadge(parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
     label->hide();
     return label;
 }
 
 void styleBadge(QLabel* label) {
-    const AppThemeData& theme = appTheme();
-    label->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 9px; padding: 0 4px;"
-                                        "font-size: 11px; font-weight: 600;")
-                             .arg(cssColor(theme.colors.error), cssColor(theme.colors.onError)));
+    QFont font = appTheme().text(AppTextStyle::labelSmall).font();
+    font.setWeight(QFont::DemiBold);
+    label->setFont(font);
 }
 
 void setBadge(QLabel* label, int count) {
@@ -687,6 +713,7 @@ PosScreen::PosScreen(AppScope& scope, ShellSession& session, Actions actions, QW
     m_floating->setObjectName(QStringLiteral("posFloatingCart"));
     m_floating->setMinimumHeight(52);
     m_floatingBadge = badge(QStringLiteral("posFloatingCartBadge"), m_floating);
+    static_cast<CountBadge*>(m_floatingBadge)->onFilled = true;
     connect(m_floating, &QAbstractButton::clicked, this, [this] { openCartSheet(); });
     m_body->addWidget(m_content);
 
@@ -948,7 +975,8 @@ void PosScreen::placeFloatingButton() {
     m_floating->move((m_content->width() - size.width()) / 2,
                      m_content->height() - size.height() - AppSpacing::lg);
     m_floating->raise();
-    m_floatingBadge->move(12, 2);
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    m_floatingBadge->move(rtl ? size.width() - 12 - m_floatingBadge->width() : 12, 2);
     m_floatingBadge->raise();
 }
 
