@@ -21,11 +21,12 @@ constexpr int kProbeCapMs = 11000;
 } // namespace
 
 QCoro::Task<bool> serverReachable(QString baseUrl) {
-    const auto url = syncServerEndpoint(baseUrl, QStringLiteral("store_config.php"));
-    if (!url) co_return false;
+    const auto base = usableSyncBaseUrl(baseUrl);
+    if (!base) co_return false;
+    const QUrl url(cloudSyncApiEndpoint(*base, QStringLiteral("store_config.php")));
 
     auto manager = std::make_unique<QNetworkAccessManager>();
-    QNetworkRequest request(*url);
+    QNetworkRequest request(url);
     request.setTransferTimeout(kSilenceTimeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply* reply = manager->get(request);

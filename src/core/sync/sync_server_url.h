@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QUrl>
 
 #include <optional>
 
@@ -12,8 +11,15 @@ namespace quorvane {
 // build's default. Callers trim it; an empty address means there is no server.
 QString readSyncServerUrl();
 
-// The address of one endpoint under a base address: exactly one "/" between
-// them. None when the result is not an absolute http(s) address.
-std::optional<QUrl> syncServerEndpoint(const QString& baseUrl, const QString& endpoint);
+// The address of one endpoint ("sync_push.php", "export_business.php?app_type=x")
+// under a base address. A base that names one endpoint itself (ends with
+// ".php") has that last segment and its query replaced; any other base gets
+// exactly one "/" before the endpoint. Blanks around the base are ignored.
+QString cloudSyncApiEndpoint(const QString& baseUrl, const QString& endpoint);
+
+// The trimmed base address when requests may go to it: https, or http to this
+// machine only, so pairing codes never travel in clear over a network.
+// Otherwise none, with the reason in *refusal (left empty for an empty base).
+std::optional<QString> usableSyncBaseUrl(const QString& baseUrl, QString* refusal = nullptr);
 
 } // namespace quorvane

@@ -1,6 +1,6 @@
 #include "core/sync/server_reachability.h"
 #include "core/sync/sync_server_url.h"
-#include "support/tiny_http_server.h"
+#include "support/fake_cloud_server.h"
 #include "support/wait.h"
 
 #include <QTcpServer>
@@ -31,7 +31,8 @@ class ProbeStatus : public ::testing::TestWithParam<StatusCase> {};
 } // namespace
 
 TEST_P(ProbeStatus, OnlyASuccessStatusCountsAsReachable) {
-    TinyHttpServer server(GetParam().status);
+    FakeCloudServer server;
+    server.setDefaultAnswer({.status = GetParam().status});
     EXPECT_EQ(probe(server.baseUrl()), GetParam().reachable);
     EXPECT_EQ(server.requestedPaths(), QStringList{"/store_config.php"});
 }
@@ -45,7 +46,8 @@ INSTANTIATE_TEST_SUITE_P(, ProbeStatus,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ServerReachability, ATrailingSlashOnTheBaseAddressMakesNoDifference) {
-    TinyHttpServer server(204);
+    FakeCloudServer server;
+    server.setDefaultAnswer({.status = 204});
     EXPECT_TRUE(probe(server.baseUrl() + "/"));
     EXPECT_TRUE(probe(server.baseUrl() + "/api"));
     EXPECT_TRUE(probe(server.baseUrl() + "/api/"));
@@ -66,7 +68,8 @@ TEST(ServerReachability, NoServerOrNoUsableAddressIsUnreachable) {
 }
 
 TEST(ServerReachability, ASilentServerTimesOut) {
-    TinyHttpServer server(200);
+    FakeCloudServer server;
+    server.setDefaultAnswer({.status = 200});
     server.setSilent(true);
     EXPECT_FALSE(probe(server.baseUrl()));
 }

@@ -1,0 +1,123 @@
+#include "core/sync/sync_http.h"
+
+#include <QDebug>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QUrl>
+
+#include <qcoro/qcorosignal.h>
+
+#include <memory>
+
+namespace quorvane {
+
+namespace {
+constexpr qsizetype kPreviewLength = 220;
+
+bool isTransportError(QNetworkReply::NetworkError error) {
+    // Codes from 200 up describe the HTTP status, which the caller judges;
+    // below that, and the protocol range, no usable answer arrived.
+    return error != QNetworkReply::NoError &&
+           (error < QNetworkReply::ContentAccessDenied ||
+            (error >= QNetworkReply::ProtocolUnknownError && error <= QNetworkReply::ProtocolFailure));
+}
+} // namespace
+
+void writeSyncLog(const QString& message) {
+    qInfo().noquote() << QStringLiteral("[SyncService] ") + message;
+}
+
+QString SyncResponse::text() const {
+    return decodeUtf8Strict(body);
+}
+
+QString decodeUtf8Strict(const QByteArray& bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError()) throw SyncRequestError("The server's answer is not valid UTF-8");
+    return text;
+}
+
+QCoro::Task<SyncResponse> sendSyncRequest(SyncRequest request, Scheduler& scheduler, HttpLimits limits) {
+    const QUrl url(request.url, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty()) throw SyncRequestError("Not a server address");
+
+    QNetworkRequest networkRequest(url);
+    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                                request.syncCode.isEmpty() ? QNetworkRequest::NoLessSafeRedirectPolicy
+                                                           : QNetworkRequest::SameOriginRedirectPolicy);
+    if (!request.syncCode.isEmpty()) networkRequest.setRawHeader(kSyncCodeHeader, request.syncCode.toUtf8());
+    QByteArray body;
+    if (request.json) {
+        networkRequest.setHeader(QNetworkRequest::ContentTypeHeader, "application/json; charset=utf-8");
+        body = QJsonDocument(*request.json).toJson(QJsonDocument::Compact);
+    }
+
+    // Freed from the event loop: the frame may end inside one of the reply's signals.
+    const std::unique_ptr<QNetworkAccessManager, void (*)(QNetworkAccessManager*)> manager(
+        new QNetworkAccessManager, [](QNetworkAccessManager* m) { m->deleteLater(); });
+    QNetworkReply* reply = manager->sendCustomRequest(networkRequest, request.method, body);
+    QPointer<QNetworkReply> guard(reply);
+
+    // One stage timer at a time; the stage that ran out names the error.
+    auto stage = std::make_shared<QString>();
+    auto timer = std::make_shared<TimerHandle>();
+    auto arm = [&scheduler, guard, stage, timer](const char* name, std::chrono::milliseconds limit) {
+        *timer = scheduler.singleShot(limit, guard.data(), [guard, stage, name, limit] {
+            *stage = QStringLiteral("%1 (%2 ms)").arg(QLatin1String(name)).arg(limit.count());
+            // Not from inside the reply's own signal chain.
+            if (guard) QMetaObject::invokeMethod(guard.data(), &QNetworkReply::abort, Qt::QueuedConnection);
+        });
+    };
+    // Qt does not say when the connection is up, so connecting and waiting
+    // share one limit until the status line arrives.
+    arm("waiting for the answer", limits.connect + limits.response);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply,
+                     [arm, limits] { arm("reading the answer", limits.read); });
+
+    if (!reply->isFinished()) co_await qCoro(reply, &QNetworkReply::finished);
+    timer->cancel();
+
+    if (!stage->isEmpty()) throw SyncRequestError(("Timed out " + *stage).toStdString());
+    if (reply->error() == QNetworkReply::InsecureRedirectError) {
+        throw SyncRequestError("Refused a redirect to another server");
+    }
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (isTransportError(reply->error()) || !status.isValid()) {
+        throw SyncRequestError(("No answer from the server: " + reply->errorString()).toStdString());
+    }
+    SyncResponse response{status.toInt(), reply->readAll()};
+    // The manager takes the reply and its connection along when it goes.
+    co_return response;
+}
+
+QString serverErrorMessage(const QString& body, const QString& fallback) {
+    const QJsonDocument document = QJsonDocument::fromJson(body.toUtf8());
+    if (!document.isObject()) return fallback;
+    const QJsonValue error = document.object().value(QLatin1String("error"));
+    if (!error.isString() || error.toString().trimmed().isEmpty()) return fallback;
+    return error.toString();
+}
+
+bool responseSaysOk(const QString& body) {
+    const QJsonDocument document = QJsonDocument::fromJson(body.toUtf8());
+    if (!document.isObject()) return false;
+    const QJsonValue ok = document.object().value(QLatin1String("ok"));
+    return ok.isBool() && ok.toBool();
+}
+
+QString httpResponseLogLine(const QString& tag, const QString& body, int status) {
+    QString line = QStringLiteral("%1 status=%2 body_length=%3").arg(tag).arg(status).arg(body.size());
+    if (status >= 200 && status <= 299) return line;
+    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"));
+    QString preview = QString(body).replace(whiteSpace, QStringLiteral(" ")).trimmed();
+    if (preview.size() > kPreviewLength) preview = preview.left(kPreviewLength) + QStringLiteral("...");
+    return line + QStringLiteral(" body_preview=\"%1\"").arg(preview);
+}
+
+} // namespace quorvane

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QTcpServer>
+#include <QUrlQuery>
+#include <QWebSocketServer>
+
+#include <chrono>
+#include <functional>
+
+class QTcpSocket;
+class QWebSocket;
+
+namespace quorvane::test {
+
+// The one stand-in for the cloud server: HTTP/1.1 on 127.0.0.1 (a free port),
+// endpoints at the root and again under "/api/", and "sync/socket" upgrades
+// handed to a WebSocket server. Two modes:
+// - scripted: every request takes the next queued answer (else the default
+//   answer); answers can be late or cut off mid-body. For request tests.
+// - store: the server keeps businesses by pairing code and answers the sync
+//   endpoints from them. For engine tests, the benchmark and by hand.
+// Every request is recorded in both modes.
+class FakeCloudServer : public QObject {
+    Q_OBJECT
+public:
+    enum class Mode { scripted, store };
+
+    struct Answer {
+        int status = 200;
+        QByteArray body{};
+        std::chrono::milliseconds delay{0};
+        // Send the headers and half the body, then close the connection.
+        bool cut = false;
+        // Extra headers such as "Location".
+        QList<QPair<QByteArray, QByteArray>> headers{};
+    };
+
+    struct Request {
+        QByteArray method;
+        QString path;     // without the "/api" prefix and the query
+        QString fullPath; // as sent, query included
+        QUrlQuery query;
+        QHash<QByteArray, QByteArray> headers; // names in lower case
+        QByteArray body;
+
+        QJsonObject json() const;
+        QByteArray header(const QByteArray& name) const { return headers.value(name.toLower()); }
+    };
+
+    explicit FakeCloudServer(Mode mode = Mode::scripted, QObject* parent = nullptr);
+    ~FakeCloudServer() override;
+
+    // "http://127.0.0.1:<port>", without a trailing slash.
+    QString baseUrl() const;
+    quint16 port() const { return m_server.serverPort(); }
+
+    // Scripted mode.
+    void queue(Answer answer) { m_queued << std::move(answer); }
+    void setDefaultAnswer(Answer answer) { m_default = std::move(answer); }
+    // Accept connections and never answer.
+    void setSilent(bool silent) { m_silent = silent; }
+
+    const QList<Request>& requests() const { return m_requests; }
+    QStringList requestedPaths() const;
+    QList<Request> requestsTo(const QString& path) const;
+    void clearRequests() { m_requests.clear(); }
+
+    // Called with every request after it was recorded (for logs).
+    std::function<void(const Request&)> onRequest;
+
+private:
+    void accept();
+    void readFrom(QTcpSocket* socket);
+    void answer(QTcpSocket* socket, const Request& request);
+    void write(QTcpSocket* socket, const Answer& answer);
+
+    Mode m_mode;
+    QTcpServer m_server;
+    QWebSocketServer m_sockets;
+    QList<Answer> m_queued;
+    Answer m_default;
+    bool m_silent = false;
+    QList<Request> m_requests;
+};
+
+} // namespace quorvane::test
