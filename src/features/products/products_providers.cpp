@@ -65,7 +65,8 @@ const FamilyDef<QString, std::shared_ptr<const ProductSearch>> productSearchProv
                 update();
                 return LiveSubscription(feed);
             },
-            scope.scheduler());
+            // The product list retries by itself; this one only passes its final failure on.
+            scope.scheduler(), RetryPolicy::never());
     }};
 
 } // namespace quorvane

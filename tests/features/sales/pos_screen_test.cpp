@@ -2,6 +2,7 @@
 
 #include "core/widgets/app_bottom_sheet.h"
 #include "core/widgets/app_button.h"
+#include "core/widgets/app_error_panel.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/restaurant/restaurant_providers.h"
 #include "features/sales/presentation/cart_panel.h"
@@ -264,6 +265,38 @@ TEST_F(PosScreenTest, ChipsFilterTheGridAndTakeSpaceLikeButtons) {
     EXPECT_EQ(screen->grid()->model()->index(0, 0).data().toString(), "Cola");
     QTest::mouseClick(screen->findChild<QAbstractButton*>(QStringLiteral("posChipAll")), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return screen->grid()->model()->rowCount() == 2; }));
+}
+
+class FailingProductsTest : public PosScreenTest {
+protected:
+    void SetUp() override {
+        PosScreenTest::SetUp();
+        scope.overrideWith(productsForBusinessProvider,
+                           std::make_shared<Family<QString, QList<ProductEntity>>>(
+                               QStringLiteral("productsForBusinessProvider"),
+                               [this](const QString&, LiveSink<QList<ProductEntity>> sink) {
+                                   ++starts;
+                                   sink.error(std::make_exception_ptr(std::runtime_error("disk on fire")));
+                                   return LiveSubscription();
+                               },
+                               scheduler, RetryPolicy::never()));
+    }
+    int starts = 0;
+};
+
+TEST_F(FailingProductsTest, AFailedProductListShowsItsErrorWithARetryThatReadsAgain) {
+    window.resize(1280, 800);
+    screen = new PosScreen(scope, session, actions, &window);
+    window.show();
+    auto* body = screen->findChild<QStackedWidget*>(QStringLiteral("posBody"));
+    ASSERT_TRUE(waitUntil([&] { return body->currentWidget()->objectName() == "posError"; }));
+    auto* panel = screen->findChild<AppErrorPanel*>(QStringLiteral("posErrorPanel"));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->message(), "Could not load products: disk on fire");
+    EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("posAppBar"))->isVisible());
+    const int before = starts;
+    QTest::mouseClick(panel->retryButton(), Qt::LeftButton);
+    EXPECT_GT(starts, before);
 }
 
 class NoBusinessTest : public AppScopeTest {};
