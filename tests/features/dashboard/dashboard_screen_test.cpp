@@ -249,6 +249,23 @@ TEST_F(DashboardScreenTest, AFailedBusinessListShowsInTheBarAndLeavesTheFiguresA
     EXPECT_EQ(screen->statsError(), nullptr);
 }
 
+TEST_F(DashboardScreenTest, ANewLanguageRelabelsCardsSectionsBannerAndBar) {
+    figuresFor["b1"] = figures(1, 10, 4);
+    FixedSources fixed(scheduler, business("b1", "Harbour Café"), QStringLiteral("locked"));
+    session.signIn(StaffRole::admin);
+    openWith({fixed.id, fixed.business, fixed.list, stats, selected});
+
+    screen->setLocale(QLocale(QLocale::German));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(screen->statCards()->cards()[0]->data().label, "Verkäufe heute");
+    EXPECT_EQ(screen->findChild<QWidget*>("sectionHeading_sales")->findChild<QLabel*>("sectionTitle")->text(),
+              "Verkäufe & Zahlungen");
+    EXPECT_EQ(screen->sections().size(), 5);
+    EXPECT_TRUE(screen->debtBanner()->accessibleName().startsWith("Offene Forderungen"));
+    EXPECT_EQ(screen->businessBar()->findChild<AppInlineErrorText*>()->message(),
+              "Die Unternehmen konnten nicht geladen werden: locked");
+}
+
 TEST_F(DashboardScreenTest, WithoutABusinessOnlyThePlaceholderShows) {
     businesses.clear();
     open();

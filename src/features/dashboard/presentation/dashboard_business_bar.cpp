@@ -9,6 +9,7 @@
 #include "l10n/widget_texts.h"
 
 #include <QBoxLayout>
+#include <QLabel>
 #include <QProgressBar>
 #include <QStackedLayout>
 
@@ -120,6 +121,7 @@ void DashboardBusinessBar::retranslate() {
     m_frame->setHint(texts.select());
     m_dropDown->setPlaceholderText(texts.select());
     m_add->setText(texts.addBusiness());
+    if (m_error) m_error->label()->setText(texts.couldNotLoadBusinesses(m_errorText));
 }
 
 } // namespace quorvane
