@@ -1,5 +1,6 @@
 #include "features/dashboard/presentation/dashboard_pages.h"
 
+#include "features/app_settings/presentation/privacy_policy_screen.h"
 #include "features/business/presentation/add_business_screen.h"
 #include "features/printer_settings/presentation/printer_settings_screen.h"
 #include "features/shell/presentation/role_based_shell.h"
@@ -22,6 +23,11 @@ QWidget* dashboardPageFor(DashboardTarget target, const QString& title, AppScope
         QObject::connect(page, &PrinterSettingsScreen::closeRequested, page, [close] { close(); });
         return page;
     }
+    case DashboardTarget::privacyPolicy: {
+        auto* page = new PrivacyPolicyScreen;
+        QObject::connect(page, &PrivacyPolicyScreen::closeRequested, page, [close] { close(); });
+        return page;
+    }
     case DashboardTarget::sales:
     case DashboardTarget::outstandingSales:
     case DashboardTarget::transactions:
@@ -39,7 +45,6 @@ QWidget* dashboardPageFor(DashboardTarget target, const QString& title, AppScope
     case DashboardTarget::staff:
     case DashboardTarget::appSettings:
     case DashboardTarget::supportFeedback:
-    case DashboardTarget::privacyPolicy:
     case DashboardTarget::deleteAccount:
         break;
     }
