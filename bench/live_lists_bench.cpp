@@ -44,9 +44,8 @@ Sale tenLineSale() {
 }
 
 void completeSale(AppDatabase& db, const Sale& sale) {
-    db.saleDao()
-        .completeSale(store().businessId(), true, QStringLiteral("completed"), sale.lines, sale.payment, 0, 0,
-                      0, std::nullopt)
+    db.async(&SaleDao::completeSale, store().businessId(), true, QStringLiteral("completed"), sale.lines,
+             sale.payment, 0, 0, 0, std::nullopt, CompleteSaleOptions{})
         .waitForFinished();
 }
 

@@ -155,13 +155,15 @@ void runSales(benchmark::State& state, LargeStore& store) {
     }
     const QList<PaymentSplitDraft> payment{{QStringLiteral("Cash"), 25.0}};
     RawSale raw(store.filePath(), store.businessId(), ids);
-    SaleDao& dao = store.database().saleDao();
+    AppDatabase& database = store.database();
     double app = 0;
     double rawTime = 0;
     for (auto _ : state) {
         auto start = SteadyClock::now();
-        benchmark::DoNotOptimize(dao.completeSale(store.businessId(), true, QStringLiteral("completed"),
-                                                  lines, payment, 0, 0, 0, std::nullopt)
+        benchmark::DoNotOptimize(database
+                                     .async(&SaleDao::completeSale, store.businessId(), true,
+                                            QStringLiteral("completed"), lines, payment, 0, 0, 0,
+                                            std::nullopt, CompleteSaleOptions{})
                                      .result());
         const double appSeconds = secondsSince(start);
         app += appSeconds;

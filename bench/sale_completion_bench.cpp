@@ -58,10 +58,12 @@ void BM_CompleteSale(benchmark::State& state) {
     for (const QString& id : store.productIds)
         lines.append({id, 2, 1.25});
     const QList<PaymentSplitDraft> payment{{QStringLiteral("Cash"), lineCount * 2.50}};
-    SaleDao& dao = store.database.saleDao();
+    AppDatabase& database = store.database;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(dao.completeSale(store.businessId, true, QStringLiteral("completed"), lines,
-                                                  payment, 0, 0, 0, std::nullopt)
+        benchmark::DoNotOptimize(database
+                                     .async(&SaleDao::completeSale, store.businessId, true,
+                                            QStringLiteral("completed"), lines, payment, 0, 0, 0,
+                                            std::nullopt, CompleteSaleOptions{})
                                      .result());
     }
     state.counters["sales_per_s"] =

@@ -49,7 +49,7 @@ SyncBootstrapController::Dependencies syncBootstrapDependencies(AppScope& scope)
     deps.bootstrapDone = [&scope]() -> QCoro::Task<void> { co_await scope[appBootstrapProvider].future(); };
     deps.anyBusinessSyncEnabled = [&scope]() -> QCoro::Task<bool> {
         const std::shared_ptr<AppDatabase> db = scope[databaseProvider].read();
-        const QList<BusinessesData> rows = co_await db->businessDao().all();
+        const QList<BusinessesData> rows = co_await db->async(&BusinessDao::all);
         for (const BusinessesData& row : rows)
             if (row.syncEnabled) co_return true;
         co_return false;

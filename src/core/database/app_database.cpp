@@ -9,6 +9,7 @@
 #include "core/database/daos/product_dao.h"
 #include "core/database/daos/restaurant_table_dao.h"
 #include "core/database/daos/sale_dao.h"
+#include "core/database/daos/sale_dao_queries.h"
 #include "core/database/daos/staff_dao.h"
 #include "core/database/daos/stock_adjustment_dao.h"
 #include "core/database/daos/sync_dao.h"
@@ -75,6 +76,7 @@ AppDatabase::AppDatabase(QString databaseName, Clock& clock, QString directory, 
     , m_paymentMethodDao(std::make_unique<PaymentMethodDao>(*this))
     , m_categoryDao(std::make_unique<CategoryDao>(*this))
     , m_saleDao(std::make_unique<SaleDao>(*this))
+    , m_saleDaoQueries(std::make_unique<SaleDaoQueries>(*this))
     , m_businessDao(std::make_unique<BusinessDao>(*this))
     , m_customerDao(std::make_unique<CustomerDao>(*this))
     , m_staffDao(std::make_unique<StaffDao>(*this))

@@ -42,6 +42,7 @@ class CustomerDao;
 class PaymentMethodDao;
 class PreferenceStore;
 class SaleDao;
+class SaleDaoQueries;
 class StaffDao;
 class ExpenseDao;
 class ProductDao;
@@ -78,6 +79,7 @@ public:
 
     // The sale transactions and queries.
     SaleDao& saleDao() const { return *m_saleDao; }
+    SaleDaoQueries& saleDaoQueries() const { return *m_saleDaoQueries; }
 
     // Sale numbering devices, for the sync engine (outside any transaction).
     // The device with this code (trimmed, upper-cased), inserted when missing,
@@ -141,15 +143,15 @@ public:
     static void ensureSyncTombstonesTable(SqlConnection& connection);
 
     // Runs a data-access object's worker operation on the database thread:
-    // db.async(&ProductDao::getById, id). The arguments are copied.
-    template <typename Dao, typename R, typename... Params, typename... Args>
-    QFuture<R> async(R (Dao::*op)(SqlConnection&, Params...) const, Args&&... args) {
-        static_assert(sizeof...(Params) == sizeof...(Args), "pass every argument, defaults included");
+    // db.async(&ProductDao::getById, id). Every argument is given (defaults
+    // included), converted to the parameter's type at the call, and copied.
+    template <typename Dao, typename R, typename... Params>
+    QFuture<R> async(R (Dao::*op)(SqlConnection&, Params...) const, std::type_identity_t<Params>... args) {
         const Dao* dao = &daoOf(static_cast<const Dao*>(nullptr));
-        return run([dao, op, arguments = std::make_tuple(std::decay_t<Args>(std::forward<Args>(args))...)](
-                       SqlConnection& c) -> R {
-            return std::apply([&](const auto&... a) -> R { return (dao->*op)(c, a...); }, arguments);
-        });
+        return run(
+            [dao, op, arguments = std::tuple<std::decay_t<Params>...>(args...)](SqlConnection& c) -> R {
+                return std::apply([&](const auto&... a) -> R { return (dao->*op)(c, a...); }, arguments);
+            });
     }
 
 private:
@@ -159,6 +161,8 @@ private:
     ExpenseDao& daoOf(const ExpenseDao*) const { return *m_expenseDao; }
     PaymentMethodDao& daoOf(const PaymentMethodDao*) const { return *m_paymentMethodDao; }
     ProductDao& daoOf(const ProductDao*) const { return *m_productDao; }
+    SaleDao& daoOf(const SaleDao*) const { return *m_saleDao; }
+    SaleDaoQueries& daoOf(const SaleDaoQueries*) const { return *m_saleDaoQueries; }
     RestaurantTableDao& daoOf(const RestaurantTableDao*) const { return *m_restaurantTableDao; }
     StaffDao& daoOf(const StaffDao*) const { return *m_staffDao; }
     StockAdjustmentDao& daoOf(const StockAdjustmentDao*) const { return *m_stockAdjustmentDao; }
@@ -193,6 +197,7 @@ private:
     std::unique_ptr<PaymentMethodDao> m_paymentMethodDao;
     std::unique_ptr<CategoryDao> m_categoryDao;
     std::unique_ptr<SaleDao> m_saleDao;
+    std::unique_ptr<SaleDaoQueries> m_saleDaoQueries;
     std::unique_ptr<BusinessDao> m_businessDao;
     std::unique_ptr<CustomerDao> m_customerDao;
     std::unique_ptr<StaffDao> m_staffDao;

@@ -62,16 +62,15 @@ TEST_P(ReconcileTotals, RecomputesFromTheBusinessSettingsInHundredths) {
     setBusiness(settings);
     CompleteSaleOptions open;
     open.orderStatus = QStringLiteral("open");
-    const QString order = dao()
-                              .completeSale(businessId, false, QStringLiteral("new"), {{burger, 2, 5.00}}, {},
-                                            c.storedDiscount, 0, 0, std::nullopt, open)
+    const QString order = db->async(&SaleDao::completeSale, businessId, false, QStringLiteral("new"),
+                                    {{burger, 2, 5.00}}, {}, c.storedDiscount, 0, 0, std::nullopt, open)
                               .result();
 
-    EXPECT_TRUE(dao().reconcileOpenOrderTotals(businessId, order).result());
+    EXPECT_TRUE(db->async(&SaleDao::reconcileOpenOrderTotals, businessId, order).result());
     EXPECT_EQ(amounts(order), c.expected);
     EXPECT_EQ(sale(order).paymentStatus, "unpaid");
     // Once the amounts agree there is nothing to write.
-    EXPECT_FALSE(dao().reconcileOpenOrderTotals(businessId, order).result());
+    EXPECT_FALSE(db->async(&SaleDao::reconcileOpenOrderTotals, businessId, order).result());
 }
 
 const ReconcileCase kReconcileCases[] = {
@@ -92,9 +91,10 @@ TEST_F(OpenOrderTest, ReconcileLeavesClosedForeignAndUnknownSalesAlone) {
     const QString closedSale = sell({{burger, 1, 5.00}});
     const QString order = openOrder({{burger, 1, 5.00}});
     const QString other = insertBusiness(QStringLiteral("Other"));
-    EXPECT_FALSE(dao().reconcileOpenOrderTotals(businessId, closedSale).result());
-    EXPECT_FALSE(dao().reconcileOpenOrderTotals(other, order).result());
-    EXPECT_FALSE(dao().reconcileOpenOrderTotals(businessId, QStringLiteral("nothing")).result());
+    EXPECT_FALSE(db->async(&SaleDao::reconcileOpenOrderTotals, businessId, closedSale).result());
+    EXPECT_FALSE(db->async(&SaleDao::reconcileOpenOrderTotals, other, order).result());
+    EXPECT_FALSE(
+        db->async(&SaleDao::reconcileOpenOrderTotals, businessId, QStringLiteral("nothing")).result());
     EXPECT_EQ(amounts(closedSale), QList<qint64>({500, 0, 0, 0, 500, 500, 0}));
     EXPECT_EQ(amounts(order), QList<qint64>({500, 0, 0, 0, 500, 0, 500}));
 }
@@ -103,9 +103,8 @@ TEST_F(OpenOrderTest, AddingItemsCreatesOneNewItemPerProductAndReconciles) {
     setTaxes(0, 10);
     const QString order = openOrder({{burger, 1, 5.00}});
     clock.advance(std::chrono::minutes(5));
-    dao()
-        .addItemsToOpenOrder(true, businessId, {{burger, 1, 5.00}, {burger, 2, 5.00}}, order,
-                             QStringLiteral("u1"))
+    db->async(&SaleDao::addItemsToOpenOrder, true, businessId, {{burger, 1, 5.00}, {burger, 2, 5.00}}, order,
+              QStringLiteral("u1"))
         .waitForFinished();
 
     const QList<SaleItem> lines = items(order);
@@ -125,7 +124,8 @@ TEST_F(OpenOrderTest, AddingItemsCreatesOneNewItemPerProductAndReconciles) {
 
 TEST_F(OpenOrderTest, AddingWithoutTheStockBlockMayGoBelowZero) {
     const QString order = openOrder({{burger, 1, 5.00}});
-    dao().addItemsToOpenOrder(false, businessId, {{fries, 5, 2.00}}, order, std::nullopt).waitForFinished();
+    db->async(&SaleDao::addItemsToOpenOrder, false, businessId, {{fries, 5, 2.00}}, order, std::nullopt)
+        .waitForFinished();
     EXPECT_EQ(stockOf(fries), -3);
 }
 
@@ -154,7 +154,10 @@ TEST_P(AddItemsFailures, LeaveTheOrderAsItWas) {
         if (line.productId == QLatin1String("GONE")) line.productId = gone;
     }
     expectOutcome(
-        [&] { dao().addItemsToOpenOrder(true, businessId, withGone, order, std::nullopt).waitForFinished(); },
+        [&] {
+            db->async(&SaleDao::addItemsToOpenOrder, true, businessId, withGone, order, std::nullopt)
+                .waitForFinished();
+        },
         c.failure, c.message);
     EXPECT_EQ(writtenCounts(), before);
     EXPECT_EQ(stockOf(burger), 9);
@@ -216,8 +219,7 @@ TEST_F(OpenOrderTest, OnlyOpenOrdersOfTheBusinessCanBeEdited) {
 
     const auto add = [&](const QString& business, const QString& sale) {
         return [=, this] {
-            dao()
-                .addItemsToOpenOrder(false, business, {{burger, 1, 5.00}}, sale, std::nullopt)
+            db->async(&SaleDao::addItemsToOpenOrder, false, business, {{burger, 1, 5.00}}, sale, std::nullopt)
                 .waitForFinished();
         };
     };
@@ -226,35 +228,37 @@ TEST_F(OpenOrderTest, OnlyOpenOrdersOfTheBusinessCanBeEdited) {
     expectOutcome(add(other, order), Failure::state, QStringLiteral("Order not found"));
     expectOutcome(
         [&] {
-            dao()
-                .updateOpenOrderItemQuantity(businessId, closedItem, 3, closedSale, std::nullopt)
+            db->async(&SaleDao::updateOpenOrderItemQuantity, businessId, closedItem, 3, closedSale,
+                      std::nullopt)
                 .waitForFinished();
         },
         Failure::state, QStringLiteral("Closed orders cannot be edited"));
     expectOutcome(
         [&] {
-            dao().removeOpenOrderItem(businessId, closedItem, closedSale, std::nullopt).waitForFinished();
+            db->async(&SaleDao::removeOpenOrderItem, businessId, closedItem, closedSale, std::nullopt)
+                .waitForFinished();
         },
         Failure::state, QStringLiteral("Closed orders cannot be edited"));
     // The quantity is checked before anything is read.
     expectOutcome(
         [&] {
-            dao()
-                .updateOpenOrderItemQuantity(businessId, closedItem, 0, QStringLiteral("nothing"),
-                                             std::nullopt)
+            db->async(&SaleDao::updateOpenOrderItemQuantity, businessId, closedItem, 0,
+                      QStringLiteral("nothing"), std::nullopt)
                 .waitForFinished();
         },
         Failure::invalidArgument, QStringLiteral("Item quantity must be greater than zero"));
     // An item of another sale is not this order's item.
     expectOutcome(
         [&] {
-            dao()
-                .updateOpenOrderItemQuantity(businessId, closedItem, 2, order, std::nullopt)
+            db->async(&SaleDao::updateOpenOrderItemQuantity, businessId, closedItem, 2, order, std::nullopt)
                 .waitForFinished();
         },
         Failure::state, QStringLiteral("Order item not found"));
     expectOutcome(
-        [&] { dao().removeOpenOrderItem(businessId, closedItem, order, std::nullopt).waitForFinished(); },
+        [&] {
+            db->async(&SaleDao::removeOpenOrderItem, businessId, closedItem, order, std::nullopt)
+                .waitForFinished();
+        },
         Failure::state, QStringLiteral("Order item not found"));
     EXPECT_EQ(writtenCounts(), before);
 }
@@ -265,7 +269,8 @@ TEST_F(OpenOrderTest, ChangingAQuantityMovesStockByTheDifference) {
     const QString item = itemOf(order, burger);
     const QString saleNumber = sale(order).saleNumber;
 
-    dao().updateOpenOrderItemQuantity(businessId, item, 1, order, QStringLiteral("u1")).waitForFinished();
+    db->async(&SaleDao::updateOpenOrderItemQuantity, businessId, item, 1, order, QStringLiteral("u1"))
+        .waitForFinished();
     EXPECT_EQ(items(order)[0].quantity, 1);
     EXPECT_DOUBLE_EQ(items(order)[0].total, 5.00);
     EXPECT_EQ(stockOf(burger), 9);
@@ -277,10 +282,12 @@ TEST_F(OpenOrderTest, ChangingAQuantityMovesStockByTheDifference) {
     EXPECT_EQ(amounts(order), QList<qint64>({700, 0, 0, 70, 770, 0, 770}));
 
     // The same quantity again writes nothing.
-    dao().updateOpenOrderItemQuantity(businessId, item, 1, order, QStringLiteral("u1")).waitForFinished();
+    db->async(&SaleDao::updateOpenOrderItemQuantity, businessId, item, 1, order, QStringLiteral("u1"))
+        .waitForFinished();
     EXPECT_EQ(movements(burger).size(), 2);
 
-    dao().updateOpenOrderItemQuantity(businessId, item, 3, order, std::nullopt).waitForFinished();
+    db->async(&SaleDao::updateOpenOrderItemQuantity, businessId, item, 3, order, std::nullopt)
+        .waitForFinished();
     EXPECT_EQ(stockOf(burger), 7);
     EXPECT_EQ(movements(burger).last().quantityDelta, -2);
 }
@@ -293,12 +300,14 @@ TEST_F(OpenOrderTest, RaisingAQuantityBeyondStockFailsWhateverTheBlock) {
     const QString item = itemOf(order, fries);
     expectOutcome(
         [&] {
-            dao().updateOpenOrderItemQuantity(businessId, item, 3, order, std::nullopt).waitForFinished();
+            db->async(&SaleDao::updateOpenOrderItemQuantity, businessId, item, 3, order, std::nullopt)
+                .waitForFinished();
         },
         Failure::insufficientStock,
         QStringLiteral("Insufficient stock for \"Fries\": available 1, requested 2"));
     EXPECT_EQ(items(order)[0].quantity, 1);
-    dao().updateOpenOrderItemQuantity(businessId, item, 2, order, std::nullopt).waitForFinished();
+    db->async(&SaleDao::updateOpenOrderItemQuantity, businessId, item, 2, order, std::nullopt)
+        .waitForFinished();
     EXPECT_EQ(stockOf(fries), 0);
 }
 
@@ -308,7 +317,7 @@ TEST_F(OpenOrderTest, RemovingAnItemRestocksQueuesOneTombstoneAndReconciles) {
     const QString item = itemOf(order, burger);
     clock.advance(std::chrono::milliseconds(1750));
 
-    dao().removeOpenOrderItem(businessId, item, order, QStringLiteral("u1")).waitForFinished();
+    db->async(&SaleDao::removeOpenOrderItem, businessId, item, order, QStringLiteral("u1")).waitForFinished();
     EXPECT_EQ(items(order).size(), 1);
     EXPECT_EQ(stockOf(burger), 10);
     EXPECT_EQ(movements(burger).last().quantityDelta, 2);
@@ -325,8 +334,11 @@ TEST_F(OpenOrderTest, RemovingAnItemRestocksQueuesOneTombstoneAndReconciles) {
     EXPECT_EQ(amounts(order), QList<qint64>({200, 0, 0, 20, 220, 0, 220}));
 
     const QString last = items(order)[0].id;
-    expectOutcome([&] { dao().removeOpenOrderItem(businessId, last, order, std::nullopt).waitForFinished(); },
-                  Failure::state, QStringLiteral("The last item cannot be removed from an open order"));
+    expectOutcome(
+        [&] {
+            db->async(&SaleDao::removeOpenOrderItem, businessId, last, order, std::nullopt).waitForFinished();
+        },
+        Failure::state, QStringLiteral("The last item cannot be removed from an open order"));
     EXPECT_EQ(items(order).size(), 1);
     EXPECT_EQ(count(QStringLiteral("sync_tombstones")), 1);
 }
@@ -338,12 +350,11 @@ TEST_F(OpenOrderTest, SellerDiscountIsCutToTheSubtotalLeftAfterARemoval) {
     setBusiness(seller);
     CompleteSaleOptions open;
     open.orderStatus = QStringLiteral("open");
-    const QString order =
-        dao()
-            .completeSale(businessId, false, QStringLiteral("new"), {{burger, 1, 5.00}, {fries, 1, 2.00}}, {},
-                          6.00, 0, 0, std::nullopt, open)
-            .result();
-    dao().removeOpenOrderItem(businessId, itemOf(order, burger), order, std::nullopt).waitForFinished();
+    const QString order = db->async(&SaleDao::completeSale, businessId, false, QStringLiteral("new"),
+                                    {{burger, 1, 5.00}, {fries, 1, 2.00}}, {}, 6.00, 0, 0, std::nullopt, open)
+                              .result();
+    db->async(&SaleDao::removeOpenOrderItem, businessId, itemOf(order, burger), order, std::nullopt)
+        .waitForFinished();
     EXPECT_EQ(amounts(order), QList<qint64>({200, 200, 0, 0, 0, 0, 0}));
 }
 
@@ -354,17 +365,18 @@ TEST_F(OpenOrderTest, AnOrderDiscountedToNothingClosesWithoutAPart) {
     settings.discountValue = 20.0;
     setBusiness(settings);
     const QString order = openOrder({{burger, 2, 5.00}});
-    ASSERT_TRUE(dao().reconcileOpenOrderTotals(businessId, order).result());
+    ASSERT_TRUE(db->async(&SaleDao::reconcileOpenOrderTotals, businessId, order).result());
     ASSERT_EQ(amounts(order), QList<qint64>({1000, 1000, 0, 0, 0, 0, 0}));
 
     expectOutcome(
         [&] {
-            dao().closeOpenOrder(businessId, {{QStringLiteral("Cash"), 1.00}}, order).waitForFinished();
+            db->async(&SaleDao::closeOpenOrder, businessId, {{QStringLiteral("Cash"), 1.00}}, order)
+                .waitForFinished();
         },
         Failure::invalidArgument, QStringLiteral("Payment total (1.00) must equal sale total (0.00)"));
     EXPECT_EQ(sale(order).orderStatus, "open");
 
-    dao().closeOpenOrder(businessId, {}, order).waitForFinished();
+    db->async(&SaleDao::closeOpenOrder, businessId, {}, order).waitForFinished();
     const Sale closed = sale(order);
     EXPECT_EQ(closed.orderStatus, "closed");
     EXPECT_EQ(closed.paymentStatus, "paid");
@@ -376,20 +388,21 @@ TEST_F(OpenOrderTest, AnOrderDiscountedToNothingClosesWithoutAPart) {
 TEST_F(OpenOrderTest, ClosingStoresEveryPartAndPaysTheOrderOnce) {
     setTaxes(0, 5);
     const QString order = openOrder({{burger, 2, 5.00}});
-    ASSERT_TRUE(dao().reconcileOpenOrderTotals(businessId, order).result()); // final 10.50 with these rates
+    ASSERT_TRUE(db->async(&SaleDao::reconcileOpenOrderTotals, businessId, order)
+                    .result()); // final 10.50 with these rates
     const Sale opened = sale(order);
     clock.advance(std::chrono::hours(1));
 
     expectOutcome(
         [&] {
-            dao().closeOpenOrder(businessId, {{QStringLiteral("Cash"), 10.00}}, order).waitForFinished();
+            db->async(&SaleDao::closeOpenOrder, businessId, {{QStringLiteral("Cash"), 10.00}}, order)
+                .waitForFinished();
         },
         Failure::invalidArgument, QStringLiteral("Payment total (10.00) must equal sale total (10.50)"));
     EXPECT_TRUE(splits(order).isEmpty());
 
-    dao()
-        .closeOpenOrder(businessId, {{QStringLiteral(" Cash "), 5.00}, {QStringLiteral("Credit"), 5.50}},
-                        order)
+    db->async(&SaleDao::closeOpenOrder, businessId,
+              {{QStringLiteral(" Cash "), 5.00}, {QStringLiteral("Credit"), 5.50}}, order)
         .waitForFinished();
     const Sale closed = sale(order);
     EXPECT_EQ(closed.orderStatus, "closed");
@@ -408,13 +421,14 @@ TEST_F(OpenOrderTest, ClosingStoresEveryPartAndPaysTheOrderOnce) {
 
     expectOutcome(
         [&] {
-            dao().closeOpenOrder(businessId, {{QStringLiteral("Cash"), 10.50}}, order).waitForFinished();
+            db->async(&SaleDao::closeOpenOrder, businessId, {{QStringLiteral("Cash"), 10.50}}, order)
+                .waitForFinished();
         },
         Failure::state, QStringLiteral("Order is already closed"));
     expectOutcome(
         [&] {
-            dao()
-                .closeOpenOrder(businessId, {{QStringLiteral("Cash"), 10.50}}, QStringLiteral("x"))
+            db->async(&SaleDao::closeOpenOrder, businessId, {{QStringLiteral("Cash"), 10.50}},
+                      QStringLiteral("x"))
                 .waitForFinished();
         },
         Failure::state, QStringLiteral("Order not found"));
@@ -423,7 +437,7 @@ TEST_F(OpenOrderTest, ClosingStoresEveryPartAndPaysTheOrderOnce) {
 
 struct EditCase {
     const char* name;
-    std::function<void(OpenOrderTest&, SaleDao&, const QString& order)> edit;
+    std::function<void(OpenOrderTest&, AppDatabase&, const QString& order)> edit;
 };
 
 class InjectedEditFailure : public OpenOrderTest, public ::testing::WithParamInterface<EditCase> {
@@ -438,14 +452,14 @@ public:
 TEST_P(InjectedEditFailure, LeavesTheOrderAsItWas) {
     setTaxes(5, 10);
     const QString order = openOrder({{burger, 2, 5.00}, {fries, 1, 2.00}});
-    ASSERT_TRUE(dao().reconcileOpenOrderTotals(businessId, order).result());
+    ASSERT_TRUE(db->async(&SaleDao::reconcileOpenOrderTotals, businessId, order).result());
     const Sale before = sale(order);
     const QList<SaleItem> itemsBefore = items(order);
     const QList<qint64> countsBefore = writtenCounts();
     rawExecute(QStringLiteral("CREATE TRIGGER injected_failure BEFORE UPDATE OF total_amount ON sales "
                               "BEGIN SELECT RAISE(ABORT, 'injected'); END"));
 
-    EXPECT_THROW(GetParam().edit(*this, dao(), order), SqliteException);
+    EXPECT_THROW(GetParam().edit(*this, *db, order), SqliteException);
     EXPECT_EQ(sale(order), before);
     EXPECT_EQ(items(order), itemsBefore);
     EXPECT_EQ(writtenCounts(), countsBefore);
@@ -455,22 +469,24 @@ TEST_P(InjectedEditFailure, LeavesTheOrderAsItWas) {
 
 const EditCase kEditCases[] = {
     {"AddItems",
-     [](OpenOrderTest& t, SaleDao& dao, const QString& order) {
+     [](OpenOrderTest& t, AppDatabase& db, const QString& order) {
          auto& f = static_cast<InjectedEditFailure&>(t);
-         dao.addItemsToOpenOrder(true, f.business(), {{f.burgerId(), 1, 5.00}, {f.friesId(), 1, 2.00}}, order,
-                                 std::nullopt)
+         db.async(&SaleDao::addItemsToOpenOrder, true, f.business(),
+                  {{f.burgerId(), 1, 5.00}, {f.friesId(), 1, 2.00}}, order, std::nullopt)
              .waitForFinished();
      }},
     {"ChangeQuantity",
-     [](OpenOrderTest& t, SaleDao& dao, const QString& order) {
+     [](OpenOrderTest& t, AppDatabase& db, const QString& order) {
          auto& f = static_cast<InjectedEditFailure&>(t);
-         dao.updateOpenOrderItemQuantity(f.business(), f.itemId(order, f.burgerId()), 5, order, std::nullopt)
+         db.async(&SaleDao::updateOpenOrderItemQuantity, f.business(), f.itemId(order, f.burgerId()), 5,
+                  order, std::nullopt)
              .waitForFinished();
      }},
     {"RemoveItem",
-     [](OpenOrderTest& t, SaleDao& dao, const QString& order) {
+     [](OpenOrderTest& t, AppDatabase& db, const QString& order) {
          auto& f = static_cast<InjectedEditFailure&>(t);
-         dao.removeOpenOrderItem(f.business(), f.itemId(order, f.burgerId()), order, std::nullopt)
+         db.async(&SaleDao::removeOpenOrderItem, f.business(), f.itemId(order, f.burgerId()), order,
+                  std::nullopt)
              .waitForFinished();
      }},
 };

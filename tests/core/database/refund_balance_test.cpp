@@ -16,7 +16,7 @@ protected:
             {.name = QStringLiteral("Catering"), .price = 20.00, .stock = 0, .isService = true});
     }
     void refund(const QString& saleId, const std::optional<QString>& userId = std::nullopt) {
-        dao().refundSale(businessId, saleId, userId).waitForFinished();
+        db->async(&SaleDao::refundSale, businessId, saleId, userId).waitForFinished();
     }
 
     QString pasta;
@@ -24,11 +24,10 @@ protected:
 };
 
 TEST_F(RefundTest, RestocksTrackedGoodsOnceAndMarksTheSaleOnly) {
-    const QString id = dao()
-                           .completeSale(businessId, true, QStringLiteral("completed"),
-                                         {{pasta, 2, 8.00}, {catering, 1, 20.00}},
-                                         {{QStringLiteral("Cash"), 16.00}, {QStringLiteral("Card"), 20.00}},
-                                         0, 0, 0, std::nullopt)
+    const QString id = db->async(&SaleDao::completeSale, businessId, true, QStringLiteral("completed"),
+                                 {{pasta, 2, 8.00}, {catering, 1, 20.00}},
+                                 {{QStringLiteral("Cash"), 16.00}, {QStringLiteral("Card"), 20.00}}, 0, 0, 0,
+                                 std::nullopt, CompleteSaleOptions{})
                            .result();
     const Sale sold = sale(id);
     const QList<SalePaymentSplit> partsBefore = splits(id);
@@ -76,8 +75,8 @@ TEST_F(RefundTest, RefusesWhatCannotBeRefundedAndUndoesEarlierRestocking) {
 
     expectOutcome([&] { refund(order); }, Failure::state,
                   QStringLiteral("Open orders must be paid and closed, not refunded"));
-    expectOutcome([&] { dao().refundSale(other, sold, std::nullopt).waitForFinished(); }, Failure::state,
-                  QStringLiteral("Sale not found"));
+    expectOutcome([&] { db->async(&SaleDao::refundSale, other, sold, std::nullopt).waitForFinished(); },
+                  Failure::state, QStringLiteral("Sale not found"));
     expectOutcome([&] { refund(QStringLiteral("nothing")); }, Failure::state,
                   QStringLiteral("Sale not found"));
     expectOutcome([&] { refund(emptied); }, Failure::state, QStringLiteral("Sale has no line items"));
@@ -111,9 +110,10 @@ protected:
         const QString product = insertProduct({.price = 25.50});
         CompleteSaleOptions credit;
         credit.saleType = QStringLiteral("credit");
-        return dao()
-            .completeSale(businessId, false, QStringLiteral("completed"), {{product, 1, 25.50}},
-                          {{QStringLiteral("Credit"), 25.50, true}}, 0, 0, 0, std::nullopt, credit)
+        return db
+            ->async(&SaleDao::completeSale, businessId, false, QStringLiteral("completed"),
+                    {{product, 1, 25.50}}, {{QStringLiteral("Credit"), 25.50, true}}, 0, 0, 0, std::nullopt,
+                    credit)
             .result();
     }
 };
@@ -132,8 +132,8 @@ TEST_P(BalancePayments, PayTheBalanceExactlyOrWriteNothing) {
     const BalanceCase& c = GetParam();
     const QString id = creditSale();
     const Sale before = sale(id);
-    expectOutcome([&] { dao().clearBalance(businessId, c.parts, id).waitForFinished(); }, c.failure,
-                  QString::fromUtf8(c.message));
+    expectOutcome([&] { db->async(&SaleDao::clearBalance, businessId, c.parts, id).waitForFinished(); },
+                  c.failure, QString::fromUtf8(c.message));
 
     const Sale after = sale(id);
     QList<double> stored;
@@ -184,11 +184,11 @@ INSTANTIATE_TEST_SUITE_P(, BalancePayments, ::testing::ValuesIn(kBalanceCases),
 TEST_F(BalanceTest, NoBalanceMeansNothingToDo) {
     const QString id = sell({{insertProduct({.price = 4.00}), 1, 4.00}});
     const Sale before = sale(id);
-    dao().clearBalance(businessId, {}, id).waitForFinished();
+    db->async(&SaleDao::clearBalance, businessId, {}, id).waitForFinished();
     EXPECT_EQ(sale(id), before);
     EXPECT_EQ(splits(id).size(), 1);
-    expectOutcome([&] { dao().clearBalance(insertBusiness(), {}, id).waitForFinished(); }, Failure::state,
-                  QStringLiteral("Sale not found"));
+    expectOutcome([&] { db->async(&SaleDao::clearBalance, insertBusiness(), {}, id).waitForFinished(); },
+                  Failure::state, QStringLiteral("Sale not found"));
 }
 
 TEST_F(BalanceTest, OpenOrderIsPaidByClosingItNotByABalancePayment) {
@@ -196,23 +196,23 @@ TEST_F(BalanceTest, OpenOrderIsPaidByClosingItNotByABalancePayment) {
     const Sale before = sale(order);
     expectOutcome(
         [&] {
-            dao().clearBalance(businessId, {{kCash, 10.00}}, order).waitForFinished();
+            db->async(&SaleDao::clearBalance, businessId, {{kCash, 10.00}}, order).waitForFinished();
         },
         Failure::state, QStringLiteral("Open orders are paid when they are closed"));
     EXPECT_EQ(sale(order), before);
     EXPECT_TRUE(splits(order).isEmpty());
 
-    dao().closeOpenOrder(businessId, {{kCash, 10.00}}, order).waitForFinished();
+    db->async(&SaleDao::closeOpenOrder, businessId, {{kCash, 10.00}}, order).waitForFinished();
     EXPECT_EQ(splits(order).size(), 1);
     EXPECT_DOUBLE_EQ(sale(order).paidAmount, 10.00);
 }
 
 TEST_F(BalanceTest, RefundedCreditSaleCanStillBePaidOff) {
     const QString id = creditSale();
-    dao().refundSale(businessId, id, std::nullopt).waitForFinished();
+    db->async(&SaleDao::refundSale, businessId, id, std::nullopt).waitForFinished();
     const auto refundedAt = sale(id).refundedAt;
     ASSERT_TRUE(refundedAt.has_value());
-    dao().clearBalance(businessId, {{kCash, 25.50}}, id).waitForFinished();
+    db->async(&SaleDao::clearBalance, businessId, {{kCash, 25.50}}, id).waitForFinished();
     EXPECT_EQ(sale(id).refundedAt, refundedAt);
     EXPECT_EQ(sale(id).paymentStatus, "paid");
 }

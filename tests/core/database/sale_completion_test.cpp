@@ -24,11 +24,11 @@ TEST_F(SaleCompletionTest, StoresSaleWithSplitsItemsAndOneMovementPerTrackedProd
     const QString userId = generateUuid();
 
     // Subtotal 10.00, no discount, service charge 1.00 and tax 0.88.
-    const QString id = dao()
-                           .completeSale(businessId, true, QStringLiteral("completed"),
-                                         {{coffee, 2, 2.50}, {delivery, 1, 5.00}},
-                                         {{QStringLiteral("  Card "), 11.88}}, 0, 1.00, 0.88, userId)
-                           .result();
+    const QString id =
+        db->async(&SaleDao::completeSale, businessId, true, QStringLiteral("completed"),
+                  {{coffee, 2, 2.50}, {delivery, 1, 5.00}}, {{QStringLiteral("  Card "), 11.88}}, 0, 1.00,
+                  0.88, userId, CompleteSaleOptions{})
+            .result();
 
     const Sale stored = sale(id);
     EXPECT_EQ(stored.businessId, businessId);
@@ -83,11 +83,11 @@ TEST_F(SaleCompletionTest, StoresSaleWithSplitsItemsAndOneMovementPerTrackedProd
 TEST_F(SaleCompletionTest, MergesLinesOfOneProductBeforeCheckingStock) {
     const QString tea = insertProduct({.name = QStringLiteral("Tea"), .stock = 8});
     const QString cake = insertProduct({.name = QStringLiteral("Cake"), .stock = 5});
-    const QString id = dao()
-                           .completeSale(businessId, true, QStringLiteral("completed"),
-                                         {{tea, 2, 1.50}, {cake, 1, 3.00}, {tea, 3, 1.60}},
-                                         {{QStringLiteral("Cash"), 11.00}}, 0, 0, 0, std::nullopt)
-                           .result();
+    const QString id =
+        db->async(&SaleDao::completeSale, businessId, true, QStringLiteral("completed"),
+                  {{tea, 2, 1.50}, {cake, 1, 3.00}, {tea, 3, 1.60}}, {{QStringLiteral("Cash"), 11.00}}, 0, 0,
+                  0, std::nullopt, CompleteSaleOptions{})
+            .result();
 
     const QList<SaleItem> lines = items(id);
     ASSERT_EQ(lines.size(), 2);
@@ -102,9 +102,9 @@ TEST_F(SaleCompletionTest, MergesLinesOfOneProductBeforeCheckingStock) {
     // Each line alone fits in the 3 left; together they do not.
     expectOutcome(
         [&] {
-            dao()
-                .completeSale(businessId, true, QStringLiteral("completed"), {{tea, 2, 1.60}, {tea, 2, 1.60}},
-                              {{QStringLiteral("Cash"), 6.40}}, 0, 0, 0, std::nullopt)
+            db->async(&SaleDao::completeSale, businessId, true, QStringLiteral("completed"),
+                      {{tea, 2, 1.60}, {tea, 2, 1.60}}, {{QStringLiteral("Cash"), 6.40}}, 0, 0, 0,
+                      std::nullopt, CompleteSaleOptions{})
                 .result();
         },
         Failure::insufficientStock,
@@ -134,9 +134,9 @@ TEST_P(StockBlocking, SellsOrRefusesByTheBusinessRule) {
                                            .isService = c.isService});
     expectOutcome(
         [&] {
-            dao()
-                .completeSale(businessId, c.block, QStringLiteral("completed"), {{product, c.quantity, 1.00}},
-                              {{QStringLiteral("Cash"), double(c.quantity)}}, 0, 0, 0, std::nullopt)
+            db->async(&SaleDao::completeSale, businessId, c.block, QStringLiteral("completed"),
+                      {{product, c.quantity, 1.00}}, {{QStringLiteral("Cash"), double(c.quantity)}}, 0, 0, 0,
+                      std::nullopt, CompleteSaleOptions{})
                 .result();
         },
         c.failure,
@@ -180,9 +180,8 @@ TEST_P(PaymentValidation, RefusesBeforeAnythingIsWritten) {
     const QString product = insertProduct({.price = 10.00});
     expectOutcome(
         [&] {
-            dao()
-                .completeSale(businessId, true, QStringLiteral("completed"), {{product, 1, 10.00}}, c.parts,
-                              0, 0, c.tax, std::nullopt)
+            db->async(&SaleDao::completeSale, businessId, true, QStringLiteral("completed"),
+                      {{product, 1, 10.00}}, c.parts, 0, 0, c.tax, std::nullopt, CompleteSaleOptions{})
                 .result();
         },
         c.failure, QString::fromUtf8(c.message));
@@ -243,9 +242,9 @@ TEST_P(SaleArguments, RefusesBeforeAnythingIsWritten) {
     const QString foreign = insertProduct({.price = 1.00}, insertBusiness(QStringLiteral("Other")));
     expectOutcome(
         [&] {
-            dao()
-                .completeSale(businessId, false, QStringLiteral("completed"), c.lines(own, foreign),
-                              {{kCash, 1.00}}, c.discount, 0, 0, std::nullopt)
+            db->async(&SaleDao::completeSale, businessId, false, QStringLiteral("completed"),
+                      c.lines(own, foreign), {{kCash, 1.00}}, c.discount, 0, 0, std::nullopt,
+                      CompleteSaleOptions{})
                 .result();
         },
         c.failure, c.message(own, foreign));
@@ -338,9 +337,8 @@ TEST_P(SaleTypes, StorePaidBalanceStatusAndParts) {
     options.saleType = QString::fromLatin1(c.saleType);
     options.paidAmount = c.paidAmount;
     options.customerId = customer;
-    const QString id = dao()
-                           .completeSale(businessId, false, QStringLiteral("completed"),
-                                         {{product, 1, 100.00}}, c.parts, 0, 0, 0, std::nullopt, options)
+    const QString id = db->async(&SaleDao::completeSale, businessId, false, QStringLiteral("completed"),
+                                 {{product, 1, 100.00}}, c.parts, 0, 0, 0, std::nullopt, options)
                            .result();
     const Sale stored = sale(id);
     EXPECT_DOUBLE_EQ(stored.paidAmount, c.paid);
@@ -430,9 +428,8 @@ TEST_F(SaleCompletionTest, OpenOrderIsUnpaidWithNewItemsAndTakesItsNumberAtOnce)
     options.tableName = QStringLiteral("Takeaway");
     options.tableNumber = 0;
     options.paidAmount = 99; // an open order is never paid at creation
-    const QString id = dao()
-                           .completeSale(businessId, true, QStringLiteral("new"), {{soup, 2, 4.00}}, {}, 0.80,
-                                         0, 0.72, std::nullopt, options)
+    const QString id = db->async(&SaleDao::completeSale, businessId, true, QStringLiteral("new"),
+                                 {{soup, 2, 4.00}}, {}, 0.80, 0, 0.72, std::nullopt, options)
                            .result();
     const Sale order = sale(id);
     EXPECT_EQ(order.orderStatus, "open");
@@ -455,15 +452,14 @@ TEST_F(SaleCompletionTest, OpenOrderIsUnpaidWithNewItemsAndTakesItsNumberAtOnce)
 // and order must agree, and a payment of 0.39 must be accepted.
 TEST_F(SaleCompletionTest, LineTotalsAreTheUnitPriceInHundredthsTimesTheQuantity) {
     const QString candy = insertProduct({.name = QStringLiteral("Candy"), .price = 0.125, .stock = 10});
-    const QString sold = dao()
-                             .completeSale(businessId, true, QStringLiteral("completed"), {{candy, 3, 0.125}},
-                                           {{QStringLiteral("Cash"), 0.39}}, 0, 0, 0, std::nullopt)
-                             .result();
+    const QString sold =
+        db->async(&SaleDao::completeSale, businessId, true, QStringLiteral("completed"), {{candy, 3, 0.125}},
+                  {{QStringLiteral("Cash"), 0.39}}, 0, 0, 0, std::nullopt, CompleteSaleOptions{})
+            .result();
     CompleteSaleOptions open;
     open.orderStatus = QStringLiteral("open");
-    const QString order = dao()
-                              .completeSale(businessId, true, QStringLiteral("new"), {{candy, 3, 0.125}}, {},
-                                            0, 0, 0, std::nullopt, open)
+    const QString order = db->async(&SaleDao::completeSale, businessId, true, QStringLiteral("new"),
+                                    {{candy, 3, 0.125}}, {}, 0, 0, 0, std::nullopt, open)
                               .result();
     for (const QString& id : {sold, order}) {
         SCOPED_TRACE(id.toStdString());

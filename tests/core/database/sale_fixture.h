@@ -73,16 +73,17 @@ protected:
         double total = 0;
         for (const SaleLineDraft& line : lines)
             total += double(line.quantity) * line.unitPrice;
-        return dao()
-            .completeSale(businessId, false, QStringLiteral("completed"), lines,
-                          {{QStringLiteral("Cash"), total}}, 0, 0, 0, std::nullopt, options)
+        return db
+            ->async(&SaleDao::completeSale, businessId, false, QStringLiteral("completed"), lines,
+                    {{QStringLiteral("Cash"), total}}, 0, 0, 0, std::nullopt, options)
             .result();
     }
     QString openOrder(const QList<SaleLineDraft>& lines) {
         CompleteSaleOptions options;
         options.orderStatus = QStringLiteral("open");
-        return dao()
-            .completeSale(businessId, false, QStringLiteral("new"), lines, {}, 0, 0, 0, std::nullopt, options)
+        return db
+            ->async(&SaleDao::completeSale, businessId, false, QStringLiteral("new"), lines, {}, 0, 0, 0,
+                    std::nullopt, options)
             .result();
     }
 

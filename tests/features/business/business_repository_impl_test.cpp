@@ -203,7 +203,7 @@ TEST_F(BusinessRepositoryTest, UpdateWithoutAnIdIsRefused) {
     BusinessesCompanion companion;
     companion.name = "Nameless";
     try {
-        db->businessDao().updateBusiness(companion).waitForFinished();
+        db->async(&BusinessDao::updateBusiness, companion).waitForFinished();
         FAIL() << "accepted";
     } catch (const InvalidArgumentException& e) {
         EXPECT_EQ(e.message(), "BusinessesCompanion.id must be set");

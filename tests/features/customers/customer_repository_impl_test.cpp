@@ -42,8 +42,8 @@ protected:
 } // namespace
 
 TEST_F(CustomerRepositoryTest, TheWalkInLeadsAndNamesFollowInBinaryOrder) {
-    db->customerDao().seedWalkInForBusiness(shop).waitForFinished();
-    db->customerDao().seedWalkInForBusiness(shop).waitForFinished();
+    db->async(&CustomerDao::seedWalkInForBusiness, shop).waitForFinished();
+    db->async(&CustomerDao::seedWalkInForBusiness, shop).waitForFinished();
     add("Zed");
     add("adam");
     add("Someone else's", other);

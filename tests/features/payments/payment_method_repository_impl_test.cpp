@@ -48,7 +48,7 @@ TEST_F(PaymentMethodRepositoryTest, CreateTrimsAndKeepsActiveNamesUniqueIgnoring
 }
 
 TEST_F(PaymentMethodRepositoryTest, CreateGoesToTheEndOfTheActiveList) {
-    db->paymentMethodDao().seedDefaultsForBusiness(businessId).waitForFinished();
+    db->async(&PaymentMethodDao::seedDefaultsForBusiness, businessId).waitForFinished();
     repository().create(businessId, QStringLiteral("Voucher")).waitForFinished();
     EXPECT_EQ(active().last().sortOrder, 2);
 
@@ -63,7 +63,7 @@ TEST_F(PaymentMethodRepositoryTest, CreateGoesToTheEndOfTheActiveList) {
 }
 
 TEST_F(PaymentMethodRepositoryTest, UpdateExcludesTheMethodItselfFromTheNameTest) {
-    db->paymentMethodDao().seedDefaultsForBusiness(businessId).waitForFinished();
+    db->async(&PaymentMethodDao::seedDefaultsForBusiness, businessId).waitForFinished();
     markAllSynced(QStringLiteral("payment_methods"));
     PaymentMethodEntity cash = active().value(0);
 
@@ -74,14 +74,14 @@ TEST_F(PaymentMethodRepositoryTest, UpdateExcludesTheMethodItselfFromTheNameTest
     cash.name = QString();
     EXPECT_EQ(failureOf(repository().update(cash)), "Name is required");
 
-    const std::optional<PaymentMethod> row = db->paymentMethodDao().getById(cash.id).result();
+    const std::optional<PaymentMethod> row = db->async(&PaymentMethodDao::getById, cash.id).result();
     EXPECT_EQ(row->name, "CASH");
     EXPECT_EQ(row->sortOrder, 0);
     EXPECT_EQ(row->syncStatus, "pending");
 }
 
 TEST_F(PaymentMethodRepositoryTest, UpdateOfAnotherBusinessesMethodChangesNothing) {
-    db->paymentMethodDao().seedDefaultsForBusiness(businessId).waitForFinished();
+    db->async(&PaymentMethodDao::seedDefaultsForBusiness, businessId).waitForFinished();
     PaymentMethodEntity foreign = active().value(0);
     foreign.businessId = insertBusiness(QStringLiteral("Other"));
     foreign.name = QStringLiteral("Taken");
@@ -91,7 +91,7 @@ TEST_F(PaymentMethodRepositoryTest, UpdateOfAnotherBusinessesMethodChangesNothin
 }
 
 TEST_F(PaymentMethodRepositoryTest, SoftDeleteKeepsAtLeastOneActiveMethod) {
-    db->paymentMethodDao().seedDefaultsForBusiness(businessId).waitForFinished();
+    db->async(&PaymentMethodDao::seedDefaultsForBusiness, businessId).waitForFinished();
     const QList<PaymentMethodEntity> methods = active();
 
     repository().softDelete(businessId, methods[0].id).waitForFinished();
@@ -105,9 +105,9 @@ TEST_F(PaymentMethodRepositoryTest, SoftDeleteKeepsAtLeastOneActiveMethod) {
 }
 
 TEST_F(PaymentMethodRepositoryTest, SoftDeleteIgnoresAMethodOfAnotherBusinessOrAnUnknownId) {
-    db->paymentMethodDao().seedDefaultsForBusiness(businessId).waitForFinished();
+    db->async(&PaymentMethodDao::seedDefaultsForBusiness, businessId).waitForFinished();
     const QString otherBusiness = insertBusiness(QStringLiteral("Other"));
-    db->paymentMethodDao().seedDefaultsForBusiness(otherBusiness).waitForFinished();
+    db->async(&PaymentMethodDao::seedDefaultsForBusiness, otherBusiness).waitForFinished();
     const QString foreignId = repository().listActiveForBusiness(otherBusiness).result().value(0).id;
 
     EXPECT_EQ(failureOf(repository().softDelete(businessId, foreignId)), "");
@@ -119,7 +119,7 @@ TEST_F(PaymentMethodRepositoryTest, SoftDeleteIgnoresAMethodOfAnotherBusinessOrA
 // Calls that overlap on the worker must not slip between each other's test
 // and write.
 TEST_F(PaymentMethodRepositoryTest, OverlappingDeletesLeaveOneMethod) {
-    db->paymentMethodDao().seedDefaultsForBusiness(businessId).waitForFinished();
+    db->async(&PaymentMethodDao::seedDefaultsForBusiness, businessId).waitForFinished();
     const QList<PaymentMethodEntity> methods = active();
 
     QFuture<void> first = repository().softDelete(businessId, methods[0].id);
@@ -140,7 +140,7 @@ TEST_F(PaymentMethodRepositoryTest, OverlappingCreatesOfOneNameAddItOnce) {
 }
 
 TEST_F(PaymentMethodRepositoryTest, LiveListIsMappedInSortOrder) {
-    db->paymentMethodDao().seedDefaultsForBusiness(businessId).waitForFinished();
+    db->async(&PaymentMethodDao::seedDefaultsForBusiness, businessId).waitForFinished();
     QObject context;
     Emissions<QList<PaymentMethodEntity>> emissions;
     const LiveSubscription subscription =

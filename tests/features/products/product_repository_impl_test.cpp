@@ -66,8 +66,8 @@ TEST_F(ProductRepositoryTest, UpdateWritesTheEntityButNeverItsStockQuantity) {
     const QString id = repository().create(sampleEntity()).result();
     ProductEntity loaded = *repository().getById(id).result();
     // A sale-like stock change lands after the screen loaded the product.
-    db->stockAdjustmentDao()
-        .applyAdjustment(businessId, id, 8, QStringLiteral("purchase"), std::nullopt)
+    db->async(&StockAdjustmentDao::applyAdjustment, businessId, id, 8, QStringLiteral("purchase"),
+              std::nullopt, std::nullopt)
         .waitForFinished();
     markAllSynced(QStringLiteral("products"));
     clock.advance(std::chrono::minutes(10));
@@ -130,8 +130,8 @@ TEST_F(ProductRepositoryTest, LiveListFollowsStockAdjustmentsOfTheBusinessOnly) 
     ASSERT_EQ(emissions.values[0].size(), 1);
     EXPECT_EQ(emissions.values[0][0].stockQty, 4);
 
-    db->stockAdjustmentDao()
-        .applyAdjustment(businessId, id, -1, QStringLiteral("damaged"), std::nullopt)
+    db->async(&StockAdjustmentDao::applyAdjustment, businessId, id, -1, QStringLiteral("damaged"),
+              std::nullopt, std::nullopt)
         .waitForFinished();
     ASSERT_TRUE(waitUntil([&] { return emissions.values.size() == 2; }));
     EXPECT_EQ(emissions.values[1][0].stockQty, 3);

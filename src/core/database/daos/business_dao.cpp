@@ -11,16 +11,8 @@ namespace {
 const QString kInsertionOrder = QStringLiteral("rowid");
 } // namespace
 
-QFuture<std::optional<BusinessesData>> BusinessDao::getById(const QString& id) const {
-    return m_db.run([this, id](SqlConnection& c) { return getById(c, id); });
-}
-
 std::optional<BusinessesData> BusinessDao::getById(SqlConnection& c, const QString& id) const {
     return m_db.businesses().selectOne(c, QStringLiteral("id = ?"), {id});
-}
-
-QFuture<QList<BusinessesData>> BusinessDao::all() const {
-    return m_db.run([this](SqlConnection& c) { return all(c); });
 }
 
 QList<BusinessesData> BusinessDao::all(SqlConnection& c) const {
@@ -32,19 +24,11 @@ LiveQuerySubscription BusinessDao::watchAll(QObject* context, RowsCallback<Busin
     return m_db.businesses().watch({}, {}, kInsertionOrder, context, std::move(onData), std::move(onError));
 }
 
-QFuture<QString> BusinessDao::insertBusiness(const BusinessesCompanion& companion) const {
-    return m_db.run([this, companion](SqlConnection& c) { return insertBusiness(c, companion); });
-}
-
 QString BusinessDao::insertBusiness(SqlConnection& c, const BusinessesCompanion& companion) const {
     BusinessesCompanion withId = companion;
     if (!withId.id.present()) withId.id = generateUuid();
     m_db.businesses().insert(c, withId);
     return withId.id.value();
-}
-
-QFuture<int> BusinessDao::updateBusiness(const BusinessesCompanion& companion) const {
-    return m_db.run([this, companion](SqlConnection& c) { return updateBusiness(c, companion); });
 }
 
 int BusinessDao::updateBusiness(SqlConnection& c, const BusinessesCompanion& companion) const {

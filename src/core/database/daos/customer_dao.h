@@ -4,7 +4,6 @@
 #include "core/database/sql/database_executor.h"
 #include "core/database/tables/customers.h"
 
-#include <QFuture>
 #include <QList>
 #include <QString>
 
@@ -16,9 +15,8 @@ class AppDatabase;
 
 inline const QString kWalkInCustomerName = QStringLiteral("Walk-In Customer");
 
-// The customers of each business. Every operation has a worker form (taking
-// the connection, for use inside a caller's transaction) and an asynchronous
-// form.
+// The customers of each business. Worker forms only, taking the connection;
+// AppDatabase::async runs them on the database thread.
 class CustomerDao {
 public:
     explicit CustomerDao(AppDatabase& db)
@@ -28,26 +26,20 @@ public:
     LiveQuerySubscription watchByBusiness(const QString& businessId, QObject* context,
                                           RowsCallback<Customer> onData, ErrorCallback onError = {}) const;
 
-    QFuture<std::optional<Customer>> getWalkInForBusiness(const QString& businessId) const;
     std::optional<Customer> getWalkInForBusiness(SqlConnection& c, const QString& businessId) const;
 
     // Adds "Walk-In Customer" unless the business has a walk-in customer.
-    QFuture<void> seedWalkInForBusiness(const QString& businessId) const;
     void seedWalkInForBusiness(SqlConnection& c, const QString& businessId) const;
 
-    QFuture<std::optional<Customer>> getById(const QString& id) const;
     std::optional<Customer> getById(SqlConnection& c, const QString& id) const;
 
     // Inserts with the change-set's id, or a new one; returns the id used.
-    QFuture<QString> insertCustomer(const CustomersCompanion& companion) const;
     QString insertCustomer(SqlConnection& c, const CustomersCompanion& companion) const;
 
     // Whole-row replacement by id.
-    QFuture<bool> updateCustomer(const CustomersCompanion& companion) const;
     bool updateCustomer(SqlConnection& c, const CustomersCompanion& companion) const;
 
     // Also clears the customer from its sales; returns the number of rows deleted.
-    QFuture<int> deleteCustomer(const QString& id) const;
     int deleteCustomer(SqlConnection& c, const QString& id) const;
 
 private:

@@ -22,10 +22,6 @@ LiveQuerySubscription PaymentMethodDao::watchActiveForBusiness(const QString& bu
                                        std::move(onData), std::move(onError));
 }
 
-QFuture<QList<PaymentMethod>> PaymentMethodDao::listActiveForBusiness(const QString& businessId) const {
-    return m_db.run([this, businessId](SqlConnection& c) { return listActiveForBusiness(c, businessId); });
-}
-
 QList<PaymentMethod> PaymentMethodDao::listActiveForBusiness(SqlConnection& c,
                                                              const QString& businessId) const {
     return m_db.paymentMethods().select(c, activeForBusiness(businessId));
@@ -35,10 +31,6 @@ TableQuery PaymentMethodDao::activeForBusiness(const QString& businessId) {
     return {kActiveForBusiness, {businessId}, kBySortOrder, -1};
 }
 
-QFuture<qint64> PaymentMethodDao::countActiveForBusiness(const QString& businessId) const {
-    return m_db.run([this, businessId](SqlConnection& c) { return countActiveForBusiness(c, businessId); });
-}
-
 qint64 PaymentMethodDao::countActiveForBusiness(SqlConnection& c, const QString& businessId) const {
     const auto row = c.selectOne(
         QStringLiteral("SELECT count(*) FROM payment_methods WHERE business_id = ? AND deleted_at IS NULL"),
@@ -46,16 +38,8 @@ qint64 PaymentMethodDao::countActiveForBusiness(SqlConnection& c, const QString&
     return row ? row->value(0).toLongLong() : 0;
 }
 
-QFuture<std::optional<PaymentMethod>> PaymentMethodDao::getById(const QString& id) const {
-    return m_db.run([this, id](SqlConnection& c) { return getById(c, id); });
-}
-
 std::optional<PaymentMethod> PaymentMethodDao::getById(SqlConnection& c, const QString& id) const {
     return m_db.paymentMethods().selectOne(c, QStringLiteral("id = ?"), {id});
-}
-
-QFuture<qint64> PaymentMethodDao::insertPaymentMethod(const PaymentMethodsCompanion& companion) const {
-    return m_db.run([this, companion](SqlConnection& c) { return insertPaymentMethod(c, companion); });
 }
 
 qint64 PaymentMethodDao::insertPaymentMethod(SqlConnection& c,
@@ -63,29 +47,14 @@ qint64 PaymentMethodDao::insertPaymentMethod(SqlConnection& c,
     return m_db.paymentMethods().insert(c, companion);
 }
 
-QFuture<bool> PaymentMethodDao::updatePaymentMethod(const PaymentMethodsCompanion& companion) const {
-    return m_db.run([this, companion](SqlConnection& c) { return updatePaymentMethod(c, companion); });
-}
-
 bool PaymentMethodDao::updatePaymentMethod(SqlConnection& c, const PaymentMethodsCompanion& companion) const {
     return m_db.paymentMethods().replace(c, companion);
-}
-
-QFuture<int> PaymentMethodDao::softDeleteById(const QString& id) const {
-    return m_db.run([this, id](SqlConnection& c) { return softDeleteById(c, id); });
 }
 
 int PaymentMethodDao::softDeleteById(SqlConnection& c, const QString& id) const {
     PaymentMethodsCompanion change;
     change.deletedAt = std::optional<QDateTime>(m_db.clock().now());
     return m_db.paymentMethods().write(c, change, QStringLiteral("id = ?"), {id});
-}
-
-QFuture<bool> PaymentMethodDao::hasActiveNameCaseInsensitive(const QString& businessId, const QString& name,
-                                                             const std::optional<QString>& excludeId) const {
-    return m_db.run([this, businessId, name, excludeId](SqlConnection& c) {
-        return hasActiveNameCaseInsensitive(c, businessId, name, excludeId);
-    });
 }
 
 bool PaymentMethodDao::hasActiveNameCaseInsensitive(SqlConnection& c, const QString& businessId,
@@ -99,19 +68,18 @@ bool PaymentMethodDao::hasActiveNameCaseInsensitive(SqlConnection& c, const QStr
     return false;
 }
 
-QFuture<void> PaymentMethodDao::seedDefaultsForBusiness(const QString& businessId) const {
-    return m_db.transaction([this, businessId](SqlConnection& c) { seedDefaultsForBusiness(c, businessId); });
-}
-
 void PaymentMethodDao::seedDefaultsForBusiness(SqlConnection& c, const QString& businessId) const {
-    // Soft-deleted rows count: an owner who removed every method chose so.
-    if (m_db.paymentMethods().selectOne(c, QStringLiteral("business_id = ?"), {businessId})) return;
-    auto cash = PaymentMethodsCompanion::insert(businessId, QStringLiteral("Cash"));
-    cash.sortOrder = qint64(0);
-    insertPaymentMethod(c, cash);
-    auto card = PaymentMethodsCompanion::insert(businessId, QStringLiteral("Card"));
-    card.sortOrder = qint64(1);
-    insertPaymentMethod(c, card);
+    // One transaction, so two seeds never both find the business without methods.
+    c.transaction([&](SqlConnection& t) {
+        // Soft-deleted rows count: an owner who removed every method chose so.
+        if (m_db.paymentMethods().selectOne(t, QStringLiteral("business_id = ?"), {businessId})) return;
+        auto cash = PaymentMethodsCompanion::insert(businessId, QStringLiteral("Cash"));
+        cash.sortOrder = qint64(0);
+        insertPaymentMethod(t, cash);
+        auto card = PaymentMethodsCompanion::insert(businessId, QStringLiteral("Card"));
+        card.sortOrder = qint64(1);
+        insertPaymentMethod(t, card);
+    });
 }
 
 } // namespace quorvane

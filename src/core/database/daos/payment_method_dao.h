@@ -4,7 +4,6 @@
 #include "core/database/sql/database_executor.h"
 #include "core/database/tables/payment_methods.h"
 
-#include <QFuture>
 #include <QList>
 #include <QString>
 
@@ -16,8 +15,8 @@ class AppDatabase;
 
 // The payment methods of each business. Deletion is soft: the row keeps its
 // place in the table with deleted_at set and drops out of every list.
-// Every operation has a worker form (taking the connection, for use inside a
-// caller's transaction) and an asynchronous form.
+// Worker forms only, taking the connection; AppDatabase::async runs them on
+// the database thread.
 class PaymentMethodDao {
 public:
     explicit PaymentMethodDao(AppDatabase& db)
@@ -27,39 +26,30 @@ public:
     LiveQuerySubscription watchActiveForBusiness(const QString& businessId, QObject* context,
                                                  RowsCallback<PaymentMethod> onData,
                                                  ErrorCallback onError = {}) const;
-    QFuture<QList<PaymentMethod>> listActiveForBusiness(const QString& businessId) const;
     QList<PaymentMethod> listActiveForBusiness(SqlConnection& c, const QString& businessId) const;
     static TableQuery activeForBusiness(const QString& businessId);
 
-    QFuture<qint64> countActiveForBusiness(const QString& businessId) const;
     qint64 countActiveForBusiness(SqlConnection& c, const QString& businessId) const;
 
     // Soft-deleted or not.
-    QFuture<std::optional<PaymentMethod>> getById(const QString& id) const;
     std::optional<PaymentMethod> getById(SqlConnection& c, const QString& id) const;
 
     // Returns SQLite's row number of the new row, not its id.
-    QFuture<qint64> insertPaymentMethod(const PaymentMethodsCompanion& companion) const;
     qint64 insertPaymentMethod(SqlConnection& c, const PaymentMethodsCompanion& companion) const;
 
     // Whole-row replacement by id; sync_status goes back to "pending".
-    QFuture<bool> updatePaymentMethod(const PaymentMethodsCompanion& companion) const;
     bool updatePaymentMethod(SqlConnection& c, const PaymentMethodsCompanion& companion) const;
 
     // Sets deleted_at to now and nothing else; returns the rows changed.
-    QFuture<int> softDeleteById(const QString& id) const;
     int softDeleteById(SqlConnection& c, const QString& id) const;
 
     // Whether an active method of the business other than excludeId has the
     // name, both compared trimmed and in lower case.
-    QFuture<bool> hasActiveNameCaseInsensitive(const QString& businessId, const QString& name,
-                                               const std::optional<QString>& excludeId = std::nullopt) const;
     bool hasActiveNameCaseInsensitive(SqlConnection& c, const QString& businessId, const QString& name,
                                       const std::optional<QString>& excludeId = std::nullopt) const;
 
     // "Cash" and "Card" for a business that never had a payment method; a
     // business whose methods were all deleted gets none back.
-    QFuture<void> seedDefaultsForBusiness(const QString& businessId) const;
     void seedDefaultsForBusiness(SqlConnection& c, const QString& businessId) const;
 
 private:

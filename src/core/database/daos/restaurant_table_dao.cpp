@@ -19,10 +19,6 @@ LiveQuerySubscription RestaurantTableDao::watchActiveByBusiness(const QString& b
                                          std::move(onData), std::move(onError));
 }
 
-QFuture<QList<RestaurantTable>> RestaurantTableDao::listActiveByBusiness(const QString& businessId) const {
-    return m_db.run([this, businessId](SqlConnection& c) { return listActiveByBusiness(c, businessId); });
-}
-
 QList<RestaurantTable> RestaurantTableDao::listActiveByBusiness(SqlConnection& c,
                                                                 const QString& businessId) const {
     return m_db.restaurantTables().select(c, activeOfBusiness(businessId));
@@ -32,35 +28,30 @@ TableQuery RestaurantTableDao::activeOfBusiness(const QString& businessId) {
     return {kActiveOfBusiness, {businessId}, kByNumberThenName, -1};
 }
 
-QFuture<void> RestaurantTableDao::seedDefaultsForBusiness(const QString& businessId) const {
+void RestaurantTableDao::seedDefaultsForBusiness(SqlConnection& c, const QString& businessId) const {
     // One transaction: the table screen and the sale screen's picker both seed,
     // and two interleaved seeds would both try to add "Takeaway".
-    return m_db.transaction([this, businessId](SqlConnection& c) { seedDefaultsForBusiness(c, businessId); });
-}
-
-void RestaurantTableDao::seedDefaultsForBusiness(SqlConnection& c, const QString& businessId) const {
-    const QList<RestaurantTable> existing =
-        m_db.restaurantTables().select(c, QStringLiteral("business_id = ?"), {businessId});
-    const bool hasTakeaway =
-        std::any_of(existing.cbegin(), existing.cend(), [](const RestaurantTable& table) {
-            return table.tableNumber == 0 || table.name.trimmed().toLower() == QLatin1String("takeaway");
-        });
-    const QDateTime now = m_db.clock().now();
-    if (!hasTakeaway) {
-        auto takeaway = RestaurantTablesCompanion::insert(businessId, QStringLiteral("Takeaway"), 0, now);
-        takeaway.capacity = qint64(1);
-        insertRestaurantTable(c, takeaway);
-    }
-    if (existing.isEmpty()) {
-        for (qint64 number : {1, 2}) {
-            insertRestaurantTable(c, RestaurantTablesCompanion::insert(
-                                         businessId, QStringLiteral("Table %1").arg(number), number, now));
+    c.transaction([&](SqlConnection& t) {
+        const QList<RestaurantTable> existing =
+            m_db.restaurantTables().select(t, QStringLiteral("business_id = ?"), {businessId});
+        const bool hasTakeaway =
+            std::any_of(existing.cbegin(), existing.cend(), [](const RestaurantTable& table) {
+                return table.tableNumber == 0 || table.name.trimmed().toLower() == QLatin1String("takeaway");
+            });
+        const QDateTime now = m_db.clock().now();
+        if (!hasTakeaway) {
+            auto takeaway = RestaurantTablesCompanion::insert(businessId, QStringLiteral("Takeaway"), 0, now);
+            takeaway.capacity = qint64(1);
+            insertRestaurantTable(t, takeaway);
         }
-    }
-}
-
-QFuture<QString> RestaurantTableDao::insertRestaurantTable(const RestaurantTablesCompanion& companion) const {
-    return m_db.run([this, companion](SqlConnection& c) { return insertRestaurantTable(c, companion); });
+        if (existing.isEmpty()) {
+            for (qint64 number : {1, 2}) {
+                insertRestaurantTable(
+                    t, RestaurantTablesCompanion::insert(businessId, QStringLiteral("Table %1").arg(number),
+                                                         number, now));
+            }
+        }
+    });
 }
 
 QString RestaurantTableDao::insertRestaurantTable(SqlConnection& c,
@@ -84,10 +75,6 @@ QString RestaurantTableDao::insertRestaurantTable(SqlConnection& c,
     return withId.id.value();
 }
 
-QFuture<qint64> RestaurantTableDao::nextTableNumber(const QString& businessId) const {
-    return m_db.run([this, businessId](SqlConnection& c) { return nextTableNumber(c, businessId); });
-}
-
 qint64 RestaurantTableDao::nextTableNumber(SqlConnection& c, const QString& businessId) const {
     const auto row =
         c.selectOne(QStringLiteral("SELECT max(table_number) FROM restaurant_tables WHERE business_id = ?"),
@@ -96,22 +83,19 @@ qint64 RestaurantTableDao::nextTableNumber(SqlConnection& c, const QString& busi
     return highest.isValid() ? highest.toLongLong() + 1 : 1;
 }
 
-QFuture<void> RestaurantTableDao::renameRestaurantTable(const QString& id, const QString& name) const {
+void RestaurantTableDao::renameRestaurantTable(SqlConnection& c, const QString& id,
+                                               const QString& name) const {
     RestaurantTablesCompanion change;
     change.name = name;
     change.syncStatus = QStringLiteral("pending");
-    return m_db.run([this, id, change](SqlConnection& c) {
-        m_db.restaurantTables().write(c, change, QStringLiteral("id = ?"), {id});
-    });
+    m_db.restaurantTables().write(c, change, QStringLiteral("id = ?"), {id});
 }
 
-QFuture<void> RestaurantTableDao::deactivateRestaurantTable(const QString& id) const {
+void RestaurantTableDao::deactivateRestaurantTable(SqlConnection& c, const QString& id) const {
     RestaurantTablesCompanion change;
     change.isActive = false;
     change.syncStatus = QStringLiteral("pending");
-    return m_db.run([this, id, change](SqlConnection& c) {
-        m_db.restaurantTables().write(c, change, QStringLiteral("id = ?"), {id});
-    });
+    m_db.restaurantTables().write(c, change, QStringLiteral("id = ?"), {id});
 }
 
 } // namespace quorvane

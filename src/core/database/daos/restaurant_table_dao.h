@@ -4,7 +4,6 @@
 #include "core/database/sql/database_executor.h"
 #include "core/database/tables/restaurant_tables.h"
 
-#include <QFuture>
 #include <QList>
 #include <QString>
 
@@ -13,7 +12,8 @@ namespace quorvane {
 class AppDatabase;
 
 // The dining tables of each business. Tables are switched off, never deleted,
-// so orders that name a removed table keep their text.
+// so orders that name a removed table keep their text. Worker forms only,
+// taking the connection; AppDatabase::async runs them on the database thread.
 class RestaurantTableDao {
 public:
     explicit RestaurantTableDao(AppDatabase& db)
@@ -23,27 +23,23 @@ public:
     LiveQuerySubscription watchActiveByBusiness(const QString& businessId, QObject* context,
                                                 RowsCallback<RestaurantTable> onData,
                                                 ErrorCallback onError = {}) const;
-    QFuture<QList<RestaurantTable>> listActiveByBusiness(const QString& businessId) const;
     QList<RestaurantTable> listActiveByBusiness(SqlConnection& c, const QString& businessId) const;
     static TableQuery activeOfBusiness(const QString& businessId);
 
     // The takeaway table (number 0) unless one exists, and Table 1 and
     // Table 2 for a business that never had a table.
-    QFuture<void> seedDefaultsForBusiness(const QString& businessId) const;
     void seedDefaultsForBusiness(SqlConnection& c, const QString& businessId) const;
 
     // Brings back an inactive table of the same business and name with the
     // change-set's number, or inserts; returns the id. A name an active table
     // already has fails on the unique constraint.
-    QFuture<QString> insertRestaurantTable(const RestaurantTablesCompanion& companion) const;
     QString insertRestaurantTable(SqlConnection& c, const RestaurantTablesCompanion& companion) const;
 
     // One above the highest number of the business, inactive tables included.
-    QFuture<qint64> nextTableNumber(const QString& businessId) const;
     qint64 nextTableNumber(SqlConnection& c, const QString& businessId) const;
 
-    QFuture<void> renameRestaurantTable(const QString& id, const QString& name) const;
-    QFuture<void> deactivateRestaurantTable(const QString& id) const;
+    void renameRestaurantTable(SqlConnection& c, const QString& id, const QString& name) const;
+    void deactivateRestaurantTable(SqlConnection& c, const QString& id) const;
 
 private:
     AppDatabase& m_db;

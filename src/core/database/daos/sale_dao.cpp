@@ -262,16 +262,14 @@ qint64 discountHundredths(const BusinessesData& business, const Sale& order, qin
 SaleDao::SaleDao(AppDatabase& database)
     : m_database(database) {}
 
-QFuture<QString> SaleDao::completeSale(const QString& businessId, bool blockSaleWhenOutOfStock,
-                                       const QString& itemStatus, const QList<SaleLineDraft>& lines,
-                                       const QList<PaymentSplitDraft>& payments, double discountAmount,
-                                       double serviceChargeAmount, double taxAmount,
-                                       const std::optional<QString>& userId,
-                                       const CompleteSaleOptions& options) {
+QString SaleDao::completeSale(SqlConnection& connection, const QString& businessId,
+                              bool blockSaleWhenOutOfStock, const QString& itemStatus,
+                              const QList<SaleLineDraft>& lines, const QList<PaymentSplitDraft>& payments,
+                              double discountAmount, double serviceChargeAmount, double taxAmount,
+                              const std::optional<QString>& userId,
+                              const CompleteSaleOptions& options) const {
     AppDatabase& db = m_database;
-    return db.transaction([&db, businessId, blockSaleWhenOutOfStock, itemStatus, lines, payments,
-                           discountAmount, serviceChargeAmount, taxAmount, userId,
-                           options](SqlConnection& c) {
+    return connection.transaction([&](SqlConnection& c) {
         const QList<SaleLineDraft> merged = mergeLines(lines);
         if (merged.isEmpty()) throw InvalidArgumentException(QStringLiteral("Cart is empty"));
         requireSellableLines(merged);
@@ -360,37 +358,36 @@ QFuture<QString> SaleDao::completeSale(const QString& businessId, bool blockSale
     });
 }
 
-QFuture<void> SaleDao::addItemsToOpenOrder(bool blockSaleWhenOutOfStock, const QString& businessId,
-                                           const QList<SaleLineDraft>& lines, const QString& saleId,
-                                           const std::optional<QString>& userId) {
+void SaleDao::addItemsToOpenOrder(SqlConnection& connection, bool blockSaleWhenOutOfStock,
+                                  const QString& businessId, const QList<SaleLineDraft>& lines,
+                                  const QString& saleId, const std::optional<QString>& userId) const {
     AppDatabase& db = m_database;
-    return db.transaction(
-        [&db, blockSaleWhenOutOfStock, businessId, lines, saleId, userId](SqlConnection& c) {
-            const Sale order = openOrderOfBusiness(c, db, businessId, saleId,
-                                                   QStringLiteral("Only open orders can receive more items"));
-            const QList<SaleLineDraft> merged = mergeLines(lines);
-            if (merged.isEmpty()) throw InvalidArgumentException(QStringLiteral("No items selected"));
-            const QDateTime now = db.clock().now();
-            const QString note = QStringLiteral("Added to order #") + order.saleNumber;
-            for (const SaleLineDraft& line : merged) {
-                requireSellableLines({line});
-                const Product product = productOfBusiness(c, db, businessId, line.productId);
-                if (!product.isAvailable)
-                    throw StateException(product.name + QStringLiteral(" is no longer available"));
-                if (blockSaleWhenOutOfStock) requireStock(product, line.quantity);
-                insertItem(c, db, order.id, line, kNewItem);
-                if (movesStock(product))
-                    moveStock(c, db, businessId, product, -line.quantity, kPosSale, note, now, userId);
-            }
-            reconcileOpenOrderTotals(c, db, businessId, order.id);
-        });
+    return connection.transaction([&](SqlConnection& c) {
+        const Sale order = openOrderOfBusiness(c, db, businessId, saleId,
+                                               QStringLiteral("Only open orders can receive more items"));
+        const QList<SaleLineDraft> merged = mergeLines(lines);
+        if (merged.isEmpty()) throw InvalidArgumentException(QStringLiteral("No items selected"));
+        const QDateTime now = db.clock().now();
+        const QString note = QStringLiteral("Added to order #") + order.saleNumber;
+        for (const SaleLineDraft& line : merged) {
+            requireSellableLines({line});
+            const Product product = productOfBusiness(c, db, businessId, line.productId);
+            if (!product.isAvailable)
+                throw StateException(product.name + QStringLiteral(" is no longer available"));
+            if (blockSaleWhenOutOfStock) requireStock(product, line.quantity);
+            insertItem(c, db, order.id, line, kNewItem);
+            if (movesStock(product))
+                moveStock(c, db, businessId, product, -line.quantity, kPosSale, note, now, userId);
+        }
+        reconcileOpenOrderTotals(c, db, businessId, order.id);
+    });
 }
 
-QFuture<void> SaleDao::updateOpenOrderItemQuantity(const QString& businessId, const QString& itemId,
-                                                   qint64 quantity, const QString& saleId,
-                                                   const std::optional<QString>& userId) {
+void SaleDao::updateOpenOrderItemQuantity(SqlConnection& connection, const QString& businessId,
+                                          const QString& itemId, qint64 quantity, const QString& saleId,
+                                          const std::optional<QString>& userId) const {
     AppDatabase& db = m_database;
-    return db.transaction([&db, businessId, itemId, quantity, saleId, userId](SqlConnection& c) {
+    return connection.transaction([&](SqlConnection& c) {
         if (quantity < 1) throw InvalidArgumentException(kQuantityBelowOne);
         const Sale order = openOrderOfBusiness(c, db, businessId, saleId, kClosedOrdersCannotBeEdited);
         const SaleItem item = itemOfOrder(c, db, itemId, order.id);
@@ -415,10 +412,10 @@ QFuture<void> SaleDao::updateOpenOrderItemQuantity(const QString& businessId, co
     });
 }
 
-QFuture<void> SaleDao::removeOpenOrderItem(const QString& businessId, const QString& itemId,
-                                           const QString& saleId, const std::optional<QString>& userId) {
+void SaleDao::removeOpenOrderItem(SqlConnection& connection, const QString& businessId, const QString& itemId,
+                                  const QString& saleId, const std::optional<QString>& userId) const {
     AppDatabase& db = m_database;
-    return db.transaction([&db, businessId, itemId, saleId, userId](SqlConnection& c) {
+    return connection.transaction([&](SqlConnection& c) {
         const Sale order = openOrderOfBusiness(c, db, businessId, saleId, kClosedOrdersCannotBeEdited);
         const SaleItem item = itemOfOrder(c, db, itemId, order.id);
         const auto count =
@@ -438,10 +435,10 @@ QFuture<void> SaleDao::removeOpenOrderItem(const QString& businessId, const QStr
     });
 }
 
-QFuture<void> SaleDao::closeOpenOrder(const QString& businessId, const QList<PaymentSplitDraft>& payments,
-                                      const QString& saleId) {
+void SaleDao::closeOpenOrder(SqlConnection& connection, const QString& businessId,
+                             const QList<PaymentSplitDraft>& payments, const QString& saleId) const {
     AppDatabase& db = m_database;
-    return db.transaction([&db, businessId, payments, saleId](SqlConnection& c) {
+    return connection.transaction([&](SqlConnection& c) {
         auto order = saleOfBusiness(c, db, businessId, saleId);
         if (!order) throw StateException(kOrderNotFound);
         if (order->orderStatus != kOpen) throw StateException(QStringLiteral("Order is already closed"));
@@ -463,11 +460,9 @@ QFuture<void> SaleDao::closeOpenOrder(const QString& businessId, const QList<Pay
     });
 }
 
-QFuture<bool> SaleDao::reconcileOpenOrderTotals(const QString& businessId, const QString& saleId) {
-    AppDatabase& db = m_database;
-    return db.transaction([&db, businessId, saleId](SqlConnection& c) {
-        return reconcileOpenOrderTotals(c, db, businessId, saleId);
-    });
+bool SaleDao::reconcileOpenOrderTotals(SqlConnection& connection, const QString& businessId,
+                                       const QString& saleId) const {
+    return reconcileOpenOrderTotals(connection, m_database, businessId, saleId);
 }
 
 bool SaleDao::reconcileOpenOrderTotals(SqlConnection& connection, AppDatabase& database,
@@ -513,10 +508,10 @@ bool SaleDao::reconcileOpenOrderTotals(SqlConnection& connection, AppDatabase& d
     });
 }
 
-QFuture<void> SaleDao::refundSale(const QString& businessId, const QString& saleId,
-                                  const std::optional<QString>& userId) {
+void SaleDao::refundSale(SqlConnection& connection, const QString& businessId, const QString& saleId,
+                         const std::optional<QString>& userId) const {
     AppDatabase& db = m_database;
-    return db.transaction([&db, businessId, saleId, userId](SqlConnection& c) {
+    return connection.transaction([&](SqlConnection& c) {
         const auto sale = saleOfBusiness(c, db, businessId, saleId);
         if (!sale) throw StateException(kSaleNotFound);
         if (sale->orderStatus != kClosed)
@@ -540,10 +535,10 @@ QFuture<void> SaleDao::refundSale(const QString& businessId, const QString& sale
     });
 }
 
-QFuture<void> SaleDao::clearBalance(const QString& businessId, const QList<PaymentSplitDraft>& payments,
-                                    const QString& saleId) {
+void SaleDao::clearBalance(SqlConnection& connection, const QString& businessId,
+                           const QList<PaymentSplitDraft>& payments, const QString& saleId) const {
     AppDatabase& db = m_database;
-    return db.transaction([&db, businessId, payments, saleId](SqlConnection& c) {
+    return connection.transaction([&](SqlConnection& c) {
         const auto sale = saleOfBusiness(c, db, businessId, saleId);
         if (!sale) throw StateException(kSaleNotFound);
         // Paying here would leave the order open and its closing would

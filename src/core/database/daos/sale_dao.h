@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QFuture>
 #include <QList>
 #include <QString>
 
@@ -37,42 +36,42 @@ struct CompleteSaleOptions {
     std::optional<qint64> tableNumber;
 };
 
-// The sale transactions (each one database transaction on the worker that
-// leaves nothing of itself when it fails) and the sale queries.
+// The sale transactions: each one transaction (a savepoint inside a caller's)
+// that leaves nothing of itself when it fails. Worker forms only, taking the
+// connection; AppDatabase::async runs them on the database thread.
 class SaleDao {
 public:
     explicit SaleDao(AppDatabase& database);
 
     // Stores a cart as a sale (or an open order) with its payment parts,
     // items and stock movements; gives the new sale's id.
-    QFuture<QString> completeSale(const QString& businessId, bool blockSaleWhenOutOfStock,
-                                  const QString& itemStatus, const QList<SaleLineDraft>& lines,
-                                  const QList<PaymentSplitDraft>& payments, double discountAmount,
-                                  double serviceChargeAmount, double taxAmount,
-                                  const std::optional<QString>& userId,
-                                  const CompleteSaleOptions& options = {});
+    QString completeSale(SqlConnection& c, const QString& businessId, bool blockSaleWhenOutOfStock,
+                         const QString& itemStatus, const QList<SaleLineDraft>& lines,
+                         const QList<PaymentSplitDraft>& payments, double discountAmount,
+                         double serviceChargeAmount, double taxAmount, const std::optional<QString>& userId,
+                         const CompleteSaleOptions& options) const;
 
-    QFuture<void> addItemsToOpenOrder(bool blockSaleWhenOutOfStock, const QString& businessId,
-                                      const QList<SaleLineDraft>& lines, const QString& saleId,
-                                      const std::optional<QString>& userId);
-    QFuture<void> updateOpenOrderItemQuantity(const QString& businessId, const QString& itemId,
-                                              qint64 quantity, const QString& saleId,
-                                              const std::optional<QString>& userId);
-    QFuture<void> removeOpenOrderItem(const QString& businessId, const QString& itemId, const QString& saleId,
-                                      const std::optional<QString>& userId);
-    QFuture<void> closeOpenOrder(const QString& businessId, const QList<PaymentSplitDraft>& payments,
-                                 const QString& saleId);
+    void addItemsToOpenOrder(SqlConnection& c, bool blockSaleWhenOutOfStock, const QString& businessId,
+                             const QList<SaleLineDraft>& lines, const QString& saleId,
+                             const std::optional<QString>& userId) const;
+    void updateOpenOrderItemQuantity(SqlConnection& c, const QString& businessId, const QString& itemId,
+                                     qint64 quantity, const QString& saleId,
+                                     const std::optional<QString>& userId) const;
+    void removeOpenOrderItem(SqlConnection& c, const QString& businessId, const QString& itemId,
+                             const QString& saleId, const std::optional<QString>& userId) const;
+    void closeOpenOrder(SqlConnection& c, const QString& businessId, const QList<PaymentSplitDraft>& payments,
+                        const QString& saleId) const;
     // Recomputes an open order's amounts from its items and the business's
     // settings; true when it rewrote them. Always inside a transaction (its
-    // own, or a savepoint of the caller's on the worker).
-    QFuture<bool> reconcileOpenOrderTotals(const QString& businessId, const QString& saleId);
+    // own, or a savepoint of the caller's).
+    bool reconcileOpenOrderTotals(SqlConnection& c, const QString& businessId, const QString& saleId) const;
     static bool reconcileOpenOrderTotals(SqlConnection& connection, AppDatabase& database,
                                          const QString& businessId, const QString& saleId);
 
-    QFuture<void> refundSale(const QString& businessId, const QString& saleId,
-                             const std::optional<QString>& userId);
-    QFuture<void> clearBalance(const QString& businessId, const QList<PaymentSplitDraft>& payments,
-                               const QString& saleId);
+    void refundSale(SqlConnection& c, const QString& businessId, const QString& saleId,
+                    const std::optional<QString>& userId) const;
+    void clearBalance(SqlConnection& c, const QString& businessId, const QList<PaymentSplitDraft>& payments,
+                      const QString& saleId) const;
 
 private:
     AppDatabase& m_database;

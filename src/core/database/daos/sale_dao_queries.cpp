@@ -48,16 +48,8 @@ std::optional<Sale> SaleDaoQueries::getById(SqlConnection& c, const QString& sal
     return m_db.sales().selectOne(c, kById, {saleId});
 }
 
-QFuture<std::optional<Sale>> SaleDaoQueries::getById(const QString& saleId) const {
-    return m_db.run([this, saleId](SqlConnection& c) { return getById(c, saleId); });
-}
-
 QList<SaleItem> SaleDaoQueries::itemsForSale(SqlConnection& c, const QString& saleId) const {
     return m_db.saleItems().select(c, kOfSale, {saleId});
-}
-
-QFuture<QList<SaleItem>> SaleDaoQueries::itemsForSale(const QString& saleId) const {
-    return m_db.run([this, saleId](SqlConnection& c) { return itemsForSale(c, saleId); });
 }
 
 LiveQuerySubscription SaleDaoQueries::watchItemsForSale(const QString& saleId, QObject* context,
@@ -68,10 +60,6 @@ LiveQuerySubscription SaleDaoQueries::watchItemsForSale(const QString& saleId, Q
 
 QList<SalePaymentSplit> SaleDaoQueries::paymentSplitsForSale(SqlConnection& c, const QString& saleId) const {
     return m_db.salePaymentSplits().select(c, kOfSale, {saleId}, QStringLiteral("id ASC"));
-}
-
-QFuture<QList<SalePaymentSplit>> SaleDaoQueries::paymentSplitsForSale(const QString& saleId) const {
-    return m_db.run([this, saleId](SqlConnection& c) { return paymentSplitsForSale(c, saleId); });
 }
 
 QList<Sale> SaleDaoQueries::closedByBusiness(SqlConnection& c, const QString& businessId) const {
@@ -125,12 +113,6 @@ QList<Sale> SaleDaoQueries::listSalesFiltered(SqlConnection& c, const QString& b
                                QStringLiteral("created_at DESC"));
 }
 
-QFuture<QList<Sale>> SaleDaoQueries::listSalesFiltered(const QString& businessId,
-                                                       const SaleQueryFilter& filter) const {
-    return m_db.run(
-        [this, businessId, filter](SqlConnection& c) { return listSalesFiltered(c, businessId, filter); });
-}
-
 QList<PaymentSplitWithSale> SaleDaoQueries::listPaymentTransactionLines(SqlConnection& c,
                                                                         const QString& businessId,
                                                                         const SaleQueryFilter& filter) const {
@@ -160,13 +142,6 @@ QList<PaymentSplitWithSale> SaleDaoQueries::listPaymentTransactionLines(SqlConne
     for (const SqlRow& row : rows)
         lines.append({sales.readRow(row, salesName), splits.readRow(row, splitsName)});
     return lines;
-}
-
-QFuture<QList<PaymentSplitWithSale>>
-SaleDaoQueries::listPaymentTransactionLines(const QString& businessId, const SaleQueryFilter& filter) const {
-    return m_db.run([this, businessId, filter](SqlConnection& c) {
-        return listPaymentTransactionLines(c, businessId, filter);
-    });
 }
 
 } // namespace quorvane

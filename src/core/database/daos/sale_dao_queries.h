@@ -6,7 +6,6 @@
 #include "core/database/tables/sales.h"
 
 #include <QDateTime>
-#include <QFuture>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -38,9 +37,9 @@ struct PaymentSplitWithSale {
     SalePaymentSplit split;
 };
 
-// The read queries over sales, their items and payment parts. Each has a
-// worker form (for use inside a caller's transaction) and an asynchronous
-// form; watches re-run after every committed write to the tables they read.
+// The read queries over sales, their items and payment parts, as worker
+// forms taking the connection; watches re-run after every committed write to
+// the tables they read.
 class SaleDaoQueries {
 public:
     template <typename Row>
@@ -53,17 +52,14 @@ public:
         : m_db(database) {}
 
     std::optional<Sale> getById(SqlConnection& c, const QString& saleId) const;
-    QFuture<std::optional<Sale>> getById(const QString& saleId) const;
 
     // In insertion order.
     QList<SaleItem> itemsForSale(SqlConnection& c, const QString& saleId) const;
-    QFuture<QList<SaleItem>> itemsForSale(const QString& saleId) const;
     LiveQuerySubscription watchItemsForSale(const QString& saleId, QObject* context,
                                             RowsCallback<SaleItem> onData, ErrorCallback onError = {}) const;
 
     // By id text, not by the order they were taken in.
     QList<SalePaymentSplit> paymentSplitsForSale(SqlConnection& c, const QString& saleId) const;
-    QFuture<QList<SalePaymentSplit>> paymentSplitsForSale(const QString& saleId) const;
 
     // The closed sales of a business, in no defined order.
     QList<Sale> closedByBusiness(SqlConnection& c, const QString& businessId) const;
@@ -79,14 +75,11 @@ public:
     // Closed sales only, newest first.
     QList<Sale> listSalesFiltered(SqlConnection& c, const QString& businessId,
                                   const SaleQueryFilter& filter) const;
-    QFuture<QList<Sale>> listSalesFiltered(const QString& businessId, const SaleQueryFilter& filter) const;
 
     // Every payment part of the business's sales (open, closed or refunded),
     // newest sale first, the parts of one sale by id.
     QList<PaymentSplitWithSale> listPaymentTransactionLines(SqlConnection& c, const QString& businessId,
                                                             const SaleQueryFilter& filter) const;
-    QFuture<QList<PaymentSplitWithSale>> listPaymentTransactionLines(const QString& businessId,
-                                                                     const SaleQueryFilter& filter) const;
 
 protected:
     AppDatabase& database() const { return m_db; }

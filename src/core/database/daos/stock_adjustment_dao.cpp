@@ -46,51 +46,45 @@ TableQuery StockAdjustmentDao::ofProduct(const QString& businessId, const QStrin
     return {kOfProduct, {businessId, productId}, kNewestFirst, productHistoryLimit};
 }
 
-QFuture<void> StockAdjustmentDao::applyAdjustment(const QString& businessId, const QString& productId,
-                                                  qint64 quantityDelta, const QString& reasonCode,
-                                                  const std::optional<QString>& note,
-                                                  const std::optional<QString>& userId) const {
-    return m_db.transaction(
-        [this, businessId, productId, quantityDelta, reasonCode, note, userId](SqlConnection& c) {
-            applyAdjustment(c, businessId, productId, quantityDelta, reasonCode, note, userId);
-        });
-}
-
 void StockAdjustmentDao::applyAdjustment(SqlConnection& c, const QString& businessId,
                                          const QString& productId, qint64 quantityDelta,
                                          const QString& reasonCode, const std::optional<QString>& note,
                                          const std::optional<QString>& userId) const {
-    const std::optional<Product> product =
-        m_db.products().selectOne(c, QStringLiteral("id = ?"), {productId});
-    if (!product || product->businessId != businessId)
-        throw StateException(QStringLiteral("Product not found"));
-    if (!product->tracksStock || product->isService)
-        throw StateException(QStringLiteral("Stock is not tracked for this item"));
-    if (quantityDelta == 0) throw InvalidArgumentException(QStringLiteral("Quantity must not be zero"));
+    // The movement and the stock, both or neither.
+    c.transaction([&](SqlConnection& t) {
+        const std::optional<Product> product =
+            m_db.products().selectOne(t, QStringLiteral("id = ?"), {productId});
+        if (!product || product->businessId != businessId)
+            throw StateException(QStringLiteral("Product not found"));
+        if (!product->tracksStock || product->isService)
+            throw StateException(QStringLiteral("Stock is not tracked for this item"));
+        if (quantityDelta == 0) throw InvalidArgumentException(QStringLiteral("Quantity must not be zero"));
 
-    qint64 newStock = 0;
-    if (__builtin_add_overflow(product->stockQty, quantityDelta, &newStock))
-        throw InvalidArgumentException(QStringLiteral("Quantity is out of range"));
-    // Only removals are held to the stock on hand: a delivery onto a negative
-    // stock (left by sales that may exceed it) is recorded as it is.
-    if (quantityDelta < 0 && newStock < 0) {
-        throw InvalidArgumentException(
-            QStringLiteral("Insufficient stock: have %1, cannot remove %2")
-                .arg(QString::number(product->stockQty),
-                     QString::number(quint64(0) - quint64(quantityDelta)))); // no overflow at the minimum
-    }
+        qint64 newStock = 0;
+        if (__builtin_add_overflow(product->stockQty, quantityDelta, &newStock))
+            throw InvalidArgumentException(QStringLiteral("Quantity is out of range"));
+        // Only removals are held to the stock on hand: a delivery onto a negative
+        // stock (left by sales that may exceed it) is recorded as it is.
+        if (quantityDelta < 0 && newStock < 0) {
+            throw InvalidArgumentException(
+                QStringLiteral("Insufficient stock: have %1, cannot remove %2")
+                    .arg(QString::number(product->stockQty),
+                         QString::number(quint64(0) - quint64(quantityDelta)))); // no overflow at the minimum
+        }
 
-    const QDateTime now = m_db.clock().now();
-    auto movement = StockAdjustmentsCompanion::insert(businessId, productId, quantityDelta, reasonCode, now);
-    movement.note = note;
-    movement.userId = userId;
-    m_db.stockAdjustments().insert(c, movement);
+        const QDateTime now = m_db.clock().now();
+        auto movement =
+            StockAdjustmentsCompanion::insert(businessId, productId, quantityDelta, reasonCode, now);
+        movement.note = note;
+        movement.userId = userId;
+        m_db.stockAdjustments().insert(t, movement);
 
-    ProductsCompanion stock;
-    stock.stockQty = newStock;
-    stock.updatedAt = now;
-    stock.syncStatus = QStringLiteral("pending");
-    m_db.products().write(c, stock, QStringLiteral("id = ?"), {productId});
+        ProductsCompanion stock;
+        stock.stockQty = newStock;
+        stock.updatedAt = now;
+        stock.syncStatus = QStringLiteral("pending");
+        m_db.products().write(t, stock, QStringLiteral("id = ?"), {productId});
+    });
 }
 
 } // namespace quorvane

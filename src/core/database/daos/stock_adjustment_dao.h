@@ -4,7 +4,6 @@
 #include "core/database/sql/database_executor.h"
 #include "core/database/tables/stock_adjustments.h"
 
-#include <QFuture>
 #include <QList>
 #include <QString>
 
@@ -41,9 +40,6 @@ public:
     // both or neither. Fails with StateException "Product not found" or
     // "Stock is not tracked for this item", InvalidArgumentException "Quantity
     // must not be zero" or "Insufficient stock: have N, cannot remove M".
-    QFuture<void> applyAdjustment(const QString& businessId, const QString& productId, qint64 quantityDelta,
-                                  const QString& reasonCode, const std::optional<QString>& note,
-                                  const std::optional<QString>& userId = std::nullopt) const;
     void applyAdjustment(SqlConnection& c, const QString& businessId, const QString& productId,
                          qint64 quantityDelta, const QString& reasonCode, const std::optional<QString>& note,
                          const std::optional<QString>& userId = std::nullopt) const;

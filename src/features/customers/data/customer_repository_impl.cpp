@@ -49,7 +49,7 @@ QFuture<QString> CustomerRepositoryImpl::create(const CustomerEntity& customer) 
     companion.note = customer.note;
     companion.isWalkIn = customer.isWalkIn;
     companion.syncStatus = kPending;
-    return m_db.customerDao().insertCustomer(companion);
+    return m_db.async(&CustomerDao::insertCustomer, companion);
 }
 
 QFuture<void> CustomerRepositoryImpl::update(const CustomerEntity& customer) const {

@@ -15,11 +15,9 @@ StockAdjustmentRepositoryImpl::watchForBusiness(const QString& businessId, QObje
                                                                 std::move(onData), std::move(onError));
 }
 
-LiveSubscription
-StockAdjustmentRepositoryImpl::watchForProduct(const QString& businessId, const QString& productId,
-                                               QObject* context,
-                                               DataCallback<QList<StockAdjustmentEntity>> onData,
-                                               ErrorCallback onError) {
+LiveSubscription StockAdjustmentRepositoryImpl::watchForProduct(
+    const QString& businessId, const QString& productId, QObject* context,
+    DataCallback<QList<StockAdjustmentEntity>> onData, ErrorCallback onError) {
     return m_db.stockAdjustments().watch<StockAdjustmentEntity>(
         StockAdjustmentDao::ofProduct(businessId, productId), &StockAdjustmentRowMapping::toEntity, context,
         std::move(onData), std::move(onError));
@@ -29,8 +27,8 @@ QFuture<void> StockAdjustmentRepositoryImpl::apply(const QString& businessId, co
                                                    qint64 quantityDelta, const QString& reasonCode,
                                                    const std::optional<QString>& note,
                                                    const std::optional<QString>& userId) {
-    return m_db.stockAdjustmentDao().applyAdjustment(businessId, productId, quantityDelta, reasonCode, note,
-                                                     userId);
+    return m_db.async(&StockAdjustmentDao::applyAdjustment, businessId, productId, quantityDelta, reasonCode,
+                      note, userId);
 }
 
 } // namespace quorvane

@@ -38,10 +38,9 @@ QFuture<QString> SalesRepositoryImpl::completeSale(const SaleDraft& sale) {
                                       .tableName = std::nullopt,
                                       .tableNumber = std::nullopt};
     const QString itemStatus = m_isRestaurant ? QStringLiteral("new") : QStringLiteral("completed");
-    return m_database.saleDao().completeSale(sale.businessId, sale.blockSaleWhenOutOfStock, itemStatus,
-                                             lineDrafts(sale.lines), paymentDrafts(sale.payments),
-                                             sale.discountAmount, sale.serviceChargeAmount, sale.taxAmount,
-                                             sale.userId, options);
+    return m_database.async(&SaleDao::completeSale, sale.businessId, sale.blockSaleWhenOutOfStock, itemStatus,
+                            lineDrafts(sale.lines), paymentDrafts(sale.payments), sale.discountAmount,
+                            sale.serviceChargeAmount, sale.taxAmount, sale.userId, options);
 }
 
 QFuture<QString> SalesRepositoryImpl::createOpenOrder(const OpenOrderDraft& order) {
@@ -52,47 +51,49 @@ QFuture<QString> SalesRepositoryImpl::createOpenOrder(const OpenOrderDraft& orde
                                       .saleType = QStringLiteral("cash"),
                                       .tableName = order.tableName,
                                       .tableNumber = order.tableNumber};
-    return m_database.saleDao().completeSale(
-        order.businessId, order.blockSaleWhenOutOfStock, QStringLiteral("new"), lineDrafts(order.lines), {},
-        order.discountAmount, order.serviceChargeAmount, order.taxAmount, order.userId, options);
+    return m_database.async(&SaleDao::completeSale, order.businessId, order.blockSaleWhenOutOfStock,
+                            QStringLiteral("new"), lineDrafts(order.lines), QList<PaymentSplitDraft>(),
+                            order.discountAmount, order.serviceChargeAmount, order.taxAmount, order.userId,
+                            options);
 }
 
 QFuture<void> SalesRepositoryImpl::addItemsToOpenOrder(bool blockSaleWhenOutOfStock,
                                                        const QString& businessId,
                                                        const QList<CartLine>& lines, const QString& saleId,
                                                        const std::optional<QString>& userId) {
-    return m_database.saleDao().addItemsToOpenOrder(blockSaleWhenOutOfStock, businessId, lineDrafts(lines),
-                                                    saleId, userId);
+    return m_database.async(&SaleDao::addItemsToOpenOrder, blockSaleWhenOutOfStock, businessId,
+                            lineDrafts(lines), saleId, userId);
 }
 
 QFuture<void> SalesRepositoryImpl::updateOpenOrderItemQuantity(const QString& businessId,
                                                                const QString& itemId, qint64 quantity,
                                                                const QString& saleId,
                                                                const std::optional<QString>& userId) {
-    return m_database.saleDao().updateOpenOrderItemQuantity(businessId, itemId, quantity, saleId, userId);
+    return m_database.async(&SaleDao::updateOpenOrderItemQuantity, businessId, itemId, quantity, saleId,
+                            userId);
 }
 
 QFuture<void> SalesRepositoryImpl::removeOpenOrderItem(const QString& businessId, const QString& itemId,
                                                        const QString& saleId,
                                                        const std::optional<QString>& userId) {
-    return m_database.saleDao().removeOpenOrderItem(businessId, itemId, saleId, userId);
+    return m_database.async(&SaleDao::removeOpenOrderItem, businessId, itemId, saleId, userId);
 }
 
 QFuture<void> SalesRepositoryImpl::closeOpenOrder(const QString& businessId,
                                                   const QList<SalePaymentSplitInput>& payments,
                                                   const QString& saleId) {
-    return m_database.saleDao().closeOpenOrder(businessId, paymentDrafts(payments), saleId);
+    return m_database.async(&SaleDao::closeOpenOrder, businessId, paymentDrafts(payments), saleId);
 }
 
 QFuture<void> SalesRepositoryImpl::refundSale(const QString& businessId, const QString& saleId,
                                               const std::optional<QString>& userId) {
-    return m_database.saleDao().refundSale(businessId, saleId, userId);
+    return m_database.async(&SaleDao::refundSale, businessId, saleId, userId);
 }
 
 QFuture<void> SalesRepositoryImpl::clearBalance(const QString& businessId,
                                                 const QList<SalePaymentSplitInput>& payments,
                                                 const QString& saleId) {
-    return m_database.saleDao().clearBalance(businessId, paymentDrafts(payments), saleId);
+    return m_database.async(&SaleDao::clearBalance, businessId, paymentDrafts(payments), saleId);
 }
 
 } // namespace quorvane

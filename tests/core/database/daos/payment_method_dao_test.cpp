@@ -26,7 +26,8 @@ protected:
 
     QStringList activeNames(const QString& business) {
         QStringList names;
-        for (const PaymentMethod& method : dao().listActiveForBusiness(business).result())
+        for (const PaymentMethod& method :
+             db->async(&PaymentMethodDao::listActiveForBusiness, business).result())
             names.append(method.name);
         return names;
     }
@@ -37,10 +38,11 @@ protected:
 };
 
 TEST_F(PaymentMethodDaoTest, SeedGivesCashThenCardToABusinessWithoutMethods) {
-    dao().seedDefaultsForBusiness(businessId).waitForFinished();
-    dao().seedDefaultsForBusiness(businessId).waitForFinished();
+    db->async(&PaymentMethodDao::seedDefaultsForBusiness, businessId).waitForFinished();
+    db->async(&PaymentMethodDao::seedDefaultsForBusiness, businessId).waitForFinished();
 
-    const QList<PaymentMethod> methods = dao().listActiveForBusiness(businessId).result();
+    const QList<PaymentMethod> methods =
+        db->async(&PaymentMethodDao::listActiveForBusiness, businessId).result();
     ASSERT_EQ(methods.size(), 2);
     EXPECT_EQ(methods[0].name, "Cash");
     EXPECT_EQ(methods[0].sortOrder, 0);
@@ -55,9 +57,9 @@ TEST_F(PaymentMethodDaoTest, SeedGivesCashThenCardToABusinessWithoutMethods) {
 
 TEST_F(PaymentMethodDaoTest, SeedLeavesABusinessWhoseMethodsWereAllDeletedWithoutAny) {
     addMethod(businessId, QStringLiteral("Cash"), 0, true);
-    dao().seedDefaultsForBusiness(businessId).waitForFinished();
+    db->async(&PaymentMethodDao::seedDefaultsForBusiness, businessId).waitForFinished();
 
-    EXPECT_EQ(dao().countActiveForBusiness(businessId).result(), 0);
+    EXPECT_EQ(db->async(&PaymentMethodDao::countActiveForBusiness, businessId).result(), 0);
     EXPECT_EQ(rawValue(QStringLiteral("SELECT count(*) FROM payment_methods")).toInt(), 1);
 }
 
@@ -78,7 +80,7 @@ TEST_F(PaymentMethodDaoTest, ListsOnlyTheActiveMethodsOfTheBusinessBySortOrder) 
     addMethod(insertBusiness(QStringLiteral("Other")), QStringLiteral("Mobile"), 1);
 
     EXPECT_EQ(activeNames(businessId), (QStringList{"Cash", "Card", "Voucher"}));
-    EXPECT_EQ(dao().countActiveForBusiness(businessId).result(), 3);
+    EXPECT_EQ(db->async(&PaymentMethodDao::countActiveForBusiness, businessId).result(), 3);
 }
 
 TEST_F(PaymentMethodDaoTest, SoftDeleteStampsNowKeepsTheRowAndMakesItPending) {
@@ -86,10 +88,10 @@ TEST_F(PaymentMethodDaoTest, SoftDeleteStampsNowKeepsTheRowAndMakesItPending) {
     rawExecute(QStringLiteral("UPDATE payment_methods SET sync_status = 'synced'"));
     clock.set(QDateTime(QDate(2026, 5, 1), QTime(9, 30, 15)));
 
-    EXPECT_EQ(dao().softDeleteById(id).result(), 1);
-    EXPECT_EQ(dao().softDeleteById(QStringLiteral("missing")).result(), 0);
+    EXPECT_EQ(db->async(&PaymentMethodDao::softDeleteById, id).result(), 1);
+    EXPECT_EQ(db->async(&PaymentMethodDao::softDeleteById, QStringLiteral("missing")).result(), 0);
 
-    const std::optional<PaymentMethod> row = dao().getById(id).result();
+    const std::optional<PaymentMethod> row = db->async(&PaymentMethodDao::getById, id).result();
     ASSERT_TRUE(row.has_value());
     EXPECT_EQ(row->deletedAt, clock.now());
     EXPECT_EQ(row->name, "Card");
@@ -107,9 +109,9 @@ TEST_F(PaymentMethodDaoTest, ReplacementResetsSyncStatusAndWritesEveryCarriedCol
     change.name = QStringLiteral("Credit card");
     change.sortOrder = qint64(1);
     change.deletedAt = std::optional<QDateTime>();
-    EXPECT_TRUE(dao().updatePaymentMethod(change).result());
+    EXPECT_TRUE(db->async(&PaymentMethodDao::updatePaymentMethod, change).result());
 
-    const PaymentMethod row = *dao().getById(id).result();
+    const PaymentMethod row = *db->async(&PaymentMethodDao::getById, id).result();
     EXPECT_EQ(row.name, "Credit card");
     EXPECT_EQ(row.sortOrder, 1);
     EXPECT_EQ(row.syncStatus, "pending");
@@ -131,7 +133,9 @@ TEST_P(ActiveNameTest, ComparesTrimmedAndInLowerCaseAmongActiveMethodsOfTheBusin
 
     const NameCase& c = GetParam();
     const std::optional<QString> exclude = c.excludeOwnId ? std::optional<QString>(cardId) : std::nullopt;
-    EXPECT_EQ(dao().hasActiveNameCaseInsensitive(businessId, QString::fromUtf8(c.asked), exclude).result(),
+    EXPECT_EQ(db->async(&PaymentMethodDao::hasActiveNameCaseInsensitive, businessId,
+                        QString::fromUtf8(c.asked), exclude)
+                  .result(),
               c.expected);
 }
 
@@ -159,7 +163,7 @@ TEST_F(PaymentMethodDaoTest, LiveListFollowsWritesToTheTable) {
     ASSERT_TRUE(waitUntil([&] { return emissions.values.size() == 2; }));
     EXPECT_EQ(emissions.values[1].size(), 1);
 
-    dao().softDeleteById(id).waitForFinished();
+    db->async(&PaymentMethodDao::softDeleteById, id).waitForFinished();
     ASSERT_TRUE(waitUntil([&] { return emissions.values.size() == 3; }));
     EXPECT_TRUE(emissions.values[2].isEmpty());
 }

@@ -38,7 +38,7 @@ LiveSubscription RestaurantTableRepositoryImpl::watchActive(const QString& busin
 }
 
 QFuture<void> RestaurantTableRepositoryImpl::ensureDefaults(const QString& businessId) {
-    return m_db.restaurantTableDao().seedDefaultsForBusiness(businessId);
+    return m_db.async(&RestaurantTableDao::seedDefaultsForBusiness, businessId);
 }
 
 QFuture<QString> RestaurantTableRepositoryImpl::create(const QString& businessId, const QString& name) {
@@ -54,11 +54,11 @@ QFuture<QString> RestaurantTableRepositoryImpl::create(const QString& businessId
 }
 
 QFuture<void> RestaurantTableRepositoryImpl::rename(const QString& tableId, const QString& name) {
-    return m_db.restaurantTableDao().renameRestaurantTable(tableId, name.trimmed());
+    return m_db.async(&RestaurantTableDao::renameRestaurantTable, tableId, name.trimmed());
 }
 
 QFuture<void> RestaurantTableRepositoryImpl::remove(const QString& tableId) {
-    return m_db.restaurantTableDao().deactivateRestaurantTable(tableId);
+    return m_db.async(&RestaurantTableDao::deactivateRestaurantTable, tableId);
 }
 
 } // namespace quorvane
