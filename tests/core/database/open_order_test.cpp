@@ -210,6 +210,23 @@ const AddCase kAddCases[] = {
 INSTANTIATE_TEST_SUITE_P(, AddItemsFailures, ::testing::ValuesIn(kAddCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Another business's product is as good as unknown, also after a good line.
+TEST_F(OpenOrderTest, AddingAnotherBusinesssProductLeavesTheOrderAsItWas) {
+    const QString order = openOrder({{burger, 1, 5.00}});
+    const QString foreign =
+        insertProduct({.name = QStringLiteral("Foreign")}, insertBusiness(QStringLiteral("Other")));
+    const QList<qint64> before = writtenCounts();
+    expectOutcome(
+        [&] {
+            db->async(&SaleDao::addItemsToOpenOrder, false, businessId,
+                      QList<SaleLineDraft>{{fries, 1, 2.00}, {foreign, 1, 3.00}}, order, std::nullopt)
+                .waitForFinished();
+        },
+        Failure::state, QStringLiteral("Invalid product ") + foreign);
+    EXPECT_EQ(writtenCounts(), before);
+    EXPECT_EQ(stockOf(fries), 2);
+}
+
 TEST_F(OpenOrderTest, OnlyOpenOrdersOfTheBusinessCanBeEdited) {
     const QString closedSale = sell({{burger, 1, 5.00}, {fries, 1, 2.00}});
     const QString order = openOrder({{burger, 1, 5.00}});

@@ -49,8 +49,6 @@ protected:
         businessId = insertBusiness();
     }
 
-    SaleDao& dao() { return db->saleDao(); }
-
     QString insertProduct(const ProductSpec& spec = {}, const QString& owner = {}) {
         const QString id = generateUuid();
         auto product = ProductsCompanion::insert(owner.isEmpty() ? businessId : owner, spec.name, spec.price,

@@ -177,6 +177,16 @@ QHash<QString, Product> productsByIds(SqlConnection& connection, AppDatabase& da
     return products;
 }
 
+// A line's product among those read at once; one of another business is as
+// good as missing.
+const Product& productOfLine(const QHash<QString, Product>& products, const QString& businessId,
+                             const QString& productId) {
+    const auto found = products.constFind(productId);
+    if (found == products.cend() || found->businessId != businessId)
+        throw StateException(QStringLiteral("Invalid product ") + productId);
+    return *found;
+}
+
 void requireStock(const Product& product, qint64 requested) {
     if (movesStock(product) && requested > product.stockQty)
         throw InsufficientStockException(product.name, product.stockQty, requested);
@@ -278,11 +288,9 @@ QString SaleDao::completeSale(SqlConnection& connection, const QString& business
 
         const QHash<QString, Product> products = productsByIds(c, db, merged);
         for (const SaleLineDraft& line : merged) {
-            const auto product = products.constFind(line.productId);
-            if (product == products.cend() || product->businessId != businessId)
-                throw StateException(QStringLiteral("Invalid product ") + line.productId);
-            if (blockSaleWhenOutOfStock) requireStock(*product, line.quantity);
-            if (movesStock(*product)) stockAfter(*product, -line.quantity);
+            const Product& product = productOfLine(products, businessId, line.productId);
+            if (blockSaleWhenOutOfStock) requireStock(product, line.quantity);
+            if (movesStock(product)) stockAfter(product, -line.quantity);
         }
 
         qint64 subtotalMinor = 0;
@@ -369,9 +377,12 @@ void SaleDao::addItemsToOpenOrder(SqlConnection& connection, bool blockSaleWhenO
         if (merged.isEmpty()) throw InvalidArgumentException(QStringLiteral("No items selected"));
         const QDateTime now = db.clock().now();
         const QString note = QStringLiteral("Added to order #") + order.saleNumber;
+        // One read for every line: merged lines name each product once, so no
+        // line's stock move changes another's row.
+        const QHash<QString, Product> products = productsByIds(c, db, merged);
         for (const SaleLineDraft& line : merged) {
             requireSellableLines({line});
-            const Product product = productOfBusiness(c, db, businessId, line.productId);
+            const Product& product = productOfLine(products, businessId, line.productId);
             if (!product.isAvailable)
                 throw StateException(product.name + QStringLiteral(" is no longer available"));
             if (blockSaleWhenOutOfStock) requireStock(product, line.quantity);
