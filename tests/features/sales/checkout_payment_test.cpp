@@ -24,6 +24,7 @@ TEST(PaymentMethodName, TranslatesOnlyTheThreeBuiltInWords) {
         {"Card", en.card()},
         {"credit", en.credit()},
         {"Cash app", "Cash app"},
+        {"Cashback", "Cashback"},
         {" M-Pesa ", " M-Pesa "}, // as typed, not trimmed
         {"", ""},
     };
