@@ -13,7 +13,7 @@ class CustomerEditorTest : public CatalogueTest {
 protected:
     void SetUp() override {
         CatalogueTest::SetUp();
-        db->customerDao().seedWalkInForBusiness(businessId).waitForFinished();
+        db->async(&CustomerDao::seedWalkInForBusiness, businessId).waitForFinished();
         staff = StaffEntity{QStringLiteral("s1"), businessId, QStringLiteral("Cy"), StaffRole::cashier};
         editor = std::make_unique<CustomerEditor>(
             CustomerEditor::Dependencies{

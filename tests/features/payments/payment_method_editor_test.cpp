@@ -13,7 +13,7 @@ class PaymentMethodEditorTest : public CatalogueTest {
 protected:
     void SetUp() override {
         CatalogueTest::SetUp();
-        db->paymentMethodDao().seedDefaultsForBusiness(businessId).waitForFinished();
+        db->async(&PaymentMethodDao::seedDefaultsForBusiness, businessId).waitForFinished();
         staff = StaffEntity{QStringLiteral("a1"), businessId, QStringLiteral("Ada"), StaffRole::admin};
         editor = std::make_unique<PaymentMethodEditor>(
             PaymentMethodEditor::Dependencies{
