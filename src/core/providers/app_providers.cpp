@@ -1,10 +1,11 @@
 #include "core/providers/app_providers.h"
 
 #include "core/analytics/anonymous_usage_service.h"
+#include "core/providers/database_providers.h"
 #include "core/providers/selected_business_id.h"
 #include "core/state/app_lifecycle.h"
 #include "core/state/app_scope.h"
-#include "core/sync/inactive_sync_service.h"
+#include "core/sync/sync_engine.h"
 
 namespace quorvane {
 
@@ -19,7 +20,15 @@ const ProviderDef<SyncService> syncServiceProvider{
         // The services' engine belongs to whoever made the scope.
         if (SyncService* given = scope.services().syncService)
             return std::shared_ptr<SyncService>(given, [](SyncService*) {});
-        return std::make_shared<InactiveSyncService>();
+        auto engine = std::make_shared<SyncEngine>(SyncEngine::Dependencies{
+            .database = &scope[databaseProvider],
+            .clock = &scope.clock(),
+            .scheduler = &scope.scheduler(),
+            .preferences = &scope.preferenceStore(),
+            .appType = scope.appConfigProvider().appType,
+        });
+        engine->start();
+        return engine;
     }};
 
 const ProviderDef<AnonymousUsageService> anonymousUsageServiceProvider{

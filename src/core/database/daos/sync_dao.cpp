@@ -149,6 +149,23 @@ QList<PendingSyncRow> SyncDao::pendingSyncRowsForBusiness(SqlConnection& c, cons
     return pending;
 }
 
+PendingSyncCounts SyncDao::pendingSyncCountsForBusiness(SqlConnection& c, const QString& businessId) const {
+    const QString failed = syncStatusText(SyncStatus::failed);
+    const QVariantList params{failed, businessId, syncStatusText(SyncStatus::pending), failed};
+    PendingSyncCounts counts;
+    for (const PendingSource& source : kPendingSources) {
+        // Same rows as the full read; SQLite keeps only the counted columns.
+        const QString sql = QStringLiteral("SELECT COUNT(*), COALESCE(SUM(sync_status = ?), 0) FROM (") +
+                            QString::fromLatin1(source.sql) + QStringLiteral(") WHERE id IS NOT NULL AND ") +
+                            QString::fromLatin1(source.businessKey) + QStringLiteral(" IS NOT NULL");
+        const QList<SqlRow> rows = c.select(sql, params);
+        if (rows.isEmpty()) continue;
+        counts.total += rows.first().value(0).toLongLong();
+        counts.failed += rows.first().value(1).toLongLong();
+    }
+    return counts;
+}
+
 void SyncDao::markRowsSyncStatus(SqlConnection& c, const QStringList& ids, SyncStatus status,
                                  const QString& table) const {
     // The name can come from a tombstone that travelled through the server:

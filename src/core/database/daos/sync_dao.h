@@ -17,6 +17,13 @@ namespace quorvane {
 
 class AppDatabase;
 
+struct PendingSyncCounts {
+    qint64 total = 0; // "pending" and "failed"
+    qint64 failed = 0;
+
+    bool operator==(const PendingSyncCounts&) const = default;
+};
+
 // The sync engine's bookkeeping. Raw SQL except the sync state writes, so
 // live queries do not re-run for the engine's own marks. Worker forms only;
 // callers go through AppDatabase::async or pass their transaction's connection.
@@ -28,6 +35,9 @@ public:
     // Every row of the business that is "pending" or "failed", table by table,
     // the business row first; money columns as amounts.
     QList<PendingSyncRow> pendingSyncRowsForBusiness(SqlConnection& c, const QString& businessId) const;
+    // How many rows pendingSyncRowsForBusiness would give, and how many of
+    // them are "failed", without reading the rows.
+    PendingSyncCounts pendingSyncCountsForBusiness(SqlConnection& c, const QString& businessId) const;
     // Refuses any table outside AppDatabase::syncMarkableTableNames().
     void markRowsSyncStatus(SqlConnection& c, const QStringList& ids, SyncStatus status,
                             const QString& table) const;

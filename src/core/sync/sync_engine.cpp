@@ -1,0 +1,442 @@
+#include "core/sync/sync_engine.h"
+
+#include "core/database/app_database.h"
+#include "core/database/daos/business_dao.h"
+#include "core/database/daos/sync_dao.h"
+#include "core/state/clock.h"
+#include "core/sync/sync_server_url.h"
+#include "core/utils/sync_codes.h"
+#include "core/utils/uuid.h"
+#include "platform/preference_store.h"
+
+#include <QJsonObject>
+#include <QSet>
+
+#include <qcoro/qcorofuture.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace quorvane {
+
+namespace {
+const QString kDeviceIdPreference = QStringLiteral("quorvane_sync_device_id");
+const char* const kAppVersion = "1.0.3+11";
+const char* const kNoServer = "No sync server is configured";
+constexpr int kRecoveryCodeMinLength = 32;
+
+QString describe(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+} // namespace
+
+SyncEngine::SyncEngine(Dependencies dependencies, QObject* parent)
+    : SyncService(parent)
+    , m_deps(std::move(dependencies))
+    , m_log(m_deps.log ? m_deps.log : SyncLogger(writeSyncLog)) {
+    if (!m_deps.steps) {
+        m_deps.steps = [](AppDatabase& db) { return std::make_unique<LocalOnlySyncRunSteps>(db); };
+    }
+    if (!m_deps.serverUrl) m_deps.serverUrl = readSyncServerUrl;
+    m_databaseWatch = m_deps.database->invalidated().connect([this] { onDatabaseReplaced(); });
+}
+
+SyncEngine::~SyncEngine() {
+    m_databaseWatch.disconnect();
+    stop();
+    retireScope();
+}
+
+std::chrono::seconds SyncEngine::retryDelayAfter(int failuresBefore) {
+    // Past 2^7 the clamp decides; no shift can overflow.
+    const int exponent = std::clamp(failuresBefore, 0, 7);
+    return std::clamp(std::chrono::seconds(1LL << exponent), std::chrono::seconds(2), kMaxRetryDelay);
+}
+
+QString SyncEngine::timeText(const QDateTime& time) const {
+    return time.toString(Qt::ISODateWithMs);
+}
+
+std::shared_ptr<SyncEngine::DatabaseScope> SyncEngine::currentScope() {
+    if (m_scope) return m_scope;
+    auto scope = std::make_shared<DatabaseScope>();
+    scope->database = m_deps.database->read();
+    scope->steps = m_deps.steps(*scope->database);
+    m_scope = scope;
+    return scope;
+}
+
+void SyncEngine::retireScope() {
+    if (!m_scope) return;
+    m_scope->retired = true;
+    m_scope->tableChanges.cancel();
+    m_scope->steps->closeRealtimeConnections();
+    m_scope.reset();
+    // The old run stops at its next wait and counts for nothing.
+    m_running = false;
+    m_rerunRequested = false;
+}
+
+void SyncEngine::onDatabaseReplaced() {
+    stop();
+    retireScope();
+    m_consecutiveFailures = 0;
+    m_nextRetryAt.reset();
+    m_nextPolicyProbeAt.reset();
+    // Not from inside the database's own invalidation.
+    m_restartTimer = m_deps.scheduler->singleShot(std::chrono::milliseconds(0), this, [this] { start(); });
+}
+
+void SyncEngine::start() {
+    log(QStringLiteral("Sync service started"));
+    m_stopped = false;
+    if (!m_periodicTimer.isActive()) {
+        m_periodicTimer = m_deps.scheduler->periodic(kRunInterval, this, [this] { requestSync(); });
+    }
+    auto startup = runOnce(true);
+    if (m_scope) m_scope->steps->refreshRealtimeConnections();
+    try {
+        const auto scope = currentScope();
+        if (!scope->tableChanges.isActive()) {
+            QSet<QString> tables;
+            for (const AppDatabase::StoreTable& table : AppDatabase::storeTables())
+                tables.insert(table.name);
+            // The first read reports nothing; every later commit is a change.
+            scope->tableChanges = scope->database->watchChanges<bool>(
+                tables,
+                [](SqlConnection&, const TableChanges* changes) -> std::optional<bool> {
+                    if (!changes) return std::nullopt;
+                    return true;
+                },
+                this, [this](bool) { scheduleLocalChangeSync(); });
+        }
+    } catch (const std::exception& e) {
+        log(QStringLiteral("Immediate local-change sync deferred: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void SyncEngine::stop() {
+    log(QStringLiteral("Sync service stopped"));
+    m_stopped = true;
+    m_rerunRequested = false;
+    m_periodicTimer.cancel();
+    m_localChangeTimer.cancel();
+    m_restartTimer.cancel();
+    if (m_scope) {
+        m_scope->tableChanges.cancel();
+        m_scope->steps->closeRealtimeConnections();
+    }
+}
+
+void SyncEngine::clearRetryBackoff() {
+    m_nextRetryAt.reset();
+    m_consecutiveFailures = 0;
+}
+
+void SyncEngine::requestSync() {
+    if (m_running) {
+        m_rerunRequested = true;
+        return;
+    }
+    auto run = runOnce();
+}
+
+void SyncEngine::scheduleLocalChangeSync() {
+    if (m_stopped) return;
+    m_localChangeTimer = m_deps.scheduler->singleShot(kLocalChangeDebounce, this, [this] {
+        m_localChangeTimer.cancel();
+        if (m_scope) auto check = checkLocalChanges(m_scope);
+    });
+}
+
+QCoro::Task<void> SyncEngine::checkLocalChanges(std::shared_ptr<DatabaseScope> scope) {
+    const std::weak_ptr<int> life = m_life;
+    try {
+        const QList<BusinessesData> businesses = co_await scope->database->async(&BusinessDao::all);
+        for (const BusinessesData& business : businesses) {
+            if (!business.syncEnabled) continue;
+            const PendingSyncCounts counts =
+                co_await scope->database->async(&SyncDao::pendingSyncCountsForBusiness, business.id);
+            if (life.expired() || scope->retired) co_return;
+            if (counts.total > 0) {
+                requestSync();
+                co_return;
+            }
+        }
+    } catch (const std::exception& e) {
+        if (life.expired() || scope->retired) co_return;
+        log(QStringLiteral("Immediate local-change sync deferred: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+QString SyncEngine::ensureDeviceId() {
+    if (!m_deviceId.isEmpty()) return m_deviceId;
+    QString id = m_deps.preferences->getString(kDeviceIdPreference).value_or(QString());
+    if (id.isEmpty()) {
+        id = generateUuid();
+        m_deps.preferences->setString(kDeviceIdPreference, id);
+        log(QStringLiteral("Generated device id: ") + id);
+    }
+    m_deviceId = id;
+    return id;
+}
+
+QCoro::Task<void> SyncEngine::runOnce(bool isStartupRun) {
+    if (m_running) {
+        m_rerunRequested = true;
+        co_return;
+    }
+    const QDateTime now = m_deps.clock->now();
+    if (m_nextRetryAt && now < *m_nextRetryAt) {
+        log(QStringLiteral("Sync postponed until %1 due to retry backoff").arg(timeText(*m_nextRetryAt)));
+        co_return;
+    }
+    m_running = true;
+    log(QStringLiteral("Sync run started"));
+
+    const std::weak_ptr<int> life = m_life;
+    std::shared_ptr<DatabaseScope> scope;
+    std::exception_ptr crash;
+    RunEnd end = RunEnd::skipped;
+    try {
+        scope = currentScope();
+        end = co_await runBusinesses(scope, isStartupRun);
+    } catch (const RunCancelled&) {
+        co_return;
+    } catch (...) {
+        crash = std::current_exception();
+    }
+    // A replaced database or a gone engine: this run no longer counts.
+    if (life.expired() || (scope && scope->retired)) co_return;
+
+    if (crash) {
+        log(QStringLiteral("Sync run crashed: ") + describe(crash));
+        recordOutcome(true, QStringLiteral("Sync run failed."));
+    } else if (end != RunEnd::skipped) {
+        recordOutcome(end == RunEnd::failed, QStringLiteral("Sync run finished with failures."));
+    }
+
+    m_running = false;
+    if (!m_stopped && m_scope) m_scope->steps->refreshRealtimeConnections();
+    if (m_rerunRequested && !m_stopped) {
+        m_rerunRequested = false;
+        auto rerun = runOnce();
+    }
+}
+
+void SyncEngine::recordOutcome(bool failed, const QString& failureLine) {
+    if (!failed) {
+        m_consecutiveFailures = 0;
+        m_nextRetryAt.reset();
+        log(QStringLiteral("Sync run completed successfully"));
+        return;
+    }
+    const std::chrono::seconds delay = retryDelayAfter(m_consecutiveFailures);
+    if (m_consecutiveFailures < std::numeric_limits<int>::max()) ++m_consecutiveFailures;
+    m_nextRetryAt = m_deps.clock->now().addSecs(delay.count());
+    log(QStringLiteral("%1 retry_in=%2s next_retry_at=%3")
+            .arg(failureLine)
+            .arg(delay.count())
+            .arg(timeText(*m_nextRetryAt)));
+}
+
+QCoro::Task<SyncEngine::RunEnd> SyncEngine::runBusinesses(std::shared_ptr<DatabaseScope> scope,
+                                                          bool isStartupRun) {
+    const std::weak_ptr<int> life = m_life;
+    auto alive = [&life, &scope] {
+        if (life.expired() || scope->retired) throw RunCancelled{};
+    };
+    AppDatabase& db = *scope->database;
+    SyncRunSteps& steps = *scope->steps;
+
+    QString refusal;
+    const std::optional<QString> base = usableSyncBaseUrl(m_deps.serverUrl(), &refusal);
+    if (!base) {
+        log(refusal.isEmpty() ? QStringLiteral("Skipped: server URL is empty")
+                              : QStringLiteral("Skipped: server URL refused, ") + refusal);
+        co_return RunEnd::skipped;
+    }
+    log(QStringLiteral("Using server base URL: ") + *base);
+
+    const QString deviceId = ensureDeviceId();
+    const QList<BusinessesData> businesses = co_await db.async(&BusinessDao::all);
+    alive();
+    log(QStringLiteral("Found %1 businesses").arg(businesses.size()));
+
+    const bool anyStoredOn = std::any_of(businesses.begin(), businesses.end(),
+                                         [](const BusinessesData& b) { return b.syncEnabled; });
+    if (!anyStoredOn && !isStartupRun && m_nextPolicyProbeAt && m_deps.clock->now() < *m_nextPolicyProbeAt) {
+        log(QStringLiteral("Skip sync run: all businesses have sync disabled. next_policy_probe_at=%1")
+                .arg(timeText(*m_nextPolicyProbeAt)));
+        co_return RunEnd::skipped;
+    }
+
+    bool runFailed = false;
+    bool anyEnabled = false;
+    for (const BusinessesData& row : businesses) {
+        const QString& id = row.id;
+        const std::optional<bool> remote = co_await steps.applyRemoteSyncPolicy(id, row.syncEnabled, *base);
+        alive();
+        if (!remote.value_or(row.syncEnabled)) {
+            log(QStringLiteral("Skip business %1: sync disabled").arg(id));
+            continue;
+        }
+        anyEnabled = true;
+
+        const std::optional<QString> code = co_await steps.ensureValidSyncCode(row);
+        alive();
+        if (!code) {
+            log(QStringLiteral("Skip business %1: failed to ensure valid sync code").arg(id));
+            runFailed = true;
+            continue;
+        }
+        const SyncBusinessContext business{id, deviceId, *base, *code, isStartupRun};
+        if (isStartupRun) {
+            co_await steps.refreshBusinessProfile(business);
+            alive();
+        }
+
+        const QList<PendingSyncRow> pending = co_await db.async(&SyncDao::pendingSyncRowsForBusiness, id);
+        alive();
+        if (!pending.isEmpty()) {
+            const bool stillOn = co_await steps.isBusinessSyncEnabled(id);
+            alive();
+            if (!stillOn) {
+                log(QStringLiteral("Skip push for business %1: sync disabled").arg(id));
+                continue;
+            }
+            const std::optional<BusinessDevice> device = co_await db.preferredBusinessDeviceForSync(id);
+            alive();
+            const auto seed = std::find_if(pending.begin(), pending.end(), [](const PendingSyncRow& r) {
+                return r.table == QLatin1String("businesses");
+            });
+            if (seed != pending.end()) {
+                log(QStringLiteral("Business %1: seed push (business row, no logo) before full batch")
+                        .arg(id));
+                const bool seeded = co_await steps.pushBusinessSeedFirst(business, *seed, device);
+                alive();
+                if (!seeded) {
+                    log(QStringLiteral("Business %1: seed push failed; skip full push and pull this run")
+                            .arg(id));
+                    runFailed = true;
+                    continue;
+                }
+            }
+            const qsizetype total = pending.size();
+            log(QStringLiteral("Business %1: pushing %2 pending rows").arg(id).arg(total));
+            QList<PendingSyncRow> sorted = pending;
+            std::stable_sort(
+                sorted.begin(), sorted.end(),
+                [](const PendingSyncRow& a, const PendingSyncRow& b) { return a.table < b.table; });
+            for (int k = 0; k < kMaxBatchesPerRun && qsizetype(k) * kBatchSize < total; ++k) {
+                const QList<PendingSyncRow> batch = sorted.mid(qsizetype(k) * kBatchSize, kBatchSize);
+                log(QStringLiteral("Business %1: push batch %2 size=%3/%4")
+                        .arg(id)
+                        .arg(k + 1)
+                        .arg(batch.size())
+                        .arg(total));
+                const bool accepted = co_await steps.pushBusinessBatch(business, batch, device);
+                alive();
+                if (!accepted) {
+                    runFailed = true;
+                    break;
+                }
+            }
+        } else {
+            log(QStringLiteral("Business %1: no pending rows").arg(id));
+        }
+
+        const PendingSyncCounts left = co_await db.async(&SyncDao::pendingSyncCountsForBusiness, id);
+        alive();
+        if (left.total == 0) {
+            const bool reconciled = co_await steps.maybeRunSnapshotReconciliation(business);
+            alive();
+            if (!reconciled) runFailed = true;
+        }
+
+        const bool stillOn = co_await steps.isBusinessSyncEnabled(id);
+        alive();
+        if (!stillOn) {
+            log(QStringLiteral("Skip pull for business %1: sync disabled").arg(id));
+            continue;
+        }
+        const bool pulled = co_await steps.pullBusinessChanges(business);
+        alive();
+        if (!pulled) runFailed = true;
+
+        co_await reportSyncHealth(
+            scope, business, pulled ? std::nullopt : std::optional<QString>(QStringLiteral("pull_failed")));
+        alive();
+        const QDateTime cutoff = m_deps.clock->now().addSecs(-kTombstoneRetentionSecs);
+        co_await db.async(&SyncDao::purgeSyncedTombstones, id, cutoff);
+        alive();
+    }
+
+    if (anyEnabled || businesses.isEmpty()) {
+        m_nextPolicyProbeAt.reset();
+    } else {
+        m_nextPolicyProbeAt = m_deps.clock->now().addSecs(kPolicyProbeInterval.count());
+    }
+    co_return runFailed ? RunEnd::failed : RunEnd::succeeded;
+}
+
+QCoro::Task<void> SyncEngine::reportSyncHealth(std::shared_ptr<DatabaseScope> scope,
+                                               SyncBusinessContext business,
+                                               std::optional<QString> lastError) {
+    const std::weak_ptr<int> life = m_life;
+    try {
+        AppDatabase& db = *scope->database;
+        const PendingSyncCounts counts =
+            co_await db.async(&SyncDao::pendingSyncCountsForBusiness, business.businessId);
+        const qint64 cursor = co_await db.async(&SyncDao::lastPulledCursorForBusiness, business.businessId);
+        if (life.expired() || scope->retired) co_return;
+        const QJsonObject body{
+            {QStringLiteral("sync_code"), business.syncCode},
+            {QStringLiteral("device_id"), business.deviceId},
+            {QStringLiteral("pending_rows"), counts.total - counts.failed},
+            {QStringLiteral("failed_rows"), counts.failed},
+            {QStringLiteral("local_cursor"), cursor},
+            {QStringLiteral("last_error"), lastError ? QJsonValue(*lastError) : QJsonValue(QJsonValue::Null)},
+            {QStringLiteral("app_version"), QString::fromLatin1(kAppVersion)},
+            {QStringLiteral("app_type"), m_deps.appType},
+        };
+        // The answer is read and ignored, whatever its status.
+        // A named request: GCC frees a braced temporary in a co_await twice.
+        SyncRequest request{.method = "POST",
+                            .url = cloudSyncApiEndpoint(business.baseUrl, "sync_health_report.php"),
+                            .syncCode = business.syncCode,
+                            .json = body};
+        co_await sendSyncRequest(std::move(request), *m_deps.scheduler, m_deps.limits);
+    } catch (const std::exception& e) {
+        if (life.expired() || scope->retired) co_return;
+        log(QStringLiteral("Sync health report deferred: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<void> SyncEngine::pushRemoteSyncPolicy(QString, bool, QString) {
+    throw SyncUnavailableException("Cloud sync is not available in this build");
+    co_return;
+}
+
+QCoro::Task<QString> SyncEngine::regeneratePairingCode(QString) {
+    throw SyncUnavailableException("Cloud sync is not available in this build");
+    co_return QString();
+}
+
+QCoro::Task<int> SyncEngine::restoreBusinessFromSyncCode(QString code, bool) {
+    if (code.trimmed().isEmpty()) co_return 0;
+    throw SyncUnavailableException(kNoServer);
+}
+
+QCoro::Task<int> SyncEngine::restoreBusinessFromRecoveryCode(QString code) {
+    if (normalizeRecoveryCodeInput(code).size() < kRecoveryCodeMinLength) co_return 0;
+    throw SyncUnavailableException(kNoServer);
+}
+
+} // namespace quorvane

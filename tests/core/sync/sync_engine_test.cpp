@@ -1,0 +1,545 @@
+#include "core/database/app_database.h"
+#include "core/database/daos/business_dao.h"
+#include "core/database/daos/sync_dao.h"
+#include "core/sync/sync_engine.h"
+#include "core/utils/uuid.h"
+#include "support/fake_cloud_server.h"
+#include "support/fake_platform.h"
+#include "support/fake_scheduler.h"
+#include "support/wait.h"
+
+#include <QFuture>
+#include <QPromise>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <qcoro/qcorofuture.h>
+
+#include <iostream>
+#include <stdexcept>
+
+namespace quorvane::test {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// What the steps answer; shared by every steps object the engine makes.
+struct StepScript {
+    QHash<QString, bool> remoteSwitch; // missing: no usable answer
+    bool code = true;
+    bool seedAccepted = true;
+    QList<bool> batchAccepted; // by batch index since batchesSent was 0; missing: accepted
+    int batchesSent = 0;
+    bool pulled = true;
+    bool pullThrows = false;
+    // Holds the pull until released, to act while a run is under way.
+    std::shared_ptr<QPromise<void>> pullGate;
+    QStringList calls;
+
+    void hold() {
+        pullGate = std::make_shared<QPromise<void>>();
+        pullGate->start();
+    }
+    void release() {
+        auto gate = std::exchange(pullGate, nullptr);
+        if (gate) gate->finish();
+    }
+};
+
+class RecordingSteps : public SyncRunSteps {
+public:
+    RecordingSteps(AppDatabase& db, StepScript& script)
+        : m_db(db)
+        , m_script(script) {}
+
+    QCoro::Task<std::optional<bool>> applyRemoteSyncPolicy(QString id, bool, QString) override {
+        m_script.calls << "policy " + id;
+        if (!m_script.remoteSwitch.contains(id)) co_return std::nullopt;
+        // As the real step does: the owner's switch is stored.
+        const bool on = m_script.remoteSwitch.value(id);
+        const QVariantList params{on, id};
+        QFuture<int> stored = m_db.customStatement(
+            QStringLiteral("UPDATE businesses SET sync_enabled = ? WHERE id = ?"), params);
+        co_await stored;
+        co_return on;
+    }
+    QCoro::Task<std::optional<QString>> ensureValidSyncCode(BusinessesData business) override {
+        m_script.calls << "code " + business.id;
+        if (!m_script.code) co_return std::nullopt;
+        co_return business.syncCode;
+    }
+    QCoro::Task<void> refreshBusinessProfile(SyncBusinessContext business) override {
+        m_script.calls << "profile " + business.businessId;
+        co_return;
+    }
+    QCoro::Task<bool> isBusinessSyncEnabled(QString id) override {
+        const auto row = co_await m_db.async(&BusinessDao::getById, id);
+        co_return row && row->syncEnabled;
+    }
+    QCoro::Task<bool> pushBusinessSeedFirst(SyncBusinessContext business, PendingSyncRow row,
+                                            std::optional<BusinessDevice>) override {
+        m_script.calls << "seed " + business.businessId + " " + row.table;
+        co_return m_script.seedAccepted;
+    }
+    QCoro::Task<bool> pushBusinessBatch(SyncBusinessContext business, QList<PendingSyncRow> rows,
+                                        std::optional<BusinessDevice>) override {
+        const int index = m_script.batchesSent++;
+        m_script.calls << QStringLiteral("batch %1 %2 %3-%4")
+                              .arg(business.businessId)
+                              .arg(rows.size())
+                              .arg(rows.first().table, rows.last().table);
+        co_return m_script.batchAccepted.value(index, true);
+    }
+    QCoro::Task<bool> maybeRunSnapshotReconciliation(SyncBusinessContext business) override {
+        m_script.calls << "reconcile " + business.businessId;
+        co_return true;
+    }
+    QCoro::Task<bool> pullBusinessChanges(SyncBusinessContext business) override {
+        m_script.calls << "pull " + business.businessId + (business.isStartupRun ? " startup" : "");
+        if (auto gate = m_script.pullGate) co_await gate->future();
+        if (m_script.pullThrows) throw std::runtime_error("boom");
+        co_return m_script.pulled;
+    }
+
+private:
+    AppDatabase& m_db;
+    StepScript& m_script;
+};
+
+class SyncEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        server.setDefaultAnswer({.status = 200, .body = R"({"ok":true})"});
+        serverUrl = server.baseUrl();
+    }
+    void TearDown() override {
+        if (HasFailure()) {
+            for (const QString& line : std::as_const(lines))
+                std::cerr << "  log: " << line.toStdString() << '\n';
+        }
+        script.release();
+        if (engine) settle();
+        engine.reset();
+    }
+
+    SyncEngine& makeEngine() {
+        engine = std::make_unique<SyncEngine>(SyncEngine::Dependencies{
+            .database = &database,
+            .clock = &clock,
+            .scheduler = &scheduler,
+            .preferences = &preferences,
+            .appType = "restaurant",
+            .steps = [this](AppDatabase& db) { return std::make_unique<RecordingSteps>(db, script); },
+            .serverUrl = [this] { return serverUrl; },
+            .limits = {.connect = 2s, .response = 2s, .read = 2s},
+            .log = [this](const QString& line) { lines << line; },
+        });
+        return *engine;
+    }
+    SyncEngine& startEngine() {
+        makeEngine().start();
+        settle();
+        return *engine;
+    }
+    // Lets the run under way finish.
+    void settle() {
+        EXPECT_TRUE(waitUntil([this] { return !engine->isRunning(); }, 10s));
+    }
+    void runNow() {
+        auto run = engine->runOnce();
+        settle();
+    }
+    AppDatabase& db() { return *database.read(); }
+
+    // A business whose own row is already synced.
+    QString addBusiness(bool syncOn, const QString& code = "K7Q2M9") {
+        const QString id = generateUuid();
+        auto companion = BusinessesCompanion::insert("Shop " + id.left(4), clock.now());
+        companion.id = id;
+        companion.syncEnabled = syncOn;
+        companion.syncCode = code;
+        db().businesses().insert(companion).waitForFinished();
+        db().customStatement("UPDATE businesses SET sync_status = 'synced' WHERE id = ?", {id})
+            .waitForFinished();
+        return id;
+    }
+    void addPendingCategories(const QString& businessId, int count, const QString& status = "pending") {
+        db().transaction([businessId, count, status, now = clock.now().toSecsSinceEpoch()](SqlConnection& c) {
+                for (int i = 0; i < count; ++i) {
+                    c.execute(
+                        "INSERT INTO categories (id, business_id, name, icon_name, created_at, sync_status) "
+                        "VALUES (?, ?, ?, 'box', ?, ?)",
+                        {generateUuid(), businessId, QString::number(i), now, status});
+                }
+            })
+            .waitForFinished();
+    }
+    int linesWith(const QString& text) const {
+        return int(
+            std::count_if(lines.begin(), lines.end(), [&](const QString& l) { return l.contains(text); }));
+    }
+    int runsStarted() const { return linesWith("Sync run started"); }
+
+    QTemporaryDir dir;
+    FakeClock clock;
+    FakeScheduler scheduler{clock};
+    FakePreferenceStore preferences;
+    FakeCloudServer server;
+    QString serverUrl;
+    StepScript script;
+    QStringList lines;
+    int databaseBuilds = 0;
+    SyncEngine::DatabaseProvider database{"database", [this](ProviderRef&) {
+                                              ++databaseBuilds;
+                                              auto db = std::make_shared<AppDatabase>("quorvane.db", clock,
+                                                                                      dir.path());
+                                              db->setPreferenceStore(&preferences);
+                                              return db;
+                                          }};
+    std::unique_ptr<SyncEngine> engine;
+};
+
+} // namespace
+
+TEST(SyncRetryDelay, DoublesFromTwoSecondsUpToTwoMinutesForAnyCount) {
+    const std::vector<std::pair<int, qint64>> cases{
+        {-3, 2}, {0, 2},  {1, 2},   {2, 4},   {3, 8},     {4, 16},
+        {5, 32}, {6, 64}, {7, 120}, {8, 120}, {100, 120}, {std::numeric_limits<int>::max(), 120}};
+    for (const auto& [failures, seconds] : cases)
+        EXPECT_EQ(SyncEngine::retryDelayAfter(failures).count(), seconds) << failures;
+}
+
+TEST_F(SyncEngineTest, StartsWithAStartupRunAndRunsEveryTenSeconds) {
+    startEngine();
+    const QString deviceId = preferences.getString("quorvane_sync_device_id").value_or("");
+    EXPECT_FALSE(deviceId.isEmpty());
+    EXPECT_EQ(lines.mid(0, 6),
+              (QStringList{"Sync service started", "Sync run started", "Using server base URL: " + serverUrl,
+                           "Generated device id: " + deviceId, "Found 0 businesses",
+                           "Sync run completed successfully"}));
+    EXPECT_FALSE(engine->nextPolicyProbeAt());
+
+    scheduler.advance(10s);
+    settle();
+    scheduler.advance(10s);
+    settle();
+    EXPECT_EQ(runsStarted(), 3);
+    EXPECT_EQ(linesWith("Generated device id: "), 1);
+    EXPECT_EQ(preferences.getString("quorvane_sync_device_id"), deviceId);
+}
+
+TEST_F(SyncEngineTest, RequestsDuringARunGiveExactlyOneMoreRun) {
+    const QString shop = addBusiness(true);
+    script.hold();
+    makeEngine().start();
+    ASSERT_TRUE(waitUntil([&] { return script.calls.contains("pull " + shop + " startup"); }));
+    for (int i = 0; i < 4; ++i)
+        engine->requestSync();
+    auto direct = engine->runOnce();
+    EXPECT_TRUE(direct.isReady());
+    script.release();
+    ASSERT_TRUE(waitUntil([&] { return runsStarted() == 2 && !engine->isRunning(); }));
+    settle();
+    EXPECT_EQ(runsStarted(), 2);
+    EXPECT_EQ(script.calls.filter("pull ").size(), 2);
+}
+
+TEST_F(SyncEngineTest, FailedRunsBackOffUntilASuccessOrAClear) {
+    addBusiness(true);
+    script.pulled = false;
+    startEngine();
+    QList<qint64> delays;
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_TRUE(engine->nextRetryAt());
+        delays << clock.now().secsTo(*engine->nextRetryAt());
+        // Asked for before the retry time: only the postponement is logged.
+        const int before = runsStarted();
+        runNow();
+        EXPECT_EQ(runsStarted(), before);
+        clock.set(*engine->nextRetryAt());
+        runNow();
+        EXPECT_EQ(runsStarted(), before + 1);
+    }
+    EXPECT_EQ(delays, (QList<qint64>{2, 2, 4, 8, 16, 32, 64, 120, 120, 120}));
+    EXPECT_GE(linesWith("Sync postponed until "), 10);
+    EXPECT_EQ(linesWith("Sync run finished with failures. retry_in=120s next_retry_at="), 4);
+
+    engine->clearRetryBackoff();
+    script.pulled = true;
+    runNow();
+    EXPECT_EQ(lines.last(), "Sync run completed successfully");
+    EXPECT_EQ(engine->consecutiveFailures(), 0);
+    EXPECT_FALSE(engine->nextRetryAt());
+}
+
+TEST_F(SyncEngineTest, NoUsableServerSkipsTheRunAndLeavesTheBackoffAlone) {
+    addBusiness(true);
+    script.pulled = false;
+    startEngine();
+    const auto retryAt = engine->nextRetryAt();
+    ASSERT_TRUE(retryAt);
+    clock.set(*retryAt);
+    const int failures = engine->consecutiveFailures();
+    for (const QString& url : {QString(""), QString("   "), QString("http://example.com")}) {
+        serverUrl = url;
+        server.clearRequests();
+        runNow();
+        EXPECT_EQ(engine->consecutiveFailures(), failures);
+        EXPECT_EQ(engine->nextRetryAt(), retryAt);
+        EXPECT_TRUE(server.requests().isEmpty());
+    }
+    EXPECT_EQ(linesWith("Skipped: server URL is empty"), 2);
+    EXPECT_EQ(linesWith("Skipped: server URL refused"), 1);
+    EXPECT_EQ(linesWith("example.com"), 0);
+}
+
+TEST_F(SyncEngineTest, WithEverySwitchOffOnlyOneRunInThreeMinutesAsksTheServer) {
+    const QString shop = addBusiness(false);
+    startEngine();
+    EXPECT_EQ(script.calls, QStringList{"policy " + shop});
+    ASSERT_TRUE(engine->nextPolicyProbeAt());
+    EXPECT_EQ(clock.now().secsTo(*engine->nextPolicyProbeAt()), 180);
+
+    clock.advance(170s);
+    runNow();
+    EXPECT_EQ(script.calls.size(), 1);
+    EXPECT_EQ(linesWith("Skip sync run: all businesses have sync disabled. next_policy_probe_at="), 1);
+
+    // The owner switched it on elsewhere: the probe after the wait syncs it.
+    script.remoteSwitch[shop] = true;
+    clock.advance(10s);
+    runNow();
+    EXPECT_EQ(script.calls.mid(1, 2), (QStringList{"policy " + shop, "code " + shop}));
+    EXPECT_EQ(script.calls.last(), "pull " + shop);
+    EXPECT_FALSE(engine->nextPolicyProbeAt());
+}
+
+TEST_F(SyncEngineTest, PushesAtMostFourSortedBatchesAndStillPulls) {
+    const QString shop = addBusiness(true);
+    addPendingCategories(shop, 600);
+    db().customStatement(
+            "INSERT INTO sync_tombstones (id, business_id, target_table, target_row_id, deleted_at) "
+            "VALUES ('t1', ?, 'products', 'p1', 0)",
+            {shop})
+        .waitForFinished();
+    startEngine();
+    const QStringList batches = script.calls.filter("batch ");
+    EXPECT_EQ(batches, (QStringList{"batch " + shop + " 150 categories-categories",
+                                    "batch " + shop + " 150 categories-categories",
+                                    "batch " + shop + " 150 categories-categories",
+                                    "batch " + shop + " 150 categories-categories"}));
+    EXPECT_EQ(linesWith("Business " + shop + ": pushing 601 pending rows"), 1);
+    EXPECT_EQ(linesWith("push batch 4 size=150/601"), 1);
+    // Rows are still pending (the steps mark nothing): no reconciliation yet.
+    EXPECT_FALSE(script.calls.contains("reconcile " + shop));
+
+    script.calls.clear();
+    script.batchesSent = 0;
+    script.batchAccepted = {true, false};
+    runNow();
+    EXPECT_EQ(script.calls.filter("batch ").size(), 2);
+    EXPECT_TRUE(script.calls.contains("pull " + shop));
+    EXPECT_EQ(server.requestsTo("/sync_health_report.php").size(), 2);
+    EXPECT_TRUE(lines.last().startsWith("Sync run finished with failures. retry_in=2s"))
+        << lines.last().toStdString();
+}
+
+TEST_F(SyncEngineTest, AFailedSeedPushSkipsTheRestOfThatBusinessOnly) {
+    const QString first = addBusiness(true);
+    const QString second = addBusiness(true);
+    db().customStatement("UPDATE businesses SET sync_status = 'pending' WHERE id = ?", {first})
+        .waitForFinished();
+    addPendingCategories(first, 3);
+    script.seedAccepted = false;
+    startEngine();
+    EXPECT_TRUE(script.calls.contains("seed " + first + " businesses"));
+    EXPECT_TRUE(script.calls.filter("batch " + first).isEmpty());
+    EXPECT_FALSE(script.calls.contains("pull " + first + " startup"));
+    EXPECT_TRUE(script.calls.contains("pull " + second + " startup"));
+    EXPECT_EQ(linesWith("Business " + first + ": seed push failed; skip full push and pull this run"), 1);
+    EXPECT_EQ(server.requestsTo("/sync_health_report.php").size(), 1);
+    EXPECT_EQ(engine->consecutiveFailures(), 1);
+}
+
+TEST_F(SyncEngineTest, AStopDuringARunLetsItFinishWithoutARerun) {
+    addBusiness(true);
+    script.hold();
+    makeEngine().start();
+    ASSERT_TRUE(waitUntil([&] { return script.calls.filter("pull ").size() == 1; }));
+    engine->requestSync();
+    engine->stop();
+    script.release();
+    settle();
+    waitUntil([] { return false; }, 100ms);
+    EXPECT_EQ(runsStarted(), 1);
+    EXPECT_EQ(lines.filter("Sync run completed successfully").size(), 1);
+    scheduler.advance(30s);
+    EXPECT_EQ(runsStarted(), 1);
+}
+
+TEST_F(SyncEngineTest, AThrowingStepFailsTheRunAndBacksOff) {
+    const QString first = addBusiness(true);
+    addBusiness(true);
+    script.pullThrows = true;
+    startEngine();
+    EXPECT_EQ(script.calls.filter("pull ").size(), 1);
+    EXPECT_EQ(linesWith("Sync run crashed: boom"), 1);
+    EXPECT_EQ(linesWith("Sync run failed. retry_in=2s next_retry_at="), 1);
+    EXPECT_EQ(engine->consecutiveFailures(), 1);
+    EXPECT_FALSE(engine->isRunning());
+}
+
+TEST_F(SyncEngineTest, ReportsHealthAndForgetsOldSyncedTombstones) {
+    const QString shop = addBusiness(true, "K7Q2M9");
+    addPendingCategories(shop, 3);
+    addPendingCategories(shop, 2, "failed");
+    const qint64 nowMs = clock.now().toMSecsSinceEpoch();
+    const qint64 day = 24LL * 3600 * 1000;
+    db().customStatement(
+            "INSERT INTO sync_tombstones (id, business_id, target_table, target_row_id, deleted_at, "
+            "sync_status) VALUES ('old', ?, 'products', 'p1', ?, 'synced'), "
+            "('recent', ?, 'products', 'p2', ?, 'synced')",
+            {shop, nowMs - 31 * day, shop, nowMs - 29 * day})
+        .waitForFinished();
+    script.pulled = false;
+    startEngine();
+
+    const auto reports = server.requestsTo("/sync_health_report.php");
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_EQ(reports.first().header("X-Quorvane-Sync-Code"), "K7Q2M9");
+    const QJsonObject report = reports.first().json();
+    EXPECT_EQ(report.keys(), (QStringList{"app_type", "app_version", "device_id", "failed_rows", "last_error",
+                                          "local_cursor", "pending_rows", "sync_code"}));
+    EXPECT_EQ(report.value("pending_rows").toInt(), 3);
+    EXPECT_EQ(report.value("failed_rows").toInt(), 2);
+    EXPECT_EQ(report.value("local_cursor").toInt(), 0);
+    EXPECT_EQ(report.value("last_error").toString(), "pull_failed");
+    EXPECT_EQ(report.value("app_version").toString(), "1.0.3+11");
+    EXPECT_EQ(report.value("app_type").toString(), "restaurant");
+    EXPECT_EQ(report.value("device_id").toString(), preferences.getString("quorvane_sync_device_id"));
+
+    const auto left = db().customSelect("SELECT id FROM sync_tombstones ORDER BY id").result();
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(left.first().value(0).toString(), "recent");
+}
+
+TEST_F(SyncEngineTest, AHealthReportThatFailsNeverFailsTheRun) {
+    addBusiness(true);
+    server.setDefaultAnswer({.status = 500, .body = "down"});
+    startEngine();
+    EXPECT_EQ(lines.last(), "Sync run completed successfully");
+    serverUrl = "http://127.0.0.1:1";
+    runNow();
+    EXPECT_EQ(linesWith("Sync health report deferred: "), 1);
+    EXPECT_EQ(lines.last(), "Sync run completed successfully");
+}
+
+TEST_F(SyncEngineTest, LocalChangesOfASyncedBusinessAskForARunHalfASecondLater) {
+    const QString shop = addBusiness(true);
+    const QString off = addBusiness(false);
+    startEngine();
+    const int before = runsStarted();
+    auto addCategory = [&](const QString& businessId) {
+        db().categories()
+            .insert(CategoriesCompanion::insert(businessId, "Drinks", clock.now()))
+            .waitForFinished();
+        waitUntil([] { return false; }, 100ms);
+    };
+    addCategory(off);
+    scheduler.advance(500ms);
+    waitUntil([] { return false; }, 100ms);
+    EXPECT_EQ(runsStarted(), before);
+
+    addCategory(shop);
+    scheduler.advance(300ms);
+    addCategory(shop);
+    scheduler.advance(499ms);
+    EXPECT_EQ(runsStarted(), before);
+    scheduler.advance(1ms);
+    ASSERT_TRUE(waitUntil([&] { return runsStarted() == before + 1; }));
+    settle();
+    waitUntil([] { return false; }, 100ms);
+    EXPECT_EQ(runsStarted(), before + 1);
+}
+
+TEST_F(SyncEngineTest, ANewDatabaseRetiresTheRunUnderWayAndStartsOverIt) {
+    const QString shop = addBusiness(true);
+    script.hold();
+    makeEngine().start();
+    ASSERT_TRUE(waitUntil([&] { return script.calls.contains("pull " + shop + " startup"); }));
+    std::weak_ptr<AppDatabase> old = database.read();
+    database.invalidate();
+    EXPECT_FALSE(engine->isRunning());
+    EXPECT_EQ(lines.last(), "Sync service stopped");
+
+    // The old run wakes on a database nobody else holds and stops there.
+    script.release();
+    ASSERT_TRUE(waitUntil([&] { return old.expired(); }));
+    EXPECT_EQ(lines.filter("Sync run completed").size(), 0);
+
+    scheduler.advance(0ms);
+    settle();
+    EXPECT_EQ(databaseBuilds, 2);
+    EXPECT_EQ(linesWith("Sync service started"), 2);
+    EXPECT_EQ(lines.last(), "Sync run completed successfully");
+}
+
+TEST_F(SyncEngineTest, AnEngineDestroyedDuringARunLeavesTheRunToStopAlone) {
+    const QString shop = addBusiness(true);
+    script.hold();
+    makeEngine().start();
+    ASSERT_TRUE(waitUntil([&] { return script.calls.contains("pull " + shop + " startup"); }));
+    std::weak_ptr<AppDatabase> held = database.read();
+    engine.reset();
+    database.invalidate();
+    const int logged = int(lines.size());
+    script.release();
+    ASSERT_TRUE(waitUntil([&] { return held.expired(); }));
+    EXPECT_EQ(lines.size(), logged);
+}
+
+namespace {
+
+// The rows imported, or the failure's text.
+QCoro::Task<QString> outcomeOf(QCoro::Task<int> restore) {
+    try {
+        co_return QString::number(co_await std::move(restore));
+    } catch (const std::exception& e) {
+        co_return QString::fromUtf8(e.what());
+    }
+}
+
+struct RestoreCase {
+    const char* name;
+    bool recovery;
+    const char* code;
+    const char* outcome;
+};
+
+class EngineRestore : public SyncEngineTest, public ::testing::WithParamInterface<RestoreCase> {};
+
+} // namespace
+
+// Until restores talk to the server a real code must fail visibly instead of
+// looking like a business with nothing in it.
+TEST_P(EngineRestore, FailsForARealCodeAndImportsNothingOtherwise) {
+    const RestoreCase& c = GetParam();
+    makeEngine();
+    QCoro::Task<int> restore = c.recovery ? engine->restoreBusinessFromRecoveryCode(c.code)
+                                          : engine->restoreBusinessFromSyncCode(c.code);
+    EXPECT_EQ(QCoro::waitFor(outcomeOf(std::move(restore))), c.outcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , EngineRestore,
+    ::testing::Values(RestoreCase{"EmptyPairingCode", false, "  ", "0"},
+                      RestoreCase{"PairingCode", false, "H4TWX8RB5L", "No sync server is configured"},
+                      RestoreCase{"RecoveryCodeTooShort", true, "ABCD-EFGH-1234", "0"},
+                      RestoreCase{"FullRecoveryCode", true, "ABCD-EFGH-JKLM-NPQR-STUV-WXYZ-2345-6789",
+                                  "No sync server is configured"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace quorvane::test
