@@ -62,6 +62,21 @@ TEST_F(ProductRepositoryTest, CreateMakesANewIdAndStoresEveryField) {
     EXPECT_FALSE(repository().getById(QStringLiteral("missing")).result().has_value());
 }
 
+// Reads run beside the writer, yet each sees the writes asked for before it,
+// even when nobody waited for them.
+TEST_F(ProductRepositoryTest, ReadsSeeTheWritesAskedForBeforeThem) {
+    const QString id = repository().create(sampleEntity()).result();
+    ProductEntity renamed = *repository().getById(id).result();
+    for (int round = 0; round < 20; ++round) {
+        renamed.name = QStringLiteral("Cortado %1").arg(round);
+        repository().update(renamed); // not waited for
+        auto one = repository().getById(id);
+        auto all = repository().listByBusiness(businessId);
+        ASSERT_EQ(one.result()->name, renamed.name);
+        ASSERT_EQ(all.result().value(0).name, renamed.name);
+    }
+}
+
 TEST_F(ProductRepositoryTest, UpdateWritesTheEntityButNeverItsStockQuantity) {
     const QString id = repository().create(sampleEntity()).result();
     ProductEntity loaded = *repository().getById(id).result();

@@ -61,7 +61,7 @@ LiveSubscription BusinessRepositoryImpl::watchAll(QObject* context,
 }
 
 QFuture<QList<BusinessEntity>> BusinessRepositoryImpl::listAll() const {
-    return m_db.run([this](SqlConnection& c) {
+    return m_db.read([this](SqlConnection& c) {
         QList<BusinessEntity> entities;
         for (const BusinessesData& row : m_db.businessDao().all(c))
             entities.append(BusinessesDataMapper::toEntity(row));
@@ -70,7 +70,7 @@ QFuture<QList<BusinessEntity>> BusinessRepositoryImpl::listAll() const {
 }
 
 QFuture<std::optional<BusinessEntity>> BusinessRepositoryImpl::getById(const QString& id) const {
-    return m_db.run([this, id](SqlConnection& c) -> std::optional<BusinessEntity> {
+    return m_db.read([this, id](SqlConnection& c) -> std::optional<BusinessEntity> {
         const std::optional<BusinessesData> row = m_db.businessDao().getById(c, id);
         if (!row) return std::nullopt;
         return BusinessesDataMapper::toEntity(*row);

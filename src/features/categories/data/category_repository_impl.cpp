@@ -29,7 +29,7 @@ LiveSubscription CategoryRepositoryImpl::watchByBusiness(const QString& business
 
 QFuture<QList<CategoryEntity>> CategoryRepositoryImpl::listByBusiness(const QString& businessId) {
     const CategoryDao* dao = &m_db.categoryDao();
-    return m_db.run(
+    return m_db.read(
         [dao, businessId](SqlConnection& c) { return toEntities(dao->listByBusiness(c, businessId)); });
 }
 

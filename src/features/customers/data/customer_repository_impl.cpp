@@ -34,7 +34,7 @@ LiveSubscription CustomerRepositoryImpl::watchByBusiness(const QString& business
 }
 
 QFuture<std::optional<CustomerEntity>> CustomerRepositoryImpl::getById(const QString& customerId) const {
-    return m_db.run([this, customerId](SqlConnection& c) -> std::optional<CustomerEntity> {
+    return m_db.read([this, customerId](SqlConnection& c) -> std::optional<CustomerEntity> {
         const std::optional<Customer> row = m_db.customerDao().getById(c, customerId);
         if (!row) return std::nullopt;
         return CustomerMapper::toEntity(*row);

@@ -42,7 +42,7 @@ PaymentMethodRepositoryImpl::watchActiveForBusiness(const QString& businessId, Q
 QFuture<QList<PaymentMethodEntity>>
 PaymentMethodRepositoryImpl::listActiveForBusiness(const QString& businessId) {
     const PaymentMethodDao* dao = &m_db.paymentMethodDao();
-    return m_db.run([dao, businessId](SqlConnection& c) {
+    return m_db.read([dao, businessId](SqlConnection& c) {
         return toEntities(dao->listActiveForBusiness(c, businessId));
     });
 }

@@ -28,13 +28,13 @@ LiveSubscription ProductRepositoryImpl::watchByBusiness(const QString& businessI
 
 QFuture<QList<ProductEntity>> ProductRepositoryImpl::listByBusiness(const QString& businessId) {
     const ProductDao* dao = &m_db.productDao();
-    return m_db.run(
+    return m_db.read(
         [dao, businessId](SqlConnection& c) { return toEntities(dao->listByBusiness(c, businessId)); });
 }
 
 QFuture<std::optional<ProductEntity>> ProductRepositoryImpl::getById(const QString& id) {
     const ProductDao* dao = &m_db.productDao();
-    return m_db.run([dao, id](SqlConnection& c) -> std::optional<ProductEntity> {
+    return m_db.read([dao, id](SqlConnection& c) -> std::optional<ProductEntity> {
         const std::optional<Product> row = dao->getById(c, id);
         if (!row) return std::nullopt;
         return ProductMapper::toEntity(*row);

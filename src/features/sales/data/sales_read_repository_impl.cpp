@@ -64,7 +64,7 @@ LiveSubscription SalesReadRepositoryImpl::watchItemsForSale(const QString& saleI
 }
 
 QFuture<std::optional<SaleEntity>> SalesReadRepositoryImpl::getSaleById(const QString& saleId) {
-    return m_database.run([q = queries(m_database), saleId](SqlConnection& c) -> std::optional<SaleEntity> {
+    return m_database.read([q = queries(m_database), saleId](SqlConnection& c) -> std::optional<SaleEntity> {
         const std::optional<Sale> row = q.getById(c, saleId);
         if (!row) return std::nullopt;
         return SaleMapper::toEntity(*row);
@@ -72,21 +72,21 @@ QFuture<std::optional<SaleEntity>> SalesReadRepositoryImpl::getSaleById(const QS
 }
 
 QFuture<QList<SaleItemEntity>> SalesReadRepositoryImpl::getItemsForSale(const QString& saleId) {
-    return m_database.run([q = queries(m_database), saleId](SqlConnection& c) {
+    return m_database.read([q = queries(m_database), saleId](SqlConnection& c) {
         return mapAll<SaleItemDataMapper>(q.itemsForSale(c, saleId));
     });
 }
 
 QFuture<QList<SalePaymentSplitEntity>>
 SalesReadRepositoryImpl::getPaymentSplitsForSale(const QString& saleId) {
-    return m_database.run([q = queries(m_database), saleId](SqlConnection& c) {
+    return m_database.read([q = queries(m_database), saleId](SqlConnection& c) {
         return mapAll<SalePaymentSplitMapper>(q.paymentSplitsForSale(c, saleId));
     });
 }
 
 QFuture<QList<SaleEntity>> SalesReadRepositoryImpl::listSalesFiltered(const QString& businessId,
                                                                       const SaleListFilter& filter) {
-    return m_database.run(
+    return m_database.read(
         [q = queries(m_database), businessId, conditions = saleListConditions(filter)](SqlConnection& c) {
             return mapAll<SaleMapper>(q.listSalesFiltered(c, businessId, conditions));
         });
@@ -95,8 +95,8 @@ QFuture<QList<SaleEntity>> SalesReadRepositoryImpl::listSalesFiltered(const QStr
 QFuture<QList<PaymentTransactionLineEntity>>
 SalesReadRepositoryImpl::listPaymentTransactionLines(const QString& businessId,
                                                      const SaleListFilter& filter) {
-    return m_database.run([q = queries(m_database), businessId,
-                           conditions = transactionLineConditions(filter)](SqlConnection& c) {
+    return m_database.read([q = queries(m_database), businessId,
+                            conditions = transactionLineConditions(filter)](SqlConnection& c) {
         return mapAll<PaymentTransactionLineMapper>(q.listPaymentTransactionLines(c, businessId, conditions));
     });
 }

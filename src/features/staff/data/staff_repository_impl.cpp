@@ -44,7 +44,7 @@ LiveSubscription StaffRepositoryImpl::watchForBusiness(const QString& businessId
 }
 
 QFuture<std::optional<StaffEntity>> StaffRepositoryImpl::getById(const QString& staffId) const {
-    return m_db.run([this, staffId](SqlConnection& c) -> std::optional<StaffEntity> {
+    return m_db.read([this, staffId](SqlConnection& c) -> std::optional<StaffEntity> {
         const std::optional<StaffUser> row = m_db.staffDao().getById(c, staffId);
         if (!row || !row->isActive) return std::nullopt;
         return StaffRowMapping::toEntity(*row);
@@ -53,7 +53,7 @@ QFuture<std::optional<StaffEntity>> StaffRepositoryImpl::getById(const QString& 
 
 QFuture<std::optional<StaffEntity>>
 StaffRepositoryImpl::verifyPin(const QString& businessId, const QString& pin, const QString& staffId) const {
-    return m_db.run([this, businessId, pin, staffId](SqlConnection& c) -> std::optional<StaffEntity> {
+    return m_db.read([this, businessId, pin, staffId](SqlConnection& c) -> std::optional<StaffEntity> {
         const std::optional<StaffUser> row = m_db.staffDao().getById(c, staffId);
         if (!row || row->businessId != businessId || !row->isActive) return std::nullopt;
         if (hashPin(pin, row->pinSalt) != row->pinHash) return std::nullopt;
