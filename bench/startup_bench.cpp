@@ -1,17 +1,116 @@
-#include "core/diagnostics/crash_logger.h"
+// Start-up costs: a crash-log entry, and the database work a run does before
+// its PIN screen on a year-old store, against raw SQLite doing the same reads.
 
+#include "core/database/daos/staff_dao.h"
+#include "core/database/seed.h"
+#include "core/diagnostics/crash_logger.h"
+#include "core/utils/asset_path_migration.h"
+#include "large_store.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
+using namespace quorvane;
+using namespace quorvane::bench;
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+double secondsSince(SteadyClock::time_point start) {
+    return std::chrono::duration<double>(SteadyClock::now() - start).count();
+}
+
 // Cost of one crash-log entry: open, append, flush, close on the UI thread.
-static void BM_CrashLoggerBreadcrumb(benchmark::State& state) {
+void BM_CrashLoggerBreadcrumb(benchmark::State& state) {
     QTemporaryDir dir;
     qputenv("TMPDIR", dir.path().toUtf8());
-    quorvane::CrashLogger::initialize();
+    CrashLogger::initialize();
     for (auto _ : state)
-        quorvane::CrashLogger::breadcrumb(QStringLiteral("Breadcrumb from the benchmark"));
+        CrashLogger::breadcrumb(QStringLiteral("Breadcrumb from the benchmark"));
 }
 BENCHMARK(BM_CrashLoggerBreadcrumb);
 
-BENCHMARK_MAIN();
+void rawReadAll(RawStatement& statement) {
+    while (statement.step()) {
+    }
+    statement.reset();
+}
+
+// Open, schema check and indexes, the asset-path and staff start-up steps,
+// the business list and the business's staff for the PIN pad. The raw twin
+// opens the file and runs the same reads.
+void BM_StartupToPin(benchmark::State& state) {
+    static LargeStore store;
+    MemoryPreferenceStore preferences;
+    const QString business = store.businessId();
+    const QString directory = QFileInfo(store.filePath()).absolutePath();
+    auto startUp = [&] {
+        auto database = std::make_unique<AppDatabase>(QStringLiteral("bench"), Clock::system(), directory);
+        database->setPreferenceStore(&preferences);
+        migrateAssetPathsToRelative(*database).waitForFinished();
+        seedDatabaseIfEmpty(*database).waitForFinished();
+        benchmark::DoNotOptimize(database->businesses().select().result().size());
+        benchmark::DoNotOptimize(database->async(&StaffDao::listByBusiness, business).result().size());
+        return database;
+    };
+    startUp(); // the first run seeds the owner; later runs find it
+    double app = 0;
+    double raw = 0;
+    for (auto _ : state) {
+        auto start = SteadyClock::now();
+        std::unique_ptr<AppDatabase> database = startUp();
+        const double appSeconds = secondsSince(start);
+        app += appSeconds;
+        database.reset();
+
+        start = SteadyClock::now();
+        sqlite3* db = nullptr;
+        sqlite3_open(store.filePath().toUtf8().constData(), &db);
+        rawExec(db, "PRAGMA journal_mode = WAL");
+        rawExec(db, "PRAGMA synchronous = FULL");
+        {
+            RawStatement version(db, "PRAGMA user_version");
+            rawReadAll(version);
+            RawStatement images(
+                db, "SELECT id, image FROM products WHERE image IS NOT NULL AND TRIM(image) <> ''");
+            rawReadAll(images);
+            RawStatement logos(db,
+                               "SELECT id, logo FROM businesses WHERE logo IS NOT NULL AND TRIM(logo) <> ''");
+            rawReadAll(logos);
+            RawStatement businesses(db, "SELECT * FROM businesses");
+            rawReadAll(businesses); // the seed's pass
+            rawReadAll(businesses); // the list the gate shows
+            RawStatement staff(db, "SELECT * FROM staff_users WHERE business_id = ?");
+            const QByteArray id = business.toUtf8();
+            staff.text(1, id);
+            rawReadAll(staff); // the seed's check
+            staff.text(1, id);
+            rawReadAll(staff); // the PIN pad
+        }
+        sqlite3_close(db);
+        raw += secondsSince(start);
+        state.SetIterationTime(appSeconds);
+    }
+    const double n = double(state.iterations());
+    state.counters["raw_ms"] = raw / n * 1000.0;
+    state.counters["app_ms"] = app / n * 1000.0;
+    state.counters["x_raw"] = raw > 0 ? app / raw : 0;
+}
+BENCHMARK(BM_StartupToPin)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
