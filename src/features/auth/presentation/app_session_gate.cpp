@@ -14,6 +14,7 @@
 #include "features/restaurant/presentation/open_orders_screen.h"
 #include "features/restaurant/restaurant_providers.h"
 #include "features/sales/presentation/pos_screen.h"
+#include "features/sales/presentation/sale_completion.h"
 #include "features/shell/presentation/auth_shell_session.h"
 #include "features/shell/presentation/restaurant_count_feeds.h"
 #include "features/shell/presentation/role_based_shell.h"
@@ -48,7 +49,16 @@ RoleBasedShell::ScreenFactory destinationScreens(AppScope& scope) {
         case ShellScreen::pos: {
             auto* pos = new PosScreen(scope, session, {});
             QPointer<PosScreen> origin = pos;
-            pos->setActions({{},
+            auto* completion = new SaleCompletion(SaleCompletion::dependenciesOf(scope), pos);
+            const bool restaurant = scope.appConfigProvider().flavor == AppFlavor::restaurant;
+            pos->setActions({[origin, completion, restaurant](const BusinessEntity& business) {
+                                 if (!origin) return;
+                                 if (restaurant) {
+                                     spawnGuarded(completion->submitOpenRestaurantOrder(origin, business));
+                                 } else {
+                                     spawnGuarded(completion->completePosSale(origin, business));
+                                 }
+                             },
                              [origin, &session] {
                                  RoleBasedShell* shell = origin ? RoleBasedShell::of(origin) : nullptr;
                                  if (!shell) return;

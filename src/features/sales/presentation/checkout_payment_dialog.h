@@ -6,6 +6,7 @@
 #include "features/customers/domain/customer_entity.h"
 #include "features/sales/presentation/cart_state.h"
 #include "features/sales/presentation/checkout_payment.h"
+#include "features/sales/presentation/customer_picker.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -20,9 +21,7 @@ namespace quorvane {
 
 class AppButton;
 class Clock;
-class CustomerPickerSheet;
 class CustomerRepository;
-class CustomerSelectorRow;
 
 // How the cashier is paid: one method, a split over several, or on a
 // named customer's credit with a part paid now. Closes with result() set

@@ -1,0 +1,495 @@
+#include "features/sales/presentation/sale_completion.h"
+
+#include "core/printing/printer_transports.h"
+#include "core/utils/data_exceptions.h"
+#include "core/widgets/app_snack_bar.h"
+#include "features/customers/customers_providers.h"
+#include "features/payments/domain/payment_method_repository.h"
+#include "features/payments/payments_providers.h"
+#include "features/restaurant/tables/tables_providers.h"
+#include "features/sales/presentation/checkout_payment_dialog.h"
+#include "features/sales/presentation/restaurant_table_picker.h"
+#include "features/sales/presentation/sale_receipt_sheet.h"
+#include "features/staff/staff_providers.h"
+#include "pos_fixture.h"
+#include "support/fake_printing.h"
+
+#include <QLabel>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <qcoro/qcorotask.h>
+
+using namespace quorvane;
+using namespace quorvane::test;
+
+namespace {
+
+QString toast() {
+    return AppSnackBar::current() ? AppSnackBar::current()->message() : QString();
+}
+
+class SaleCompletionFlowTest : public PosTest {
+protected:
+    explicit SaleCompletionFlowTest(AppConfig config = AppConfig::retail())
+        : PosTest(std::move(config)) {}
+
+    void SetUp() override {
+        PosTest::SetUp();
+        window.resize(1000, 800);
+        window.show();
+        cart = scope[posCartProvider].watch();
+        auto deps = SaleCompletion::dependenciesOf(scope);
+        deps.printServices = {
+            .transports = &transports, .printing = &printing, .share = &share, .preferences = &prefs};
+        completion = std::make_unique<SaleCompletion>(deps);
+    }
+
+    // Flows still waiting on a sheet or dialog are let finish.
+    void TearDown() override {
+        for (auto* open : window.findChildren<SaleReceiptSheet*>())
+            emit open->closeRequested();
+        for (auto* open : window.findChildren<QDialog*>())
+            open->reject();
+        EXPECT_TRUE(waitUntil([&] { return !completion->isRunning(); }));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        PosTest::TearDown();
+    }
+
+    void add(const QString& productId, int times = 1) {
+        for (int i = 0; i < times; ++i)
+            ASSERT_TRUE(cart->addProduct(product(productId), false));
+    }
+
+    CheckoutPaymentDialog* dialog() {
+        CheckoutPaymentDialog* found = nullptr;
+        waitUntil([&] { return (found = window.findChild<CheckoutPaymentDialog*>()) != nullptr; });
+        return found;
+    }
+    SaleReceiptSheet* sheet() {
+        SaleReceiptSheet* found = nullptr;
+        waitUntil([&] { return (found = window.findChild<SaleReceiptSheet*>()) != nullptr; });
+        return found;
+    }
+
+    // The stored sale's receipt as a reprint builds it, or the error's text.
+    std::pair<std::optional<ReceiptData>, QString> reprint(const BusinessEntity& owner,
+                                                           const QString& saleId) {
+        std::optional<ReceiptData> receipt;
+        QString error;
+        bool done = false;
+        const StoredReceiptSources sources{scope[salesRepositoryProvider].read(),
+                                           scope[productRepositoryProvider].read(),
+                                           scope[staffRepositoryProvider].read(), scope.appConfigProvider()};
+        auto task = buildStoredSaleReceipt(sources, owner, saleId, AppLocalizations(AppLanguage::en))
+                        .then(
+                            [&](const ReceiptData& r) {
+                                receipt = r;
+                                done = true;
+                            },
+                            [&](const std::exception& e) {
+                                error = QString::fromUtf8(e.what());
+                                done = true;
+                            });
+        EXPECT_TRUE(waitUntil([&] { return done; }));
+        return {receipt, error};
+    }
+
+    QList<SaleEntity> storedSales() {
+        return scope[salesRepositoryProvider].read()->listSalesFiltered(businessId, {}).result();
+    }
+    QList<SalePaymentSplitEntity> splitsOf(const QString& saleId) {
+        return scope[salesRepositoryProvider].read()->getPaymentSplitsForSale(saleId).result();
+    }
+
+    // Runs the checkout up to its dialog and confirms it as `pay` says.
+    SaleReceiptSheet* checkout(const std::function<void(CheckoutPaymentDialog&)>& pay = {}) {
+        running = completion->completePosSale(&window, business);
+        CheckoutPaymentDialog* open = dialog();
+        if (!open) return nullptr;
+        if (pay) pay(*open);
+        open->submit();
+        return sheet();
+    }
+
+    QWidget window;
+    std::shared_ptr<PosCart> cart;
+    FakePrintingService printing;
+    FakeShareService share;
+    FakePreferenceStore prefs;
+    PrinterTransports transports{Scheduler::system(), Clock::system()};
+    std::unique_ptr<SaleCompletion> completion;
+    QCoro::Task<void> running;
+};
+
+TEST_F(SaleCompletionFlowTest, StockRecheckStopsBeforeThePaymentAndKeepsTheCart) {
+    setBlocking(true);
+    const QString tea = addProduct({.name = "Tea", .stock = 3});
+    const QString massage = addProduct({.name = "Massage", .stock = 0, .isService = true});
+    add(massage); // never checked, whatever its stock
+    add(tea, 4);  // added before the business blocked
+    running = completion->completePosSale(&window, business);
+    ASSERT_TRUE(waitUntil([&] { return !completion->isRunning(); }));
+    EXPECT_EQ(toast(),
+              R"(Not enough stock for "Tea" (3 available, 4 in cart). Reduce quantity or remove the line.)");
+    EXPECT_EQ(window.findChild<CheckoutPaymentDialog*>(), nullptr);
+    EXPECT_TRUE(storedSales().isEmpty());
+    EXPECT_EQ(cart->state().lines.size(), 2);
+}
+
+TEST_F(SaleCompletionFlowTest, ADeletedProductIsNamedAsTheCartHadIt) {
+    setBlocking(true);
+    const QString tea = addProduct({.name = "Tea", .stock = 4});
+    add(tea);
+    ProductEntity ghost = product(tea);
+    ghost.id = "no-such-product";
+    ghost.name = "Ghost";
+    ASSERT_TRUE(cart->addProduct(ghost, false));
+    running = completion->completePosSale(&window, business);
+    ASSERT_TRUE(waitUntil([&] { return !completion->isRunning(); }));
+    EXPECT_EQ(toast(), "Product no longer available: Ghost");
+    EXPECT_TRUE(storedSales().isEmpty());
+    EXPECT_EQ(cart->state().lines.size(), 2);
+}
+
+TEST_F(SaleCompletionFlowTest, ExactStockPassesAndTheSaleMovesItOnce) {
+    setBlocking(true);
+    const QString tea = addProduct({.name = "Tea", .stock = 3, .price = 2.00});
+    add(tea, 3);
+    // A second press while the first runs is ignored.
+    running = completion->completePosSale(&window, business);
+    QCoro::Task<void> second = completion->completePosSale(&window, business);
+    CheckoutPaymentDialog* open = dialog();
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(window.findChildren<CheckoutPaymentDialog*>().size(), 1);
+    open->submit();
+    ASSERT_NE(sheet(), nullptr);
+    ASSERT_EQ(storedSales().size(), 1);
+    EXPECT_EQ(product(tea).stockQty, 0);
+    EXPECT_TRUE(cart->state().lines.isEmpty());
+}
+
+// A business whose methods were all switched off elsewhere (the
+// repository itself keeps one).
+class NoPaymentMethods : public PaymentMethodRepository {
+public:
+    LiveSubscription watchActiveForBusiness(const QString&, QObject*,
+                                            DataCallback<QList<PaymentMethodEntity>>,
+                                            ErrorCallback) override {
+        return {};
+    }
+    QFuture<QList<PaymentMethodEntity>> listActiveForBusiness(const QString&) override {
+        return QtFuture::makeReadyFuture(QList<PaymentMethodEntity>{});
+    }
+    QFuture<qint64> create(const QString&, const QString&) override {
+        return QtFuture::makeReadyFuture(qint64(0));
+    }
+    QFuture<void> update(const PaymentMethodEntity&) override { return QtFuture::makeReadyFuture(); }
+    QFuture<void> softDelete(const QString&, const QString&) override { return QtFuture::makeReadyFuture(); }
+};
+
+TEST_F(SaleCompletionFlowTest, WithoutActiveMethodsTheSaleIsStoredAsLowerCaseCash) {
+    auto deps = SaleCompletion::dependenciesOf(scope);
+    deps.paymentMethods = [] { return std::make_shared<NoPaymentMethods>(); };
+    deps.printServices = {.share = &share, .preferences = &prefs};
+    completion = std::make_unique<SaleCompletion>(deps);
+    add(addProduct({.name = "Tea", .price = 3.00}));
+    SaleReceiptSheet* done =
+        checkout([](CheckoutPaymentDialog& d) { EXPECT_EQ(d.selectedMethod(), "cash"); });
+    ASSERT_NE(done, nullptr);
+    ASSERT_EQ(storedSales().size(), 1);
+    EXPECT_EQ(storedSales()[0].paymentMethod, "cash");
+    EXPECT_EQ(done->receipt().paymentLines.value_or(QList<ReceiptPaymentLine>{}).value(0).label, "Cash");
+}
+
+TEST_F(SaleCompletionFlowTest, AFullDiscountIsRefusedAndNothingIsStored) {
+    business.discountEnabled = true;
+    business.discountMode = "percent";
+    business.discountValue = 100;
+    add(addProduct({.name = "Tea", .price = 3.00}));
+    running = completion->completePosSale(&window, business);
+    ASSERT_NE(dialog(), nullptr);
+    dialog()->submit();
+    EXPECT_TRUE(waitUntil([] { return toast() == "Payment amounts must be greater than zero"; }))
+        << toast().toStdString();
+    EXPECT_TRUE(storedSales().isEmpty());
+    EXPECT_EQ(cart->state().lines.size(), 1);
+}
+
+TEST_F(SaleCompletionFlowTest, LineTotalsAgreeInHundredthsFromCartToReceipt) {
+    add(addProduct({.name = "Candy", .price = 0.125}), 3);
+    EXPECT_DOUBLE_EQ(cart->state().subtotal(), 0.39);
+    SaleReceiptSheet* done = checkout();
+    ASSERT_NE(done, nullptr);
+    ASSERT_EQ(storedSales().size(), 1);
+    EXPECT_DOUBLE_EQ(storedSales()[0].finalAmount, 0.39);
+    ASSERT_EQ(done->receipt().lines.size(), 1);
+    EXPECT_DOUBLE_EQ(done->receipt().lines[0].lineTotal, 0.39);
+    EXPECT_DOUBLE_EQ(done->receipt().total, 0.39);
+}
+
+TEST_F(SaleCompletionFlowTest, TheReceiptIsTheStoredSaleEvenWhenTheTaxRateChangesMidFlow) {
+    business.taxPercent = 10;
+    scope[businessRepositoryProvider].read()->update(business).waitForFinished();
+    add(addProduct({.name = "Tea", .price = 10.00}));
+    const QDateTime storedAt = clock.now();
+    SaleReceiptSheet* done = checkout([&](CheckoutPaymentDialog& d) {
+        BusinessEntity changed = business;
+        changed.taxPercent = 50;
+        scope[businessRepositoryProvider].read()->update(changed).waitForFinished();
+        d.setSplitEnabled(true);
+        d.setSplitAmount(0, 4.00);
+        d.balanceLastLine();
+    });
+    ASSERT_NE(done, nullptr);
+    const ReceiptData& receipt = done->receipt();
+    EXPECT_DOUBLE_EQ(receipt.tax, 1.00);
+    EXPECT_DOUBLE_EQ(receipt.total, 11.00);
+    EXPECT_EQ(receipt.date, storedAt);
+    ASSERT_TRUE(receipt.paymentLines);
+    ASSERT_EQ(receipt.paymentLines->size(), 2);
+    EXPECT_EQ((*receipt.paymentLines)[0].label, "Cash");
+    EXPECT_DOUBLE_EQ((*receipt.paymentLines)[1].amount, 7.00);
+
+    // A reprint hours later says the same.
+    clock.advance(std::chrono::hours(3));
+    const QString saleId = storedSales()[0].id;
+    const auto [again, noError] = reprint(business, saleId);
+    ASSERT_TRUE(again) << noError.toStdString();
+    EXPECT_EQ(again->date, storedAt);
+    EXPECT_DOUBLE_EQ(again->tax, receipt.tax);
+    EXPECT_DOUBLE_EQ(again->total, receipt.total);
+    EXPECT_EQ(again->saleNumber, receipt.saleNumber);
+    EXPECT_EQ(again->paymentLines.value_or(QList<ReceiptPaymentLine>{}).size(), 2);
+
+    const auto [foreign, error] = reprint(addShop("Other Shop"), saleId);
+    EXPECT_FALSE(foreign);
+    EXPECT_EQ(error, "Sale not found");
+}
+
+TEST_F(SaleCompletionFlowTest, ABusinessMethodCalledCreditIsStoredAsMoneyReceived) {
+    business.allowCreditSales = true;
+    scope[paymentMethodRepositoryProvider].read()->create(businessId, "Credit").waitForFinished();
+    CustomerEntity ann;
+    ann.businessId = businessId;
+    ann.name = "Ann";
+    ann.createdAt = clock.now();
+    ann.id = scope[customerRepositoryProvider].read()->create(ann).result();
+    add(addProduct({.name = "Tea", .price = 100.00}));
+    SaleReceiptSheet* done = checkout([&](CheckoutPaymentDialog& d) {
+        d.setCustomer(ann);
+        d.setCreditSale(true);
+        d.setPaidNow(40);
+        d.setCreditPayMethod("Credit");
+    });
+    ASSERT_NE(done, nullptr);
+    const SaleEntity sale = storedSales().value(0);
+    EXPECT_DOUBLE_EQ(sale.paidAmount, 40);
+    EXPECT_DOUBLE_EQ(sale.balanceAmount, 60);
+    const QList<SalePaymentSplitEntity> parts = splitsOf(sale.id);
+    ASSERT_EQ(parts.size(), 1);
+    EXPECT_EQ(parts[0].methodName, "Credit");
+    EXPECT_DOUBLE_EQ(parts[0].amount, 40);
+    EXPECT_DOUBLE_EQ(done->receipt().balanceDue, 60);
+}
+
+TEST_F(SaleCompletionFlowTest, ClosingTheDialogStoresNothing) {
+    add(addProduct({.name = "Tea"}));
+    running = completion->completePosSale(&window, business);
+    CheckoutPaymentDialog* open = dialog();
+    ASSERT_NE(open, nullptr);
+    open->reject();
+    EXPECT_TRUE(waitUntil([&] { return !completion->isRunning(); }));
+    EXPECT_TRUE(storedSales().isEmpty());
+    EXPECT_EQ(cart->state().lines.size(), 1);
+}
+
+// The sheet on its own.
+class ReceiptSheetTest : public SaleCompletionFlowTest {
+protected:
+    SaleReceiptSheet* open(ReceiptData receipt, PrinterSettings settings = {}) {
+        auto* s = new SaleReceiptSheet(
+            std::move(receipt), "QV-T1-00025", std::move(settings),
+            {.transports = &transports, .printing = &printing, .share = &share, .preferences = &prefs},
+            &window);
+        s->show();
+        return s;
+    }
+    ReceiptData sample() {
+        ReceiptData r;
+        r.business = business;
+        r.saleNumber = "QV-T1-00025";
+        r.date = clock.now();
+        r.lines = {{"Tea", 1, 10, 10}};
+        r.subtotal = r.total = 10;
+        r.paymentMethodLabel = "Cash";
+        return r;
+    }
+};
+
+TEST_F(ReceiptSheetTest, BalanceBoxOnlyAboveHalfACent) {
+    for (const auto& [balance, shown] : {std::pair{0.005, false}, std::pair{0.006, true}}) {
+        ReceiptData r = sample();
+        r.balanceDue = balance;
+        SaleReceiptSheet* s = open(r);
+        EXPECT_EQ(s->findChild<QWidget*>("receiptBalanceBox") != nullptr, shown) << balance;
+        EXPECT_EQ(s->findChild<QWidget*>("receiptPaidRow") != nullptr, shown) << balance;
+        delete s;
+    }
+}
+
+TEST_F(ReceiptSheetTest, ShareUsesTheStoredSaleNumberAndPlainNames) {
+    business.name = "Corner Shop";
+    SaleReceiptSheet* s = open(sample());
+    QTest::mouseClick(s->shareButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !share.shared.isEmpty() && !s->actionInProgress(); }));
+    EXPECT_EQ(share.shared[0].fileName, "receipt_sale_QV-T1-00025.pdf");
+    EXPECT_EQ(share.shared[0].subject, "Receipt · Corner Shop · Sale #QV-T1-00025");
+
+    ReceiptData tagged = sample();
+    tagged.business.name = "<b>Bold</b>";
+    SaleReceiptSheet* plain = open(tagged);
+    auto* name = plain->findChild<QLabel*>("receiptBusinessName");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->textFormat(), Qt::PlainText);
+}
+
+TEST(SelectedPrinterLabel, NamesThePrinterOrSaysPrinter) {
+    const AppLocalizations en(AppLanguage::en);
+    auto settings = [](PrinterConnectionType type, PrinterSettingsChanges changes) {
+        PrinterSettings s;
+        s.connectionType = type;
+        return s.copyWith(changes);
+    };
+    const std::pair<PrinterSettings, QString> cases[] = {
+        {settings(PrinterConnectionType::bluetooth, {.bluetoothAddress = "AA:BB", .bluetoothName = ""}),
+         "Printer"},
+        {settings(PrinterConnectionType::bluetooth, {.bluetoothAddress = "AA:BB"}), "AA:BB"},
+        {settings(PrinterConnectionType::bluetooth, {.bluetoothAddress = "AA:BB", .bluetoothName = " TM "}),
+         "TM"},
+        {settings(PrinterConnectionType::usb, {.usbDeviceId = "1234"}), "1234"},
+        {settings(PrinterConnectionType::network, {.networkIpAddress = "10.0.0.5"}), "10.0.0.5"},
+        {settings(PrinterConnectionType::network, {}), "Printer"},
+    };
+    for (const auto& [s, label] : cases)
+        EXPECT_EQ(selectedPrinterLabel(en, s), label);
+}
+
+TEST_F(ReceiptSheetTest, ADoubleTapPrintsOnceAndTheBannerTellsTheOutcome) {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    transports.setNetworkPort(server.serverPort());
+    int connections = 0;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        ++connections;
+        QTcpSocket* peer = server.nextPendingConnection();
+        QObject::connect(peer, &QTcpSocket::readyRead, [peer] { peer->readAll(); });
+    });
+    PrinterSettings settings;
+    settings.networkIpAddress = "127.0.0.1";
+    SaleReceiptSheet* s = open(sample(), settings);
+    s->printSelectedPrinter();
+    s->printSelectedPrinter();
+    EXPECT_EQ(s->printerStatus(), SaleReceiptSheet::PrinterStatus::printing);
+    EXPECT_FALSE(s->doneButton()->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return !s->actionInProgress(); }));
+    EXPECT_EQ(connections, 1);
+    EXPECT_EQ(s->printerStatus(), SaleReceiptSheet::PrinterStatus::succeeded);
+    EXPECT_EQ(s->bannerText(), "Receipt sent to 127.0.0.1.");
+    EXPECT_TRUE(s->doneButton()->isEnabled());
+}
+
+TEST_F(ReceiptSheetTest, ASettingOfTheWrongKindStillOpensTheSheet) {
+    prefs.setInt("quorvane_printer_connection_type", 7);
+    prefs.setBool("quorvane_printer_bluetooth_name", true);
+    bool finished = false;
+    auto shown =
+        showSaleReceiptSheet(&window, sample(), "QV-T1-00025", {.share = &share, .preferences = &prefs})
+            .then([&] { finished = true; });
+    SaleReceiptSheet* open = sheet();
+    ASSERT_NE(open, nullptr);
+    emit open->closeRequested();
+    EXPECT_TRUE(waitUntil([&] { return finished; }));
+}
+
+class SendToKitchenTest : public SaleCompletionFlowTest {
+protected:
+    SendToKitchenTest()
+        : SaleCompletionFlowTest(AppConfig::restaurant()) {}
+
+    RestaurantTablePickerDialog* picker() {
+        RestaurantTablePickerDialog* found = nullptr;
+        waitUntil([&] { return (found = window.findChild<RestaurantTablePickerDialog*>()) != nullptr; });
+        return found;
+    }
+    QList<SaleEntity> openOrders() {
+        std::optional<QList<SaleEntity>> orders;
+        LiveSubscription watch = scope[salesRepositoryProvider].read()->watchOpenOrdersForBusiness(
+            businessId, &window, [&](const QList<SaleEntity>& list) { orders = list; });
+        EXPECT_TRUE(waitUntil([&] { return orders.has_value(); }));
+        return orders.value_or(QList<SaleEntity>{});
+    }
+};
+
+TEST_F(SendToKitchenTest, ANewBusinessOffersTakeawayAndTwoTablesAndCancelKeepsTheCart) {
+    add(addProduct({.name = "Soup"}));
+    running = completion->submitOpenRestaurantOrder(&window, business);
+    RestaurantTablePickerDialog* open = picker();
+    ASSERT_NE(open, nullptr);
+    QStringList tiles;
+    for (auto* tile : open->findChildren<QAbstractButton*>("restaurantTableTile"))
+        tiles << tile->text();
+    EXPECT_EQ(tiles, QStringList({"0\nTakeaway", "1\nTable 1", "2\nTable 2"}));
+    open->reject();
+    EXPECT_TRUE(waitUntil([&] { return !completion->isRunning(); }));
+    EXPECT_TRUE(openOrders().isEmpty());
+    EXPECT_EQ(cart->state().lines.size(), 1);
+}
+
+TEST_F(SendToKitchenTest, TheOrderGoesToTheChosenTableWithNewItemsAndNoPayment) {
+    const QString soup = addProduct({.name = "Soup", .price = 4.00});
+    add(soup, 2);
+    running = completion->submitOpenRestaurantOrder(&window, business);
+    QCoro::Task<void> second = completion->submitOpenRestaurantOrder(&window, business);
+    RestaurantTablePickerDialog* open = picker();
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(window.findChildren<RestaurantTablePickerDialog*>().size(), 1);
+    open->choose(1);
+    ASSERT_TRUE(waitUntil([] { return toast() == "Order QV-T1-00001 sent to kitchen"; }))
+        << toast().toStdString();
+    const QList<SaleEntity> orders = openOrders();
+    ASSERT_EQ(orders.size(), 1);
+    EXPECT_EQ(orders[0].diningTableName, "Table 1");
+    EXPECT_EQ(orders[0].paymentMethod, "Pending");
+    EXPECT_TRUE(splitsOf(orders[0].id).isEmpty());
+    const auto items = scope[salesRepositoryProvider].read()->getItemsForSale(orders[0].id).result();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].itemStatus, "new");
+    EXPECT_EQ(product(soup).stockQty, 8);
+    EXPECT_TRUE(cart->state().lines.isEmpty());
+}
+
+TEST_F(SendToKitchenTest, LowStockIsFoundAfterTheTableIsChosen) {
+    setBlocking(true);
+    const QString soup = addProduct({.name = "Soup", .stock = 1});
+    add(soup, 2); // added while the cart did not block
+    running = completion->submitOpenRestaurantOrder(&window, business);
+    RestaurantTablePickerDialog* open = picker();
+    ASSERT_NE(open, nullptr);
+    open->choose(0);
+    EXPECT_TRUE(waitUntil([] {
+        return toast().startsWith("Not enough stock for \"Soup\" (1 available, 2 in cart)");
+    })) << toast().toStdString();
+    EXPECT_TRUE(openOrders().isEmpty());
+    EXPECT_EQ(cart->state().lines.size(), 1);
+}
+
+TEST(RestaurantTablePickerHeight, GrowsWithTheRowsWithinItsLimits) {
+    EXPECT_EQ(RestaurantTablePickerDialog::preferredHeight(3, 800), 500);
+    EXPECT_EQ(RestaurantTablePickerDialog::preferredHeight(12, 800), 620);
+    EXPECT_EQ(RestaurantTablePickerDialog::preferredHeight(12, 500), 460);
+    EXPECT_EQ(RestaurantTablePickerDialog::preferredHeight(0, 800), 300);
+}
+
+} // namespace
