@@ -2,6 +2,7 @@
 
 #include "features/app_settings/presentation/privacy_policy_screen.h"
 #include "features/business/presentation/add_business_screen.h"
+#include "features/expenses/presentation/expenses_list_screen.h"
 #include "features/printer_settings/presentation/printer_settings_screen.h"
 #include "features/shell/presentation/role_based_shell.h"
 #include "features/shell/presentation/shell_placeholder_screen.h"
@@ -28,12 +29,13 @@ QWidget* dashboardPageFor(DashboardTarget target, const QString& title, AppScope
         QObject::connect(page, &PrivacyPolicyScreen::closeRequested, page, [close] { close(); });
         return page;
     }
+    case DashboardTarget::expenses:
+        return new ExpensesListScreen(scope, std::move(close));
     case DashboardTarget::sales:
     case DashboardTarget::outstandingSales:
     case DashboardTarget::transactions:
     case DashboardTarget::taxServiceReport:
     case DashboardTarget::businessReports:
-    case DashboardTarget::expenses:
     case DashboardTarget::products:
     case DashboardTarget::categories:
     case DashboardTarget::restaurantTables:

@@ -1,5 +1,6 @@
 #include "features/expenses/presentation/expense_filters.h"
 
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -62,8 +63,12 @@ bool expenseInPeriod(const QDateTime& date, ExpensePeriod period, const QDateTim
 ExpenseListView filterExpenses(const QList<ExpenseEntity>& expenses, ExpensePeriod period,
                                const std::optional<QString>& category, const QDateTime& now) {
     ExpenseListView view;
+    QSet<QString> seen;
     for (const ExpenseEntity& expense : expenses) {
-        if (!view.categories.contains(expense.category)) view.categories.append(expense.category);
+        if (!seen.contains(expense.category)) {
+            seen.insert(expense.category);
+            view.categories.append(expense.category);
+        }
         if (!expenseInPeriod(expense.expenseDate, period, now)) continue;
         if (category && expense.category != *category) continue;
         view.visible.append(expense);
