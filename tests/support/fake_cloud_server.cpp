@@ -1,17 +1,27 @@
 #include "support/fake_cloud_server.h"
 
 #include <QHostAddress>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
+#include <QUuid>
 #include <QWebSocket>
 
 namespace quorvane::test {
 
 namespace {
 const QByteArray kHeaderEnd = "\r\n\r\n";
+
+FakeCloudServer::Answer json(int status, const QJsonObject& body) {
+    return {.status = status, .body = QJsonDocument(body).toJson(QJsonDocument::Compact)};
+}
+
+FakeCloudServer::Answer failure(int status, const QString& error) {
+    return json(status, {{"ok", false}, {"error", error}});
+}
 
 QByteArray reasonFor(int status) {
     switch (status) {
@@ -48,12 +58,13 @@ QJsonObject FakeCloudServer::Request::json() const {
     return QJsonDocument::fromJson(body).object();
 }
 
-FakeCloudServer::FakeCloudServer(Mode mode, QObject* parent)
+FakeCloudServer::FakeCloudServer(Mode mode, quint16 port, QObject* parent)
     : QObject(parent)
     , m_mode(mode)
     , m_sockets(QStringLiteral("fake cloud"), QWebSocketServer::NonSecureMode) {
-    m_server.listen(QHostAddress::LocalHost, 0);
+    m_server.listen(QHostAddress::LocalHost, port);
     connect(&m_server, &QTcpServer::newConnection, this, &FakeCloudServer::accept);
+    connect(&m_sockets, &QWebSocketServer::newConnection, this, &FakeCloudServer::acceptSocket);
 }
 
 FakeCloudServer::~FakeCloudServer() = default;
@@ -123,8 +134,10 @@ void FakeCloudServer::readFrom(QTcpSocket* socket) {
     answer(socket, request);
 }
 
-void FakeCloudServer::answer(QTcpSocket* socket, const Request&) {
-    Answer next = m_queued.isEmpty() ? m_default : m_queued.takeFirst();
+void FakeCloudServer::answer(QTcpSocket* socket, const Request& request) {
+    Answer next = !m_queued.isEmpty()     ? m_queued.takeFirst()
+                  : m_mode == Mode::store ? fromStore(request)
+                                          : m_default;
     if (next.delay.count() <= 0) {
         write(socket, next);
         return;
@@ -148,6 +161,147 @@ void FakeCloudServer::write(QTcpSocket* socket, const Answer& answer) {
     // A cut answer closes short of its Content-Length.
     socket->write(answer.cut ? answer.body.left(answer.body.size() / 2) : answer.body);
     socket->disconnectFromHost();
+}
+
+const FakeCloudServer::StoredBusiness* FakeCloudServer::business(const QString& syncCode) const {
+    const auto it = m_stores.constFind(syncCode);
+    return it == m_stores.cend() ? nullptr : &*it;
+}
+
+FakeCloudServer::Answer FakeCloudServer::fromStore(const Request& request) {
+    const QString& path = request.path;
+    if (path == QLatin1String("/store_config.php")) return json(200, {{"ok", true}});
+    if (path == QLatin1String("/sync_push.php")) return push(request);
+    if (path == QLatin1String("/sync_pull.php")) return pull(request);
+    if (path == QLatin1String("/sync_policy_status.php")) return policyStatus(request);
+    if (path == QLatin1String("/set_sync_policy.php")) return setPolicy(request);
+    if (path == QLatin1String("/sync_socket_token.php")) return socketToken(request);
+    if (path == QLatin1String("/sync_health_report.php")) {
+        const QString code = QString::fromUtf8(request.header("X-Quorvane-Sync-Code"));
+        if (!m_stores.contains(code)) return failure(404, "unknown sync code");
+        m_stores[code].healthReports << request.json();
+        return json(200, {{"ok", true}});
+    }
+    return failure(404, "unknown endpoint");
+}
+
+FakeCloudServer::Answer FakeCloudServer::push(const Request& request) {
+    const QString code = QString::fromUtf8(request.header("X-Quorvane-Sync-Code"));
+    const QJsonObject body = request.json();
+    if (code.isEmpty() || body.value("sync_code").toString() != code)
+        return failure(400, "sync code mismatch");
+    StoredBusiness& store = m_stores[code];
+    const QString device = body.value("device_id").toString();
+    const QJsonArray records = body.value("records").toArray();
+    for (const QJsonValue& value : records) {
+        const QJsonObject record = value.toObject();
+        const QString table = record.value("table").toString();
+        const QString rowId = record.value("row_id").toString();
+        if (table.isEmpty() || rowId.isEmpty()) return failure(400, "record without table or row_id");
+        const QString op = record.value("op").toString() == QLatin1String("delete") ? "delete" : "upsert";
+        const QJsonObject payload = record.value("payload").toObject();
+        if (op == QLatin1String("delete")) {
+            store.rows.remove({table, rowId});
+        } else {
+            store.rows.insert({table, rowId}, payload);
+            if (table == QLatin1String("businesses")) store.businessId = rowId;
+        }
+        store.changes << Change{++m_lastCursor, table, rowId, op, payload, device};
+    }
+    if (!records.isEmpty()) announceChanges(code, device);
+    return json(200, {{"ok", true}, {"accepted", records.size()}, {"server_cursor", m_lastCursor}});
+}
+
+FakeCloudServer::Answer FakeCloudServer::pull(const Request& request) {
+    const QString code = QString::fromUtf8(request.header("X-Quorvane-Sync-Code"));
+    const StoredBusiness* store = business(code);
+    if (!store) return failure(404, "unknown sync code");
+    const qint64 after = request.query.queryItemValue("after_cursor").toLongLong();
+    const int limit = qBound(1, request.query.queryItemValue("limit").toInt(), 1000);
+    const QString device = request.query.queryItemValue("device_id");
+    const bool excludeOwn = request.query.queryItemValue("exclude_device_id") == QLatin1String("1");
+    QJsonArray changes;
+    qint64 cursor = after;
+    for (const Change& change : store->changes) {
+        if (change.cursor <= after) continue;
+        if (changes.size() >= limit) break;
+        cursor = change.cursor;
+        if (excludeOwn && change.originDevice == device) continue;
+        changes.append(QJsonObject{{"table", change.table},
+                                   {"row_id", change.rowId},
+                                   {"op", change.op},
+                                   {"payload", change.payload}});
+    }
+    return json(200, {{"ok", true},
+                      {"reset_required", false},
+                      {"changes", changes},
+                      {"server_cursor", cursor},
+                      {"auth_epoch", store->authEpoch}});
+}
+
+FakeCloudServer::Answer FakeCloudServer::policyStatus(const Request& request) {
+    const QString id = request.query.queryItemValue("business_id");
+    for (const StoredBusiness& store : std::as_const(m_stores)) {
+        if (!id.isEmpty() && store.businessId == id) {
+            return json(200, {{"ok", true},
+                              {"sync_enabled_remote", store.syncEnabledRemote},
+                              {"sync_policy_epoch", store.policyEpoch}});
+        }
+    }
+    return failure(404, "unknown business");
+}
+
+FakeCloudServer::Answer FakeCloudServer::setPolicy(const Request& request) {
+    const QJsonObject body = request.json();
+    const QString code = body.value("sync_code").toString();
+    if (!m_stores.contains(code)) return failure(404, "unknown sync code");
+    StoredBusiness& store = m_stores[code];
+    if (store.businessId.isEmpty()) store.businessId = body.value("business_id").toString();
+    if (store.businessId != body.value("business_id").toString())
+        return failure(409, "sync code already linked");
+    store.syncEnabledRemote = body.value("sync_enabled").toBool();
+    ++store.policyEpoch;
+    return json(200, {{"ok", true}, {"sync_policy_epoch", store.policyEpoch}});
+}
+
+FakeCloudServer::Answer FakeCloudServer::socketToken(const Request& request) {
+    const QString code = QString::fromUtf8(request.header("X-Quorvane-Sync-Code"));
+    if (!m_stores.contains(code)) return failure(404, "unknown sync code");
+    const QString token = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    m_tokens.insert(token, {code, request.json().value("device_id").toString()});
+    return json(200, {{"ok", true}, {"token", token}});
+}
+
+void FakeCloudServer::acceptSocket() {
+    while (QWebSocket* socket = m_sockets.nextPendingConnection()) {
+        socket->setParent(this);
+        connect(socket, &QWebSocket::textMessageReceived, this,
+                [this, socket](const QString& message) { socketMessage(socket, message); });
+        connect(socket, &QWebSocket::disconnected, this, [this, socket] {
+            m_authenticated.remove(socket);
+            socket->deleteLater();
+        });
+    }
+}
+
+void FakeCloudServer::socketMessage(QWebSocket* socket, const QString& message) {
+    if (m_authenticated.contains(socket)) return;
+    const QJsonObject auth = QJsonDocument::fromJson(message.toUtf8()).object();
+    // A token is good for one socket.
+    const auto grant = m_tokens.take(auth.value("token").toString());
+    if (auth.value("type").toString() != QLatin1String("auth") || grant.syncCode.isEmpty()) {
+        socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("bad token"));
+        return;
+    }
+    m_authenticated.insert(socket, grant);
+    socket->sendTextMessage(QStringLiteral(R"({"type":"auth_ok"})"));
+}
+
+void FakeCloudServer::announceChanges(const QString& syncCode, const QString& originDevice) {
+    for (auto it = m_authenticated.cbegin(); it != m_authenticated.cend(); ++it) {
+        if (it->syncCode == syncCode && it->deviceId != originDevice)
+            it.key()->sendTextMessage(QStringLiteral(R"({"type":"sync_available"})"));
+    }
 }
 
 } // namespace quorvane::test

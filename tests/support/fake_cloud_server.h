@@ -11,6 +11,8 @@
 #include <QUrlQuery>
 #include <QWebSocketServer>
 
+#include <QPair>
+
 #include <chrono>
 #include <functional>
 
@@ -54,7 +56,27 @@ public:
         QByteArray header(const QByteArray& name) const { return headers.value(name.toLower()); }
     };
 
-    explicit FakeCloudServer(Mode mode = Mode::scripted, QObject* parent = nullptr);
+    // Store mode: one business's data on the server, found by its pairing code.
+    struct Change {
+        qint64 cursor = 0;
+        QString table;
+        QString rowId;
+        QString op; // "upsert" or "delete"
+        QJsonObject payload;
+        QString originDevice;
+    };
+    struct StoredBusiness {
+        QString businessId;
+        QMap<QPair<QString, QString>, QJsonObject> rows; // by (table, row id)
+        QList<Change> changes;
+        qint64 authEpoch = 0;
+        bool syncEnabledRemote = true;
+        qint64 policyEpoch = 0;
+        QList<QJsonObject> healthReports;
+    };
+
+    // port 0: any free port.
+    explicit FakeCloudServer(Mode mode = Mode::scripted, quint16 port = 0, QObject* parent = nullptr);
     ~FakeCloudServer() override;
 
     // "http://127.0.0.1:<port>", without a trailing slash.
@@ -72,6 +94,12 @@ public:
     QList<Request> requestsTo(const QString& path) const;
     void clearRequests() { m_requests.clear(); }
 
+    // Store mode.
+    const StoredBusiness* business(const QString& syncCode) const;
+    StoredBusiness& businessFor(const QString& syncCode) { return m_stores[syncCode]; }
+    // Sockets that passed their token check.
+    int authenticatedSockets() const { return int(m_authenticated.size()); }
+
     // Called with every request after it was recorded (for logs).
     std::function<void(const Request&)> onRequest;
 
@@ -80,6 +108,15 @@ private:
     void readFrom(QTcpSocket* socket);
     void answer(QTcpSocket* socket, const Request& request);
     void write(QTcpSocket* socket, const Answer& answer);
+    Answer fromStore(const Request& request);
+    Answer push(const Request& request);
+    Answer pull(const Request& request);
+    Answer policyStatus(const Request& request);
+    Answer setPolicy(const Request& request);
+    Answer socketToken(const Request& request);
+    void acceptSocket();
+    void socketMessage(QWebSocket* socket, const QString& message);
+    void announceChanges(const QString& syncCode, const QString& originDevice);
 
     Mode m_mode;
     QTcpServer m_server;
@@ -88,6 +125,15 @@ private:
     Answer m_default;
     bool m_silent = false;
     QList<Request> m_requests;
+
+    QHash<QString, StoredBusiness> m_stores;
+    qint64 m_lastCursor = 0;
+    struct SocketGrant {
+        QString syncCode;
+        QString deviceId;
+    };
+    QHash<QString, SocketGrant> m_tokens;
+    QHash<QWebSocket*, SocketGrant> m_authenticated;
 };
 
 } // namespace quorvane::test

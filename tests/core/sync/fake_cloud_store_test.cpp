@@ -1,0 +1,136 @@
+#include "core/state/scheduler.h"
+#include "core/sync/sync_http.h"
+#include "support/fake_cloud_server.h"
+#include "support/wait.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QUrlQuery>
+#include <QWebSocket>
+
+#include <gtest/gtest.h>
+
+namespace quorvane::test {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QCoro::Task<void> sendInto(SyncRequest request, std::optional<SyncResponse>& response) {
+    response = co_await sendSyncRequest(std::move(request), Scheduler::system());
+}
+
+// The store-mode fake as later sync steps meet it: push from one device, pull
+// from another, and the socket that tells the others.
+class FakeCloudStoreTest : public ::testing::Test {
+protected:
+    QJsonObject call(QByteArray method, const QString& endpoint, const QString& code, QJsonObject body = {},
+                     int expectedStatus = 200) {
+        std::optional<SyncResponse> response;
+        SyncRequest request{.method = method,
+                            .url = server.baseUrl() + "/api/" + endpoint,
+                            .syncCode = code,
+                            .json = method == "POST" ? std::optional<QJsonObject>(body) : std::nullopt};
+        auto task = sendInto(std::move(request), response);
+        EXPECT_TRUE(waitUntil([&] { return response.has_value(); }));
+        EXPECT_EQ(response.value_or(SyncResponse{}).status, expectedStatus) << endpoint.toStdString();
+        return QJsonDocument::fromJson(response.value_or(SyncResponse{}).body).object();
+    }
+    QJsonObject push(const QString& code, const QString& device, const QJsonArray& records) {
+        return call("POST", "sync_push.php", code,
+                    {{"sync_code", code}, {"device_id", device}, {"app_type", ""}, {"records", records}});
+    }
+    QJsonObject pull(const QString& code, const QString& device, qint64 after) {
+        return call("GET",
+                    QStringLiteral(
+                        "sync_pull.php?after_cursor=%1&limit=400&device_id=%2&app_type=&exclude_device_id=1")
+                        .arg(after)
+                        .arg(device),
+                    code);
+    }
+    static QJsonObject record(const QString& table, const QString& id, const QString& op = "upsert") {
+        return {{"table", table}, {"row_id", id}, {"op", op}, {"payload", QJsonObject{{"name", id}}}};
+    }
+
+    FakeCloudServer server{FakeCloudServer::Mode::store};
+};
+
+} // namespace
+
+TEST_F(FakeCloudStoreTest, PushedRowsReachOtherDevicesOnceInCursorOrder) {
+    const QJsonObject pushed = push(
+        "K7Q2M9", "till-a", {record("businesses", "b1"), record("products", "p1"), record("products", "p2")});
+    EXPECT_EQ(pushed.value("ok"), true);
+    EXPECT_EQ(pushed.value("server_cursor").toInt(), 3);
+    push("K7Q2M9", "till-a", {record("products", "p1", "delete")});
+
+    const QJsonObject other = pull("K7Q2M9", "till-b", 0);
+    EXPECT_EQ(other.value("ok"), true);
+    const QJsonArray changes = other.value("changes").toArray();
+    ASSERT_EQ(changes.size(), 4);
+    EXPECT_EQ(changes[3].toObject().value("op"), "delete");
+    EXPECT_EQ(other.value("server_cursor").toInt(), 4);
+    EXPECT_TRUE(pull("K7Q2M9", "till-b", 4).value("changes").toArray().isEmpty());
+    // A device is not sent its own changes, but its cursor still moves on.
+    const QJsonObject own = pull("K7Q2M9", "till-a", 0);
+    EXPECT_TRUE(own.value("changes").toArray().isEmpty());
+    EXPECT_EQ(own.value("server_cursor").toInt(), 4);
+
+    const auto* stored = server.business("K7Q2M9");
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->businessId, "b1");
+    EXPECT_EQ(stored->rows.size(), 2); // b1 and p2
+    // Another code sees nothing of it.
+    call("GET", "sync_pull.php?after_cursor=0", "ZZZZZZ", {}, 404);
+}
+
+TEST_F(FakeCloudStoreTest, PolicyAndHealthFollowTheBusiness) {
+    push("K7Q2M9", "till-a", {record("businesses", "b1")});
+    const QJsonObject status = call("GET", "sync_policy_status.php?business_id=b1&app_type=", "");
+    EXPECT_EQ(status.value("sync_enabled_remote"), true);
+    const QJsonObject set = call("POST", "set_sync_policy.php", "",
+                                 {{"business_id", "b1"}, {"sync_code", "K7Q2M9"}, {"sync_enabled", false}});
+    EXPECT_EQ(set.value("sync_policy_epoch").toInt(), 1);
+    EXPECT_EQ(call("GET", "sync_policy_status.php?business_id=b1", "").value("sync_enabled_remote"), false);
+    call("POST", "set_sync_policy.php", "", {{"business_id", "b2"}, {"sync_code", "K7Q2M9"}}, 409);
+
+    call("POST", "sync_health_report.php", "K7Q2M9", {{"pending_rows", 3}});
+    ASSERT_EQ(server.business("K7Q2M9")->healthReports.size(), 1);
+    call("GET", "store_config.php", "");
+    call("GET", "no_such_endpoint.php", "", {}, 404);
+}
+
+TEST_F(FakeCloudStoreTest, ASocketWithAGoodTokenHearsOfOtherDevicesPushes) {
+    push("K7Q2M9", "till-a", {record("businesses", "b1")});
+    const QString token =
+        call("POST", "sync_socket_token.php", "K7Q2M9", {{"device_id", "till-b"}}).value("token").toString();
+    ASSERT_FALSE(token.isEmpty());
+
+    QWebSocket listener;
+    QStringList heard;
+    QObject::connect(&listener, &QWebSocket::textMessageReceived, [&](const QString& m) { heard << m; });
+    QObject::connect(&listener, &QWebSocket::connected, [&] {
+        listener.sendTextMessage(QJsonDocument(QJsonObject{{"type", "auth"}, {"token", token}}).toJson());
+    });
+    listener.open(QUrl(QString(server.baseUrl()).replace("http:", "ws:") + "/api/sync/socket"));
+    ASSERT_TRUE(waitUntil([&] { return heard.size() == 1; }));
+    EXPECT_EQ(heard.first(), R"({"type":"auth_ok"})");
+
+    push("K7Q2M9", "till-b", {record("products", "p1")}); // its own push: no notice
+    push("K7Q2M9", "till-a", {record("products", "p2")});
+    ASSERT_TRUE(waitUntil([&] { return heard.size() == 2; }));
+    EXPECT_EQ(heard.last(), R"({"type":"sync_available"})");
+
+    // The token was for one socket only.
+    QWebSocket intruder;
+    bool closed = false;
+    QObject::connect(&intruder, &QWebSocket::disconnected, [&] { closed = true; });
+    QObject::connect(&intruder, &QWebSocket::connected, [&] {
+        intruder.sendTextMessage(QJsonDocument(QJsonObject{{"type", "auth"}, {"token", token}}).toJson());
+    });
+    intruder.open(QUrl(QString(server.baseUrl()).replace("http:", "ws:") + "/sync/socket"));
+    EXPECT_TRUE(waitUntil([&] { return closed; }));
+    EXPECT_EQ(server.authenticatedSockets(), 1);
+}
+
+} // namespace quorvane::test

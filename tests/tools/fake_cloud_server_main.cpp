@@ -1,0 +1,34 @@
+// The fake cloud server in store mode, for trying the application by hand:
+//   scripts/fake-cloud-server [--port N]
+// then start quorvane with QUORVANE_SYNC_SERVER_URL set to the printed address.
+#include "support/fake_cloud_server.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTextStream>
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Fake Quorvane cloud server (store mode) on 127.0.0.1");
+    parser.addHelpOption();
+    const QCommandLineOption portOption("port", "Port to listen on (default: any free port).", "port", "0");
+    parser.addOption(portOption);
+    parser.process(app);
+
+    using quorvane::test::FakeCloudServer;
+    FakeCloudServer server(FakeCloudServer::Mode::store, quint16(parser.value(portOption).toUInt()));
+    QTextStream out(stdout);
+    if (server.port() == 0) {
+        out << "Could not listen on 127.0.0.1:" << parser.value(portOption) << Qt::endl;
+        return 1;
+    }
+    server.onRequest = [&out](const FakeCloudServer::Request& request) {
+        // A test tool: codes are logged so a person can follow each business.
+        const QByteArray code = request.header("X-Quorvane-Sync-Code");
+        out << request.method << ' ' << request.fullPath << (code.isEmpty() ? "" : " code=" + code)
+            << " bytes=" << request.body.size() << Qt::endl;
+    };
+    out << server.baseUrl() << Qt::endl;
+    return app.exec();
+}
