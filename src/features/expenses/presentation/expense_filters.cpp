@@ -40,11 +40,14 @@ QString localizedExpenseCategory(const AppLocalizations& texts, const QString& c
     }
 }
 
-bool expenseInPeriod(const QDateTime& date, ExpensePeriod period, const QDateTime& now) {
+namespace {
+
+// Nothing for all time.
+std::optional<QDateTime> periodStart(ExpensePeriod period, const QDateTime& now) {
     qint64 daysBefore = 0;
     switch (period) {
     case ExpensePeriod::allTime:
-        return true;
+        return std::nullopt;
     case ExpensePeriod::today:
         daysBefore = 0;
         break;
@@ -55,21 +58,29 @@ bool expenseInPeriod(const QDateTime& date, ExpensePeriod period, const QDateTim
         daysBefore = 29;
         break;
     }
-    const QDateTime local = now.toLocalTime();
-    const QDateTime startOfToday(local.date(), QTime(0, 0), Qt::LocalTime);
-    return date >= startOfToday.addSecs(-daysBefore * 24 * 3600);
+    const QDateTime startOfToday(now.toLocalTime().date(), QTime(0, 0), Qt::LocalTime);
+    return startOfToday.addSecs(-daysBefore * 24 * 3600);
+}
+
+} // namespace
+
+bool expenseInPeriod(const QDateTime& date, ExpensePeriod period, const QDateTime& now) {
+    const std::optional<QDateTime> start = periodStart(period, now);
+    return !start || date >= *start;
 }
 
 ExpenseListView filterExpenses(const QList<ExpenseEntity>& expenses, ExpensePeriod period,
                                const std::optional<QString>& category, const QDateTime& now) {
     ExpenseListView view;
     QSet<QString> seen;
+    // Once per change, not per expense: local time conversions are not cheap.
+    const std::optional<QDateTime> start = periodStart(period, now);
     for (const ExpenseEntity& expense : expenses) {
         if (!seen.contains(expense.category)) {
             seen.insert(expense.category);
             view.categories.append(expense.category);
         }
-        if (!expenseInPeriod(expense.expenseDate, period, now)) continue;
+        if (start && expense.expenseDate < *start) continue;
         if (category && expense.category != *category) continue;
         view.visible.append(expense);
         // Whole hundredths, so a long list adds up to what its lines show.
