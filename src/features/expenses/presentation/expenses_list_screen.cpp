@@ -43,7 +43,11 @@ QLabel* plainLabel(const QString& text, QWidget* parent) {
 
 void clearLayout(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
+        if (QWidget* w = item->widget()) {
+            // Gone at once, not at the next turn of the event loop.
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
 }
