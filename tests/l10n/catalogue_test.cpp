@@ -20,9 +20,9 @@ QString words(QStringView pattern) {
 }
 
 TEST(Catalogue, HoldsEveryKeyWithATextInEveryLanguage) {
-    // 931 keys of the screens plus "More" of the navigation bar, the business-limit warning and
-    // the message of a build without sync.
-    EXPECT_EQ(AppLocalizations::keyCount(), 934);
+    // 931 keys of the screens plus "More" of the navigation bar, the business-limit warning,
+    // the message of a build without sync, the last-administrator refusal and the wrong-PIN wait.
+    EXPECT_EQ(AppLocalizations::keyCount(), 936);
     EXPECT_EQ(AppLocalizations::keyName(0), u"aboutQuorvane");
     for (AppLanguage language : supportedLanguages()) {
         const AppLocalizations t(language);

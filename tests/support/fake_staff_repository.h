@@ -24,6 +24,7 @@ public:
     std::exception_ptr failReads;
     // PIN checks wait for checks.release() while checks.active is set.
     mutable FakeHold checks;
+    mutable int pinChanges = 0;
 
     // The account as create() stores it, at once.
     StaffEntity add(const QString& businessId, const QString& displayName, const QString& pin,
@@ -79,6 +80,9 @@ public:
         Account* account = find(staffId);
         if (!account || account->staff.businessId != businessId)
             return QtFuture::makeReadyFuture(std::optional<StaffEntity>());
+        if (role != StaffRole::admin && isLastActiveAdmin(*account))
+            return QtFuture::makeExceptionalFuture<std::optional<StaffEntity>>(
+                std::make_exception_ptr(LastAdministratorException()));
         account->staff.displayName = displayName;
         account->staff.role = role;
         if (newPin && !newPin->trimmed().isEmpty()) account->pin = *newPin;
@@ -90,7 +94,20 @@ public:
         Account* account = find(staffId);
         if (!account || account->staff.businessId != businessId)
             return QtFuture::makeReadyFuture(std::optional<StaffEntity>());
+        if (!isActive && isLastActiveAdmin(*account))
+            return QtFuture::makeExceptionalFuture<std::optional<StaffEntity>>(
+                std::make_exception_ptr(LastAdministratorException()));
         account->staff.isActive = isActive;
+        m_watchers.notify();
+        return QtFuture::makeReadyFuture(std::optional(account->staff));
+    }
+    QFuture<std::optional<StaffEntity>> changePin(const QString& businessId, const QString& pin,
+                                                  const QString& staffId) const override {
+        Account* account = find(staffId);
+        if (!account || account->staff.businessId != businessId)
+            return QtFuture::makeReadyFuture(std::optional<StaffEntity>());
+        account->pin = pin;
+        ++pinChanges;
         m_watchers.notify();
         return QtFuture::makeReadyFuture(std::optional(account->staff));
     }
@@ -99,6 +116,13 @@ public:
     void notify() const { m_watchers.notify(); }
 
 private:
+    bool isLastActiveAdmin(const Account& account) const {
+        if (!account.staff.isActive || account.staff.role != StaffRole::admin) return false;
+        return std::none_of(accounts.begin(), accounts.end(), [&](const Account& other) {
+            return other.staff.id != account.staff.id && other.staff.businessId == account.staff.businessId &&
+                   other.staff.isActive && other.staff.role == StaffRole::admin;
+        });
+    }
     Account* find(const QString& staffId) const {
         for (Account& account : accounts)
             if (account.staff.id == staffId) return &account;

@@ -4,6 +4,9 @@
 #include "core/database/database_fixture.h"
 #include "features/staff/data/staff_row_mapping.h"
 
+#include <QProcess>
+#include <QStandardPaths>
+
 namespace quorvane::test {
 
 namespace {
@@ -177,6 +180,80 @@ TEST_F(StaffRepositoryTest, DeactivatedAccountsDropOutOfLookUpsAndListsUnlessAsk
     ASSERT_TRUE(waitUntil([&] { return active.values.last().size() == 3; }));
     EXPECT_EQ(names(active.values.last()), (QStringList{"Bea", "Zed", "amy"}));
     EXPECT_TRUE(repo->verifyPin(shop, "3333", bea.id).result()) << "switching off kept the PIN";
+}
+
+namespace {
+
+// Runs a command-line tool and gives its output, or nothing when it is missing.
+std::optional<QString> runTool(const QString& program, const QStringList& arguments,
+                               const QByteArray& input) {
+    if (QStandardPaths::findExecutable(program).isEmpty()) return std::nullopt;
+    QProcess process;
+    process.start(program, arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(10000) || process.exitCode() != 0) return std::nullopt;
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+} // namespace
+
+TEST_F(StaffRepositoryTest, ANewPinIsStoredAsTheSha256OfSaltColonPinAsOtherToolsRecomputeIt) {
+    const StaffEntity ann = create("Ann", "1234");
+    ASSERT_TRUE(repo->changePin(shop, "8642", ann.id).result());
+    repo.reset();
+    db.reset(); // the file as another program finds it
+
+    const auto row =
+        runTool("sqlite3", {filePath(), "SELECT pin_salt || '|' || pin_hash FROM staff_users"}, {});
+    if (!row) GTEST_SKIP() << "sqlite3 is not installed";
+    const QStringList parts = row->split('|');
+    ASSERT_EQ(parts.size(), 2);
+    const auto digest = runTool("sha256sum", {}, (parts[0] + ":8642").toUtf8());
+    if (!digest) GTEST_SKIP() << "sha256sum is not installed";
+    EXPECT_EQ(parts[1], digest->section(' ', 0, 0));
+    EXPECT_FALSE(parts[0].isEmpty());
+}
+
+TEST_F(StaffRepositoryTest, ChangingThePinKeepsTheStoredNameAndRole) {
+    const StaffEntity ann = create("Ann", "1234", StaffRole::manager);
+    // Demoted and renamed elsewhere after her copy was read.
+    ASSERT_TRUE(repo->updateProfile(shop, "Annie", std::nullopt, StaffRole::cashier, ann.id).result());
+    const StaffUser before = stored(ann.id);
+
+    const auto changed = repo->changePin(shop, "5555", ann.id).result();
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(changed->displayName, "Annie");
+    EXPECT_EQ(changed->role, StaffRole::cashier);
+    const StaffUser after = stored(ann.id);
+    EXPECT_EQ(after.role, "cashier");
+    EXPECT_NE(after.pinSalt, before.pinSalt);
+    EXPECT_TRUE(repo->verifyPin(shop, "5555", ann.id).result());
+    EXPECT_FALSE(repo->verifyPin(shop, "1234", ann.id).result());
+
+    EXPECT_FALSE(repo->changePin(other, "0000", ann.id).result()) << "another business";
+    EXPECT_TRUE(repo->verifyPin(shop, "5555", ann.id).result());
+}
+
+TEST_F(StaffRepositoryTest, TheLastActiveAdministratorCanNeitherBeDisabledNorDemoted) {
+    const StaffEntity ada = create("Ada", "1234", StaffRole::admin);
+    const StaffEntity bob = create("Bob", "2222", StaffRole::admin);
+    create("Elsewhere", "4444", StaffRole::admin, other);
+
+    // Two administrators: either may go, but not both.
+    ASSERT_TRUE(repo->setActive(shop, false, bob.id).result());
+    EXPECT_THROW(repo->setActive(shop, false, ada.id).result(), LastAdministratorException);
+    EXPECT_THROW(repo->updateProfile(shop, "Ada", std::nullopt, StaffRole::manager, ada.id).result(),
+                 LastAdministratorException);
+    EXPECT_TRUE(stored(ada.id).isActive);
+    EXPECT_EQ(stored(ada.id).role, "admin");
+
+    // Renaming and a new PIN stay possible for her.
+    EXPECT_TRUE(repo->updateProfile(shop, "Ada L", QString("9999"), StaffRole::admin, ada.id).result());
+    // With Bob back, Ada may step down.
+    ASSERT_TRUE(repo->setActive(shop, true, bob.id).result());
+    EXPECT_TRUE(repo->updateProfile(shop, "Ada L", std::nullopt, StaffRole::manager, ada.id).result());
+    EXPECT_THROW(repo->setActive(shop, false, bob.id).result(), LastAdministratorException);
 }
 
 } // namespace quorvane::test

@@ -25,6 +25,17 @@ std::optional<StaffEntity> entityOf(const std::optional<StaffUser>& row) {
     return StaffRowMapping::toEntity(*row);
 }
 
+// Whether the row is its business's only active administrator; such a row
+// must stay an active administrator.
+bool isLastActiveAdmin(const StaffDao& dao, SqlConnection& c, const StaffUser& row) {
+    const QString admin = staffRoleName(StaffRole::admin);
+    if (!row.isActive || row.role != admin) return false;
+    for (const StaffUser& other : dao.listByBusiness(c, row.businessId)) {
+        if (other.id != row.id && other.isActive && other.role == admin) return false;
+    }
+    return true;
+}
+
 } // namespace
 
 LiveSubscription StaffRepositoryImpl::watchForBusiness(const QString& businessId, QObject* context,
@@ -82,6 +93,8 @@ QFuture<std::optional<StaffEntity>> StaffRepositoryImpl::updateProfile(const QSt
     return m_db.run([this, businessId, displayName, newPin, role, staffId](SqlConnection& c) {
         const std::optional<StaffUser> row = m_db.staffDao().getById(c, staffId);
         if (!row || row->businessId != businessId) return std::optional<StaffEntity>();
+        if (role != StaffRole::admin && isLastActiveAdmin(m_db.staffDao(), c, *row))
+            throw LastAdministratorException();
         StaffUsersCompanion companion = replacementOf(*row);
         companion.displayName = displayName.trimmed();
         companion.role = staffRoleName(role);
@@ -96,11 +109,27 @@ QFuture<std::optional<StaffEntity>> StaffRepositoryImpl::updateProfile(const QSt
     });
 }
 
+QFuture<std::optional<StaffEntity>>
+StaffRepositoryImpl::changePin(const QString& businessId, const QString& pin, const QString& staffId) const {
+    return m_db.run([this, businessId, pin, staffId](SqlConnection& c) {
+        const std::optional<StaffUser> row = m_db.staffDao().getById(c, staffId);
+        if (!row || row->businessId != businessId) return std::optional<StaffEntity>();
+        if (pin.trimmed().isEmpty()) throw InvalidArgumentException(QStringLiteral("A PIN is required."));
+        StaffUsersCompanion companion = replacementOf(*row);
+        const QString salt = generateUuid();
+        companion.pinSalt = salt;
+        companion.pinHash = hashPin(pin.trimmed(), salt);
+        m_db.staffDao().updateStaff(c, companion);
+        return entityOf(m_db.staffDao().getById(c, staffId));
+    });
+}
+
 QFuture<std::optional<StaffEntity>> StaffRepositoryImpl::setActive(const QString& businessId, bool isActive,
                                                                    const QString& staffId) const {
     return m_db.run([this, businessId, isActive, staffId](SqlConnection& c) {
         const std::optional<StaffUser> row = m_db.staffDao().getById(c, staffId);
         if (!row || row->businessId != businessId) return std::optional<StaffEntity>();
+        if (!isActive && isLastActiveAdmin(m_db.staffDao(), c, *row)) throw LastAdministratorException();
         StaffUsersCompanion companion = replacementOf(*row);
         companion.isActive = isActive;
         m_db.staffDao().updateStaff(c, companion);

@@ -22,6 +22,8 @@ public:
     QFuture<std::optional<StaffEntity>> updateProfile(const QString& businessId, const QString& displayName,
                                                       const std::optional<QString>& newPin, StaffRole role,
                                                       const QString& staffId) const override;
+    QFuture<std::optional<StaffEntity>> changePin(const QString& businessId, const QString& pin,
+                                                  const QString& staffId) const override;
     QFuture<std::optional<StaffEntity>> setActive(const QString& businessId, bool isActive,
                                                   const QString& staffId) const override;
 

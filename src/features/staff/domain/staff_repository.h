@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/state/live_source.h"
+#include "core/utils/data_exceptions.h"
 #include "features/staff/domain/staff_entity.h"
 
 #include <QFuture>
@@ -10,6 +11,14 @@
 #include <optional>
 
 namespace quorvane {
+
+// A write that would leave a business without an active administrator, who
+// alone can manage its staff and settings.
+class LastAdministratorException : public StateException {
+public:
+    LastAdministratorException()
+        : StateException(QStringLiteral("A business needs at least one active administrator.")) {}
+};
 
 // The staff accounts of each business. Look-ups and writes that name a
 // business treat an account of another business like a missing one: they
@@ -30,10 +39,16 @@ public:
                                                           const QString& staffId) const = 0;
     virtual QFuture<StaffEntity> create(const QString& businessId, const QString& displayName,
                                         const QString& pin, StaffRole role) const = 0;
-    // A blank or absent new PIN keeps the stored one.
+    // A blank or absent new PIN keeps the stored one. Refuses to take the
+    // admin role from the business's last active administrator.
     virtual QFuture<std::optional<StaffEntity>>
     updateProfile(const QString& businessId, const QString& displayName, const std::optional<QString>& newPin,
                   StaffRole role, const QString& staffId) const = 0;
+    // A new salt and hash only: the stored name and role are kept, so a
+    // stale copy of the account cannot write them back.
+    virtual QFuture<std::optional<StaffEntity>> changePin(const QString& businessId, const QString& pin,
+                                                          const QString& staffId) const = 0;
+    // Refuses to disable the business's last active administrator.
     virtual QFuture<std::optional<StaffEntity>> setActive(const QString& businessId, bool isActive,
                                                           const QString& staffId) const = 0;
 };
