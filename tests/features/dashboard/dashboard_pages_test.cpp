@@ -3,6 +3,7 @@
 #include "features/business/presentation/add_business_screen.h"
 #include "features/shell/presentation/shell_placeholder_screen.h"
 #include "features/shell/presentation/shell_session.h"
+#include "features/staff/presentation/staff_management_screen.h"
 #include "support/app_scope_fixture.h"
 
 #include <QAbstractButton>
@@ -38,11 +39,19 @@ TEST_F(DashboardPagesTest, AddBusinessOpensTheFormAndItsBackClosesIt) {
     EXPECT_EQ(closes, 1);
 }
 
+TEST_F(DashboardPagesTest, StaffOpensStaffManagementAndItsBackClosesIt) {
+    const auto page = pageFor(DashboardTarget::staff, QStringLiteral("Staff"));
+    auto* screen = qobject_cast<StaffManagementScreen*>(page.get());
+    ASSERT_NE(screen, nullptr);
+    QTest::mouseClick(screen->findChild<QAbstractButton*>("staffManagementBack"), Qt::LeftButton);
+    EXPECT_EQ(closes, 1);
+}
+
 // Until their screens exist, the other targets open an empty page with the
 // tile's title and a way back.
 TEST_F(DashboardPagesTest, OtherTargetsOpenATitledPageWithAWayBack) {
     for (const DashboardTarget target : {DashboardTarget::sales, DashboardTarget::outstandingSales,
-                                         DashboardTarget::staff, DashboardTarget::deleteAccount}) {
+                                         DashboardTarget::customers, DashboardTarget::deleteAccount}) {
         const auto page = pageFor(target, QStringLiteral("Staff"));
         auto* placeholder = qobject_cast<ShellPlaceholderScreen*>(page.get());
         ASSERT_NE(placeholder, nullptr);

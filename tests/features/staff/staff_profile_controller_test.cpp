@@ -70,7 +70,32 @@ protected:
 class ProfilePins : public ProfileFixture<::testing::TestWithParam<PinCase>> {};
 class StaffProfileTest : public ProfileFixture<::testing::Test> {};
 
+struct InitialsCase {
+    const char* name;
+    const char* displayName;
+    const char* initials;
+};
+
+const InitialsCase kInitials[] = {
+    {"TwoWords", "Jane Smith", "JS"},
+    {"OneWordGivesOneLetter", "jane", "J"},
+    {"AThirdWordIsIgnored", "ana maria lopez", "AM"},
+    {"RunsOfBlanksSplitOnce", "  ana \t\n lopez ", "AL"},
+    {"BlankIsAQuestionMark", "   ", "?"},
+    {"EmojiStaysWhole", "\xF0\x9F\x98\x80 z", "\xF0\x9F\x98\x80Z"},
+};
+
+class ProfileInitials : public ::testing::TestWithParam<InitialsCase> {};
+
 } // namespace
+
+TEST_P(ProfileInitials, FromTheDisplayName) {
+    EXPECT_EQ(staffProfileInitials(QString::fromUtf8(GetParam().displayName)),
+              QString::fromUtf8(GetParam().initials));
+}
+
+INSTANTIATE_TEST_SUITE_P(, ProfileInitials, ::testing::ValuesIn(kInitials),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(ProfilePins, GiveOneMessageAndStoreOnlyWhenAllIsRight) {
     const PinCase& c = GetParam();

@@ -18,6 +18,7 @@
 #include "features/shell/presentation/auth_shell_session.h"
 #include "features/shell/presentation/restaurant_count_feeds.h"
 #include "features/shell/presentation/role_based_shell.h"
+#include "features/staff/presentation/staff_profile_screen.h"
 #include "l10n/widget_texts.h"
 
 #include <QPointer>
@@ -92,6 +93,9 @@ public:
             new RoleBasedShell(scope.appConfigProvider(), *m_session,
                                restaurantCountFeeds(scope[openOrdersProvider], scope[kitchenQueueProvider]),
                                destinationScreens(scope));
+        m_shell->setProfileFactory([&scope](ShellSession& session, std::function<void()> onBack) -> QWidget* {
+            return new StaffProfileScreen(scope, session, std::move(onBack));
+        });
         layout->addWidget(m_shell);
     }
     ~SignedInPage() override { delete m_shell; }

@@ -6,6 +6,7 @@
 #include "features/printer_settings/presentation/printer_settings_screen.h"
 #include "features/shell/presentation/role_based_shell.h"
 #include "features/shell/presentation/shell_placeholder_screen.h"
+#include "features/staff/presentation/staff_management_screen.h"
 
 #include <QPointer>
 
@@ -31,6 +32,8 @@ QWidget* dashboardPageFor(DashboardTarget target, const QString& title, AppScope
     }
     case DashboardTarget::expenses:
         return new ExpensesListScreen(scope, std::move(close));
+    case DashboardTarget::staff:
+        return new StaffManagementScreen(scope, session, std::move(close));
     case DashboardTarget::sales:
     case DashboardTarget::outstandingSales:
     case DashboardTarget::transactions:
@@ -44,7 +47,6 @@ QWidget* dashboardPageFor(DashboardTarget target, const QString& title, AppScope
     case DashboardTarget::businessSettings:
     case DashboardTarget::paymentMethods:
     case DashboardTarget::customers:
-    case DashboardTarget::staff:
     case DashboardTarget::appSettings:
     case DashboardTarget::supportFeedback:
     case DashboardTarget::deleteAccount:

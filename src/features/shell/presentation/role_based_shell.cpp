@@ -6,6 +6,7 @@
 #include "l10n/widget_texts.h"
 
 #include <QEvent>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -108,10 +109,14 @@ void RoleBasedShell::openProfileFrom(QWidget* origin) {
     for (QWidget* w = origin; w; w = w->parentWidget()) {
         auto* shell = qobject_cast<RoleBasedShell*>(w);
         if (!shell) continue;
-        // The staff profile screen takes this page's place once it exists.
-        auto* page =
-            new ShellPlaceholderScreen(shell->m_controller->texts().profile(), shell->m_controller->session(),
-                                       [shell] { shell->popPage(); });
+        QPointer<RoleBasedShell> guard(shell);
+        auto back = [guard] {
+            if (guard) guard->popPage();
+        };
+        QWidget* page = shell->m_profileFactory
+                            ? shell->m_profileFactory(shell->m_controller->session(), back)
+                            : new ShellPlaceholderScreen(shell->m_controller->texts().profile(),
+                                                         shell->m_controller->session(), back);
         page->setObjectName(QStringLiteral("staffProfilePage"));
         shell->pushPage(page);
         return;

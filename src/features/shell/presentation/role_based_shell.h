@@ -32,6 +32,9 @@ public:
     // Shows a page over the shell until its back action pops it.
     void pushPage(QWidget* page);
     void popPage();
+    // Builds the signed-in member's profile page; back pops it.
+    using ProfileFactory = std::function<QWidget*(ShellSession& session, std::function<void()> onBack)>;
+    void setProfileFactory(ProfileFactory factory) { m_profileFactory = std::move(factory); }
     // Opens the signed-in member's profile from any widget inside a shell.
     static void openProfileFrom(QWidget* origin);
     // The shell that holds origin, if any.
@@ -47,6 +50,7 @@ private:
 
     RoleBasedShellController* m_controller;
     ScreenFactory m_factory;
+    ProfileFactory m_profileFactory;
     QStackedWidget* m_stack;
     QWidget* m_base = nullptr;
     AppShell* m_shell = nullptr;

@@ -19,6 +19,18 @@ bool validPinLength(const QString& pin) {
 
 } // namespace
 
+QString staffProfileInitials(const QString& displayName) {
+    const QStringList words = displayName.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.isEmpty()) return QStringLiteral("?");
+    QString initials;
+    for (const QString& word : words.mid(0, 2)) {
+        // A character outside the basic plane is one letter to the reader.
+        const int length = word.at(0).isHighSurrogate() && word.size() > 1 ? 2 : 1;
+        initials += word.left(length).toUpper();
+    }
+    return initials;
+}
+
 StaffProfileController::StaffProfileController(Provider<std::shared_ptr<StaffRepository>>& repository,
                                                AuthSessionNotifier& session, PinAttemptThrottle& throttle,
                                                QObject* parent)

@@ -18,6 +18,10 @@ class AuthSessionNotifier;
 class PinAttemptThrottle;
 class StaffRepository;
 
+// The first letters of the first two words of a name, upper-cased; "?"
+// for a blank name.
+QString staffProfileInitials(const QString& displayName);
+
 // The signed-in member's own page: who is signed in, and changing one's own
 // PIN after proving the current one.
 class StaffProfileController : public QObject {

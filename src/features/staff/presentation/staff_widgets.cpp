@@ -1,0 +1,93 @@
+#include "features/staff/presentation/staff_widgets.h"
+
+#include "core/widgets/app_icon_button.h"
+#include "core/widgets/widget_style.h"
+#include "features/shell/presentation/staff_account_menu_button.h"
+#include "l10n/widget_texts.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+
+namespace quorvane {
+
+QLabel* staffTextLabel(const QString& text, AppTextStyle style, const QColor& color, int weight) {
+    auto* label = new QLabel;
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    AppTextStyleSpec spec = appTheme().text(style);
+    if (weight > 0) spec.weight = weight;
+    styleLabel(label, spec, color);
+    return label;
+}
+
+StaffAvatar::StaffAvatar(QString letters, int size, QWidget* parent)
+    : QWidget(parent)
+    , m_letters(std::move(letters)) {
+    setFixedSize(size, size);
+}
+
+void StaffAvatar::paintEvent(QPaintEvent*) {
+    const AppThemeData& theme = appTheme();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(theme.colors.primaryContainer);
+    p.drawEllipse(rect());
+    AppTextStyleSpec style =
+        theme.text(height() >= 56 ? AppTextStyle::titleLarge : AppTextStyle::titleMedium);
+    style.weight = 700;
+    p.setFont(style.font());
+    p.setPen(theme.colors.onPrimaryContainer);
+    p.drawText(rect(), Qt::AlignCenter, m_letters);
+}
+
+StaffPill::StaffPill(const QString& text, QColor foreground, QColor background, QWidget* parent)
+    : QLabel(parent)
+    , m_background(std::move(background)) {
+    setTextFormat(Qt::PlainText);
+    setText(text);
+    AppTextStyleSpec spec = appTheme().text(AppTextStyle::labelMedium);
+    spec.weight = 600;
+    styleLabel(this, spec, foreground);
+    setContentsMargins(AppSpacing::md, AppSpacing::xs, AppSpacing::md, AppSpacing::xs);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void StaffPill::paintEvent(QPaintEvent* event) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(m_background);
+    p.drawRoundedRect(rect(), height() / 2.0, height() / 2.0);
+    p.end();
+    QLabel::paintEvent(event);
+}
+
+QWidget* staffTitleBar(const QString& title, ShellSession& session, std::function<void()> onBack,
+                       const QString& objectPrefix, QWidget* parent) {
+    const AppThemeData& theme = appTheme();
+    auto* bar = new QWidget(parent);
+    bar->setObjectName(objectPrefix + QStringLiteral("TitleBar"));
+    bar->setFixedHeight(64);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(AppSpacing::sm, 0, AppSpacing::sm, 0);
+    row->setSpacing(AppSpacing::xs);
+    if (onBack) {
+        auto* back = new AppIconButton(AppIconKind::arrowBack, bar);
+        back->setObjectName(objectPrefix + QStringLiteral("Back"));
+        back->setLabel(textsFor(parent).back());
+        QObject::connect(back, &QAbstractButton::clicked, bar, [onBack = std::move(onBack)] { onBack(); });
+        row->addWidget(back);
+    }
+    if (!title.isEmpty()) {
+        QLabel* heading = staffTextLabel(title, AppTextStyle::titleLarge, theme.colors.onSurface);
+        heading->setObjectName(objectPrefix + QStringLiteral("Title"));
+        row->addWidget(heading, 1);
+    } else {
+        row->addStretch(1);
+    }
+    row->addWidget(new StaffAccountMenuButton(session, bar));
+    return bar;
+}
+
+} // namespace quorvane

@@ -1,0 +1,148 @@
+#include "core/widgets/app_snack_bar.h"
+#include "core/widgets/app_text_field.h"
+#include "features/auth/auth_providers.h"
+#include "features/staff/presentation/staff_management_screen.h"
+#include "features/staff/presentation/staff_profile_controller.h"
+#include "features/staff/presentation/staff_profile_screen.h"
+#include "features/staff/presentation/staff_role_picker.h"
+#include "features/staff/presentation/staff_upsert_dialog.h"
+#include "features/staff/presentation/staff_widgets.h"
+#include "staff_test_session.h"
+#include "support/app_scope_fixture.h"
+#include "support/wait.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+namespace quorvane::test {
+
+namespace {
+
+// Ada administers the shop; the team has a nameless member and a name that
+// looks like markup.
+class StaffScreensTest : public AppScopeTestBase<> {
+protected:
+    StaffScreensTest()
+        : AppScopeTestBase(AppConfig::retail(), {.fakeRepositories = true}) {
+        ada = staff->add("shop", "Ada", "1111", StaffRole::admin);
+        blank = staff->add("shop", "", "2222", StaffRole::cashier);
+        tag = staff->add("shop", "<b>Bo</b>", "3333", StaffRole::manager);
+        scope[authSessionProvider].login(ada);
+        session = std::make_unique<StaffTestSession>(scope[authSessionProvider], "shop");
+    }
+
+    std::unique_ptr<StaffManagementScreen> openStaff() {
+        auto screen = std::make_unique<StaffManagementScreen>(scope, *session, [] {});
+        screen->resize(1200, 800);
+        screen->show();
+        EXPECT_TRUE(waitUntil([&] { return !cards(*screen).isEmpty(); }));
+        return screen;
+    }
+    static QList<QWidget*> cards(QWidget& screen) { return screen.findChildren<QWidget*>("staffCard"); }
+    static QWidget* cardOf(QWidget& screen, const StaffEntity& m) {
+        for (QWidget* card : cards(screen))
+            if (card->property("staffId").toString() == m.id) return card;
+        return nullptr;
+    }
+    static QString textOf(QWidget* root, const char* name) {
+        auto* label = root->findChild<QLabel*>(name);
+        return label ? label->text() : QStringLiteral("<none>");
+    }
+
+    StaffEntity ada, blank, tag;
+    std::unique_ptr<StaffTestSession> session;
+};
+
+} // namespace
+
+TEST_F(StaffScreensTest, CardsShowEachMemberAsPlainTextWithTheRightActions) {
+    auto screen = openStaff();
+    ASSERT_EQ(cards(*screen).size(), 3);
+    EXPECT_EQ(textOf(screen->findChild<QWidget*>("staffHeaderPanel"), "staffMetric0"), "Total: 3");
+
+    QWidget* nameless = cardOf(*screen, blank);
+    ASSERT_TRUE(nameless);
+    EXPECT_EQ(nameless->findChild<StaffAvatar*>("staffCardAvatar")->letters(), "?");
+    auto* markup = cardOf(*screen, tag)->findChild<QLabel*>("staffCardName");
+    EXPECT_EQ(markup->text(), "<b>Bo</b>");
+    EXPECT_EQ(markup->textFormat(), Qt::PlainText);
+
+    // One's own active account cannot be disabled from its card.
+    EXPECT_FALSE(cardOf(*screen, ada)->findChild<QAbstractButton*>("staffCardToggle")->isEnabled());
+    EXPECT_TRUE(nameless->findChild<QAbstractButton*>("staffCardToggle")->isEnabled());
+}
+
+TEST_F(StaffScreensTest, TypingInTheSearchFiltersAtOnceAndTheCountsStay) {
+    auto screen = openStaff();
+    QTest::keyClicks(screen->findChild<AppTextField*>("staffSearchField")->lineEdit(), "manag");
+    ASSERT_EQ(cards(*screen).size(), 1);
+    EXPECT_TRUE(cardOf(*screen, tag));
+    QTest::keyClicks(screen->findChild<AppTextField*>("staffSearchField")->lineEdit(), "zz");
+    EXPECT_TRUE(cards(*screen).isEmpty());
+    EXPECT_EQ(textOf(screen.get(), "staffEmptyText"), "No staff match your search/filter.");
+    EXPECT_EQ(textOf(screen->findChild<QWidget*>("staffHeaderPanel"), "staffMetric0"), "Total: 3");
+}
+
+TEST_F(StaffScreensTest, TheFormStaysOpenOnARefusalAndClosesAfterAdding) {
+    auto screen = openStaff();
+    screen->openForm(std::nullopt);
+    auto* dialog = screen->findChild<StaffUpsertDialog*>();
+    ASSERT_TRUE(dialog);
+    QTest::keyClicks(dialog->nameField()->lineEdit(), "Jane Smith");
+    QTest::keyClicks(dialog->pinField()->lineEdit(), "12a34567890");
+    EXPECT_EQ(dialog->pinField()->text(), "12345678") << "digits only, eight at most";
+    QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(AppSnackBar::current());
+    EXPECT_EQ(AppSnackBar::current()->message(), "PINs do not match");
+    EXPECT_TRUE(dialog->isVisible());
+
+    QTest::keyClicks(dialog->confirmField()->lineEdit(), "12345678");
+    dialog->rolePicker()->tiles().at(1)->click(); // manager
+    QPointer<StaffUpsertDialog> guard(dialog);
+    QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !guard || !guard->isVisible(); }));
+    const auto& added = staff->accounts.last();
+    EXPECT_EQ(added.staff.displayName, "Jane Smith");
+    EXPECT_EQ(added.staff.role, StaffRole::manager);
+    EXPECT_EQ(added.pin, "12345678");
+    EXPECT_TRUE(waitUntil([&] { return cards(*screen).size() == 4; }));
+}
+
+TEST_F(StaffScreensTest, ANonAdministratorOnlySeesTheNotice) {
+    scope[authSessionProvider].login(tag);
+    auto screen = std::make_unique<StaffManagementScreen>(scope, *session, [] {});
+    EXPECT_EQ(textOf(screen.get(), "staffManagementNotice"), "Only administrators can manage staff.");
+    EXPECT_TRUE(cards(*screen).isEmpty());
+    EXPECT_FALSE(screen->findChild<QWidget*>("staffAddButton"));
+}
+
+TEST_F(StaffScreensTest, TheProfileCountsDownAfterFiveWrongPinsAndEmptiesItsFieldsAfterAChange) {
+    auto screen = std::make_unique<StaffProfileScreen>(scope, *session, [] {});
+    screen->show();
+    EXPECT_EQ(screen->findChild<StaffAvatar*>("staffProfileAvatar")->letters(), "A");
+    auto attempt = [&](const char* current, const char* next) {
+        for (AppTextField* field :
+             {screen->currentPinField(), screen->newPinField(), screen->confirmPinField()})
+            field->setText(QString());
+        QTest::keyClicks(screen->currentPinField()->lineEdit(), current);
+        QTest::keyClicks(screen->newPinField()->lineEdit(), next);
+        QTest::keyClicks(screen->confirmPinField()->lineEdit(), next);
+        QTest::keyClick(screen->confirmPinField()->lineEdit(), Qt::Key_Return);
+    };
+    for (int i = 0; i < 5; ++i)
+        attempt("9999", "4321");
+    EXPECT_EQ(screen->countdownText(), "Too many wrong PINs. Try again in 1 s.");
+    EXPECT_FALSE(screen->saveButton()->isEnabled());
+
+    clock.advance(std::chrono::seconds(1));
+    ASSERT_TRUE(waitUntil([&] { return screen->countdownText().isEmpty(); }));
+    EXPECT_TRUE(screen->saveButton()->isEnabled());
+    attempt("1111", "4321");
+    EXPECT_EQ(staff->accounts.first().pin, "4321");
+    EXPECT_TRUE(screen->currentPinField()->text().isEmpty());
+    EXPECT_TRUE(screen->confirmPinField()->text().isEmpty());
+}
+
+} // namespace quorvane::test
