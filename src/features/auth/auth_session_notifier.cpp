@@ -27,14 +27,57 @@ AuthSessionNotifier::AuthSessionNotifier(PreferenceStore& store, Clock& clock,
     , m_clock(clock)
     , m_staffRepository(std::move(staffRepository)) {}
 
-void AuthSessionNotifier::login(const StaffEntity& staff) {
+void AuthSessionNotifier::signIn(const StaffEntity& staff) {
+    const bool sameAccount = state() && state()->id == staff.id && state()->businessId == staff.businessId;
     setState(staff);
+    if (!sameAccount) follow(staff);
+}
+
+void AuthSessionNotifier::follow(const StaffEntity& staff) {
+    m_follow.reset();
+    m_followed.reset();
+    try {
+        m_followed = m_staffRepository();
+        if (!m_followed) return;
+        m_follow = m_followed->watchForBusiness(
+            staff.businessId, this,
+            [this](const QList<StaffEntity>& list) {
+                // Signing out ends the watch, which must not happen inside its own delivery.
+                QMetaObject::invokeMethod(
+                    this, [this, list] { onStaffList(list); }, Qt::QueuedConnection);
+            },
+            {}, true);
+    } catch (...) {
+        // Without the follow the session works as before; the next sign-in tries again.
+        CrashLogger::recordError(errorText(std::current_exception()), currentStackTrace(),
+                                 QStringLiteral("Session follow failed"));
+    }
+}
+
+void AuthSessionNotifier::onStaffList(const QList<StaffEntity>& staff) {
+    const std::optional<StaffEntity> current = state();
+    if (!current) return;
+    for (const StaffEntity& member : staff) {
+        if (member.id != current->id) continue;
+        if (!member.isActive) {
+            logout();
+        } else {
+            setState(member);
+        }
+        return;
+    }
+}
+
+void AuthSessionNotifier::login(const StaffEntity& staff) {
+    signIn(staff);
     m_store.remove(kBackgroundedAtKey);
     m_store.setString(kBusinessIdKey, staff.businessId);
     m_store.setString(kStaffIdKey, staff.id);
 }
 
 void AuthSessionNotifier::logout() {
+    m_follow.reset();
+    m_followed.reset();
     setState(std::nullopt);
     m_store.remove(kBusinessIdKey);
     m_store.remove(kStaffIdKey);
@@ -56,7 +99,7 @@ QCoro::Task<void> AuthSessionNotifier::restoreSession() {
         // Only an active member is found; one of another business is not restored.
         const std::optional<StaffEntity> member = co_await staff->getById(*staffId);
         if (!self) co_return;
-        if (member && member->businessId == *businessId) setState(*member);
+        if (member && member->businessId == *businessId) signIn(*member);
     } catch (...) {
         // An unreadable store or a failed query: nobody is signed in, and the
         // sign-in screen lets the member in again.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/state/live_source.h"
 #include "core/state/notifier.h"
 #include "features/staff/domain/staff_entity.h"
 
@@ -21,7 +22,9 @@ class StaffRepository;
 // Who is signed in on this terminal: one staff member, or nobody. The session
 // is kept in the preference store so that a restart finds it again, unless
 // the application was left in the background when it stopped; more than five
-// minutes in the background ends it.
+// minutes in the background ends it. While a member is signed in the session
+// follows their stored account: disabled there (here or by a sync) signs them
+// out, and a new name or role replaces the one held.
 class AuthSessionNotifier : public StateNotifier<std::optional<StaffEntity>> {
     Q_OBJECT
 public:
@@ -49,9 +52,16 @@ public:
     void onAppResumed();
 
 private:
+    void signIn(const StaffEntity& staff);
+    void follow(const StaffEntity& staff);
+    void onStaffList(const QList<StaffEntity>& staff);
+
     PreferenceStore& m_store;
     Clock& m_clock;
     std::function<std::shared_ptr<StaffRepository>()> m_staffRepository;
+    // The repository the follow reads, kept for as long as it runs.
+    std::shared_ptr<StaffRepository> m_followed;
+    LiveSubscription m_follow;
 };
 
 } // namespace quorvane

@@ -115,6 +115,26 @@ TEST_F(AuthSessionTest, RestoreFindsOnlyAnActiveMemberOfTheSavedBusiness) {
     EXPECT_EQ(store.getString(AuthSessionNotifier::kStaffIdKey), cashier.id);
 }
 
+TEST_F(AuthSessionTest, TheSessionFollowsTheStoredAccountOfTheSignedInMember) {
+    const auto shop = addBusiness("Corner Shop");
+    const StaffEntity cashier = addStaff(shop.businessId, "Cal", "2222");
+    const StaffEntity other = addStaff(shop.businessId, "Ola", "3333");
+    const auto staff = scope[staffRepositoryProvider].read();
+    session().login(cashier);
+
+    // Promoted and renamed elsewhere: the session holds the stored account.
+    staff->updateProfile(shop.businessId, "Cal M", std::nullopt, StaffRole::manager, cashier.id)
+        .waitForFinished();
+    ASSERT_TRUE(waitUntil([&] { return session().currentStaff()->role == StaffRole::manager; }));
+    EXPECT_EQ(session().currentStaff()->displayName, "Cal M");
+
+    // Another member's change leaves the session alone.
+    staff->setActive(shop.businessId, false, other.id).waitForFinished();
+    staff->setActive(shop.businessId, false, cashier.id).waitForFinished();
+    ASSERT_TRUE(waitUntil([&] { return !session().currentStaff(); }));
+    EXPECT_FALSE(store.getString(AuthSessionNotifier::kStaffIdKey));
+}
+
 TEST_F(AuthSessionTest, AMarkLeftFromTheLastRunSignsOutHoweverShortTheTime) {
     const StaffEntity admin = addBusiness("Corner Shop").admin;
     saveSession(admin);

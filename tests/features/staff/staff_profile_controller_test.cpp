@@ -116,8 +116,10 @@ TEST_F(StaffProfileTest, ADisabledMemberGetsIncorrectPin) {
 }
 
 TEST_F(StaffProfileTest, ADemotedMemberStaysDemotedAfterChangingThePin) {
-    // An administrator renames and demotes Mia after she signed in as manager.
-    staff->updateProfile("shop", "Mia R", std::nullopt, StaffRole::cashier, mia.id).waitForFinished();
+    // An administrator renames and demotes Mia after she signed in as manager;
+    // the page still has the manager's copy when she saves.
+    staff->accounts.first().staff.role = StaffRole::cashier;
+    staff->accounts.first().staff.displayName = "Mia R";
     ASSERT_EQ(scope[authSessionProvider].currentStaff()->role, StaffRole::manager);
 
     EXPECT_EQ(change("2580", "1357", "1357"), "changed: PIN updated");
