@@ -4,6 +4,7 @@
 #include "core/providers/selected_business_id.h"
 #include "features/auth/auth_providers.h"
 #include "features/auth/auth_session_notifier.h"
+#include "features/staff/domain/pin_attempt_throttle.h"
 #include "features/staff/staff_providers.h"
 #include "support/app_scope_fixture.h"
 #include "support/wait.h"
@@ -233,6 +234,42 @@ TEST_F(PinLoginControllerTest, AWrongPinClearsTheDigitsAndKeepsTheStaffMemberCho
     EXPECT_EQ(controller->staffId(), maya.id);
     EXPECT_FALSE(signedIn());
     EXPECT_EQ(scope[selectedBusinessIdProvider].state(), std::nullopt);
+}
+
+TEST_F(PinLoginControllerTest, AfterFiveWrongPinsEachTryWaitsAndTheRightPinStartsTheCountAgain) {
+    PinAttemptThrottle throttle(clock);
+    auto controller = controllerFor({shop});
+    controller->setThrottle(&throttle);
+    waitForStaff(*controller);
+    QSignalSpy warnings(controller.get(), &PinLoginController::warned);
+    controller->chooseStaff(maya.id);
+    auto attempt = [&](const QString& pin) {
+        type(*controller, pin);
+        QCoro::waitFor(controller->login());
+        controller->clearPin();
+    };
+    for (int i = 0; i < PinAttemptThrottle::kFreeAttempts; ++i)
+        attempt("1111");
+    EXPECT_EQ(controller->waitSeconds(), 1);
+    attempt("2580"); // right, but too early: not even checked
+    EXPECT_FALSE(signedIn());
+    ASSERT_EQ(warnings.count(), 1);
+    EXPECT_EQ(warnings.at(0).at(0).toString(), "Too many wrong PINs. Try again in 1 s.");
+
+    // Another member is not held up by Maya's misses.
+    controller->chooseStaff(omar.id);
+    EXPECT_EQ(controller->waitSeconds(), 0);
+    controller->chooseStaff(maya.id);
+
+    clock.advance(std::chrono::seconds(1));
+    attempt("1111");
+    EXPECT_EQ(controller->waitSeconds(), 2);
+    clock.advance(std::chrono::seconds(2));
+    attempt("2580");
+    ASSERT_TRUE(signedIn());
+    EXPECT_EQ(throttle.remainingMs(maya.id), 0);
+    throttle.recordFailure(maya.id);
+    EXPECT_EQ(throttle.remainingMs(maya.id), 0) << "the count started again";
 }
 
 TEST_F(PinLoginControllerTest, TheRightPinSelectsTheBusinessThenSignsIn) {

@@ -7,6 +7,8 @@
 
 #include <QPointer>
 
+#include "features/staff/domain/pin_attempt_throttle.h"
+
 #include <qcoro/qcorofuture.h>
 
 namespace quorvane {
@@ -192,6 +194,10 @@ QCoro::Task<void> PinLoginController::login() {
 
     const QString businessId = *m_businessId;
     const QString staffId = *m_staffId;
+    if (const int seconds = waitSeconds(); seconds > 0) {
+        emit warned(m_texts.tooManyPinAttemptsWait(seconds));
+        co_return;
+    }
     QPointer<PinLoginController> self(this);
     setBusy(true);
     try {
@@ -199,12 +205,14 @@ QCoro::Task<void> PinLoginController::login() {
         const std::optional<StaffEntity> staff = co_await repository->verifyPin(businessId, pin, staffId);
         if (!self) co_return;
         if (!staff) {
-            // Wrong PIN, or the account was disabled meanwhile: type again at once.
+            // Wrong PIN, or the account was disabled meanwhile: type again.
+            if (m_throttle) m_throttle->recordFailure(staffId);
             m_pin.clear();
             setBusy(false);
             emit failed(m_texts.incorrectPin());
             co_return;
         }
+        if (m_throttle) m_throttle->recordSuccess(staffId);
         m_selection.set(businessId);
         // The gate usually replaces this screen right here.
         m_session.login(*staff);
@@ -217,6 +225,10 @@ QCoro::Task<void> PinLoginController::login() {
             emit failed(m_texts.unexpectedError(error));
         }
     }
+}
+
+int PinLoginController::waitSeconds() const {
+    return m_throttle && m_staffId ? m_throttle->remainingSeconds(*m_staffId) : 0;
 }
 
 void PinLoginController::watchStaff() {

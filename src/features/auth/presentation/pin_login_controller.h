@@ -18,6 +18,7 @@
 namespace quorvane {
 
 class AuthSessionNotifier;
+class PinAttemptThrottle;
 class SelectedBusinessId;
 class StaffRepository;
 
@@ -51,6 +52,10 @@ public:
     void setBusinesses(QList<BusinessEntity> businesses);
     // Messages are worded in this catalogue.
     void setTexts(AppLocalizations texts) { m_texts = texts; }
+    // Wrong PINs are counted here; tries wait once there were too many.
+    void setThrottle(PinAttemptThrottle* throttle) { m_throttle = throttle; }
+    // Seconds the chosen member must wait before the next try; 0 when free.
+    int waitSeconds() const;
 
     const std::optional<QString>& businessId() const { return m_businessId; }
     const std::optional<QString>& staffId() const { return m_staffId; }
@@ -97,6 +102,7 @@ private:
     std::optional<QString> m_staffId;
     QString m_pin;
     bool m_busy = false;
+    PinAttemptThrottle* m_throttle = nullptr;
     Watch<QList<StaffEntity>> m_staff;
 };
 

@@ -127,7 +127,19 @@ PinLoginScreen::PinLoginScreen(AppScope& scope, QList<BusinessEntity> businesses
     card->addSpacing(AppSpacing::xs);
     card->addWidget(m_footer);
 
+    m_controller->setThrottle(&scope[pinAttemptThrottleProvider]);
+    m_countdown = new QLabel(m_pinStep);
+    m_countdown->setObjectName(QStringLiteral("pinLoginCountdown"));
+    m_countdown->setAlignment(Qt::AlignCenter);
+    m_countdown->setWordWrap(true);
+    m_countdown->hide();
+    m_pinStep->layout()->addWidget(m_countdown);
+    m_countdownTick = new QTimer(this);
+    m_countdownTick->setInterval(250);
+    connect(m_countdownTick, &QTimer::timeout, this, &PinLoginScreen::showCountdown);
+
     connect(m_controller, &PinLoginController::changed, this, &PinLoginScreen::sync);
+    connect(m_controller, &PinLoginController::changed, this, &PinLoginScreen::showCountdown);
     connect(m_controller, &PinLoginController::warned, this,
             [this](const QString& message) { AppSnackBar::warning(this, message); });
     connect(m_controller, &PinLoginController::failed, this,
@@ -135,6 +147,18 @@ PinLoginScreen::PinLoginScreen(AppScope& scope, QList<BusinessEntity> businesses
 
     applyWidth();
     screenReady();
+}
+
+void PinLoginScreen::showCountdown() {
+    const int seconds = m_controller->waitSeconds();
+    m_countdown->setVisible(seconds > 0);
+    if (seconds > 0) {
+        styleLabel(m_countdown, appTheme().text(AppTextStyle::bodyMedium), appTheme().colors.error);
+        m_countdown->setText(textsFor(this).tooManyPinAttemptsWait(seconds));
+        if (!m_countdownTick->isActive()) m_countdownTick->start();
+    } else {
+        m_countdownTick->stop();
+    }
 }
 
 QWidget* PinLoginScreen::buildBrandPanel() {

@@ -7,6 +7,7 @@
 class QLabel;
 class QProgressBar;
 class QSpacerItem;
+class QTimer;
 
 namespace quorvane {
 
@@ -50,6 +51,7 @@ private:
     QWidget* buildPinStep();
     void applyWidth();
     void sync();
+    void showCountdown();
     void focusPinRowSoon();
 
     PinLoginController* m_controller;
@@ -101,6 +103,8 @@ private:
     AppButton* m_unlock = nullptr;
 
     QLabel* m_footer = nullptr;
+    QLabel* m_countdown = nullptr;
+    QTimer* m_countdownTick = nullptr;
 };
 
 } // namespace quorvane
