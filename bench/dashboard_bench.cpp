@@ -135,9 +135,8 @@ void BM_FiguresAfterOneSale(benchmark::State& state) {
     double total = 0;
     for (auto _ : state) {
         const qint64 before = seenSales;
-        db.saleDao()
-            .completeSale(store().businessId(), true, QStringLiteral("completed"), lines, payment, 0, 0, 0,
-                          std::nullopt)
+        db.async(&SaleDao::completeSale, store().businessId(), true, QStringLiteral("completed"), lines,
+                 payment, 0, 0, 0, std::nullopt, CompleteSaleOptions{})
             .waitForFinished();
         QElapsedTimer timer;
         timer.start();
