@@ -21,8 +21,9 @@ QString words(QStringView pattern) {
 
 TEST(Catalogue, HoldsEveryKeyWithATextInEveryLanguage) {
     // 931 keys of the screens plus "More" of the navigation bar, the business-limit warning,
-    // the message of a build without sync, the last-administrator refusal and the wrong-PIN wait.
-    EXPECT_EQ(AppLocalizations::keyCount(), 936);
+    // the message of a build without sync, the last-administrator refusal, the wrong-PIN wait and
+    // the refusal of a product change to a member without the right.
+    EXPECT_EQ(AppLocalizations::keyCount(), 937);
     EXPECT_EQ(AppLocalizations::keyName(0), u"aboutQuorvane");
     for (AppLanguage language : supportedLanguages()) {
         const AppLocalizations t(language);

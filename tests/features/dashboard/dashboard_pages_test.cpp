@@ -1,6 +1,7 @@
 #include "features/dashboard/presentation/dashboard_pages.h"
 
 #include "features/business/presentation/add_business_screen.h"
+#include "features/products/presentation/products_list_screen.h"
 #include "features/shell/presentation/shell_placeholder_screen.h"
 #include "features/shell/presentation/shell_session.h"
 #include "features/staff/presentation/staff_management_screen.h"
@@ -44,6 +45,14 @@ TEST_F(DashboardPagesTest, StaffOpensStaffManagementAndItsBackClosesIt) {
     auto* screen = qobject_cast<StaffManagementScreen*>(page.get());
     ASSERT_NE(screen, nullptr);
     QTest::mouseClick(screen->findChild<QAbstractButton*>("staffManagementBack"), Qt::LeftButton);
+    EXPECT_EQ(closes, 1);
+}
+
+TEST_F(DashboardPagesTest, ProductsOpensTheCatalogueAndItsBackClosesIt) {
+    const auto page = pageFor(DashboardTarget::products, QStringLiteral("Products"));
+    auto* catalogue = qobject_cast<ProductsListScreen*>(page.get());
+    ASSERT_NE(catalogue, nullptr);
+    QTest::mouseClick(catalogue->findChild<QAbstractButton*>("productsBack"), Qt::LeftButton);
     EXPECT_EQ(closes, 1);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/database/daos/product_dao.h"
 #include "core/database/daos/stock_adjustment_dao.h"
+#include "core/database/database_errors.h"
 #include "features/catalogue_fixture.h"
 
 using namespace quorvane;
@@ -106,12 +107,13 @@ TEST_F(ProductRepositoryTest, UpdateWritesTheEntityButNeverItsStockQuantity) {
     EXPECT_EQ(row.syncStatus, "pending");
 }
 
-TEST_F(ProductRepositoryTest, UpdateOfAnUnknownOrForeignIdChangesNothing) {
+TEST_F(ProductRepositoryTest, UpdateOfAnUnknownOrForeignIdFailsAndChangesNothing) {
     repository().create(sampleEntity()).waitForFinished();
     ProductEntity ghost = sampleEntity();
     ghost.id = QStringLiteral("missing");
     ghost.name = QStringLiteral("Ghost");
-    EXPECT_NO_THROW(repository().update(ghost).waitForFinished());
+    // A product deleted while its form was open: the save must not report success.
+    EXPECT_THROW(repository().update(ghost).waitForFinished(), DataFailure);
     EXPECT_EQ(rawValue(QStringLiteral("SELECT name FROM products")).toString(), "Flat white");
 
     // A product of another business counts as unknown: it is not moved over.
@@ -120,13 +122,70 @@ TEST_F(ProductRepositoryTest, UpdateOfAnUnknownOrForeignIdChangesNothing) {
     foreign.id = rawValue(QStringLiteral("SELECT id FROM products")).toString();
     foreign.businessId = other;
     foreign.name = QStringLiteral("Taken");
-    EXPECT_NO_THROW(repository().update(foreign).waitForFinished());
+    EXPECT_THROW(repository().update(foreign).waitForFinished(), DataFailure);
     EXPECT_EQ(rawValue(QStringLiteral("SELECT business_id FROM products")).toString(), businessId);
     EXPECT_EQ(rawValue(QStringLiteral("SELECT name FROM products")).toString(), "Flat white");
 
     ProductsCompanion noId;
     noId.name = QStringLiteral("Nobody");
     EXPECT_FALSE(db->async(&ProductDao::updateProduct, noId).result());
+}
+
+TEST_F(ProductRepositoryTest, OpeningStockIsOneMovementStoredWithTheProduct) {
+    ProductEntity entity = sampleEntity();
+    entity.stockQty = 99; // ignored: the movement sets the stock
+    const QString id = repository().createWithOpeningStock(entity, 12, std::nullopt).result();
+
+    EXPECT_EQ(productRow(id).stockQty, 12);
+    EXPECT_EQ(rawValue(QStringLiteral("SELECT COUNT(*) FROM stock_adjustments")).toInt(), 1);
+    EXPECT_EQ(rawValue(QStringLiteral(
+                           "SELECT quantity_delta || '|' || reason_code || '|' || note || '|' || product_id "
+                           "FROM stock_adjustments"))
+                  .toString(),
+              QStringLiteral("12|initial_stock|Opening stock when product was created|%1").arg(id));
+
+    // No opening stock: no movement.
+    const QString empty = repository().createWithOpeningStock(sampleEntity(), 0, std::nullopt).result();
+    EXPECT_EQ(productRow(empty).stockQty, 0);
+    EXPECT_EQ(rawValue(QStringLiteral("SELECT COUNT(*) FROM stock_adjustments")).toInt(), 1);
+}
+
+TEST_F(ProductRepositoryTest, OpeningStockThatCannotBeRecordedLeavesNoProduct) {
+    // A negative opening stock is refused by the movement; the product must go with it,
+    // or a retry after the error would store a second one.
+    EXPECT_ANY_THROW(repository().createWithOpeningStock(sampleEntity(), -3, std::nullopt).waitForFinished());
+    ProductEntity service = sampleEntity();
+    service.isService = true;
+    EXPECT_ANY_THROW(repository().createWithOpeningStock(service, 5, std::nullopt).waitForFinished());
+    EXPECT_EQ(rawValue(QStringLiteral("SELECT COUNT(*) FROM products")).toInt(), 0);
+    EXPECT_EQ(rawValue(QStringLiteral("SELECT COUNT(*) FROM stock_adjustments")).toInt(), 0);
+}
+
+TEST_F(ProductRepositoryTest, AvailabilityWritesOnlyTheFlagSoAConcurrentStockChangeSurvives) {
+    const QString id = repository().create(sampleEntity()).result();
+    const ProductEntity loaded = *repository().getById(id).result();
+    db->async(&StockAdjustmentDao::applyAdjustment, businessId, id, 5, QStringLiteral("purchase"),
+              std::nullopt, std::nullopt)
+        .waitForFinished();
+    rawExecute(QStringLiteral("UPDATE products SET name = 'Renamed elsewhere'"));
+    markAllSynced(QStringLiteral("products"));
+    clock.advance(std::chrono::minutes(3));
+
+    repository().setAvailability(businessId, loaded.id, false, clock.now()).waitForFinished();
+    const Product row = productRow(id);
+    EXPECT_FALSE(row.isAvailable);
+    EXPECT_EQ(row.stockQty, 5);
+    EXPECT_EQ(row.name, "Renamed elsewhere");
+    EXPECT_EQ(row.updatedAt, clock.now());
+    EXPECT_EQ(row.syncStatus, "pending");
+
+    EXPECT_THROW(repository()
+                     .setAvailability(businessId, QStringLiteral("missing"), true, clock.now())
+                     .waitForFinished(),
+                 DataFailure);
+    const QString other = insertBusiness(QStringLiteral("Other"));
+    EXPECT_THROW(repository().setAvailability(other, id, true, clock.now()).waitForFinished(), DataFailure);
+    EXPECT_FALSE(productRow(id).isAvailable);
 }
 
 TEST_F(ProductRepositoryTest, LiveListFollowsStockAdjustmentsOfTheBusinessOnly) {

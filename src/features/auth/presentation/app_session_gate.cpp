@@ -1,4 +1,5 @@
 #include "features/auth/presentation/app_session_gate.h"
+#include "features/products/presentation/products_list_screen.h"
 
 #include "core/diagnostics/guarded_zone.h"
 #include "core/providers/app_providers.h"
@@ -11,6 +12,7 @@
 #include "features/business/business_providers.h"
 #include "features/business/presentation/first_business_onboarding_screen.h"
 #include "features/dashboard/presentation/dashboard_screen.h"
+#include "features/products/presentation/products_list_screen.h"
 #include "features/restaurant/presentation/open_orders_screen.h"
 #include "features/restaurant/restaurant_providers.h"
 #include "features/sales/presentation/pos_screen.h"
@@ -73,6 +75,8 @@ RoleBasedShell::ScreenFactory destinationScreens(AppScope& scope) {
             return new OpenOrdersScreen(session);
         case ShellScreen::dashboard:
             return new DashboardScreen(scope, session);
+        case ShellScreen::productsList:
+            return new ProductsListScreen(scope, session, {});
         default:
             return nullptr;
         }

@@ -4,6 +4,7 @@
 #include "features/business/presentation/add_business_screen.h"
 #include "features/expenses/presentation/expenses_list_screen.h"
 #include "features/printer_settings/presentation/printer_settings_screen.h"
+#include "features/products/presentation/products_list_screen.h"
 #include "features/shell/presentation/role_based_shell.h"
 #include "features/shell/presentation/shell_placeholder_screen.h"
 #include "features/staff/presentation/staff_management_screen.h"
@@ -34,12 +35,16 @@ QWidget* dashboardPageFor(DashboardTarget target, const QString& title, AppScope
         return new ExpensesListScreen(scope, std::move(close));
     case DashboardTarget::staff:
         return new StaffManagementScreen(scope, session, std::move(close));
+    case DashboardTarget::products: {
+        ProductsListScreen::Actions actions;
+        actions.back = close;
+        return new ProductsListScreen(scope, session, std::move(actions));
+    }
     case DashboardTarget::sales:
     case DashboardTarget::outstandingSales:
     case DashboardTarget::transactions:
     case DashboardTarget::taxServiceReport:
     case DashboardTarget::businessReports:
-    case DashboardTarget::products:
     case DashboardTarget::categories:
     case DashboardTarget::restaurantTables:
     case DashboardTarget::stockAdjustment:

@@ -2,11 +2,44 @@
 
 #include "core/database/app_database.h"
 #include "core/database/daos/product_dao.h"
+#include "core/database/daos/stock_adjustment_dao.h"
+#include "core/database/database_errors.h"
 #include "features/products/data/product_mapper.h"
 
 namespace quorvane {
 
 namespace {
+
+const QString kInitialStockReason = QStringLiteral("initial_stock");
+const QString kOpeningStockNote = QStringLiteral("Opening stock when product was created");
+
+DataFailure productGone() {
+    return DataFailure(QStringLiteral("Product no longer exists"));
+}
+
+ProductsCompanion insertFormOf(const ProductEntity& entity) {
+    auto companion = ProductsCompanion::insert(entity.businessId, entity.name, entity.price, entity.createdAt,
+                                               entity.updatedAt);
+    companion.description = entity.description;
+    companion.costPrice = entity.costPrice;
+    companion.stockQty = entity.stockQty;
+    companion.sku = entity.sku;
+    companion.barcode = entity.barcode;
+    companion.image = entity.image;
+    companion.categoryId = entity.categoryId;
+    companion.isAvailable = entity.isAvailable;
+    companion.isService = entity.isService;
+    companion.tracksStock = entity.tracksStock;
+    return companion;
+}
+
+// Read and write in one job: a product of another business counts as gone
+// and is never moved over.
+void writeOwnProduct(const ProductDao* dao, SqlConnection& c, const ProductsCompanion& companion) {
+    const std::optional<Product> row = dao->getById(c, companion.id.value());
+    if (!row || row->businessId != companion.businessId.value()) throw productGone();
+    dao->updateProduct(c, companion);
+}
 
 QList<ProductEntity> toEntities(const QList<Product>& rows) {
     QList<ProductEntity> entities;
@@ -42,19 +75,25 @@ QFuture<std::optional<ProductEntity>> ProductRepositoryImpl::getById(const QStri
 }
 
 QFuture<QString> ProductRepositoryImpl::create(const ProductEntity& entity) {
-    auto companion = ProductsCompanion::insert(entity.businessId, entity.name, entity.price, entity.createdAt,
-                                               entity.updatedAt);
-    companion.description = entity.description;
-    companion.costPrice = entity.costPrice;
-    companion.stockQty = entity.stockQty;
-    companion.sku = entity.sku;
-    companion.barcode = entity.barcode;
-    companion.image = entity.image;
-    companion.categoryId = entity.categoryId;
-    companion.isAvailable = entity.isAvailable;
-    companion.isService = entity.isService;
-    companion.tracksStock = entity.tracksStock;
-    return m_db.async(&ProductDao::insertProduct, companion);
+    return m_db.async(&ProductDao::insertProduct, insertFormOf(entity));
+}
+
+QFuture<QString> ProductRepositoryImpl::createWithOpeningStock(const ProductEntity& entity,
+                                                               qint64 openingStock,
+                                                               const std::optional<QString>& userId) {
+    ProductsCompanion companion = insertFormOf(entity);
+    companion.stockQty = 0; // the movement below brings it to the opening stock
+    const ProductDao* products = &m_db.productDao();
+    const StockAdjustmentDao* movements = &m_db.stockAdjustmentDao();
+    const QString businessId = entity.businessId;
+    return m_db.transaction(
+        [products, movements, companion, businessId, openingStock, userId](SqlConnection& c) {
+            const QString id = products->insertProduct(c, companion);
+            if (openingStock != 0)
+                movements->applyAdjustment(c, businessId, id, openingStock, kInitialStockReason,
+                                           kOpeningStockNote, userId);
+            return id;
+        });
 }
 
 QFuture<void> ProductRepositoryImpl::update(const ProductEntity& entity) {
@@ -73,12 +112,18 @@ QFuture<void> ProductRepositoryImpl::update(const ProductEntity& entity) {
     companion.isService = entity.isService;
     companion.tracksStock = entity.tracksStock;
     const ProductDao* dao = &m_db.productDao();
-    return m_db.run([dao, companion](SqlConnection& c) {
-        // Read and write in one job: a product of another business stays where it is.
-        const std::optional<Product> row = dao->getById(c, companion.id.value());
-        if (!row || row->businessId != companion.businessId.value()) return;
-        dao->updateProduct(c, companion);
-    });
+    return m_db.run([dao, companion](SqlConnection& c) { writeOwnProduct(dao, c, companion); });
+}
+
+QFuture<void> ProductRepositoryImpl::setAvailability(const QString& businessId, const QString& productId,
+                                                     bool available, const QDateTime& updatedAt) {
+    ProductsCompanion companion;
+    companion.id = productId;
+    companion.businessId = businessId; // unchanged; carried for the ownership check
+    companion.isAvailable = available;
+    companion.updatedAt = updatedAt;
+    const ProductDao* dao = &m_db.productDao();
+    return m_db.run([dao, companion](SqlConnection& c) { writeOwnProduct(dao, c, companion); });
 }
 
 } // namespace quorvane

@@ -17,7 +17,11 @@ public:
     QFuture<QList<ProductEntity>> listByBusiness(const QString& businessId) override;
     QFuture<std::optional<ProductEntity>> getById(const QString& id) override;
     QFuture<QString> create(const ProductEntity& entity) override;
+    QFuture<QString> createWithOpeningStock(const ProductEntity& entity, qint64 openingStock,
+                                            const std::optional<QString>& userId) override;
     QFuture<void> update(const ProductEntity& entity) override;
+    QFuture<void> setAvailability(const QString& businessId, const QString& productId, bool available,
+                                  const QDateTime& updatedAt) override;
 
 private:
     AppDatabase& m_db;

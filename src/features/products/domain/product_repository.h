@@ -3,6 +3,7 @@
 #include "core/state/live_source.h"
 #include "features/products/domain/product_entity.h"
 
+#include <QDateTime>
 #include <QFuture>
 #include <QList>
 #include <QObject>
@@ -28,9 +29,20 @@ public:
     // The entity's id is ignored; returns the new id. The stock quantity is
     // stored as given (opening stock is recorded as a stock adjustment).
     virtual QFuture<QString> create(const ProductEntity& entity) = 0;
+    // Stores the product with no stock and, when openingStock is not zero, its
+    // "initial_stock" movement, both or neither: a retried save never leaves a
+    // second product behind a failed movement. Returns the new id.
+    virtual QFuture<QString> createWithOpeningStock(const ProductEntity& entity, qint64 openingStock,
+                                                    const std::optional<QString>& userId) = 0;
     // Writes every field but the stock quantity, which only sales, orders,
-    // refunds, adjustments and sync change.
+    // refunds, adjustments and sync change. Fails with DataFailure "Product
+    // no longer exists" when the business has no product of that id.
     virtual QFuture<void> update(const ProductEntity& entity) = 0;
+    // Writes the available flag and the updated time only, so a stock or
+    // price change committed since the caller's copy was read survives.
+    // Fails like update when the product is gone.
+    virtual QFuture<void> setAvailability(const QString& businessId, const QString& productId, bool available,
+                                          const QDateTime& updatedAt) = 0;
 };
 
 } // namespace quorvane

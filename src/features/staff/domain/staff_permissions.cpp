@@ -16,6 +16,7 @@ QList<StaffRole> rolesAllowedTo(StaffCapability capability) {
         return {StaffRole::admin};
     case StaffCapability::manageExpenses:
     case StaffCapability::adjustStock:
+    case StaffCapability::manageProducts:
     case StaffCapability::viewStockHistory:
     case StaffCapability::refundSales:
     case StaffCapability::editOpenOrders:

@@ -18,6 +18,7 @@ enum class StaffCapability {
     manageStaff,
     manageExpenses,
     adjustStock,
+    manageProducts, // prices, availability, deletions of products and categories
     viewStockHistory,
     refundSales,
     editOpenOrders,

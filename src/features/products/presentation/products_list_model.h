@@ -1,0 +1,71 @@
+#pragma once
+
+#include "features/categories/domain/category_entity.h"
+#include "features/products/domain/product_entity.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace quorvane {
+
+class AppLocalizations;
+
+// A tracked, non-service product with less than one unit on hand.
+bool isOutOfStock(const ProductEntity& product);
+
+enum class StockBadgeKind { service, outOfStock, units, notTracked };
+
+// The badge a product card carries; none for an untracked product of the
+// restaurant edition, where most menu items never count stock.
+std::optional<StockBadgeKind> stockBadgeOf(const ProductEntity& product, bool restaurant);
+QString stockBadgeText(StockBadgeKind kind, const ProductEntity& product, const AppLocalizations& texts);
+
+// What a screen reader hears for a card: name, price and stock status.
+QString productAccessibleLabel(const ProductEntity& product, const QString& formattedPrice, bool restaurant,
+                               const AppLocalizations& texts);
+
+// Grid columns for the width the grid has.
+int productGridColumns(int width);
+
+// What the catalogue page shows of a business's products: sorted once per
+// list, filtered on every keystroke against texts lowered once per list.
+class ProductsListModel {
+public:
+    enum class Body { emptyCatalogue, grid, noMatch, emptyCategory };
+
+    void setCatalogue(QList<ProductEntity> products, QList<CategoryEntity> categories);
+    void setSearchText(const QString& text);
+    // Stored as given; a category missing from the list has no effect.
+    void setSelectedCategory(const std::optional<QString>& categoryId);
+
+    const std::optional<QString>& storedSelection() const { return m_selection; }
+    std::optional<QString> effectiveSelection() const;
+
+    Body body() const;
+    qsizetype shownCount() const { return m_shown.size(); }
+    const ProductEntity& shown(qsizetype index) const { return m_products[m_shown[index]]; }
+    QList<ProductEntity> shownProducts() const;
+    // The products an export takes: the selected category's, never narrowed by the search.
+    QList<ProductEntity> exportProducts() const;
+
+    const QList<ProductEntity>& products() const { return m_products; }
+    const QList<CategoryEntity>& categories() const { return m_categories; }
+    const CategoryEntity* categoryOf(const ProductEntity& product) const;
+
+private:
+    void refilter();
+    bool matchesQuery(qsizetype index) const;
+
+    QList<ProductEntity> m_products; // sorted by name
+    QList<CategoryEntity> m_categories;
+    QHash<QString, qsizetype> m_categoryIndex;
+    QList<QString> m_haystacks; // each product's searchable texts, lowered, one per product
+    std::optional<QString> m_selection;
+    QString m_query;
+    QList<qsizetype> m_shown;
+};
+
+} // namespace quorvane

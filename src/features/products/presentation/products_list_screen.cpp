@@ -1,0 +1,431 @@
+#include "features/products/presentation/products_list_screen.h"
+
+#include "core/state/app_scope.h"
+#include "core/utils/layout_helpers.h"
+#include "core/widgets/app_button.h"
+#include "core/widgets/app_error_panel.h"
+#include "core/widgets/app_icon_button.h"
+#include "core/widgets/app_snack_bar.h"
+#include "core/widgets/widget_style.h"
+#include "features/business/business_providers.h"
+#include "features/categories/categories_providers.h"
+#include "features/categories/presentation/category_icon.h"
+#include "features/products/presentation/product_availability_controller.h"
+#include "features/products/presentation/products_grid.h"
+#include "features/products/products_providers.h"
+#include "features/shell/presentation/shell_session.h"
+#include "features/shell/presentation/staff_account_menu_button.h"
+#include "features/staff/domain/staff_permissions.h"
+#include "l10n/widget_texts.h"
+#include "shared/widgets/list_chip.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace quorvane {
+
+namespace {
+
+QLabel* centredLabel(QWidget* parent, const QString& objectName) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(objectName);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QWidget* iconBlock(QWidget* parent, AppIconKind icon, QLabel* title, QLabel* text) {
+    auto* block = new QWidget(parent);
+    auto* column = new QVBoxLayout(block);
+    column->setContentsMargins(32, 32, 32, 32);
+    column->addStretch(1);
+    column->addWidget(new AppIconView(
+                          icon, 56, [](const AppThemeData& t) { return t.colors.primary; }, block),
+                      0, Qt::AlignHCenter);
+    column->addSpacing(12);
+    column->addWidget(title);
+    if (text) column->addWidget(text);
+    column->addStretch(1);
+    return block;
+}
+
+} // namespace
+
+ProductsListScreen::ProductsListScreen(AppScope& scope, ShellSession& session, Actions actions,
+                                       QWidget* parent)
+    : AppScreen(parent)
+    , m_scope(scope)
+    , m_session(session)
+    , m_actions(std::move(actions))
+    , m_items(new ProductsListItemModel(this)) {
+    setObjectName(QStringLiteral("productsListScreen"));
+    m_availability = new ProductAvailabilityController(
+        scope[productRepositoryProvider].read(), scope.clock(),
+        [&session] {
+            return staffMay(session.currentStaff(), session.effectiveBusinessId(),
+                            StaffCapability::manageProducts);
+        },
+        textsFor(this), this);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_titleBar = new QWidget(this);
+    m_titleBar->setObjectName(QStringLiteral("productsTitleBar"));
+    m_titleBar->setFixedHeight(64);
+    auto* bar = new QHBoxLayout(m_titleBar);
+    bar->setContentsMargins(AppSpacing::sm, 0, AppSpacing::sm, 0);
+    bar->setSpacing(AppSpacing::xs);
+    if (m_actions.back) {
+        m_back = new AppIconButton(AppIconKind::arrowBack, m_titleBar);
+        m_back->setObjectName(QStringLiteral("productsBack"));
+        connect(m_back, &QAbstractButton::clicked, this, [this] { m_actions.back(); });
+        bar->addWidget(m_back);
+    } else {
+        bar->addSpacing(AppSpacing::sm);
+    }
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(0);
+    m_title = new QLabel(m_titleBar);
+    m_subtitle = new QLabel(m_titleBar);
+    titles->addWidget(m_title);
+    titles->addWidget(m_subtitle);
+    bar->addLayout(titles, 1);
+    bar->addWidget(new StaffAccountMenuButton(session, m_titleBar));
+    m_restock = new AppButton(QString(), AppButton::Variant::tonal, m_titleBar);
+    m_restock->setObjectName(QStringLiteral("productsRestock"));
+    m_restock->setVisible(bool(m_actions.openRestock));
+    connect(m_restock, &QAbstractButton::clicked, this, [this] { m_actions.openRestock(); });
+    bar->addWidget(m_restock);
+    column->addWidget(m_titleBar);
+
+    m_stack = new QStackedWidget(this);
+    column->addWidget(m_stack, 1);
+
+    m_noBusinessTitle = centredLabel(this, QStringLiteral("productsNoBusinessTitle"));
+    m_noBusinessText = centredLabel(this, QStringLiteral("productsNoBusinessText"));
+    m_noBusiness = iconBlock(m_stack, AppIconKind::storefront, m_noBusinessTitle, m_noBusinessText);
+    m_stack->addWidget(m_noBusiness);
+
+    m_loading = new QWidget(m_stack);
+    auto* loadingColumn = new QVBoxLayout(m_loading);
+    auto* busy = new QProgressBar(m_loading);
+    busy->setRange(0, 0);
+    busy->setTextVisible(false);
+    busy->setFixedWidth(160);
+    loadingColumn->addWidget(busy, 0, Qt::AlignCenter);
+    m_stack->addWidget(m_loading);
+
+    m_errorHolder = new QWidget(m_stack);
+    new QVBoxLayout(m_errorHolder);
+    m_stack->addWidget(m_errorHolder);
+
+    m_emptyTitle = centredLabel(this, QStringLiteral("productsEmptyTitle"));
+    m_emptyText = centredLabel(this, QStringLiteral("productsEmptyText"));
+    m_empty = iconBlock(m_stack, AppIconKind::inventory, m_emptyTitle, m_emptyText);
+    m_stack->addWidget(m_empty);
+
+    m_catalogue = new QWidget(m_stack);
+    auto* catalogueColumn = new QVBoxLayout(m_catalogue);
+    catalogueColumn->setContentsMargins(0, 0, 0, 0);
+    catalogueColumn->setSpacing(0);
+    auto* toolbar = new QWidget(m_catalogue);
+    auto* toolbarRow = new QHBoxLayout(toolbar);
+    toolbarRow->setContentsMargins(16, 12, 16, 4);
+    m_search = new QLineEdit(toolbar);
+    m_search->setObjectName(QStringLiteral("productsSearch"));
+    m_search->setClearButtonEnabled(true);
+    m_search->setMinimumHeight(44);
+    m_search->addAction(appIcon(AppIconKind::search, appTheme().colors.onSurfaceVariant),
+                        QLineEdit::LeadingPosition);
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_list.setSearchText(text);
+        refilter();
+    });
+    auto* clear = new QShortcut(QKeySequence(Qt::Key_Escape), m_search, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(clear, &QShortcut::activated, m_search, &QLineEdit::clear);
+    m_count = new QLabel(toolbar);
+    m_count->setObjectName(QStringLiteral("productsCount"));
+    toolbarRow->addWidget(m_search, 1);
+    toolbarRow->addWidget(m_count);
+    catalogueColumn->addWidget(toolbar);
+
+    auto* chipScroll = new QScrollArea(m_catalogue);
+    chipScroll->setObjectName(QStringLiteral("productsChipScroll"));
+    chipScroll->setFrameShape(QFrame::NoFrame);
+    chipScroll->setWidgetResizable(true);
+    chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chipScroll->setFixedHeight(48);
+    m_chipStrip = new QWidget(chipScroll);
+    m_chipRow = new QHBoxLayout(m_chipStrip);
+    m_chipRow->setContentsMargins(16, 6, 16, 6);
+    m_chipRow->setSpacing(8);
+    chipScroll->setWidget(m_chipStrip);
+    catalogueColumn->addWidget(chipScroll);
+
+    m_results = new QStackedWidget(m_catalogue);
+    m_grid = new ProductsGridView(m_results);
+    m_grid->setModel(m_items);
+    m_items->setInFlight([this](const QString& id) { return m_availability->isInFlight(id); });
+    m_results->addWidget(m_grid);
+    m_notice = centredLabel(m_results, QStringLiteral("productsNotice"));
+    m_results->addWidget(iconBlock(m_results, AppIconKind::searchOff, m_notice, nullptr));
+    catalogueColumn->addWidget(m_results, 1);
+    m_stack->addWidget(m_catalogue);
+
+    connect(m_grid, &ProductsGridView::openRequested, this, [this](int row) {
+        if (m_actions.openProduct && m_business)
+            m_actions.openProduct(m_business->id, m_items->productAt(row).id);
+    });
+    connect(m_grid, &ProductsGridView::toggleRequested, this, [this](int row) {
+        const ProductEntity& product = m_items->productAt(row);
+        m_availability->setAvailability(product, !product.isAvailable);
+    });
+    connect(m_grid, &ProductsGridView::menuRequested, this, &ProductsListScreen::showMenu);
+    connect(m_availability, &ProductAvailabilityController::inFlightChanged, m_items,
+            &ProductsListItemModel::refreshProduct);
+    connect(m_availability, &ProductAvailabilityController::failed, this,
+            [this](const QString& message) { AppSnackBar::error(this, message); });
+
+    m_add = new AppButton(QString(), AppButton::Variant::filled, this);
+    m_add->setObjectName(QStringLiteral("productsAdd"));
+    connect(m_add, &QAbstractButton::clicked, this, [this] {
+        if (m_actions.openProduct && m_business) m_actions.openProduct(m_business->id, std::nullopt);
+    });
+
+    m_businessWatch = scope[effectiveBusinessProvider].watch([this](const auto& value) {
+        followBusiness(value.usableValue() ? *value.usableValue() : std::nullopt);
+    });
+    connect(&session, &ShellSession::changed, this, &ProductsListScreen::sync);
+    screenReady();
+    const auto* first = m_businessWatch.value().usableValue();
+    followBusiness(first ? *first : std::nullopt);
+}
+
+ProductsListScreen::~ProductsListScreen() = default;
+
+bool ProductsListScreen::restaurant() const {
+    return m_scope.appConfigProvider().flavor == AppFlavor::restaurant;
+}
+
+void ProductsListScreen::followBusiness(const std::optional<BusinessEntity>& business) {
+    const bool same = business && m_business && business->id == m_business->id;
+    m_business = business;
+    if (!same) {
+        m_products.reset();
+        m_categories.reset();
+        if (m_business && !m_business->id.isEmpty()) {
+            const auto changed = [this](const auto&) { sync(); };
+            m_products = m_scope[productsForBusinessProvider].watch(m_business->id, changed);
+            m_categories = m_scope[categoriesForBusinessProvider].watch(m_business->id, changed);
+        }
+    }
+    sync();
+}
+
+void ProductsListScreen::sync() {
+    const AppLocalizations texts = textsFor(this);
+    const bool hasBusiness = m_business && !m_business->id.isEmpty();
+    m_titleBar->setVisible(hasBusiness);
+    m_add->setVisible(hasBusiness && bool(m_actions.openProduct));
+    if (!hasBusiness || !m_products || !m_categories) {
+        m_stack->setCurrentWidget(m_noBusiness);
+        return;
+    }
+    const auto showError = [this](const QString& message, std::function<void()> retry) {
+        delete m_errorHolder->layout()->takeAt(0);
+        qDeleteAll(m_errorHolder->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+        m_errorHolder->layout()->addWidget(new AppErrorPanel(message, std::move(retry), m_errorHolder));
+        m_stack->setCurrentWidget(m_errorHolder);
+    };
+    const QString id = m_business->id;
+    const auto& products = m_products.value();
+    if (!products.usableValue()) {
+        if (products.hasError() && !products.isLoading())
+            return showError(texts.couldNotLoadProducts(products.error()->message),
+                             [this, id] { m_scope[productsForBusinessProvider].invalidate(id); });
+        m_stack->setCurrentWidget(m_loading);
+        return;
+    }
+    const auto& categories = m_categories.value();
+    if (!categories.usableValue()) {
+        if (categories.hasError() && !categories.isLoading())
+            return showError(texts.couldNotLoadCategories(categories.error()->message),
+                             [this, id] { m_scope[categoriesForBusinessProvider].invalidate(id); });
+        m_stack->setCurrentWidget(m_loading);
+        return;
+    }
+    m_list.setCatalogue(*products.usableValue(), *categories.usableValue());
+    if (m_chipCategories.size() != m_list.categories().size() ||
+        !std::equal(m_chipCategories.begin(), m_chipCategories.end(), m_list.categories().begin(),
+                    [](const CategoryEntity& a, const CategoryEntity& b) {
+                        return a.id == b.id && a.name == b.name && a.iconName == b.iconName;
+                    })) {
+        m_chipCategories = m_list.categories();
+        rebuildChips();
+    }
+    refilter();
+}
+
+void ProductsListScreen::rebuildChips() {
+    while (QLayoutItem* item = m_chipRow->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const AppLocalizations texts = textsFor(this);
+    const std::optional<QString> selected = m_list.effectiveSelection();
+    auto add = [this](ListChip* chip, const std::optional<QString>& id) {
+        chip->setObjectName(QStringLiteral("productsChip"));
+        connect(chip, &QAbstractButton::clicked, this, [this, id] {
+            m_list.setSelectedCategory(id);
+            refilter();
+        });
+        m_chipRow->addWidget(chip);
+    };
+    add(new ListChip(texts.all(), std::nullopt, !selected, m_chipStrip), std::nullopt);
+    for (const CategoryEntity& category : m_list.categories())
+        add(new ListChip(category.name, categoryIcon(category.iconName), selected == category.id,
+                         m_chipStrip),
+            category.id);
+    m_chipRow->addStretch(1);
+    m_chipStrip->parentWidget()->parentWidget()->setVisible(!m_list.categories().isEmpty());
+}
+
+void ProductsListScreen::refilter() {
+    const AppLocalizations texts = textsFor(this);
+    m_items->setSource(&m_list, {m_business ? m_business->currency : QString(), restaurant()});
+    // Chips follow the effective selection, so a deleted category shows All.
+    const std::optional<QString> selected = m_list.effectiveSelection();
+    const QList<ListChip*> chips = m_chipStrip->findChildren<ListChip*>();
+    for (int i = 0; i < chips.size(); ++i)
+        chips[i]->setChecked(i == 0 ? !selected : selected == m_list.categories().value(i - 1).id);
+
+    m_count->setText(texts.itemCountLabel(m_list.shownCount()));
+    switch (m_list.body()) {
+    case ProductsListModel::Body::emptyCatalogue:
+        m_stack->setCurrentWidget(m_empty);
+        break;
+    case ProductsListModel::Body::grid:
+        m_stack->setCurrentWidget(m_catalogue);
+        m_results->setCurrentWidget(m_grid);
+        break;
+    case ProductsListModel::Body::noMatch:
+        m_notice->setText(texts.noProductsMatchSearch());
+        m_stack->setCurrentWidget(m_catalogue);
+        m_results->setCurrentIndex(1);
+        break;
+    case ProductsListModel::Body::emptyCategory:
+        m_notice->setText(texts.noProductsInThisCategory());
+        m_stack->setCurrentWidget(m_catalogue);
+        m_results->setCurrentIndex(1);
+        break;
+    }
+}
+
+void ProductsListScreen::showMenu(int row, const QPoint& at) {
+    const ProductEntity product = m_items->productAt(row);
+    const AppLocalizations texts = textsFor(this);
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("productCardMenu"));
+    QAction* edit = menu.addAction(texts.edit());
+    QAction* history = nullptr;
+    if (product.tracksStock && !product.isService && m_actions.openHistory)
+        history = menu.addAction(texts.stockHistory());
+    QAction* chosen = menu.exec(at);
+    if (chosen == edit && m_actions.openProduct) m_actions.openProduct(product.businessId, product.id);
+    if (chosen && chosen == history) m_actions.openHistory(product);
+}
+
+QString ProductsListScreen::bodyName() const {
+    QWidget* current = m_stack->currentWidget();
+    if (current == m_noBusiness) return QStringLiteral("noBusiness");
+    if (current == m_loading) return QStringLiteral("loading");
+    if (current == m_errorHolder) return QStringLiteral("error");
+    if (current == m_empty) return QStringLiteral("empty");
+    return QStringLiteral("catalogue");
+}
+
+QString ProductsListScreen::noticeText() const {
+    return m_results->currentIndex() == 1 ? m_notice->text() : QString();
+}
+
+QString ProductsListScreen::countText() const {
+    return m_count->text();
+}
+
+QList<QAbstractButton*> ProductsListScreen::chips() const {
+    QList<QAbstractButton*> list;
+    for (ListChip* chip : m_chipStrip->findChildren<ListChip*>())
+        if (chip->isVisibleTo(m_chipStrip)) list << chip;
+    return list;
+}
+
+void ProductsListScreen::retranslate() {
+    const AppLocalizations texts = textsFor(this);
+    const bool menu = restaurant();
+    m_title->setText(menu ? texts.restaurantItems() : texts.products());
+    m_subtitle->setText(texts.catalogAvailability());
+    m_restock->setText(texts.restock());
+    m_search->setPlaceholderText(menu ? texts.search() + u' ' + texts.restaurantItems().toLower()
+                                      : texts.searchNameSkuBarcode());
+    m_noBusinessTitle->setText(texts.noBusinessSelected());
+    m_noBusinessText->setText(texts.selectABusinessFromTheDashboardToManageProducts());
+    m_emptyTitle->setText(texts.noProductsYet());
+    m_emptyText->setText(texts.addYourFirstProductToStartSellingOnThe());
+    m_add->setText(menu ? texts.addRestaurantItem() : texts.addProduct());
+    if (m_back) m_back->setLabel(texts.back());
+    m_items->setTexts(texts);
+    m_chipCategories.clear(); // the All chip's text
+    sync();
+    placeAddButton();
+}
+
+void ProductsListScreen::restyle() {
+    const AppThemeData& theme = appTheme();
+    QFont title = theme.text(AppTextStyle::titleLarge).font();
+    title.setBold(true);
+    m_title->setFont(title);
+    styleLabel(m_subtitle, theme.text(AppTextStyle::bodySmall), theme.colors.onSurfaceVariant);
+    styleLabel(m_count, theme.text(AppTextStyle::labelLarge), theme.colors.onSurfaceVariant);
+    styleLabel(m_noBusinessTitle, theme.text(AppTextStyle::titleLarge), theme.colors.onSurface);
+    styleLabel(m_noBusinessText, theme.text(AppTextStyle::bodyMedium), theme.colors.onSurfaceVariant);
+    styleLabel(m_emptyTitle, theme.text(AppTextStyle::titleLarge), theme.colors.onSurface);
+    styleLabel(m_emptyText, theme.text(AppTextStyle::bodyMedium), theme.colors.onSurfaceVariant);
+    styleLabel(m_notice, theme.text(AppTextStyle::bodyLarge), theme.colors.onSurfaceVariant);
+    const Qt::Alignment start = (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) |
+                                Qt::AlignAbsolute | Qt::AlignVCenter;
+    m_title->setAlignment(start);
+    m_subtitle->setAlignment(start);
+    m_add->setIcon(appIcon(AppIconKind::add, theme.filledButton.foreground));
+    m_restock->setIcon(appIcon(AppIconKind::inventory, theme.tonalButton.foreground));
+    m_grid->viewport()->update();
+}
+
+void ProductsListScreen::resizeEvent(QResizeEvent* event) {
+    AppScreen::resizeEvent(event);
+    // The restock button drops its icon on narrow windows.
+    if (isScreenReady())
+        m_restock->setIcon(width() >= 600 ? appIcon(AppIconKind::inventory, appTheme().tonalButton.foreground)
+                                          : QIcon());
+    placeAddButton();
+}
+
+void ProductsListScreen::placeAddButton() {
+    m_add->adjustSize();
+    const QSize size = m_add->sizeHint().expandedTo(QSize(0, 56));
+    const int x = layoutDirection() == Qt::RightToLeft ? 24 : width() - size.width() - 24;
+    m_add->setGeometry(x, height() - size.height() - 24, size.width(), size.height());
+    m_add->raise();
+}
+
+} // namespace quorvane

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "core/state/live_source.h"
+#include "core/widgets/app_screen.h"
+#include "features/business/domain/business_entity.h"
+#include "features/categories/domain/category_entity.h"
+#include "features/products/domain/product_entity.h"
+#include "features/products/presentation/products_list_model.h"
+
+#include <QList>
+
+#include <functional>
+#include <optional>
+
+class QAbstractButton;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QStackedWidget;
+class QWidget;
+
+namespace quorvane {
+
+class AppButton;
+class AppIconButton;
+class AppScope;
+class ProductAvailabilityController;
+class ProductsGridView;
+class ProductsListItemModel;
+class ShellSession;
+
+// The catalogue of the business in use: product cards narrowed by a search
+// and a category chip, each product switched on or off in place.
+class ProductsListScreen : public AppScreen {
+    Q_OBJECT
+public:
+    // Pages the catalogue leads to; an absent action hides its control.
+    struct Actions {
+        std::function<void(const QString& businessId, const std::optional<QString>& productId)> openProduct;
+        std::function<void(const ProductEntity& product)> openHistory;
+        std::function<void()> openRestock;
+        std::function<void()> back;
+    };
+
+    ProductsListScreen(AppScope& scope, ShellSession& session, Actions actions, QWidget* parent = nullptr);
+    ~ProductsListScreen() override;
+
+    const ProductsListModel& list() const { return m_list; }
+    ProductsGridView* grid() const { return m_grid; }
+    QLineEdit* searchField() const { return m_search; }
+    ProductAvailabilityController& availability() const { return *m_availability; }
+    // The page shown now: "noBusiness", "loading", "error", "empty" or "catalogue".
+    QString bodyName() const;
+    QString noticeText() const;
+    QString countText() const;
+    QList<QAbstractButton*> chips() const;
+
+protected:
+    void retranslate() override;
+    void restyle() override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void followBusiness(const std::optional<BusinessEntity>& business);
+    void sync();
+    void rebuildChips();
+    void refilter();
+    void showMenu(int row, const QPoint& at);
+    void placeAddButton();
+    bool restaurant() const;
+
+    AppScope& m_scope;
+    ShellSession& m_session;
+    Actions m_actions;
+    ProductsListModel m_list;
+    ProductsListItemModel* m_items;
+    ProductAvailabilityController* m_availability;
+    std::optional<BusinessEntity> m_business;
+    Watch<std::optional<BusinessEntity>> m_businessWatch;
+    Watch<QList<ProductEntity>> m_products;
+    Watch<QList<CategoryEntity>> m_categories;
+    QList<CategoryEntity> m_chipCategories;
+
+    QWidget* m_titleBar;
+    QLabel* m_title;
+    QLabel* m_subtitle;
+    AppIconButton* m_back = nullptr;
+    AppButton* m_restock;
+    QStackedWidget* m_stack;
+    QWidget* m_noBusiness;
+    QLabel* m_noBusinessTitle;
+    QLabel* m_noBusinessText;
+    QWidget* m_loading;
+    QWidget* m_errorHolder;
+    QWidget* m_empty;
+    QLabel* m_emptyTitle;
+    QLabel* m_emptyText;
+    QWidget* m_catalogue;
+    QLineEdit* m_search;
+    QLabel* m_count;
+    QWidget* m_chipStrip;
+    QHBoxLayout* m_chipRow;
+    QStackedWidget* m_results;
+    ProductsGridView* m_grid;
+    QLabel* m_notice;
+    AppButton* m_add;
+};
+
+} // namespace quorvane

@@ -1,0 +1,162 @@
+#include "features/products/presentation/products_list_model.h"
+
+#include "l10n/app_localizations.h"
+
+#include <gtest/gtest.h>
+
+using namespace quorvane;
+
+namespace {
+
+ProductEntity product(const QString& name, const std::optional<QString>& category = std::nullopt) {
+    ProductEntity entity;
+    entity.id = name;
+    entity.businessId = QStringLiteral("shop");
+    entity.name = name;
+    entity.categoryId = category;
+    return entity;
+}
+
+CategoryEntity category(const QString& id, const QString& name) {
+    CategoryEntity entity;
+    entity.id = id;
+    entity.businessId = QStringLiteral("shop");
+    entity.name = name;
+    return entity;
+}
+
+QStringList shownNames(const ProductsListModel& model) {
+    QStringList names;
+    for (qsizetype i = 0; i < model.shownCount(); ++i)
+        names << model.shown(i).name;
+    return names;
+}
+
+class ProductsListModelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ProductEntity milk = product(QStringLiteral("Milk 1L"), QStringLiteral("dairy"));
+        milk.sku = QStringLiteral("xABCx");
+        milk.barcode = QStringLiteral("5012345678900");
+        ProductEntity bread = product(QStringLiteral("Bread"), QStringLiteral("bakery"));
+        bread.description = QStringLiteral("Sourdough loaf");
+        model.setCatalogue({product(QStringLiteral("apple")), milk, bread,
+                            product(QStringLiteral("Zebra cake")), product(QStringLiteral("Banana"))},
+                           {category(QStringLiteral("dairy"), QStringLiteral("Dairy")),
+                            category(QStringLiteral("bakery"), QStringLiteral("Bakery")),
+                            category(QStringLiteral("empty"), QStringLiteral("Seasonal"))});
+    }
+
+    ProductsListModel model;
+};
+
+TEST_F(ProductsListModelTest, SortsByCharacterCodesSoCapitalsComeFirst) {
+    EXPECT_EQ(shownNames(model), QStringList({"Banana", "Bread", "Milk 1L", "Zebra cake", "apple"}));
+}
+
+TEST_F(ProductsListModelTest, SearchIsTrimmedCaseInsensitiveAndCoversEveryText) {
+    const struct {
+        const char* query;
+        QStringList expected;
+    } cases[] = {
+        {"ABC", {"Milk 1L"}},      // inside the SKU
+        {"  milk  ", {"Milk 1L"}}, // trimmed
+        {"345678", {"Milk 1L"}},   // barcode
+        {"SOURDOUGH", {"Bread"}},  // description
+        {"dairy", {"Milk 1L"}},    // category name
+        {"a", {"Banana", "Bread", "Milk 1L", "Zebra cake", "apple"}},
+        {"breadsour", {}}, // never across two texts
+        {"x5012", {}},
+        {"", {"Banana", "Bread", "Milk 1L", "Zebra cake", "apple"}},
+    };
+    for (const auto& c : cases) {
+        model.setSearchText(QString::fromUtf8(c.query));
+        EXPECT_EQ(shownNames(model), c.expected) << c.query;
+    }
+}
+
+TEST_F(ProductsListModelTest, CategoryAndSearchNarrowTogetherAndTheNoticeSaysWhy) {
+    model.setSelectedCategory(QStringLiteral("bakery"));
+    EXPECT_EQ(shownNames(model), QStringList({"Bread"}));
+    model.setSearchText(QStringLiteral("milk"));
+    EXPECT_EQ(model.shownCount(), 0);
+    EXPECT_EQ(model.body(), ProductsListModel::Body::noMatch);
+    // The search never narrows an export.
+    ASSERT_EQ(model.exportProducts().size(), 1);
+    EXPECT_EQ(model.exportProducts()[0].name, "Bread");
+
+    model.setSearchText(QString());
+    model.setSelectedCategory(QStringLiteral("empty"));
+    EXPECT_EQ(model.body(), ProductsListModel::Body::emptyCategory);
+    EXPECT_TRUE(model.exportProducts().isEmpty());
+}
+
+TEST_F(ProductsListModelTest, ASelectedCategoryDeletedElsewhereFallsBackToAll) {
+    model.setSelectedCategory(QStringLiteral("dairy"));
+    ASSERT_EQ(model.shownCount(), 1);
+    model.setCatalogue(model.products(), {category(QStringLiteral("bakery"), QStringLiteral("Bakery"))});
+
+    EXPECT_EQ(model.storedSelection(), QStringLiteral("dairy"));
+    EXPECT_FALSE(model.effectiveSelection().has_value());
+    EXPECT_EQ(model.shownCount(), 5);
+    EXPECT_EQ(model.exportProducts().size(), 5);
+    EXPECT_EQ(model.categoryOf(model.shown(2)), nullptr); // the milk's category is gone
+
+    // The search still finds by the names of categories that remain.
+    model.setSearchText(QStringLiteral("dairy"));
+    EXPECT_EQ(model.body(), ProductsListModel::Body::noMatch);
+}
+
+TEST(ProductsListModelEmptyTest, AnEmptyCatalogueShowsTheEmptyStateWhateverTheSearch) {
+    ProductsListModel model;
+    model.setCatalogue({}, {category(QStringLiteral("c"), QStringLiteral("Drinks"))});
+    model.setSearchText(QStringLiteral("tea"));
+    EXPECT_EQ(model.body(), ProductsListModel::Body::emptyCatalogue);
+}
+
+TEST(ProductBadgeTest, BadgeAndAccessibleLabelFollowStockServiceAndEdition) {
+    const AppLocalizations texts(AppLanguage::en);
+    const struct {
+        const char* name;
+        qint64 stock;
+        bool tracks;
+        bool service;
+        bool restaurant;
+        std::optional<StockBadgeKind> badge;
+        const char* badgeText;
+        const char* label;
+    } cases[] = {
+        {"Zero", 0, true, false, false, StockBadgeKind::outOfStock, "Out of stock",
+         "Zero, $2.00, Out of stock"},
+        {"Owed", -3, true, false, false, StockBadgeKind::outOfStock, "Out of stock",
+         "Owed, $2.00, Out of stock"},
+        {"One", 1, true, false, false, StockBadgeKind::units, "1 units", "One, $2.00, Stock 1"},
+        {"Repair", 0, true, true, false, StockBadgeKind::service, "Service", "Repair, $2.00, Service"},
+        {"Bag", 0, false, false, false, StockBadgeKind::notTracked, "Not tracked", "Bag, $2.00, Not tracked"},
+        {"Soup", 0, false, false, true, std::nullopt, "", "Soup, $2.00"},
+        {"Delivery", 0, false, true, true, std::nullopt, "", "Delivery, $2.00, Service"},
+        {"Wine", 4, true, false, true, StockBadgeKind::units, "4 units", "Wine, $2.00, Stock 4"},
+    };
+    for (const auto& c : cases) {
+        ProductEntity entity = product(QString::fromUtf8(c.name));
+        entity.stockQty = c.stock;
+        entity.tracksStock = c.tracks;
+        entity.isService = c.service;
+        const std::optional<StockBadgeKind> badge = stockBadgeOf(entity, c.restaurant);
+        EXPECT_EQ(badge, c.badge) << c.name;
+        if (badge) {
+            EXPECT_EQ(stockBadgeText(*badge, entity, texts), c.badgeText) << c.name;
+        }
+        EXPECT_EQ(productAccessibleLabel(entity, QStringLiteral("$2.00"), c.restaurant, texts), c.label)
+            << c.name;
+    }
+}
+
+TEST(ProductGridTest, ColumnsChangeAtTheBreakpoints) {
+    const std::pair<int, int> cases[] = {{1500, 4}, {1499, 3}, {1100, 3}, {1099, 2},
+                                         {720, 2},  {719, 1},  {0, 1}};
+    for (const auto& [width, columns] : cases)
+        EXPECT_EQ(productGridColumns(width), columns) << width;
+}
+
+} // namespace
