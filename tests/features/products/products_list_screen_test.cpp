@@ -107,8 +107,8 @@ TEST_F(ProductsListScreenTest, SearchAndChipsNarrowTheGridAndTheNoticeSaysWhy) {
     EXPECT_EQ(gridNames(), QStringList({"Zebra cola"}));
     // The selected category is deleted elsewhere: All again, every product shown.
     scope[categoryRepositoryProvider].read()->remove(drinks).waitForFinished();
-    ASSERT_TRUE(waitUntil([&] { return gridNames().size() == 3; }));
-    EXPECT_EQ(screen->chips().size(), categories);
+    // The products and the categories arrive from two live lists, in either order.
+    ASSERT_TRUE(waitUntil([&] { return gridNames().size() == 3 && screen->chips().size() == categories; }));
     EXPECT_TRUE(screen->chips()[0]->isChecked());
 }
 
