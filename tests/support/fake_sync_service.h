@@ -37,7 +37,10 @@ public:
         recoveryCodes << code;
         co_return co_await answer();
     }
-    void stop() override {}
+    // "stop" and "start" in the order they were asked for.
+    QStringList lifecycle;
+    void stop() override { lifecycle << QStringLiteral("stop"); }
+    void start() override { lifecycle << QStringLiteral("start"); }
 
     void release() {
         if (m_gate) m_gate->finish();

@@ -61,7 +61,7 @@ public:
     explicit SyncEngine(Dependencies dependencies, QObject* parent = nullptr);
     ~SyncEngine() override;
 
-    void start();
+    void start() override;
     void stop() override;
     QCoro::Task<void> runOnce(bool isStartupRun = false) override;
     // The next request runs at once, whatever failed before.

@@ -41,6 +41,8 @@ public:
 
     // Cancels timers and connections; the engine does nothing more afterwards.
     virtual void stop() = 0;
+    // Takes up the schedule again after stop(), as when the engine was created.
+    virtual void start() = 0;
 
     // True while a restore, a recovery or the start-up profile fetch runs.
     bool restoreInProgress() const { return m_restoreInProgress; }

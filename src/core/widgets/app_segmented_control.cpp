@@ -26,6 +26,12 @@ AppSegmentedControl::AppSegmentedControl(const QStringList& segments, QWidget* p
     setFixedHeight(kHeight);
 }
 
+void AppSegmentedControl::setSegments(const QStringList& segments) {
+    m_segments = segments;
+    updateGeometry();
+    update();
+}
+
 void AppSegmentedControl::setCurrentIndex(int index) {
     if (index < 0 || index >= count() || index == m_current) return;
     m_current = index;

@@ -12,6 +12,8 @@ public:
     explicit AppSegmentedControl(const QStringList& segments, QWidget* parent = nullptr);
 
     int currentIndex() const { return m_current; }
+    // New labels for the same choices (a new language).
+    void setSegments(const QStringList& segments);
     void setCurrentIndex(int index);
     int count() const { return int(m_segments.size()); }
     // The segment's rectangle as drawn (mirrored in right-to-left).

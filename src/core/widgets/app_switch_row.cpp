@@ -78,6 +78,12 @@ AppSwitchRow::AppSwitchRow(const QString& title, const QString& subtitle, QWidge
     restyle();
 }
 
+void AppSwitchRow::setTexts(const QString& title, const QString& subtitle) {
+    m_title->setText(title);
+    m_subtitle->setText(subtitle);
+    m_subtitle->setVisible(!subtitle.isEmpty());
+}
+
 bool AppSwitchRow::isChecked() const {
     return m_switch->isChecked();
 }

@@ -30,6 +30,8 @@ class AppSwitchRow : public QWidget {
 public:
     AppSwitchRow(const QString& title, const QString& subtitle = {}, QWidget* parent = nullptr);
 
+    // For a new language; an empty subtitle hides its line.
+    void setTexts(const QString& title, const QString& subtitle);
     bool isChecked() const;
     void setChecked(bool checked);
     AppSwitch* switchButton() const { return m_switch; }

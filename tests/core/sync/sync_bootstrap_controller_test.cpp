@@ -33,6 +33,7 @@ public:
     QCoro::Task<int> restoreBusinessFromSyncCode(QString, bool) override { co_return 0; }
     QCoro::Task<int> restoreBusinessFromRecoveryCode(QString) override { co_return 0; }
     void stop() override {}
+    void start() override {}
 
     void setRestoring(bool restoring) { setRestoreInProgress(restoring); }
     void releaseRun() {

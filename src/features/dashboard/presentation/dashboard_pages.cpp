@@ -1,5 +1,6 @@
 #include "features/dashboard/presentation/dashboard_pages.h"
 
+#include "features/app_settings/presentation/app_settings_screen.h"
 #include "features/app_settings/presentation/privacy_policy_screen.h"
 #include "features/business/presentation/add_business_screen.h"
 #include "features/expenses/presentation/expenses_list_screen.h"
@@ -24,6 +25,11 @@ QWidget* dashboardPageFor(DashboardTarget target, const QString& title, AppScope
     case DashboardTarget::printerSettings: {
         auto* page = new PrinterSettingsScreen(scope);
         QObject::connect(page, &PrinterSettingsScreen::closeRequested, page, [close] { close(); });
+        return page;
+    }
+    case DashboardTarget::appSettings: {
+        auto* page = new AppSettingsScreen(scope, false);
+        QObject::connect(page, &AppSettingsScreen::closeRequested, page, [close] { close(); });
         return page;
     }
     case DashboardTarget::privacyPolicy: {
@@ -52,7 +58,6 @@ QWidget* dashboardPageFor(DashboardTarget target, const QString& title, AppScope
     case DashboardTarget::businessSettings:
     case DashboardTarget::paymentMethods:
     case DashboardTarget::customers:
-    case DashboardTarget::appSettings:
     case DashboardTarget::supportFeedback:
     case DashboardTarget::deleteAccount:
         break;
