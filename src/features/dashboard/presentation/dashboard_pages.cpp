@@ -9,6 +9,7 @@
 #include "features/shell/presentation/role_based_shell.h"
 #include "features/shell/presentation/shell_placeholder_screen.h"
 #include "features/staff/presentation/staff_management_screen.h"
+#include "features/support/presentation/support_feedback_dialog.h"
 
 #include <QPointer>
 
@@ -69,6 +70,11 @@ QWidget* dashboardPageFor(DashboardTarget target, const QString& title, AppScope
 
 DashboardNavigator shellDashboardNavigator(AppScope& scope, ShellSession& session) {
     return [&scope, &session](DashboardTarget target, const QString& title, QWidget* origin) {
+        // Feedback is a dialog over the dashboard, not a page.
+        if (target == DashboardTarget::supportFeedback) {
+            showSupportFeedbackDialog(origin, scope);
+            return;
+        }
         RoleBasedShell* shell = RoleBasedShell::of(origin);
         if (!shell) return;
         QPointer<RoleBasedShell> guard = shell;
