@@ -209,7 +209,8 @@ TEST_F(BalanceTest, OpenOrderIsPaidByClosingItNotByABalancePayment) {
 
 TEST_F(BalanceTest, RefundedCreditSaleCanStillBePaidOff) {
     const QString id = creditSale();
-    db->async(&SaleDao::refundSale, businessId, id, std::nullopt).waitForFinished();
+    const std::optional<QString> noStaff; // named: GCC misreads a temporary optional here
+    db->async(&SaleDao::refundSale, businessId, id, noStaff).waitForFinished();
     const auto refundedAt = sale(id).refundedAt;
     ASSERT_TRUE(refundedAt.has_value());
     db->async(&SaleDao::clearBalance, businessId, {{kCash, 25.50}}, id).waitForFinished();
