@@ -24,6 +24,7 @@
 #include "features/shell/presentation/staff_account_menu_button.h"
 #include "l10n/widget_texts.h"
 #include "platform/platform_registry.h"
+#include "shared/widgets/list_chip.h"
 #include "shared/widgets/product_image.h"
 
 #include <QAbstractButton>
@@ -118,62 +119,6 @@ void setBadge(QLabel* label, int count) {
     label->setVisible(!text.isEmpty());
     label->adjustSize();
 }
-
-// A category filter: icon and label, filled and bold when selected.
-class PosChip : public QAbstractButton {
-public:
-    PosChip(const QString& text, std::optional<AppIconKind> icon, bool selected, QWidget* parent)
-        : QAbstractButton(parent)
-        , m_icon(icon) {
-        setText(text);
-        setCheckable(true);
-        setChecked(selected);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-        setAccessibleName(text);
-    }
-    QSize sizeHint() const override {
-        QFont f = font();
-        f.setBold(true);
-        const int textWidth = QFontMetrics(f).horizontalAdvance(text());
-        return {textWidth + 28 + (m_icon ? 22 : 0), 36};
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        const AppThemeData& theme = appTheme();
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        const bool on = isChecked();
-        p.setPen(on ? QPen(Qt::NoPen) : QPen(theme.colors.outline, 1));
-        p.setBrush(on ? theme.colors.primary : QColor(Qt::transparent));
-        p.drawRoundedRect(box, theme.chipRadius, theme.chipRadius);
-        if (hasFocus()) {
-            p.setPen(QPen(theme.colors.primary, 2));
-            p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(box.adjusted(1, 1, -1, -1), theme.chipRadius, theme.chipRadius);
-        }
-        const QColor ink = on ? theme.colors.onPrimary : theme.colors.onSurface;
-        QRect area = rect().adjusted(14, 0, -14, 0);
-        const bool rtl = layoutDirection() == Qt::RightToLeft;
-        if (m_icon) {
-            const QRect iconRect = rtl ? QRect(area.right() - 16, (height() - 16) / 2, 16, 16)
-                                       : QRect(area.left(), (height() - 16) / 2, 16, 16);
-            paintAppIcon(p, iconRect, *m_icon, ink);
-            area = rtl ? area.adjusted(0, 0, -22, 0) : area.adjusted(22, 0, 0, 0);
-        }
-        QFont f = font();
-        f.setBold(on);
-        p.setFont(f);
-        p.setPen(ink);
-        p.drawText(area, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute,
-                   text());
-    }
-
-private:
-    std::optional<AppIconKind> m_icon;
-};
 
 } // namespace
 
@@ -909,14 +854,14 @@ void PosScreen::syncChips() {
     }
     m_chipsRow->parentWidget()->parentWidget()->setVisible(!listed.isEmpty());
     if (listed.isEmpty()) return;
-    auto* all = new PosChip(textsFor(this).all(), std::nullopt, !effective, m_chipsRow);
+    auto* all = new ListChip(textsFor(this).all(), std::nullopt, !effective, m_chipsRow);
     all->setObjectName(QStringLiteral("posChipAll"));
     connect(all, &QAbstractButton::clicked, this,
             [this] { QTimer::singleShot(0, this, [this] { m_controller->selectCategory(std::nullopt); }); });
     row->addWidget(all);
     for (const CategoryEntity& category : listed) {
-        auto* chip =
-            new PosChip(category.name, categoryIcon(category.iconName), effective == category.id, m_chipsRow);
+        auto* chip = new ListChip(category.name, categoryIcon(category.iconName), effective == category.id,
+                                  m_chipsRow);
         chip->setObjectName(QStringLiteral("posChip"));
         chip->setProperty("categoryId", category.id);
         const QString id = category.id;
