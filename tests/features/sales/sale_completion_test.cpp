@@ -14,12 +14,17 @@
 #include "pos_fixture.h"
 #include "support/fake_printing.h"
 
+#include <QGridLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QTcpServer>
 #include <QTcpSocket>
+
 #include <QTest>
 
 #include <qcoro/qcorotask.h>
+
+#include <tuple>
 
 using namespace quorvane;
 using namespace quorvane::test;
@@ -490,6 +495,22 @@ TEST(RestaurantTablePickerHeight, GrowsWithTheRowsWithinItsLimits) {
     EXPECT_EQ(RestaurantTablePickerDialog::preferredHeight(12, 800), 620);
     EXPECT_EQ(RestaurantTablePickerDialog::preferredHeight(12, 500), 460);
     EXPECT_EQ(RestaurantTablePickerDialog::preferredHeight(0, 800), 300);
+}
+
+TEST(RestaurantTablePickerGrid, ThreeTilesARowFrom460PixelsElseTwo) {
+    RestaurantTablePickerDialog dialog(QList<RestaurantTableEntity>(4), "Tables", "", "Cancel");
+    auto* grid = dialog.findChild<QScrollArea*>("restaurantTableGrid");
+    ASSERT_NE(grid, nullptr);
+    auto* layout = qobject_cast<QGridLayout*>(grid->widget()->layout());
+    dialog.show(); // a hidden widget gets its resize only when shown
+    // Where the fourth tile goes, as the grid narrows and widens again.
+    for (const auto& [width, row, column] : {std::tuple{460, 1, 0}, {459, 1, 1}, {300, 1, 1}, {900, 1, 0}}) {
+        grid->resize(width, 400);
+        int r = -1, c = -1, rowSpan = 0, columnSpan = 0;
+        layout->getItemPosition(layout->indexOf(grid->findChildren<QWidget*>("restaurantTableTile").at(3)),
+                                &r, &c, &rowSpan, &columnSpan);
+        EXPECT_EQ(std::pair(r, c), std::pair(row, column)) << width;
+    }
 }
 
 } // namespace

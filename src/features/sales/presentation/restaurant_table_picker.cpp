@@ -5,12 +5,61 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace quorvane {
+
+namespace {
+
+// Scrolls the tiles and re-flows them when its width crosses the
+// two/three column line; the tiles' own minimum widths never decide it.
+class TableTileScroll : public QScrollArea {
+public:
+    TableTileScroll() {
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        auto* grid = new QWidget;
+        m_layout = new QGridLayout(grid);
+        m_layout->setSpacing(12);
+        setWidget(grid);
+    }
+    void addTile(QWidget* tile) {
+        m_tiles.append(tile);
+        m_columns = 0;
+        place();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QScrollArea::resizeEvent(event);
+        place();
+    }
+
+private:
+    void place() {
+        const int columns = RestaurantTablePickerDialog::columnsForWidth(viewport()->width());
+        if (columns == m_columns) return;
+        m_columns = columns;
+        for (QWidget* tile : std::as_const(m_tiles))
+            m_layout->removeWidget(tile);
+        for (qsizetype i = 0; i < m_tiles.size(); ++i)
+            m_layout->addWidget(m_tiles[i], int(i / columns), int(i % columns));
+    }
+
+    QGridLayout* m_layout = nullptr;
+    QList<QWidget*> m_tiles;
+    int m_columns = 0;
+};
+
+} // namespace
+
+int RestaurantTablePickerDialog::columnsForWidth(int width) {
+    return width >= 460 ? 3 : 2;
+}
 
 RestaurantTablePickerDialog::RestaurantTablePickerDialog(QList<RestaurantTableEntity> tables,
                                                          const QString& title, const QString& description,
@@ -27,13 +76,8 @@ RestaurantTablePickerDialog::RestaurantTablePickerDialog(QList<RestaurantTableEn
     styleLabel(text, theme.text(AppTextStyle::bodySmall), theme.colors.onSurfaceVariant);
     column->addWidget(text);
 
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* grid = new QWidget;
-    auto* layout = new QGridLayout(grid);
-    layout->setSpacing(12);
-    const int columns = 3;
+    auto* scroll = new TableTileScroll;
+    scroll->setObjectName(QStringLiteral("restaurantTableGrid"));
     for (qsizetype i = 0; i < m_tables.size(); ++i) {
         const RestaurantTableEntity& table = m_tables[i];
         auto* tile = new AppButton(QString::number(table.tableNumber) + QLatin1Char('\n') + table.name,
@@ -41,9 +85,8 @@ RestaurantTablePickerDialog::RestaurantTablePickerDialog(QList<RestaurantTableEn
         tile->setObjectName(QStringLiteral("restaurantTableTile"));
         tile->setMinimumHeight(114);
         connect(tile, &QAbstractButton::clicked, this, [this, i] { choose(i); });
-        layout->addWidget(tile, int(i / columns), int(i % columns));
+        scroll->addTile(tile);
     }
-    scroll->setWidget(grid);
     column->addWidget(scroll, 1);
     setContent(content);
     addAction(cancelText, AppButton::Variant::text, QDialog::Rejected)

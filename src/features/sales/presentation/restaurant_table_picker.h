@@ -22,6 +22,8 @@ public:
     void choose(qsizetype index);
     // rows × 126 + 248 for two tiles a row, within 300 and the screen's limit.
     static int preferredHeight(qsizetype tableCount, int screenHeight);
+    // Three tiles a row from 460 pixels of grid width, else two.
+    static int columnsForWidth(int width);
 
 private:
     QList<RestaurantTableEntity> m_tables;
