@@ -4,6 +4,7 @@
 #include "core/utils/local_asset_paths.h"
 #include "core/utils/money_format.h"
 #include "core/utils/sale_number_display.h"
+#include "features/sales/receipt/receipt_pdf.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -21,45 +22,11 @@ namespace quorvane {
 
 namespace {
 
-// Thermal printers get plain ASCII: currency signs become their codes, the
-// typographic punctuation its plain form, everything else a "?". The
-// two-character symbols go first so "E£" is not read as E and "£".
+// Thermal printers get plain ASCII: currency signs become their codes and
+// typographic punctuation its plain form (the PDF receipt's rule), everything
+// else a "?".
 QString safeEscPosText(const QString& text) {
-    static const std::pair<QString, QString> replacements[] = {
-        {QStringLiteral("E\u00A3"), QStringLiteral("EGP ")},
-        {QStringLiteral("MX$"), QStringLiteral("MXN ")},
-        {QStringLiteral("AR$"), QStringLiteral("ARS ")},
-        {QStringLiteral("CL$"), QStringLiteral("CLP ")},
-        {QStringLiteral("CO$"), QStringLiteral("COP ")},
-        {QStringLiteral("\u20AC"), QStringLiteral("EUR ")},
-        {QStringLiteral("\u00A3"), QStringLiteral("GBP ")},
-        {QStringLiteral("\u00A5"), QStringLiteral("JPY ")},
-        {QStringLiteral("\u20A6"), QStringLiteral("NGN ")},
-        {QStringLiteral("\u20B5"), QStringLiteral("GHS ")},
-        {QStringLiteral("\u20B9"), QStringLiteral("INR ")},
-        {QStringLiteral("\u20BA"), QStringLiteral("TRY ")},
-        {QStringLiteral("\u20BD"), QStringLiteral("RUB ")},
-        {QStringLiteral("\u20B4"), QStringLiteral("UAH ")},
-        {QStringLiteral("\u20AA"), QStringLiteral("ILS ")},
-        {QStringLiteral("\u20A8"), QStringLiteral("Rs ")},
-        {QStringLiteral("\u09F3"), QStringLiteral("BDT ")},
-        {QStringLiteral("\u0E3F"), QStringLiteral("THB ")},
-        {QStringLiteral("\u20B1"), QStringLiteral("PHP ")},
-        {QStringLiteral("\u20AB"), QStringLiteral("VND ")},
-        {QStringLiteral("\u20A9"), QStringLiteral("KRW ")},
-        {QStringLiteral("\u00D7"), QStringLiteral("x")},
-        {QStringLiteral("\u2013"), QStringLiteral("-")},
-        {QStringLiteral("\u2014"), QStringLiteral("-")},
-        {QStringLiteral("\u2019"), QStringLiteral("'")},
-        {QStringLiteral("\u2018"), QStringLiteral("'")},
-        {QStringLiteral("\u201C"), QStringLiteral("\"")},
-        {QStringLiteral("\u201D"), QStringLiteral("\"")},
-        {QStringLiteral("\u00A0"), QStringLiteral(" ")},
-        {QStringLiteral("\u202F"), QStringLiteral(" ")},
-    };
-    QString safe = text;
-    for (const auto& [from, to] : replacements)
-        safe.replace(from, to);
+    const QString safe = safePdfAmount(text);
     // One "?" per character the reader sees, not per UTF-16 unit.
     QString ascii;
     ascii.reserve(safe.size());
