@@ -87,8 +87,13 @@ public:
         const Measure measure(m_style);
         m_width = width;
         m_lines.clear();
-        for (const QString& paragraph : m_text.split(u'\n'))
-            wrap(paragraph, width, measure);
+        // A table measures every cell for its column widths first; a cell that
+        // fits is not measured again.
+        if (m_singleWidth >= 0 && m_singleWidth <= width)
+            m_lines.append({m_text, m_singleWidth});
+        else
+            for (const QString& paragraph : m_text.split(u'\n'))
+                wrap(paragraph, width, measure);
         m_lineBox = m_style.lineHeight > 0 ? m_style.lineHeight * m_style.size : measure.lineSpacing();
         m_ascent = measure.ascent();
         m_descent = measure.descent();
@@ -102,6 +107,7 @@ public:
             double widest = 0;
             for (const QString& paragraph : m_text.split(u'\n'))
                 widest = std::max(widest, measure.width(paragraph));
+            if (!m_text.contains(u'\n')) m_singleWidth = widest;
             m_naturalWidth = std::ceil(widest * 100) / 100;
         }
         return m_naturalWidth;
@@ -158,6 +164,7 @@ private:
     Align m_align;
     double m_width = 0;
     mutable double m_naturalWidth = -1;
+    mutable double m_singleWidth = -1; // the whole text on one line, once measured
     double m_lineBox = 0;
     double m_ascent = 0;
     double m_descent = 0;

@@ -1,0 +1,330 @@
+#include "core/pdf/pdf_report.h"
+
+#include <QBuffer>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <algorithm>
+#include <numeric>
+
+using namespace Qt::StringLiterals;
+
+namespace quorvane::pdf {
+
+namespace {
+
+// A4 in points.
+constexpr double kA4Short = 595.2756;
+constexpr double kA4Long = 841.8898;
+
+class TableElement : public SplittableElement {
+public:
+    TableElement(const QStringList& header, const QList<QStringList>& rows, const TableStyle& style)
+        : m_style(style)
+        , m_columns(int(header.size())) {
+        m_header.reserve(m_columns);
+        for (const QString& cell : header)
+            m_header << text(cell, m_style.headerText, m_style.headerAlign);
+        m_body.reserve(rows.size() * m_columns);
+        for (const QStringList& row : rows) {
+            for (int c = 0; c < m_columns; ++c)
+                m_body << text(c < row.size() ? row[c] : QString(), m_style.bodyText, m_style.bodyAlign);
+        }
+    }
+
+    double layout(double width) override {
+        m_width = width;
+        const double padX = m_style.cellPadding.left() + m_style.cellPadding.right();
+        const double padY = m_style.cellPadding.top() + m_style.cellPadding.bottom();
+        const int rowCount = m_columns ? int(m_body.size() / m_columns) : 0;
+
+        QList<double> wanted(m_columns, 0);
+        for (int c = 0; c < m_columns; ++c) {
+            wanted[c] = m_header[c]->naturalWidth();
+            for (int r = 0; r < rowCount; ++r)
+                wanted[c] = std::max(wanted[c], m_body[r * m_columns + c]->naturalWidth());
+            wanted[c] += padX;
+        }
+        m_columnWidths = fitColumns(wanted, width);
+
+        m_headerHeight = rowHeight(m_header.data(), padY);
+        m_rowHeights.resize(rowCount);
+        for (int r = 0; r < rowCount; ++r)
+            m_rowHeights[r] = rowHeight(m_body.data() + qsizetype(r) * m_columns, padY);
+        m_height = std::accumulate(m_rowHeights.begin(), m_rowHeights.end(), m_headerHeight);
+        return m_height;
+    }
+
+    void paint(QPainter& painter, double x, double y) const override {
+        paintPieces(painter, x, y, 0, pieceCount());
+    }
+
+    int pieceCount() const override { return int(m_rowHeights.size()); }
+    double pieceHeight(int index) const override { return m_rowHeights[index]; }
+    double repeatedHeight() const override { return m_headerHeight; }
+
+    double paintPieces(QPainter& painter, double x, double y, int first, int last) const override {
+        const double top = y;
+        painter.fillRect(QRectF(x, y, m_width, m_headerHeight), m_style.headerBackground);
+        paintRow(painter, m_header.data(), x, y, m_headerHeight, m_style.headerVAlign);
+        QList<double> lines{y};
+        y += m_headerHeight;
+        lines << y;
+        for (int r = first; r < last; ++r) {
+            paintRow(painter, m_body.data() + qsizetype(r) * m_columns, x, y, m_rowHeights[r],
+                     m_style.bodyVAlign);
+            y += m_rowHeights[r];
+            lines << y;
+        }
+        paintGrid(painter, x, lines);
+        return y - top;
+    }
+
+private:
+    // Every column gets what it wants when that fits; otherwise columns that
+    // want no more than an even share keep it, and the rest share what is left
+    // in proportion to their wants. Any width left over is spread the same way.
+    static QList<double> fitColumns(const QList<double>& wanted, double width) {
+        const qsizetype n = wanted.size();
+        if (n == 0) return {};
+        const double total = std::accumulate(wanted.begin(), wanted.end(), 0.0);
+        QList<double> widths = wanted;
+        if (total <= 0) {
+            widths.fill(width / n);
+            return widths;
+        }
+        if (total <= width) {
+            for (double& w : widths)
+                w += (width - total) * w / total;
+            return widths;
+        }
+        QList<bool> fixed(n, false);
+        double remaining = width;
+        qsizetype open = n;
+        bool changed = true;
+        while (changed && open > 0) {
+            changed = false;
+            const double share = remaining / open;
+            for (qsizetype i = 0; i < n; ++i) {
+                if (!fixed[i] && wanted[i] <= share) {
+                    fixed[i] = true;
+                    remaining -= wanted[i];
+                    --open;
+                    changed = true;
+                }
+            }
+        }
+        double openWanted = 0;
+        for (qsizetype i = 0; i < n; ++i)
+            if (!fixed[i]) openWanted += wanted[i];
+        for (qsizetype i = 0; i < n; ++i)
+            if (!fixed[i]) widths[i] = std::max(0.0, remaining) * wanted[i] / openWanted;
+        return widths;
+    }
+
+    double rowHeight(const ElementPtr* cells, double padY) const {
+        const double padX = m_style.cellPadding.left() + m_style.cellPadding.right();
+        double height = 0;
+        for (int c = 0; c < m_columns; ++c)
+            height = std::max(height, cells[c]->layout(std::max(1.0, m_columnWidths[c] - padX)));
+        return height + padY;
+    }
+
+    void paintRow(QPainter& painter, const ElementPtr* cells, double x, double y, double height,
+                  VAlign valign) const {
+        const double padY = m_style.cellPadding.top() + m_style.cellPadding.bottom();
+        for (int c = 0; c < m_columns; ++c) {
+            const Element& cell = *cells[c];
+            const double offset = valign == VAlign::center ? (height - padY - cell.height()) / 2 : 0;
+            cell.paint(painter, x + m_style.cellPadding.left(), y + m_style.cellPadding.top() + offset);
+            x += m_columnWidths[c];
+        }
+    }
+
+    void paintGrid(QPainter& painter, double x, const QList<double>& rowLines) const {
+        if (m_style.borderWidth <= 0) return;
+        painter.save();
+        QPen pen(m_style.borderColor, m_style.borderWidth);
+        pen.setCapStyle(Qt::SquareCap);
+        painter.setPen(pen);
+        const double bottom = rowLines.last();
+        const double top = rowLines.first();
+        for (double y : rowLines)
+            painter.drawLine(QLineF(x, y, x + m_width, y));
+        double left = x;
+        painter.drawLine(QLineF(left, top, left, bottom));
+        for (double w : m_columnWidths) {
+            left += w;
+            painter.drawLine(QLineF(left, top, left, bottom));
+        }
+        painter.restore();
+    }
+
+    TableStyle m_style;
+    int m_columns;
+    QList<ElementPtr> m_header;
+    QList<ElementPtr> m_body; // row after row
+    QList<double> m_columnWidths;
+    QList<double> m_rowHeights;
+    double m_headerHeight = 0;
+    double m_width = 0;
+};
+
+class FixedWidthElement : public Element {
+public:
+    FixedWidthElement(ElementPtr child, double width, Align align)
+        : m_child(std::move(child))
+        , m_fixed(width)
+        , m_align(align) {}
+    double layout(double width) override {
+        m_outer = width;
+        m_inner = std::min(m_fixed, width);
+        m_height = m_child->layout(m_inner);
+        return m_height;
+    }
+    double naturalWidth() const override { return m_fixed; }
+    void paint(QPainter& painter, double x, double y) const override {
+        double left = x;
+        if (m_align == Align::center) left += (m_outer - m_inner) / 2;
+        if (m_align == Align::right) left += m_outer - m_inner;
+        m_child->paint(painter, left, y);
+    }
+
+private:
+    ElementPtr m_child;
+    double m_fixed;
+    Align m_align;
+    double m_outer = 0;
+    double m_inner = 0;
+};
+
+} // namespace
+
+std::shared_ptr<SplittableElement> table(const QStringList& header, const QList<QStringList>& rows,
+                                         const TableStyle& style) {
+    return std::make_shared<TableElement>(header, rows, style);
+}
+
+ElementPtr fixedWidth(ElementPtr child, double width, Align align) {
+    return std::make_shared<FixedWidthElement>(std::move(child), width, align);
+}
+
+ElementPtr summaryBox(const QList<SummaryItem>& items, const SummaryBoxStyle& style) {
+    QList<ElementPtr> lines;
+    for (const SummaryItem& item : items) {
+        switch (item.kind) {
+        case SummaryItem::Kind::line:
+            lines << row({{text(item.label, item.labelStyle), true},
+                          {text(item.value, item.valueStyle, Align::right), false}},
+                         8);
+            break;
+        case SummaryItem::Kind::divider:
+            lines << gap((style.dividerHeight - 1) / 2) << divider(1, style.dividerColor)
+                  << gap((style.dividerHeight - 1) / 2);
+            break;
+        case SummaryItem::Kind::space:
+            lines << gap(item.space);
+            break;
+        }
+    }
+    BoxStyle box;
+    box.borderWidth = 1;
+    box.borderColor = style.borderColor;
+    box.radius = style.radius;
+    box.padding = QMarginsF(style.padding, style.padding, style.padding, style.padding);
+    return fixedWidth(pdf::box(box, column(lines)), style.width, Align::right);
+}
+
+QList<ElementPtr> reportHeading(const QString& title, const QString& subtitle) {
+    return {text(title, TextStyle{18, true}), gap(4),
+            text(subtitle, TextStyle{10, false, QColor(97, 97, 97)})};
+}
+
+QString safePdfText(QString text) {
+    text.replace(u"\u20A6"_s, u"NGN "_s);
+    text.replace(u"\u20AC"_s, u"EUR "_s);
+    text.replace(u"\u00A3"_s, u"GBP "_s);
+    text.replace(u"\u00A5"_s, u"JPY "_s);
+    return text;
+}
+
+PagedDocument::PagedDocument(PageOrientation orientation, QMarginsF margins, QList<ElementPtr> elements,
+                             QString title)
+    : m_pageSize(orientation == PageOrientation::landscape ? QSizeF(kA4Long, kA4Short)
+                                                           : QSizeF(kA4Short, kA4Long))
+    , m_margins(margins)
+    , m_elements(std::move(elements))
+    , m_title(std::move(title))
+    , m_orientation(orientation) {
+    const double width = std::max(1.0, m_pageSize.width() - margins.left() - margins.right());
+    const double top = margins.top();
+    const double bottom = m_pageSize.height() - margins.bottom();
+    m_pages.emplaceBack();
+    double y = top;
+    const auto newPage = [&] {
+        m_pages.emplaceBack();
+        y = top;
+    };
+    for (const ElementPtr& element : m_elements) {
+        const double height = element->layout(width);
+        auto* splittable = dynamic_cast<SplittableElement*>(element.get());
+        if (!splittable) {
+            if (y + height > bottom && y > top) newPage();
+            m_pages.last().append({element.get(), y});
+            y += height;
+            continue;
+        }
+        const int count = splittable->pieceCount();
+        const double head = splittable->repeatedHeight();
+        int next = 0;
+        do {
+            if (next < count && y + head + splittable->pieceHeight(next) > bottom && y > top) newPage();
+            // At least one row on each page, so a row taller than a page still moves on.
+            int end = next;
+            double used = head;
+            while (end < count && (end == next || y + used + splittable->pieceHeight(end) <= bottom)) {
+                used += splittable->pieceHeight(end);
+                ++end;
+            }
+            m_pages.last().append({element.get(), y, next, end});
+            y += used;
+            next = end;
+            if (next < count) newPage();
+        } while (next < count);
+    }
+}
+
+QByteArray PagedDocument::toPdf() const {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(720);
+        writer.setCreator(u"Quorvane"_s);
+        if (!m_title.isEmpty()) writer.setTitle(m_title);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4),
+                                         m_orientation == PageOrientation::landscape ? QPageLayout::Landscape
+                                                                                     : QPageLayout::Portrait,
+                                         QMarginsF(0, 0, 0, 0), QPageLayout::Point));
+        QPainter painter(&writer);
+        const double scale = writer.logicalDpiX() / 72.0;
+        painter.scale(scale, scale);
+        painter.setRenderHint(QPainter::Antialiasing);
+        for (qsizetype p = 0; p < m_pages.size(); ++p) {
+            if (p > 0) writer.newPage();
+            for (const Placement& placed : m_pages[p]) {
+                if (placed.first < 0)
+                    placed.element->paint(painter, m_margins.left(), placed.y);
+                else
+                    static_cast<const SplittableElement*>(placed.element)
+                        ->paintPieces(painter, m_margins.left(), placed.y, placed.first, placed.last);
+            }
+        }
+    }
+    return bytes;
+}
+
+} // namespace quorvane::pdf
