@@ -4,6 +4,8 @@
 #include "core/widgets/app_segmented_control.h"
 #include "core/widgets/app_switch_row.h"
 #include "core/widgets/app_text_field.h"
+#include "core/widgets/app_title_bar.h"
+#include "core/widgets/app_icon_button.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -77,6 +79,27 @@ TEST(AppTextField, DigitsStartAtTheRightInRightToLeft) {
     field->grab(); // the line edit places its text when it paints
     const QRect cursor = field->lineEdit()->inputMethodQuery(Qt::ImCursorRectangle).toRect();
     EXPECT_GT(cursor.x(), field->lineEdit()->width() / 2);
+}
+
+TEST(AppTitleBar, BackNamedInThePageLanguageAndTitleAtTheLineStart) {
+    QWidget page;
+    page.setLocale(QLocale(QLocale::German));
+    page.setLayoutDirection(Qt::RightToLeft);
+    auto* bar = new AppTitleBar(QStringLiteral("stock"), AppTitleBar::Back::shown, &page);
+    bar->setTitle(QStringLiteral("POS <b>"));
+    QSignalSpy back(bar, &AppTitleBar::backRequested);
+    auto* arrow = page.findChild<AppIconButton*>(QStringLiteral("stockBack"));
+    ASSERT_NE(arrow, nullptr);
+    EXPECT_EQ(arrow->toolTip(), QStringLiteral("Zurück"));
+    arrow->click();
+    EXPECT_EQ(back.count(), 1);
+    // A Latin title still starts at the right of a right-to-left page, and stays plain text.
+    const QLabel* title = page.findChild<QLabel*>(QStringLiteral("stockTitle"));
+    EXPECT_TRUE(title->alignment() & Qt::AlignRight);
+    EXPECT_EQ(title->textFormat(), Qt::PlainText);
+
+    AppTitleBar plain(QStringLiteral("kitchen"), AppTitleBar::Back::none);
+    EXPECT_EQ(plain.backButton(), nullptr);
 }
 
 TEST(AppSegmentedControl, ClickAndArrowsChooseMirroredInRightToLeft) {

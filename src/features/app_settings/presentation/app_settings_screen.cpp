@@ -11,11 +11,11 @@
 #include "core/widgets/app_combo_box.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_field_frame.h"
-#include "core/widgets/app_icon_button.h"
 #include "core/widgets/app_icons.h"
 #include "core/widgets/app_scrolling_page.h"
 #include "core/widgets/app_segmented_control.h"
 #include "core/widgets/app_switch_row.h"
+#include "core/widgets/app_title_bar.h"
 #include "core/widgets/widget_style.h"
 #include "features/app_settings/data/device_wipe.h"
 #include "l10n/widget_texts.h"
@@ -85,18 +85,9 @@ void AppSettingsScreen::build(bool openWipeDialog) {
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
 
-    auto* bar = new QWidget(this);
-    bar->setFixedHeight(64);
-    auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(AppSpacing::sm, 0, AppSpacing::lg, 0);
-    m_back = new AppIconButton(AppIconKind::arrowBack, bar);
-    m_back->setObjectName(QStringLiteral("appSettingsBack"));
-    connect(m_back, &QAbstractButton::clicked, this, &AppSettingsScreen::closeRequested);
-    barRow->addWidget(m_back);
-    m_title = new QLabel(bar);
-    m_title->setObjectName(QStringLiteral("appSettingsTitle"));
-    barRow->addWidget(m_title, 1);
-    page->addWidget(bar);
+    m_titleBar = new AppTitleBar(QStringLiteral("appSettings"), AppTitleBar::Back::shown, this);
+    connect(m_titleBar, &AppTitleBar::backRequested, this, &AppSettingsScreen::closeRequested);
+    page->addWidget(m_titleBar);
 
     auto* wide = new QWidget(this);
     wide->setMaximumWidth(kMaxWideWidth);
@@ -350,7 +341,7 @@ void AppSettingsScreen::retranslate() {
     const AppLocalizations texts = textsFor(this);
     const AppConfig& config = m_deps.config;
     m_controller->setTexts(texts);
-    m_title->setText(texts.appSettings());
+    m_titleBar->setTitle(texts.appSettings());
     m_headerTitle->setText(texts.appSettings());
     m_headerText->setText(texts.preferences());
     const QString titles[] = {texts.preferences(), texts.soundsAndHaptics(), texts.display(),
@@ -384,7 +375,6 @@ void AppSettingsScreen::retranslate() {
 
 void AppSettingsScreen::restyle() {
     const AppThemeData& theme = appTheme();
-    styleLabel(m_title, theme.text(AppTextStyle::titleLarge), theme.colors.onSurface);
     styleLabel(m_headerTitle, theme.text(AppTextStyle::titleLarge), theme.colors.onSurface);
     styleLabel(m_headerText, theme.text(AppTextStyle::bodyMedium), theme.colors.onSurfaceVariant);
     AppTextStyleSpec bold = theme.text(AppTextStyle::titleMedium);

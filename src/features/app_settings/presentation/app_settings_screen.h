@@ -11,7 +11,7 @@ class AppButton;
 class AppCard;
 class AppComboBox;
 class AppFieldFrame;
-class AppIconButton;
+class AppTitleBar;
 class AppScope;
 class AppSegmentedControl;
 class AppSwitchRow;
@@ -53,8 +53,7 @@ private:
 
     AppSettingsController::Dependencies m_deps;
     AppSettingsController* m_controller = nullptr;
-    QLabel* m_title = nullptr;
-    AppIconButton* m_back = nullptr;
+    AppTitleBar* m_titleBar = nullptr;
     AppCard* m_headerCard = nullptr;
     QLabel* m_headerTitle = nullptr;
     QLabel* m_headerText = nullptr;

@@ -1,8 +1,8 @@
 #include "features/app_settings/presentation/privacy_policy_screen.h"
 
-#include "core/widgets/app_icon_button.h"
 #include "core/widgets/app_icons.h"
 #include "core/widgets/app_scrolling_page.h"
+#include "core/widgets/app_title_bar.h"
 #include "core/widgets/widget_style.h"
 #include "l10n/widget_texts.h"
 
@@ -280,18 +280,9 @@ PrivacyPolicyScreen::PrivacyPolicyScreen(QWidget* parent, const QString& asset)
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
 
-    auto* bar = new QWidget(this);
-    bar->setFixedHeight(64);
-    auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(AppSpacing::sm, 0, AppSpacing::lg, 0);
-    m_back = new AppIconButton(AppIconKind::arrowBack, bar);
-    m_back->setObjectName(QStringLiteral("privacyPolicyBack"));
-    connect(m_back, &QAbstractButton::clicked, this, &PrivacyPolicyScreen::closeRequested);
-    barRow->addWidget(m_back);
-    m_title = new QLabel(bar);
-    m_title->setObjectName(QStringLiteral("privacyPolicyTitle"));
-    barRow->addWidget(m_title, 1);
-    page->addWidget(bar);
+    m_titleBar = new AppTitleBar(QStringLiteral("privacyPolicy"), AppTitleBar::Back::shown, this);
+    connect(m_titleBar, &AppTitleBar::backRequested, this, &PrivacyPolicyScreen::closeRequested);
+    page->addWidget(m_titleBar);
 
     auto* body = new QWidget(this);
     m_stack = new QStackedLayout(body);
@@ -364,13 +355,12 @@ void PrivacyPolicyScreen::rebuildBlocks() {
 
 void PrivacyPolicyScreen::retranslate() {
     const AppLocalizations texts = textsFor(this);
-    m_title->setText(texts.privacyPolicyLink());
+    m_titleBar->setTitle(texts.privacyPolicyLink());
     m_error->setText(texts.unableToLoadPrivacyPolicy());
 }
 
 void PrivacyPolicyScreen::restyle() {
     const AppThemeData& theme = appTheme();
-    styleLabel(m_title, theme.text(AppTextStyle::titleLarge), theme.colors.onSurface);
     styleLabel(m_error, theme.text(AppTextStyle::bodyLarge), theme.colors.onSurfaceVariant);
     // Block colours are taken when built.
     rebuildBlocks();

@@ -9,7 +9,7 @@ class QVBoxLayout;
 
 namespace quorvane {
 
-class AppIconButton;
+class AppTitleBar;
 
 // The privacy policy shipped with the program, drawn from its own mark-up.
 class PrivacyPolicyScreen : public AppScreen {
@@ -40,8 +40,7 @@ private:
     QString m_asset;
     QList<PolicyBlock> m_blocks;
     bool m_failed = false;
-    QLabel* m_title = nullptr;
-    AppIconButton* m_back = nullptr;
+    AppTitleBar* m_titleBar = nullptr;
     QStackedLayout* m_stack = nullptr;
     QWidget* m_loading = nullptr;
     QWidget* m_content = nullptr;

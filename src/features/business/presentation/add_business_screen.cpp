@@ -9,11 +9,11 @@
 #include "core/widgets/app_card.h"
 #include "core/widgets/app_combo_box.h"
 #include "core/widgets/app_field_frame.h"
-#include "core/widgets/app_icon_button.h"
 #include "core/widgets/app_scrolling_page.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/app_switch_row.h"
 #include "core/widgets/app_text_field.h"
+#include "core/widgets/app_title_bar.h"
 #include "core/widgets/widget_style.h"
 #include "features/business/business_providers.h"
 #include "features/business/domain/currency_codes.h"
@@ -42,20 +42,9 @@ AddBusinessScreen::AddBusinessScreen(AppScope& scope, QWidget* parent)
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
 
-    auto* bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("addBusinessTitleBar"));
-    bar->setFixedHeight(64);
-    auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(AppSpacing::sm, 0, AppSpacing::lg, 0);
-    barRow->setSpacing(AppSpacing::sm);
-    m_back = new AppIconButton(AppIconKind::arrowBack, bar);
-    m_back->setObjectName(QStringLiteral("addBusinessBack"));
-    connect(m_back, &QAbstractButton::clicked, this, &AddBusinessScreen::closeRequested);
-    barRow->addWidget(m_back);
-    m_title = new QLabel(bar);
-    m_title->setObjectName(QStringLiteral("addBusinessTitle"));
-    barRow->addWidget(m_title, 1);
-    page->addWidget(bar);
+    m_titleBar = new AppTitleBar(QStringLiteral("addBusiness"), AppTitleBar::Back::shown, this);
+    connect(m_titleBar, &AppTitleBar::backRequested, this, &AddBusinessScreen::closeRequested);
+    page->addWidget(m_titleBar);
 
     m_column = new QWidget;
     auto* form = new QVBoxLayout(m_column);
@@ -154,8 +143,7 @@ void AddBusinessScreen::buildBlockSaleRow() {
 
 void AddBusinessScreen::retranslate() {
     const AppLocalizations texts = textsFor(this);
-    m_back->setLabel(texts.back());
-    m_title->setText(texts.newBusiness());
+    m_titleBar->setTitle(texts.newBusiness());
     m_description->setText(texts.addAnotherStoreDescription());
     m_name->setLabel(texts.businessName());
     m_name->setHint(texts.businessNameExample());
@@ -168,7 +156,6 @@ void AddBusinessScreen::retranslate() {
 
 void AddBusinessScreen::restyle() {
     const AppThemeData& theme = appTheme();
-    styleLabel(m_title, theme.text(AppTextStyle::titleLarge), theme.colors.onSurface);
     styleLabel(m_description, theme.text(AppTextStyle::bodyMedium), theme.colors.onSurfaceVariant);
     m_address->setFont(theme.text(AppTextStyle::bodyLarge).font());
     update();

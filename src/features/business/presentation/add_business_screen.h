@@ -12,7 +12,7 @@ class AddBusinessController;
 class AppButton;
 class AppComboBox;
 class AppFieldFrame;
-class AppIconButton;
+class AppTitleBar;
 class AppScope;
 class AppScrollingPage;
 class AppSwitchRow;
@@ -40,8 +40,7 @@ private:
     void redraw();
 
     AddBusinessController* m_controller;
-    AppIconButton* m_back;
-    QLabel* m_title;
+    AppTitleBar* m_titleBar;
     QLabel* m_description;
     AppTextField* m_name;
     AppFieldFrame* m_currencyFrame;

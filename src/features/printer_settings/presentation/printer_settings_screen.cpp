@@ -8,11 +8,11 @@
 #include "core/widgets/app_card.h"
 #include "core/widgets/app_combo_box.h"
 #include "core/widgets/app_field_frame.h"
-#include "core/widgets/app_icon_button.h"
 #include "core/widgets/app_icons.h"
 #include "core/widgets/app_scrolling_page.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/app_text_field.h"
+#include "core/widgets/app_title_bar.h"
 #include "core/widgets/widget_style.h"
 #include "features/business/business_providers.h"
 #include "features/printer_settings/presentation/receipt_template_picker.h"
@@ -93,19 +93,9 @@ void PrinterSettingsScreen::build() {
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
 
-    auto* bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("printerSettingsTitleBar"));
-    bar->setFixedHeight(64);
-    auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(AppSpacing::sm, 0, AppSpacing::lg, 0);
-    m_back = new AppIconButton(AppIconKind::arrowBack, bar);
-    m_back->setObjectName(QStringLiteral("printerSettingsBack"));
-    connect(m_back, &QAbstractButton::clicked, this, &PrinterSettingsScreen::closeRequested);
-    barRow->addWidget(m_back);
-    m_title = new QLabel(bar);
-    m_title->setObjectName(QStringLiteral("printerSettingsTitle"));
-    barRow->addWidget(m_title, 1);
-    page->addWidget(bar);
+    m_titleBar = new AppTitleBar(QStringLiteral("printerSettings"), AppTitleBar::Back::shown, this);
+    connect(m_titleBar, &AppTitleBar::backRequested, this, &PrinterSettingsScreen::closeRequested);
+    page->addWidget(m_titleBar);
 
     auto* body = new QWidget(this);
     m_stack = new QStackedLayout(body);
@@ -332,7 +322,7 @@ void PrinterSettingsScreen::resizeEvent(QResizeEvent* event) {
 void PrinterSettingsScreen::retranslate() {
     const AppLocalizations texts = textsFor(this);
     m_controller->setTexts(texts);
-    m_title->setText(texts.printerSettings());
+    m_titleBar->setTitle(texts.printerSettings());
     m_sideTitle->setText(texts.printerSetup());
     m_sideText->setText(texts.configureNetworkBluetoothOrUsbReceiptPrinterAndSave());
     m_intro->setText(texts.configureYourReceiptPrinterChangesAreNotAppliedUntil());
@@ -349,7 +339,6 @@ void PrinterSettingsScreen::retranslate() {
 
 void PrinterSettingsScreen::restyle() {
     const AppThemeData& theme = appTheme();
-    styleLabel(m_title, theme.text(AppTextStyle::titleLarge), theme.colors.onSurface);
     styleLabel(m_sideTitle, theme.text(AppTextStyle::titleMedium), theme.colors.onSurface);
     styleLabel(m_sideText, theme.text(AppTextStyle::bodyMedium), theme.colors.onSurfaceVariant);
     styleLabel(m_intro, theme.text(AppTextStyle::bodyMedium), theme.colors.onSurfaceVariant);

@@ -15,7 +15,7 @@ class AppButton;
 class AppCard;
 class AppComboBox;
 class AppFieldFrame;
-class AppIconButton;
+class AppTitleBar;
 class AppScope;
 class AppTextField;
 class ReceiptTemplatePicker;
@@ -58,8 +58,7 @@ private:
     QStackedLayout* m_stack = nullptr;
     QWidget* m_loadingPage = nullptr;
     QWidget* m_formPage = nullptr;
-    QLabel* m_title = nullptr;
-    AppIconButton* m_back = nullptr;
+    AppTitleBar* m_titleBar = nullptr;
     AppCard* m_sideCard = nullptr;
     QLabel* m_sideTitle = nullptr;
     QLabel* m_sideText = nullptr;

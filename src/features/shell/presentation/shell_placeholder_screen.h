@@ -4,11 +4,8 @@
 
 #include <functional>
 
-class QLabel;
-
 namespace quorvane {
 
-class AppIconButton;
 class ShellSession;
 
 // A page with a title bar (title, account menu, optional back button) and an
@@ -20,14 +17,8 @@ public:
                            QWidget* parent = nullptr);
     QString title() const { return m_title; }
 
-protected:
-    void retranslate() override;
-    void restyle() override;
-
 private:
     QString m_title;
-    QLabel* m_heading;
-    AppIconButton* m_back = nullptr;
 };
 
 } // namespace quorvane
