@@ -184,9 +184,11 @@ public:
     };
     void shareFile(const QByteArray& bytes, const QString& fileName, const QString& mimeType,
                    const QString& subject, const QRectF& anchor, QWidget*) override {
+        if (failure) std::rethrow_exception(failure);
         shared << Shared{bytes, fileName, mimeType, subject, anchor};
     }
     QList<Shared> shared;
+    std::exception_ptr failure; // thrown by every share while set
 };
 
 } // namespace quorvane::test
