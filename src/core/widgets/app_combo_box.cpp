@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QWheelEvent>
 
 namespace quorvane {
 
@@ -88,6 +89,12 @@ void AppComboBox::paintEvent(QPaintEvent*) {
     paintAppIcon(p, chevron, AppIconKind::chevron,
                  isEnabled() ? c.onSurfaceVariant : withOpacity(c.onSurface, 0.38));
     p.restore();
+}
+
+// The wheel scrolls the page the box sits on: turning it over a box must not
+// change a language or a category on the way past.
+void AppComboBox::wheelEvent(QWheelEvent* event) {
+    event->ignore();
 }
 
 void AppComboBox::changeEvent(QEvent* event) {

@@ -1,19 +1,22 @@
 #include "core/widgets/app_bottom_sheet.h"
+#include "core/widgets/app_combo_box.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/app_icon_button.h"
 #include "core/widgets/app_navigation.h"
 #include "core/widgets/app_segmented_control.h"
 #include "core/widgets/app_switch_row.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/app_title_bar.h"
-#include "core/widgets/app_icon_button.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -100,6 +103,24 @@ TEST(AppTitleBar, BackNamedInThePageLanguageAndTitleAtTheLineStart) {
 
     AppTitleBar plain(QStringLiteral("kitchen"), AppTitleBar::Back::none);
     EXPECT_EQ(plain.backButton(), nullptr);
+}
+
+TEST(AppComboBox, TheWheelIsLeftToThePageInsteadOfChangingTheChoice) {
+    QScrollArea page;
+    auto* content = new QWidget;
+    content->setFixedSize(300, 2000);
+    auto* box = new AppComboBox(content);
+    box->addItems({QStringLiteral("Arabic"), QStringLiteral("English"), QStringLiteral("French")});
+    box->setGeometry(10, 10, 200, AppComboBox::kHeight);
+    page.setWidget(content);
+    page.resize(320, 400);
+    page.show();
+    const QPointF at(50, 20);
+    QWheelEvent wheel(at, box->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(box, &wheel);
+    EXPECT_EQ(box->currentIndex(), 0);
+    EXPECT_FALSE(wheel.isAccepted()); // so it travels on to the scroll area
 }
 
 TEST(AppSegmentedControl, ClickAndArrowsChooseMirroredInRightToLeft) {
