@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace quorvane {
@@ -32,6 +33,12 @@ AppDialog::AppDialog(const QString& title, QWidget* parent)
 }
 
 void AppDialog::setContent(QWidget* content) {
+    // A scrolling body shows the dialog's surface, not the window colour a
+    // scroll area fills its view and its widget with.
+    if (auto* scroll = qobject_cast<QScrollArea*>(content)) {
+        scroll->viewport()->setAutoFillBackground(false);
+        if (scroll->widget()) scroll->widget()->setAutoFillBackground(false);
+    }
     m_body->addWidget(content);
 }
 

@@ -196,6 +196,20 @@ TEST(AppBottomSheet, ScrimClickAndEscapeClose) {
     EXPECT_TRUE(!sheet || !sheet->isVisible());
 }
 
+TEST(AppDialog, AScrollingBodyShowsTheDialogSurface) {
+    AppDialog dialog(QStringLiteral("Erase all local data?"));
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(new QLabel(QStringLiteral("x")));
+    scroll->setFixedSize(360, 120);
+    dialog.setContent(scroll);
+    dialog.show();
+    const QImage image = dialog.grab().toImage();
+    const QPoint inBody = scroll->mapTo(&dialog, QPoint(300, 100));
+    const QPoint besideBody = scroll->mapTo(&dialog, QPoint(300, -4));
+    EXPECT_EQ(image.pixel(inBody), image.pixel(besideBody));
+}
+
 TEST(AppDialog, ActionsCloseWithTheirResult) {
     AppDialog dialog(QStringLiteral("Delete product?"));
     dialog.setContent(new QLabel(QStringLiteral("This cannot be undone.")));
