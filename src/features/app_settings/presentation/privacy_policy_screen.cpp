@@ -339,6 +339,9 @@ void PrivacyPolicyScreen::rebuildBlocks() {
     }
     auto* column = new QWidget;
     column->setObjectName(QStringLiteral("privacyPolicyColumn"));
+    // The bundled policy is written in English: its bullets and heading marks
+    // stay beside its left-aligned lines on a right-to-left page too.
+    column->setLayoutDirection(Qt::LeftToRight);
     m_column = new QVBoxLayout(column);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
