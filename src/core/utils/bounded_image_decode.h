@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+
+#include <optional>
+
+namespace quorvane {
+
+// Pictures come from the user's disk and from other terminals through the
+// server, so a decode may not take more than this much memory: a file that
+// claims huge dimensions is treated as one that does not decode.
+inline constexpr int kImageDecodeAllocationLimitMb = 192;
+
+// The decoded image, or none when the bytes are no image or would need more
+// memory than the limit.
+std::optional<QImage> decodeImageBounded(const QByteArray& bytes);
+
+// The dimensions from the image's header alone; none when the header does
+// not read.
+std::optional<QSize> imageHeaderSize(const QByteArray& bytes);
+
+// Encodes as "PNG" or as "JPEG" of the given quality.
+QByteArray encodeImage(const QImage& image, const char* format, int quality = -1);
+
+} // namespace quorvane
