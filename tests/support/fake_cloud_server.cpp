@@ -1,5 +1,7 @@
 #include "support/fake_cloud_server.h"
 
+#include <QCryptographicHash>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -135,6 +137,12 @@ void FakeCloudServer::readFrom(QTcpSocket* socket) {
 }
 
 void FakeCloudServer::answer(QTcpSocket* socket, const Request& request) {
+    if (m_mode == Mode::store && m_drops.contains(request.path)) {
+        // As a server that goes down mid-request: the work done or not, no answer.
+        if (m_drops.value(request.path)) fromStore(request);
+        socket->abort();
+        return;
+    }
     Answer next = !m_queued.isEmpty()     ? m_queued.takeFirst()
                   : m_mode == Mode::store ? fromStore(request)
                                           : m_default;
@@ -151,7 +159,11 @@ void FakeCloudServer::answer(QTcpSocket* socket, const Request& request) {
 void FakeCloudServer::write(QTcpSocket* socket, const Answer& answer) {
     QByteArray head =
         "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reasonFor(answer.status) + "\r\n";
-    head += "Content-Type: application/json; charset=utf-8\r\n";
+    if (answer.drop) {
+        socket->abort();
+        return;
+    }
+    head += "Content-Type: " + answer.contentType + "\r\n";
     head += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
     head += "Connection: close\r\n";
     for (const auto& [name, value] : answer.headers)
@@ -172,6 +184,8 @@ FakeCloudServer::Answer FakeCloudServer::fromStore(const Request& request) {
     const QString& path = request.path;
     if (path == QLatin1String("/store_config.php")) return json(200, {{"ok", true}});
     if (path == QLatin1String("/sync_push.php")) return push(request);
+    if (path == QLatin1String("/upload_asset.php")) return uploadAsset(request);
+    if (path == QLatin1String("/download_asset.php")) return downloadAsset(request);
     if (path == QLatin1String("/sync_pull.php")) return pull(request);
     if (path == QLatin1String("/sync_policy_status.php")) return policyStatus(request);
     if (path == QLatin1String("/set_sync_policy.php")) return setPolicy(request);
@@ -193,6 +207,7 @@ FakeCloudServer::Answer FakeCloudServer::push(const Request& request) {
     StoredBusiness& store = m_stores[code];
     const QString device = body.value("device_id").toString();
     const QJsonArray records = body.value("records").toArray();
+    QJsonObject applied;
     for (const QJsonValue& value : records) {
         const QJsonObject record = value.toObject();
         const QString table = record.value("table").toString();
@@ -207,9 +222,102 @@ FakeCloudServer::Answer FakeCloudServer::push(const Request& request) {
             if (table == QLatin1String("businesses")) store.businessId = rowId;
         }
         store.changes << Change{++m_lastCursor, table, rowId, op, payload, device};
+        QJsonArray ids = applied.value(table).toArray();
+        ids.append(rowId);
+        applied.insert(table, ids);
     }
     if (!records.isEmpty()) announceChanges(code, device);
-    return json(200, {{"ok", true}, {"accepted", records.size()}, {"server_cursor", m_lastCursor}});
+    return json(
+        200,
+        {{"ok", true}, {"accepted", records.size()}, {"applied", applied}, {"server_cursor", m_lastCursor}});
+}
+
+namespace {
+// A multipart/form-data body split at its boundary; nothing when it does not parse.
+std::optional<QList<FakeCloudServer::FormPart>> formParts(const QByteArray& contentType,
+                                                          const QByteArray& body) {
+    const qsizetype at = contentType.indexOf("boundary=");
+    if (!contentType.startsWith("multipart/form-data") || at < 0) return std::nullopt;
+    const QByteArray delimiter = "--" + contentType.mid(at + 9).trimmed();
+    QList<FakeCloudServer::FormPart> parts;
+    qsizetype pos = body.indexOf(delimiter);
+    if (pos != 0) return std::nullopt;
+    for (;;) {
+        pos += delimiter.size();
+        if (body.mid(pos, 2) == "--") return parts;
+        if (body.mid(pos, 2) != "\r\n") return std::nullopt;
+        pos += 2;
+        const qsizetype headEnd = body.indexOf("\r\n\r\n", pos);
+        const qsizetype next = body.indexOf("\r\n" + delimiter, pos);
+        if (headEnd < 0 || next < 0 || headEnd > next) return std::nullopt;
+        FakeCloudServer::FormPart part;
+        for (const QByteArray& line : body.mid(pos, headEnd - pos).split('\n')) {
+            const QByteArray header = line.trimmed();
+            if (header.toLower().startsWith("content-type:")) part.contentType = header.mid(13).trimmed();
+            if (!header.toLower().startsWith("content-disposition:")) continue;
+            for (const QByteArray& param : header.mid(20).split(';')) {
+                const QByteArray p = param.trimmed();
+                const auto quoted = [&](const char* key) -> std::optional<QString> {
+                    const QByteArray prefix = QByteArray(key) + "=\"";
+                    if (!p.startsWith(prefix) || !p.endsWith('"')) return std::nullopt;
+                    return QString::fromUtf8(p.mid(prefix.size(), p.size() - prefix.size() - 1));
+                };
+                if (auto name = quoted("name")) part.name = *name;
+                if (auto file = quoted("filename")) part.fileName = *file;
+            }
+        }
+        part.body = body.mid(headEnd + 4, next - headEnd - 4);
+        parts << part;
+        pos = next + 2;
+    }
+}
+} // namespace
+
+FakeCloudServer::Answer FakeCloudServer::uploadAsset(const Request& request) {
+    const QString code = QString::fromUtf8(request.header("X-Quorvane-Sync-Code"));
+    const auto parts = formParts(request.header("Content-Type"), request.body);
+    if (!parts) return failure(400, "not a multipart form");
+    StoredAsset asset{.parts = *parts};
+    QHash<QString, QString> fields;
+    for (const FormPart& part : *parts) {
+        if (part.name == QLatin1String("file")) {
+            asset.bytes = part.body;
+        } else {
+            fields.insert(part.name, QString::fromUtf8(part.body));
+        }
+    }
+    if (code.isEmpty() || fields.value("sync_code") != code) return failure(400, "sync code mismatch");
+    if (asset.bytes.isEmpty()) return failure(400, "no file");
+    asset.table = fields.value("table");
+    asset.rowId = fields.value("row_id");
+    asset.column = fields.value("column");
+    asset.fileName = fields.value("filename");
+    const QString key = QStringLiteral("a%1/%2").arg(++m_lastAsset).arg(asset.fileName);
+    m_stores[code].assets.insert(key, asset);
+    return json(200, {{"ok", true}, {"asset_key", key}});
+}
+
+FakeCloudServer::Answer FakeCloudServer::downloadAsset(const Request& request) {
+    const QString code = QString::fromUtf8(request.header("X-Quorvane-Sync-Code"));
+    const StoredBusiness* store = business(code);
+    const QString key = request.query.queryItemValue("asset_key", QUrl::FullyDecoded);
+    if (!store || !store->assets.contains(key)) return failure(404, "unknown asset");
+    const StoredAsset& asset = store->assets[key];
+    const QString suffix = QFileInfo(asset.fileName).suffix();
+    Answer answer{.status = 200, .body = asset.bytes, .contentType = "application/octet-stream"};
+    answer.headers << qMakePair(QByteArray("x-asset-ext"), suffix.toUtf8());
+    answer.headers << qMakePair(QByteArray("x-content-hash"),
+                                QCryptographicHash::hash(asset.bytes, QCryptographicHash::Sha256).toHex());
+    return answer;
+}
+
+const FakeCloudServer::StoredAsset* FakeCloudServer::asset(const QString& marker) const {
+    const QString key = marker.mid(marker.indexOf(':') + 1).trimmed();
+    for (const StoredBusiness& store : m_stores) {
+        const auto it = store.assets.constFind(key);
+        if (it != store.assets.cend()) return &*it;
+    }
+    return nullptr;
 }
 
 FakeCloudServer::Answer FakeCloudServer::pull(const Request& request) {

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 class QTcpSocket;
 class QWebSocket;
@@ -42,6 +43,9 @@ public:
         bool cut = false;
         // Extra headers such as "Location".
         QList<QPair<QByteArray, QByteArray>> headers{};
+        QByteArray contentType = "application/json; charset=utf-8";
+        // Close the connection without any answer.
+        bool drop = false;
     };
 
     struct Request {
@@ -65,8 +69,24 @@ public:
         QJsonObject payload;
         QString originDevice;
     };
+    // One part of a multipart form, as the server parsed it.
+    struct FormPart {
+        QString name;
+        std::optional<QString> fileName;
+        QByteArray contentType;
+        QByteArray body;
+    };
+    struct StoredAsset {
+        QList<FormPart> parts{}; // in the order sent
+        QString table{};
+        QString rowId{};
+        QString column{};
+        QString fileName{};
+        QByteArray bytes{};
+    };
     struct StoredBusiness {
         QString businessId;
+        QHash<QString, StoredAsset> assets;              // by asset key
         QMap<QPair<QString, QString>, QJsonObject> rows; // by (table, row id)
         QList<Change> changes;
         qint64 authEpoch = 0;
@@ -83,11 +103,17 @@ public:
     QString baseUrl() const;
     quint16 port() const { return m_server.serverPort(); }
 
+    void setMode(Mode mode) { m_mode = mode; }
+
     // Scripted mode.
     void queue(Answer answer) { m_queued << std::move(answer); }
     void setDefaultAnswer(Answer answer) { m_default = std::move(answer); }
     // Accept connections and never answer.
     void setSilent(bool silent) { m_silent = silent; }
+    // Store mode: requests to `path` lose their connection without an answer,
+    // after the server did its work or before, until restored.
+    void loseAnswers(const QString& path, bool afterStoring) { m_drops.insert(path, afterStoring); }
+    void restoreAnswers(const QString& path) { m_drops.remove(path); }
 
     const QList<Request>& requests() const { return m_requests; }
     QStringList requestedPaths() const;
@@ -97,6 +123,8 @@ public:
     // Store mode.
     const StoredBusiness* business(const QString& syncCode) const;
     StoredBusiness& businessFor(const QString& syncCode) { return m_stores[syncCode]; }
+    // The asset a marker ("sync_asset:" and the key) names, in any business.
+    const StoredAsset* asset(const QString& marker) const;
     // Sockets that passed their token check.
     int authenticatedSockets() const { return int(m_authenticated.size()); }
 
@@ -110,6 +138,8 @@ private:
     void write(QTcpSocket* socket, const Answer& answer);
     Answer fromStore(const Request& request);
     Answer push(const Request& request);
+    Answer uploadAsset(const Request& request);
+    Answer downloadAsset(const Request& request);
     Answer pull(const Request& request);
     Answer policyStatus(const Request& request);
     Answer setPolicy(const Request& request);
@@ -124,6 +154,8 @@ private:
     QList<Answer> m_queued;
     Answer m_default;
     bool m_silent = false;
+    QHash<QString, bool> m_drops;
+    qint64 m_lastAsset = 0;
     QList<Request> m_requests;
 
     QHash<QString, StoredBusiness> m_stores;

@@ -6,6 +6,7 @@
 #include "core/state/app_lifecycle.h"
 #include "core/state/app_scope.h"
 #include "core/sync/sync_engine.h"
+#include "core/sync/sync_push.h"
 
 namespace quorvane {
 
@@ -20,12 +21,18 @@ const ProviderDef<SyncService> syncServiceProvider{
         // The services' engine belongs to whoever made the scope.
         if (SyncService* given = scope.services().syncService)
             return std::shared_ptr<SyncService>(given, [](SyncService*) {});
+        Scheduler* scheduler = &scope.scheduler();
+        const QString appType = scope.appConfigProvider().appType;
         auto engine = std::make_shared<SyncEngine>(SyncEngine::Dependencies{
             .database = &scope[databaseProvider],
             .clock = &scope.clock(),
-            .scheduler = &scope.scheduler(),
+            .scheduler = scheduler,
             .preferences = &scope.preferenceStore(),
-            .appType = scope.appConfigProvider().appType,
+            .appType = appType,
+            .steps =
+                [scheduler, appType](AppDatabase& db) {
+                    return std::make_unique<CloudSyncRunSteps>(db, *scheduler, appType);
+                },
         });
         engine->start();
         return engine;

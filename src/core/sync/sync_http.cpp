@@ -56,6 +56,9 @@ QCoro::Task<SyncResponse> sendSyncRequest(SyncRequest request, Scheduler& schedu
     if (request.json) {
         networkRequest.setHeader(QNetworkRequest::ContentTypeHeader, "application/json; charset=utf-8");
         body = QJsonDocument(*request.json).toJson(QJsonDocument::Compact);
+    } else if (!request.contentType.isEmpty()) {
+        networkRequest.setHeader(QNetworkRequest::ContentTypeHeader, request.contentType);
+        body = request.body;
     }
 
     // Freed from the event loop: the frame may end inside one of the reply's signals.

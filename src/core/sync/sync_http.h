@@ -39,6 +39,10 @@ struct SyncRequest {
     QString syncCode{};
     // Sent as "application/json; charset=utf-8" when set.
     std::optional<QJsonObject> json{};
+    // Sent as they are with their content type when json is unset: JSON whose
+    // key order matters, or a multipart form.
+    QByteArray body{};
+    QByteArray contentType{};
 };
 
 struct SyncResponse {

@@ -4,8 +4,10 @@
 
 #include "core/utils/uuid.h"
 
+#include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <array>
 
 namespace quorvane {
@@ -122,31 +124,83 @@ QVariant moneyAmount(const QVariant& value) {
     }
 }
 
+// The pending rows of one source as the push sees them, optionally only those
+// with the given ids.
+void readPendingRows(SqlConnection& c, const PendingSource& source, const QString& businessId,
+                     const QStringList& onlyIds, QList<PendingSyncRow>& into) {
+    QVariantList params{businessId, syncStatusText(SyncStatus::pending), syncStatusText(SyncStatus::failed)};
+    QString sql = QString::fromLatin1(source.sql);
+    if (!onlyIds.isEmpty()) {
+        sql = QStringLiteral("SELECT * FROM (") + sql + QStringLiteral(") WHERE id IN (") +
+              QStringList(onlyIds.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')');
+        for (const QString& id : onlyIds)
+            params.append(id);
+    }
+    const QString businessKey = QString::fromLatin1(source.businessKey);
+    const QList<SqlRow> rows = c.select(sql, params);
+    if (rows.isEmpty()) return;
+    // Every row of one select has the same columns.
+    const QStringList names = rows.first().columnNames();
+    QList<bool> money;
+    for (const QString& name : names)
+        money.append(isMoneyColumn(source, name));
+    for (const SqlRow& row : rows) {
+        const QVariant id = row.value(QStringLiteral("id"));
+        if (!id.isValid() || !row.value(businessKey).isValid()) continue;
+        QVariantMap data;
+        for (int i = 0; i < names.size(); ++i)
+            data.insert(names.at(i), money.at(i) ? moneyAmount(row.value(i)) : row.value(i));
+        into.append({QString::fromLatin1(source.table), id.toString(), std::move(data)});
+    }
+}
+
+bool sameApartFromStatus(const QVariantMap& a, const QVariantMap& b) {
+    if (a.size() != b.size()) return false;
+    for (auto it = a.cbegin(), other = b.cbegin(); it != a.cend(); ++it, ++other) {
+        if (it.key() != other.key()) return false;
+        if (it.key() == QLatin1String("sync_status")) continue;
+        if (it.value() != other.value()) return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QList<PendingSyncRow> SyncDao::pendingSyncRowsForBusiness(SqlConnection& c, const QString& businessId) const {
-    const QVariantList params{businessId, syncStatusText(SyncStatus::pending),
-                              syncStatusText(SyncStatus::failed)};
     QList<PendingSyncRow> pending;
-    for (const PendingSource& source : kPendingSources) {
-        const QString businessKey = QString::fromLatin1(source.businessKey);
-        const QList<SqlRow> rows = c.select(QString::fromLatin1(source.sql), params);
-        if (rows.isEmpty()) continue;
-        // Every row of one select has the same columns.
-        const QStringList names = rows.first().columnNames();
-        QList<bool> money;
-        for (const QString& name : names)
-            money.append(isMoneyColumn(source, name));
-        for (const SqlRow& row : rows) {
-            const QVariant id = row.value(QStringLiteral("id"));
-            if (!id.isValid() || !row.value(businessKey).isValid()) continue;
-            QVariantMap data;
-            for (int i = 0; i < names.size(); ++i)
-                data.insert(names.at(i), money.at(i) ? moneyAmount(row.value(i)) : row.value(i));
-            pending.append({QString::fromLatin1(source.table), id.toString(), std::move(data)});
-        }
-    }
+    for (const PendingSource& source : kPendingSources)
+        readPendingRows(c, source, businessId, {}, pending);
     return pending;
+}
+
+QStringList SyncDao::markRowsSyncStatusIfUnchanged(SqlConnection& connection, const QString& businessId,
+                                                   const QString& table, const QList<PendingSyncRow>& sent,
+                                                   SyncStatus status) const {
+    const auto source = std::find_if(kPendingSources.begin(), kPendingSources.end(),
+                                     [&](const PendingSource& s) { return table == QLatin1String(s.table); });
+    if (source == kPendingSources.end())
+        throw InvalidArgumentException(QStringLiteral("Unknown sync table %1").arg(table));
+    QStringList marked;
+    if (sent.isEmpty()) return marked;
+    connection.transaction([&](SqlConnection& c) {
+        QHash<QString, const QVariantMap*> asSent;
+        QStringList ids;
+        for (const PendingSyncRow& row : sent) {
+            asSent.insert(row.id, &row.data);
+            ids.append(row.id);
+        }
+        QList<PendingSyncRow> now;
+        readPendingRows(c, *source, businessId, ids, now);
+        for (const PendingSyncRow& row : now) {
+            const QVariantMap* before = asSent.value(row.id);
+            if (!before || !sameApartFromStatus(*before, row.data)) continue;
+            // Writing the status a row already has would read as a local edit.
+            if (row.data.value(QStringLiteral("sync_status")).toString() == syncStatusText(status)) continue;
+            marked.append(row.id);
+        }
+        markRowsSyncStatus(c, marked, status, table);
+    });
+    return marked;
 }
 
 PendingSyncCounts SyncDao::pendingSyncCountsForBusiness(SqlConnection& c, const QString& businessId) const {

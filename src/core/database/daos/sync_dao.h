@@ -38,6 +38,13 @@ public:
     // How many rows pendingSyncRowsForBusiness would give, and how many of
     // them are "failed", without reading the rows.
     PendingSyncCounts pendingSyncCountsForBusiness(SqlConnection& c, const QString& businessId) const;
+    // Sets the status of those sent rows of one table that still hold the
+    // values they were sent with (their status aside), in one transaction: a
+    // row edited while the server answered keeps its status and goes next
+    // run. Rows already in that status are left alone. Gives the ids marked.
+    QStringList markRowsSyncStatusIfUnchanged(SqlConnection& c, const QString& businessId,
+                                              const QString& table, const QList<PendingSyncRow>& sent,
+                                              SyncStatus status) const;
     // Refuses any table outside AppDatabase::syncMarkableTableNames().
     void markRowsSyncStatus(SqlConnection& c, const QStringList& ids, SyncStatus status,
                             const QString& table) const;

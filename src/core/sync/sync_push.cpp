@@ -1,0 +1,710 @@
+#include "core/sync/sync_push.h"
+
+#include "core/database/app_database.h"
+#include "core/database/daos/business_dao.h"
+#include "core/database/daos/sync_dao.h"
+#include "core/sync/sync_asset_preparation.h"
+#include "core/sync/sync_server_url.h"
+#include "core/utils/local_asset_paths.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRandomGenerator>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+#include <cmath>
+
+namespace quorvane {
+
+namespace {
+
+const QString kTombstones = QStringLiteral("sync_tombstones");
+const QString kBusinesses = QStringLiteral("businesses");
+const QString kProducts = QStringLiteral("products");
+
+// The payload columns of each table, in the order the server reads them.
+const QHash<QString, QStringList>& payloadColumns() {
+    static const QHash<QString, QStringList> columns{
+        {"businesses",
+         {"id",
+          "name",
+          "logo",
+          "phone",
+          "address",
+          "currency",
+          "block_sale_when_out_of_stock",
+          "allow_credit_sales",
+          "discount_enabled",
+          "discount_mode",
+          "discount_value",
+          "tax_percent",
+          "service_charge_percent",
+          "min_stock_quantity_alert",
+          "sync_enabled",
+          "sync_code",
+          "recovery_code_hash",
+          "recovery_code_acknowledged_at",
+          "created_at",
+          "sync_status"}},
+        {"business_devices", {"id", "business_id", "device_code", "created_at", "sync_status"}},
+        {"payment_methods", {"id", "business_id", "name", "sort_order", "deleted_at", "sync_status"}},
+        {"categories", {"id", "business_id", "name", "icon_name", "created_at", "sync_status"}},
+        {"restaurant_tables",
+         {"id", "business_id", "name", "table_number", "capacity", "is_active", "created_at", "sync_status"}},
+        {"products",
+         {"id", "business_id", "name", "description", "price", "cost_price", "sku", "barcode", "image",
+          "category_id", "is_available", "is_service", "tracks_stock", "created_at", "updated_at",
+          "sync_status"}},
+        {"staff_users",
+         {"id", "business_id", "display_name", "role", "pin_salt", "pin_hash", "is_active", "created_at",
+          "sync_status"}},
+        {"customers",
+         {"id", "business_id", "name", "phone", "email", "note", "is_walk_in", "created_at", "sync_status"}},
+        {"sales",
+         {"id",           "business_id",  "total_amount",    "discount_amount", "service_charge_amount",
+          "tax_amount",   "final_amount", "payment_method",  "created_at",      "user_id",
+          "device_id",    "device_code",  "device_sequence", "sale_number",     "refunded_at",
+          "customer_id",  "sale_type",    "paid_amount",     "balance_amount",  "payment_status",
+          "order_status", "table_name",   "table_number",    "sync_status"}},
+        {"sale_payment_splits", {"id", "sale_id", "method_name", "amount", "sync_status", "business_id"}},
+        {"sale_items",
+         {"id", "sale_id", "product_id", "quantity", "price", "total", "item_status", "sync_status",
+          "business_id"}},
+        {"stock_adjustments",
+         {"id", "business_id", "product_id", "quantity_delta", "reason_code", "note", "created_at", "user_id",
+          "sync_status"}},
+        {"expenses",
+         {"id", "business_id", "category", "amount", "note", "expense_date", "payment_method", "user_id",
+          "created_at", "updated_at", "deleted_at", "sync_status"}},
+    };
+    return columns;
+}
+
+// JSON written by hand: the server reads keys in a fixed order, which
+// QJsonObject does not keep.
+void appendJsonString(QByteArray& out, const QString& text) {
+    static const char* const hex = "0123456789abcdef";
+    out += '"';
+    const QByteArray utf8 = text.toUtf8();
+    for (const char ch : utf8) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (c < 0x20) {
+                out += "\\u00";
+                out += hex[c >> 4];
+                out += hex[c & 0xf];
+            } else {
+                out += ch;
+            }
+        }
+    }
+    out += '"';
+}
+
+void appendJsonValue(QByteArray& out, const QVariant& value) {
+    if (!value.isValid() || value.isNull()) {
+        out += "null";
+        return;
+    }
+    switch (value.metaType().id()) {
+    case QMetaType::Bool:
+        out += value.toBool() ? "true" : "false";
+        return;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        out += QByteArray::number(value.toLongLong());
+        return;
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double number = value.toDouble();
+        out += std::isfinite(number) ? QByteArray::number(number, 'g', QLocale::FloatingPointShortest)
+                                     : QByteArray("null");
+        return;
+    }
+    default:
+        appendJsonString(out, value.toString());
+    }
+}
+
+// `members` are already JSON texts.
+QByteArray jsonObject(const QList<std::pair<QString, QByteArray>>& members) {
+    QByteArray out = "{";
+    for (qsizetype i = 0; i < members.size(); ++i) {
+        if (i > 0) out += ',';
+        appendJsonString(out, members[i].first);
+        out += ':';
+        out += members[i].second;
+    }
+    out += '}';
+    return out;
+}
+
+QByteArray jsonText(const QVariant& value) {
+    QByteArray out;
+    appendJsonValue(out, value);
+    return out;
+}
+
+// The table's columns in payload order, then any others the row carries.
+QByteArray payloadJson(const QString& table, const QVariantMap& values,
+                       const QList<std::pair<QString, QVariant>>& extra = {}) {
+    QList<std::pair<QString, QByteArray>> members;
+    const QStringList order = payloadColumns().value(table);
+    for (const QString& column : order) {
+        const auto it = values.constFind(column);
+        if (it != values.cend()) members.append({column, jsonText(*it)});
+    }
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        if (!order.contains(it.key())) members.append({it.key(), jsonText(*it)});
+    }
+    for (const auto& [key, value] : extra)
+        members.append({key, jsonText(value)});
+    return jsonObject(members);
+}
+
+QByteArray recordJson(const QString& table, const QString& rowId, const QString& op,
+                      const QByteArray& payload) {
+    return jsonObject({{"table", jsonText(table)},
+                       {"row_id", jsonText(rowId)},
+                       {"op", jsonText(op)},
+                       {"payload", payload}});
+}
+
+bool isBlankText(const QVariant& value) {
+    return !value.isValid() || value.isNull() || value.toString().trimmed().isEmpty();
+}
+
+QString text(const QVariant& value) {
+    return value.isValid() && !value.isNull() ? value.toString() : QString();
+}
+
+QString describe(const std::exception& e) {
+    return QString::fromUtf8(e.what());
+}
+
+// The prepared upload, the reason it was refused, or the read error.
+struct Preparation {
+    std::optional<PreparedSyncAsset> asset;
+    QString refused;
+    QString error;
+};
+
+Preparation prepareOffThread(const QString& path) {
+    try {
+        return {prepareSyncAssetUploadFile(path), {}, {}};
+    } catch (const SyncAssetTooLargeException& e) {
+        return {std::nullopt, describe(e), {}};
+    } catch (const std::exception& e) {
+        return {std::nullopt, {}, describe(e)};
+    }
+}
+
+QString escapeMultipartFilename(QString name) {
+    name.replace(QLatin1Char('"'), QLatin1Char('_'));
+    name.remove(QLatin1Char('\r'));
+    name.remove(QLatin1Char('\n'));
+    return name;
+}
+
+// A random boundary that occurs nowhere in the parts it separates.
+QByteArray multipartBoundary(const QList<QByteArray>& parts) {
+    for (;;) {
+        QByteArray boundary = "quorvane-";
+        for (int i = 0; i < 4; ++i)
+            boundary +=
+                QByteArray::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, '0');
+        const bool clash = std::any_of(parts.begin(), parts.end(),
+                                       [&](const QByteArray& part) { return part.contains(boundary); });
+        if (!clash) return boundary;
+    }
+}
+
+std::optional<QJsonObject> parseObject(const QString& body, bool* notJson) {
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(body.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError) {
+        *notJson = true;
+        return std::nullopt;
+    }
+    if (!document.isObject()) return std::nullopt;
+    return document.object();
+}
+
+bool okIsTrue(const QJsonObject& object) {
+    const QJsonValue ok = object.value(QLatin1String("ok"));
+    return ok.isBool() && ok.toBool();
+}
+
+} // namespace
+
+// ---- SyncIdGroups
+
+void SyncIdGroups::add(const QString& table, const QString& id) {
+    for (auto& [name, ids] : m_groups) {
+        if (name == table) {
+            ids.append(id);
+            return;
+        }
+    }
+    m_groups.append({table, {id}});
+}
+
+QStringList SyncIdGroups::ids(const QString& table) const {
+    for (const auto& [name, ids] : m_groups) {
+        if (name == table) return ids;
+    }
+    return {};
+}
+
+bool SyncIdGroups::contains(const QString& table, const QString& id) const {
+    for (const auto& [name, ids] : m_groups) {
+        if (name == table) return ids.contains(id);
+    }
+    return false;
+}
+
+QString SyncIdGroups::counts() const {
+    QStringList parts;
+    for (const auto& [name, ids] : m_groups)
+        parts << QStringLiteral("%1: %2").arg(name).arg(ids.size());
+    return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
+}
+
+// ---- SyncPush
+
+struct SyncPush::Batch {
+    SyncBusinessContext business;
+    QString pushUrl;
+    SyncIdGroups sent{};
+    SyncIdGroups deferred{};
+    // What was sent of each row, to mark only rows that did not change since.
+    QHash<QString, QList<PendingSyncRow>> sentRows{};
+};
+
+SyncPush::SyncPush(Dependencies dependencies)
+    : m_deps(std::move(dependencies)) {
+    if (!m_deps.log) m_deps.log = writeSyncLog;
+}
+
+QList<PendingSyncRow> SyncPush::collapsePendingRows(const QList<PendingSyncRow>& rows) {
+    if (rows.size() < 2) return rows;
+    QList<PendingSyncRow> collapsed;
+    QHash<QString, qsizetype> positions;
+    for (const PendingSyncRow& row : rows) {
+        const QString key = row.table + QStringLiteral("::") + row.id;
+        const auto it = positions.constFind(key);
+        if (it == positions.cend()) {
+            positions.insert(key, collapsed.size());
+            collapsed.append(row);
+        } else {
+            collapsed[*it] = row;
+        }
+    }
+    return collapsed;
+}
+
+QCoro::Task<bool> SyncPush::pushBusinessBatch(SyncBusinessContext business, QList<PendingSyncRow> rows,
+                                              std::optional<BusinessDevice> device) {
+    Batch batch{.business = business,
+                .pushUrl = cloudSyncApiEndpoint(business.baseUrl, QStringLiteral("sync_push.php"))};
+    const QList<PendingSyncRow> collapsed = collapsePendingRows(rows);
+    if (collapsed.size() < rows.size()) {
+        log(QStringLiteral("Collapsed pending rows from %1 to %2 (latest per table+row_id)")
+                .arg(rows.size())
+                .arg(collapsed.size()));
+    }
+
+    QList<QByteArray> records;
+    for (const PendingSyncRow& row : collapsed) {
+        const std::optional<QVariantMap> payload = co_await preparePayloadForPush(batch, row);
+        if (!payload) continue;
+        batch.sent.add(row.table, row.id);
+        batch.sentRows[row.table].append(row);
+
+        if (row.table == kTombstones) {
+            const QString target = text(payload->value(QStringLiteral("target_table")));
+            const QString targetId = text(payload->value(QStringLiteral("target_row_id")));
+            if (target.isEmpty() || targetId.isEmpty()) {
+                log(QStringLiteral("Invalid tombstone payload for row=%1; skipping").arg(row.id));
+                continue;
+            }
+            const QByteArray tombstone =
+                jsonObject({{"business_id", jsonText(payload->value(QStringLiteral("business_id")))},
+                            {"deleted_at", jsonText(payload->value(QStringLiteral("deleted_at")))}});
+            records.append(recordJson(target, targetId, QStringLiteral("delete"), tombstone));
+            continue;
+        }
+        const bool softDelete =
+            (row.table == QLatin1String("payment_methods") || row.table == QLatin1String("expenses")) &&
+            !isBlankText(payload->value(QStringLiteral("deleted_at")));
+        QList<std::pair<QString, QVariant>> extra;
+        if (row.table == kBusinesses) extra.append({QStringLiteral("app_type"), m_deps.appType});
+        records.append(recordJson(row.table, row.id,
+                                  softDelete ? QStringLiteral("delete") : QStringLiteral("upsert"),
+                                  payloadJson(row.table, *payload, extra)));
+    }
+
+    if (records.isEmpty()) {
+        co_await markDeferredPending(batch);
+        co_await storeOutcome(business.businessId, std::nullopt);
+        log(QStringLiteral("Skipped push: all rows deferred for asset retry %1")
+                .arg(batch.deferred.counts()));
+        co_return true;
+    }
+
+    log(QStringLiteral("POST %1 (records=%2/%3)").arg(batch.pushUrl).arg(collapsed.size()).arg(rows.size()));
+    QString failure;
+    try {
+        SyncRequest request{.method = "POST",
+                            .url = batch.pushUrl,
+                            .syncCode = business.syncCode,
+                            .body = recordBody(business, device, records, true),
+                            .contentType = "application/json; charset=utf-8"};
+        const SyncResponse response =
+            co_await sendSyncRequest(std::move(request), *m_deps.scheduler, m_deps.limits);
+        const QString body = response.text();
+        log(httpResponseLogLine(QStringLiteral("sync_push"), body, response.status));
+
+        if (!response.isSuccess()) {
+            const bool conflict = co_await handleConflictResponse(body, business.businessId, response.status);
+            co_await failBatch(batch, QStringLiteral("push_http_%1").arg(response.status));
+            if (!conflict) log(QStringLiteral("Marked failed: non-2xx response"));
+            co_return false;
+        }
+        bool notJson = false;
+        const std::optional<QJsonObject> answer = parseObject(body, &notJson);
+        if (notJson) throw SyncRequestError("The server's answer is not JSON");
+        if (!answer || !okIsTrue(*answer)) {
+            co_await failBatch(batch, QStringLiteral("push_invalid_payload"));
+            log(QStringLiteral("Marked failed: invalid response payload"));
+            co_return false;
+        }
+
+        const QJsonValue appliedValue = answer->value(QLatin1String("applied"));
+        if (appliedValue.isObject()) {
+            const QStringList& known = AppDatabase::syncMarkableTableNames();
+            SyncIdGroups applied;
+            const QJsonObject appliedMap = appliedValue.toObject();
+            for (auto it = appliedMap.begin(); it != appliedMap.end(); ++it) {
+                if (!it.value().isArray() || !known.contains(it.key())) continue;
+                for (const QJsonValue& id : it.value().toArray()) {
+                    if (id.isString()) applied.add(it.key(), id.toString());
+                }
+            }
+            SyncIdGroups appliedTombstones;
+            for (const PendingSyncRow& row : batch.sentRows.value(kTombstones)) {
+                const QString target = text(row.data.value(QStringLiteral("target_table")));
+                const QString targetId = text(row.data.value(QStringLiteral("target_row_id")));
+                if (!target.isEmpty() && !targetId.isEmpty() && applied.contains(target, targetId))
+                    appliedTombstones.add(kTombstones, row.id);
+            }
+            if (!appliedTombstones.isEmpty()) co_await markSent(batch, appliedTombstones, SyncStatus::synced);
+            co_await markSent(batch, applied, SyncStatus::synced);
+
+            SyncIdGroups failed;
+            for (const auto& [table, ids] : batch.sent.groups()) {
+                for (const QString& id : ids) {
+                    if (applied.contains(table, id)) continue;
+                    if (table == kTombstones && appliedTombstones.contains(kTombstones, id)) continue;
+                    failed.add(table, id);
+                }
+            }
+            co_await markSent(batch, failed, SyncStatus::failed);
+            co_await markDeferredPending(batch);
+            log(QStringLiteral("Applied/synced groups: %1, failed groups: %2, deferred asset groups: %3")
+                    .arg(applied.counts(), failed.counts(), batch.deferred.counts()));
+        } else {
+            co_await markSent(batch, batch.sent, SyncStatus::synced);
+            co_await markDeferredPending(batch);
+            log(QStringLiteral("Marked all rows synced (no applied map provided)"));
+        }
+        co_await applyPushAuthResponse(business.businessId, *answer);
+        co_await storeOutcome(business.businessId, std::nullopt);
+        co_return true;
+    } catch (const std::exception& e) {
+        failure = describe(e);
+    }
+    log(QStringLiteral("Push failed: ") + failure);
+    co_await failBatch(batch, QStringLiteral("push_exception"));
+    co_return false;
+}
+
+QCoro::Task<std::optional<QVariantMap>> SyncPush::preparePayloadForPush(Batch& batch, PendingSyncRow row) {
+    QVariantMap values = row.data;
+    QString column;
+    if (row.table == kProducts) {
+        values.remove(QStringLiteral("stock_qty"));
+        column = QStringLiteral("image");
+    } else if (row.table == kBusinesses) {
+        values.remove(QStringLiteral("recovery_code_acknowledged_at"));
+        column = QStringLiteral("logo");
+    } else {
+        co_return values;
+    }
+
+    const QVariant stored = values.value(column);
+    if (isBlankText(stored) || stored.toString().startsWith(LocalAssetPaths::kSyncAssetPrefix))
+        co_return values;
+    const QString trimmed = stored.toString().trimmed();
+    std::optional<QString> path = LocalAssetPaths::resolveToAbsolutePathNow(trimmed);
+    if (!path || LocalAssetPaths::isSyncAssetMarker(*path))
+        path = LocalAssetPaths::normalizeStoredPath(trimmed);
+    if (path && LocalAssetPaths::isSyncAssetMarker(*path)) {
+        // A marker already: the row keeps it, a logo goes without.
+        if (row.table == kBusinesses) values.remove(column);
+        co_return values;
+    }
+    // Only pictures in the application's own folders ever leave the terminal.
+    const bool usable = path && LocalAssetPaths::isInsideImageFolders(*path) && QFileInfo(*path).isFile();
+    if (!usable) {
+        log(QStringLiteral("Asset file missing for %1/%2 %3: %4 -> %5. Omitting %3 field.")
+                .arg(row.table, row.id, column, stored.toString(), path.value_or(QString())));
+        values.remove(column);
+        co_return values;
+    }
+    const std::optional<QString> marker =
+        co_await uploadAssetAndBuildMarker(column, *path, row.id, row.table, batch.business);
+    if (!marker) {
+        batch.deferred.add(row.table, row.id);
+        log(QStringLiteral(
+                "Asset upload skipped for %1/%2 %3. Deferring row and skipping push for this record.")
+                .arg(row.table, row.id, column));
+        co_return std::nullopt;
+    }
+    values.insert(column, *marker);
+    co_return values;
+}
+
+QCoro::Task<std::optional<QString>> SyncPush::uploadAssetAndBuildMarker(QString column, QString filePath,
+                                                                        QString rowId, QString table,
+                                                                        SyncBusinessContext business) {
+    if (!QFileInfo(filePath).isFile()) {
+        log(QStringLiteral("Asset file missing: ") + filePath);
+        co_return std::nullopt;
+    }
+    const QString url = cloudSyncApiEndpoint(cloudSyncApiEndpoint(business.baseUrl, "sync_push.php"),
+                                             QStringLiteral("upload_asset.php"));
+    // Decoding a large picture takes a while: not on the event loop.
+    const Preparation prepared = co_await QtConcurrent::run(prepareOffThread, filePath);
+    if (!prepared.refused.isEmpty()) {
+        log(QStringLiteral("Asset upload rejected safely: %1 (%2)").arg(filePath, prepared.refused));
+        co_return std::nullopt;
+    }
+    if (!prepared.asset) throw std::runtime_error(prepared.error.toStdString());
+
+    const QString fileName = prepared.asset->fileName;
+    const QList<std::pair<QByteArray, QString>> fields{
+        {"sync_code", business.syncCode},
+        {"app_type", m_deps.appType},
+        {"table", table},
+        {"row_id", rowId},
+        {"column", column},
+        {"filename", fileName},
+    };
+    QList<QByteArray> parts;
+    for (const auto& [name, value] : fields)
+        parts.append("Content-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value.toUtf8());
+    parts.append("Content-Disposition: form-data; name=\"file\"; filename=\"" +
+                 escapeMultipartFilename(fileName).toUtf8() +
+                 "\"\r\nContent-Type: application/octet-stream\r\n\r\n" + prepared.asset->bytes);
+    const QByteArray boundary = multipartBoundary(parts);
+    QByteArray body;
+    for (const QByteArray& part : parts)
+        body += "--" + boundary + "\r\n" + part + "\r\n";
+    body += "--" + boundary + "--\r\n";
+
+    try {
+        SyncRequest request{.method = "POST",
+                            .url = url,
+                            .syncCode = business.syncCode,
+                            .body = body,
+                            .contentType = "multipart/form-data; boundary=" + boundary};
+        const SyncResponse response =
+            co_await sendSyncRequest(std::move(request), *m_deps.scheduler, m_deps.limits);
+        const QString text = response.text();
+        if (!response.isSuccess()) {
+            log(httpResponseLogLine(QStringLiteral("upload_asset failed"), text, response.status));
+            co_return std::nullopt;
+        }
+        bool notJson = false;
+        const std::optional<QJsonObject> answer = parseObject(text, &notJson);
+        if (answer && okIsTrue(*answer)) {
+            const QJsonValue key = answer->value(QLatin1String("asset_key"));
+            if (key.isString() && !key.toString().trimmed().isEmpty())
+                co_return LocalAssetPaths::kSyncAssetPrefix + key.toString().trimmed();
+            log(QStringLiteral("upload_asset missing asset_key: ") + text);
+            co_return std::nullopt;
+        }
+        if (notJson) throw SyncRequestError("The server's answer is not JSON");
+        log(QStringLiteral("upload_asset invalid payload: ") + text);
+    } catch (const std::exception& e) {
+        log(QStringLiteral("upload_asset exception: ") + describe(e));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<bool> SyncPush::pushBusinessSeedFirst(SyncBusinessContext business, PendingSyncRow row,
+                                                  std::optional<BusinessDevice> device) {
+    QVariantMap values = row.data;
+    values.remove(QStringLiteral("sync_status"));
+    values.insert(QStringLiteral("sync_code"), business.syncCode);
+    const QVariant logo = values.value(QStringLiteral("logo"));
+    if (isBlankText(logo) || !logo.toString().startsWith(LocalAssetPaths::kSyncAssetPrefix))
+        values.remove(QStringLiteral("logo"));
+    const QByteArray record =
+        recordJson(kBusinesses, row.id, QStringLiteral("upsert"),
+                   payloadJson(kBusinesses, values, {{QStringLiteral("app_type"), m_deps.appType}}));
+    const QString url = cloudSyncApiEndpoint(business.baseUrl, QStringLiteral("sync_push.php"));
+    log(QStringLiteral("POST %1 (seed only, %2 record)").arg(url).arg(1));
+    try {
+        SyncRequest request{.method = "POST",
+                            .url = url,
+                            .syncCode = business.syncCode,
+                            .body = recordBody(business, device, {record}, false),
+                            .contentType = "application/json; charset=utf-8"};
+        const SyncResponse response =
+            co_await sendSyncRequest(std::move(request), *m_deps.scheduler, m_deps.limits);
+        const QString body = response.text();
+        log(httpResponseLogLine(QStringLiteral("seed_push"), body, response.status));
+        if (!response.isSuccess()) {
+            co_await handleConflictResponse(body, business.businessId, response.status);
+            co_return false;
+        }
+        bool notJson = false;
+        const std::optional<QJsonObject> answer = parseObject(body, &notJson);
+        if (!answer || !okIsTrue(*answer)) co_return false;
+        co_await applyPushAuthResponse(business.businessId, *answer);
+        co_return true;
+    } catch (const std::exception& e) {
+        log(QStringLiteral("Seed push error: ") + describe(e));
+    }
+    co_return false;
+}
+
+QCoro::Task<bool> SyncPush::handleConflictResponse(QString body, QString businessId, int status) {
+    if (status != 409 || !body.toLower().contains(QLatin1String("sync code already linked"))) co_return false;
+    log(QStringLiteral("Sync code conflict for business %1: server claims code linked elsewhere")
+            .arg(businessId));
+    try {
+        BusinessesCompanion off;
+        off.id = businessId;
+        off.syncEnabled = false;
+        co_await m_deps.database->async(&BusinessDao::updateBusiness, off);
+    } catch (const std::exception& e) {
+        log(QStringLiteral("Failed to disable sync after code conflict: ") + describe(e));
+    }
+    co_return true;
+}
+
+QCoro::Task<void> SyncPush::applyPushAuthResponse(QString businessId, QJsonObject response) {
+    const QJsonValue epoch = response.value(QLatin1String("auth_epoch"));
+    const QJsonValue changed = response.value(QLatin1String("pairing_code_changed"));
+    const bool rotated =
+        (changed.isBool() && changed.toBool()) || (changed.isDouble() && changed.toDouble() == 1);
+    if (!epoch.isDouble() || !rotated) co_return;
+    const auto value = qint64(epoch.toDouble());
+    co_await m_deps.database->async(&SyncDao::setLastKnownAuthEpochForBusiness, businessId, value);
+    log(QStringLiteral("Recorded auth_epoch=%1 after pairing rotation push for business %2")
+            .arg(value)
+            .arg(businessId));
+}
+
+QByteArray SyncPush::recordBody(const SyncBusinessContext& business,
+                                const std::optional<BusinessDevice>& device, const QList<QByteArray>& records,
+                                bool withAppType) const {
+    QList<std::pair<QString, QByteArray>> members{{"sync_code", jsonText(business.syncCode)},
+                                                  {"device_id", jsonText(business.deviceId)}};
+    if (withAppType) members.append({"app_type", jsonText(m_deps.appType)});
+    const QDateTime now = m_deps.database->clock().now().toUTC();
+    members.append({"sent_at", jsonText(now.toString(Qt::ISODateWithMs))});
+    if (device) {
+        members.append({"numbering_device", jsonObject({{"local_device_row_id", jsonText(device->id)},
+                                                        {"device_code", jsonText(device->deviceCode)}})});
+    }
+    QByteArray list = "[";
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        if (i > 0) list += ',';
+        list += records[i];
+    }
+    list += ']';
+    members.append({"records", list});
+    return jsonObject(members);
+}
+
+QCoro::Task<void> SyncPush::markSent(const Batch& batch, const SyncIdGroups& groups, SyncStatus status) {
+    for (const auto& [table, ids] : groups.groups()) {
+        // Table names can come from the server's answer: only the store's own reach a statement.
+        if (ids.isEmpty() || !AppDatabase::syncMarkableTableNames().contains(table)) continue;
+        // Only rows this batch sent, as they were sent.
+        QList<PendingSyncRow> rows;
+        for (const PendingSyncRow& row : batch.sentRows.value(table)) {
+            if (ids.contains(row.id)) rows.append(row);
+        }
+        if (rows.isEmpty()) continue;
+        co_await m_deps.database->async(&SyncDao::markRowsSyncStatusIfUnchanged, batch.business.businessId,
+                                        table, rows, status);
+    }
+}
+
+QCoro::Task<void> SyncPush::markDeferredPending(const Batch& batch) {
+    for (const auto& [table, ids] : batch.deferred.groups()) {
+        if (!AppDatabase::syncMarkableTableNames().contains(table)) continue;
+        co_await m_deps.database->async(&SyncDao::markRowsSyncStatus, ids, SyncStatus::pending, table);
+    }
+}
+
+QCoro::Task<void> SyncPush::storeOutcome(QString businessId, std::optional<QString> error) {
+    co_await m_deps.database->async(&SyncDao::markPushAtForBusiness, businessId, error);
+}
+
+QCoro::Task<void> SyncPush::failBatch(const Batch& batch, QString outcome) {
+    co_await markSent(batch, batch.sent, SyncStatus::failed);
+    co_await markDeferredPending(batch);
+    co_await storeOutcome(batch.business.businessId, outcome);
+}
+
+// ---- CloudSyncRunSteps
+
+CloudSyncRunSteps::CloudSyncRunSteps(AppDatabase& database, Scheduler& scheduler, QString appType,
+                                     HttpLimits limits, SyncLogger log)
+    : LocalOnlySyncRunSteps(database)
+    , m_push({.database = &database,
+              .scheduler = &scheduler,
+              .appType = std::move(appType),
+              .limits = limits,
+              .log = std::move(log)}) {}
+
+QCoro::Task<bool> CloudSyncRunSteps::pushBusinessSeedFirst(SyncBusinessContext business, PendingSyncRow row,
+                                                           std::optional<BusinessDevice> device) {
+    co_return co_await m_push.pushBusinessSeedFirst(std::move(business), std::move(row), std::move(device));
+}
+
+QCoro::Task<bool> CloudSyncRunSteps::pushBusinessBatch(SyncBusinessContext business,
+                                                       QList<PendingSyncRow> rows,
+                                                       std::optional<BusinessDevice> device) {
+    co_return co_await m_push.pushBusinessBatch(std::move(business), std::move(rows), std::move(device));
+}
+
+} // namespace quorvane
