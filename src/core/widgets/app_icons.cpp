@@ -681,6 +681,10 @@ void paintAppIcon(QPainter& p, const QRectF& rect, AppIconKind kind, const QColo
         p.drawLine(QPointF(18, 13), QPointF(18, 21));
         p.drawLine(QPointF(14, 17), QPointF(22, 17));
         break;
+    case AppIconKind::edit:
+        p.drawPolygon(QPolygonF({{4, 20}, {4, 16}, {15.5, 4.5}, {19.5, 8.5}, {8, 20}}));
+        p.drawLine(QPointF(13, 7), QPointF(17, 11));
+        break;
     }
     p.restore();
 }

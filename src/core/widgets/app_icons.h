@@ -103,6 +103,7 @@ enum class AppIconKind {
     feedback,
     deleteForever,
     addBusiness,
+    edit, // a pencil
 };
 
 // Glyphs with a direction are mirrored for a right-to-left direction.

@@ -56,11 +56,29 @@ TEST_F(DashboardPagesTest, ProductsOpensTheCatalogueAndItsBackClosesIt) {
     EXPECT_EQ(closes, 1);
 }
 
+TEST_F(DashboardPagesTest, CustomersAndPaymentMethodsOpenTheirListsAndTheirBackClosesThem) {
+    const struct {
+        DashboardTarget target;
+        const char* className;
+        const char* back;
+    } cases[] = {
+        {DashboardTarget::customers, "quorvane::CustomersListScreen", "customersBack"},
+        {DashboardTarget::paymentMethods, "quorvane::PaymentMethodsScreen", "paymentMethodsBack"},
+    };
+    for (const auto& c : cases) {
+        const auto page = pageFor(c.target, QStringLiteral("Title"));
+        EXPECT_STREQ(page->metaObject()->className(), c.className);
+        const int before = closes;
+        QTest::mouseClick(page->findChild<QAbstractButton*>(c.back), Qt::LeftButton);
+        EXPECT_EQ(closes, before + 1) << c.className;
+    }
+}
+
 // Until their screens exist, the other targets open an empty page with the
 // tile's title and a way back.
 TEST_F(DashboardPagesTest, OtherTargetsOpenATitledPageWithAWayBack) {
-    for (const DashboardTarget target : {DashboardTarget::sales, DashboardTarget::outstandingSales,
-                                         DashboardTarget::customers, DashboardTarget::deleteAccount}) {
+    for (const DashboardTarget target :
+         {DashboardTarget::sales, DashboardTarget::outstandingSales, DashboardTarget::deleteAccount}) {
         const auto page = pageFor(target, QStringLiteral("Staff"));
         auto* placeholder = qobject_cast<ShellPlaceholderScreen*>(page.get());
         ASSERT_NE(placeholder, nullptr);

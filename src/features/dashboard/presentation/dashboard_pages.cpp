@@ -3,7 +3,9 @@
 #include "features/app_settings/presentation/app_settings_screen.h"
 #include "features/app_settings/presentation/privacy_policy_screen.h"
 #include "features/business/presentation/add_business_screen.h"
+#include "features/customers/presentation/customers_list_screen.h"
 #include "features/expenses/presentation/expenses_list_screen.h"
+#include "features/payments/presentation/payment_methods_screen.h"
 #include "features/printer_settings/presentation/printer_settings_screen.h"
 #include "features/products/presentation/products_list_screen.h"
 #include "features/shell/presentation/role_based_shell.h"
@@ -40,6 +42,10 @@ QWidget* dashboardPageFor(DashboardTarget target, const QString& title, AppScope
     }
     case DashboardTarget::expenses:
         return new ExpensesListScreen(scope, std::move(close));
+    case DashboardTarget::customers:
+        return new CustomersListScreen(scope, session, std::move(close));
+    case DashboardTarget::paymentMethods:
+        return new PaymentMethodsScreen(scope, session, std::move(close));
     case DashboardTarget::staff:
         return new StaffManagementScreen(scope, session, std::move(close));
     case DashboardTarget::products: {
@@ -57,8 +63,6 @@ QWidget* dashboardPageFor(DashboardTarget target, const QString& title, AppScope
     case DashboardTarget::stockAdjustment:
     case DashboardTarget::stockHistory:
     case DashboardTarget::businessSettings:
-    case DashboardTarget::paymentMethods:
-    case DashboardTarget::customers:
     case DashboardTarget::supportFeedback:
     case DashboardTarget::deleteAccount:
         break;

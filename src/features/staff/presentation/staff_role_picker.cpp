@@ -1,5 +1,6 @@
 #include "features/staff/presentation/staff_role_picker.h"
 
+#include "core/widgets/app_flow_layout.h"
 #include "core/widgets/widget_style.h"
 #include "l10n/widget_texts.h"
 
@@ -36,74 +37,6 @@ AppTextStyleSpec labelStyle(bool chosen) {
     style.weight = chosen ? 700 : 500;
     return style;
 }
-
-// Fixed-size items left to right (right to left in a right-to-left page),
-// wrapping onto further rows.
-class FlowLayout : public QLayout {
-public:
-    FlowLayout(QWidget* parent, int spacing)
-        : QLayout(parent)
-        , m_spacing(spacing) {
-        setContentsMargins(0, 0, 0, 0);
-    }
-    ~FlowLayout() override {
-        while (QLayoutItem* item = takeAt(0))
-            delete item;
-    }
-
-    void addItem(QLayoutItem* item) override { m_items.emplace_back(item); }
-    int count() const override { return int(m_items.size()); }
-    QLayoutItem* itemAt(int index) const override {
-        return index >= 0 && index < count() ? m_items[size_t(index)].get() : nullptr;
-    }
-    QLayoutItem* takeAt(int index) override {
-        if (index < 0 || index >= count()) return nullptr;
-        QLayoutItem* item = m_items[size_t(index)].release();
-        m_items.erase(m_items.begin() + index);
-        return item;
-    }
-    Qt::Orientations expandingDirections() const override { return {}; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return place(QRect(0, 0, width, 0), false); }
-    QSize sizeHint() const override { return minimumSize(); }
-    QSize minimumSize() const override {
-        QSize size;
-        for (const auto& item : m_items)
-            size = size.expandedTo(item->minimumSize());
-        return size;
-    }
-    void setGeometry(const QRect& rect) override {
-        QLayout::setGeometry(rect);
-        place(rect, true);
-    }
-
-private:
-    int place(const QRect& rect, bool apply) const {
-        int x = rect.x();
-        int y = rect.y();
-        int rowHeight = 0;
-        for (const auto& item : m_items) {
-            const QSize size = item->sizeHint();
-            if (x > rect.x() && x + size.width() > rect.right() + 1) {
-                x = rect.x();
-                y += rowHeight + m_spacing;
-                rowHeight = 0;
-            }
-            if (apply) {
-                const QRect cell(QPoint(x, y), size);
-                const Qt::LayoutDirection direction =
-                    parentWidget() ? parentWidget()->layoutDirection() : Qt::LeftToRight;
-                item->setGeometry(QStyle::visualRect(direction, rect, cell));
-            }
-            x += size.width() + m_spacing;
-            rowHeight = std::max(rowHeight, size.height());
-        }
-        return y + rowHeight - rect.y();
-    }
-
-    std::vector<std::unique_ptr<QLayoutItem>> m_items;
-    int m_spacing;
-};
 
 } // namespace
 
@@ -188,7 +121,7 @@ StaffRolePicker::StaffRolePicker(AppFlavor flavor, StaffRole chosen, QWidget* pa
     : QWidget(parent)
     , m_chosen(chosen) {
     setObjectName(QStringLiteral("staffRolePicker"));
-    auto* flow = new FlowLayout(this, kGap);
+    auto* flow = new AppFlowLayout(this, kGap);
     for (const StaffRoleOption& option : staffRoleOptions(flavor)) {
         auto* tile = new StaffRoleTile(option, this);
         tile->setChosen(option.role == chosen);
