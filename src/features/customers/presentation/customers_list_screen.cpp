@@ -9,6 +9,7 @@
 #include "core/widgets/app_error_panel.h"
 #include "core/widgets/app_icon_button.h"
 #include "core/widgets/app_snack_bar.h"
+#include "core/widgets/app_title_bar.h"
 #include "core/widgets/widget_style.h"
 #include "features/auth/auth_providers.h"
 #include "features/auth/auth_session_notifier.h"
@@ -270,23 +271,11 @@ void CustomersListScreen::rebuild() {
     m_add = nullptr;
     m_list = nullptr;
 
-    auto* bar = new QWidget(this);
-    bar->setFixedHeight(64);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(AppSpacing::sm, 0, AppSpacing::sm, 0);
-    row->setSpacing(AppSpacing::xs);
-    if (m_onBack) {
-        auto* back = new AppIconButton(AppIconKind::arrowBack, bar);
-        back->setObjectName(QStringLiteral("customersBack"));
-        back->setLabel(texts.back());
-        connect(back, &QAbstractButton::clicked, this, [this] { m_onBack(); });
-        row->addWidget(back);
-    }
-    QLabel* title = plainLabel(m_boundId.isEmpty() ? QString() : texts.customers(), AppTextStyle::titleLarge,
-                               theme.colors.onSurface, bar);
-    title->setObjectName(QStringLiteral("customersTitle"));
-    row->addWidget(title, 1);
-    row->addWidget(new StaffAccountMenuButton(m_session, bar));
+    auto* bar = new AppTitleBar(QStringLiteral("customers"),
+                                m_onBack ? AppTitleBar::Back::shown : AppTitleBar::Back::none, this);
+    bar->setTitle(m_boundId.isEmpty() ? QString() : texts.customers());
+    if (m_onBack) connect(bar, &AppTitleBar::backRequested, this, [this] { m_onBack(); });
+    bar->addAction(new StaffAccountMenuButton(m_session));
     m_root->addWidget(bar);
 
     if (m_boundId.isEmpty()) {

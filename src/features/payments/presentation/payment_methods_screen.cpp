@@ -8,6 +8,7 @@
 #include "core/widgets/app_error_panel.h"
 #include "core/widgets/app_icon_button.h"
 #include "core/widgets/app_snack_bar.h"
+#include "core/widgets/app_title_bar.h"
 #include "core/widgets/widget_style.h"
 #include "features/business/business_providers.h"
 #include "features/payments/payments_providers.h"
@@ -217,23 +218,11 @@ void PaymentMethodsScreen::rebuild() {
     const bool noBusiness = roleAllowed && m_boundId.isEmpty();
     const bool allowed = !noBusiness && m_editor && m_editor->mayManage();
     const bool titled = !noBusiness;
-    auto* bar = new QWidget(this);
-    bar->setFixedHeight(64);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(AppSpacing::sm, 0, AppSpacing::sm, 0);
-    row->setSpacing(AppSpacing::xs);
-    if (m_onBack) {
-        auto* back = new AppIconButton(AppIconKind::arrowBack, bar);
-        back->setObjectName(QStringLiteral("paymentMethodsBack"));
-        back->setLabel(texts.back());
-        connect(back, &QAbstractButton::clicked, this, [this] { m_onBack(); });
-        row->addWidget(back);
-    }
-    QLabel* title = plainLabel(titled ? texts.paymentMethods() : QString(), AppTextStyle::titleLarge,
-                               theme.colors.onSurface, bar);
-    title->setObjectName(QStringLiteral("paymentMethodsTitle"));
-    row->addWidget(title, 1);
-    row->addWidget(new StaffAccountMenuButton(m_session, bar));
+    auto* bar = new AppTitleBar(QStringLiteral("paymentMethods"),
+                                m_onBack ? AppTitleBar::Back::shown : AppTitleBar::Back::none, this);
+    bar->setTitle(titled ? texts.paymentMethods() : QString());
+    if (m_onBack) connect(bar, &AppTitleBar::backRequested, this, [this] { m_onBack(); });
+    bar->addAction(new StaffAccountMenuButton(m_session));
     m_root->addWidget(bar);
 
     if (noBusiness) {
