@@ -315,6 +315,24 @@ TEST_F(SyncPushTest, HoldsBackRowsWhosePictureCannotGoAndSendsTheRest) {
     EXPECT_EQ(linesWith("Skipped push: all rows deferred for asset retry {products: 1}"), 1);
 }
 
+TEST_F(SyncPushTest, AnUploadThatGivesNoKeyHoldsTheRowBack) {
+    addProduct("p1", addPicture("p1.jpg", jpegBytes(gradientImage(40, 30))));
+    const std::pair<const char*, FakeCloudServer::Answer> answers[] = {
+        {"upload_asset failed status=500", {.status = 500, .body = R"({"ok":false})"}},
+        {"upload_asset missing asset_key", {.body = R"({"ok":true,"asset_key":"  "})"}},
+        {"upload_asset invalid payload", {.body = R"({"ok":false,"asset_key":"k"})"}},
+        {"upload_asset exception", {.drop = true}},
+    };
+    for (const auto& [logged, answer] : answers) {
+        SCOPED_TRACE(logged);
+        server.setDefaultAnswer(answer);
+        EXPECT_TRUE(push(pending("products")));
+        EXPECT_EQ(status("products", "p1"), "pending");
+        EXPECT_EQ(linesWith(logged), 1);
+    }
+    EXPECT_TRUE(pushes().isEmpty());
+}
+
 TEST_F(SyncPushTest, SeedsTheBusinessRowAloneWithoutMarkingIt) {
     exec("UPDATE businesses SET logo = 'business_logos/l.png'");
     server.queue({.body = R"({"ok":true,"pairing_code_changed":1,"auth_epoch":7})"});
