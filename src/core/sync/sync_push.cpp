@@ -367,8 +367,7 @@ QCoro::Task<bool> SyncPush::pushBusinessBatch(SyncBusinessContext business, QLis
     }
 
     if (records.isEmpty()) {
-        co_await markDeferredPending(batch);
-        co_await storeOutcome(business.businessId, std::nullopt);
+        co_await recordBatch(batch, Marks(), std::nullopt);
         log(QStringLiteral("Skipped push: all rows deferred for asset retry %1")
                 .arg(batch.deferred.counts()));
         co_return true;
@@ -389,7 +388,8 @@ QCoro::Task<bool> SyncPush::pushBusinessBatch(SyncBusinessContext business, QLis
 
         if (!response.isSuccess()) {
             const bool conflict = co_await handleConflictResponse(body, business.businessId, response.status);
-            co_await failBatch(batch, QStringLiteral("push_http_%1").arg(response.status));
+            co_await recordBatch(batch, allFailed(batch),
+                                 QStringLiteral("push_http_%1").arg(response.status));
             if (!conflict) log(QStringLiteral("Marked failed: non-2xx response"));
             co_return false;
         }
@@ -397,7 +397,8 @@ QCoro::Task<bool> SyncPush::pushBusinessBatch(SyncBusinessContext business, QLis
         const std::optional<QJsonObject> answer = parseObject(body, &notJson);
         if (notJson) throw SyncRequestError("The server's answer is not JSON");
         if (!answer || !okIsTrue(*answer)) {
-            co_await failBatch(batch, QStringLiteral("push_invalid_payload"));
+            const QString outcome = QStringLiteral("push_invalid_payload");
+            co_await recordBatch(batch, allFailed(batch), outcome);
             log(QStringLiteral("Marked failed: invalid response payload"));
             co_return false;
         }
@@ -420,8 +421,6 @@ QCoro::Task<bool> SyncPush::pushBusinessBatch(SyncBusinessContext business, QLis
                 if (!target.isEmpty() && !targetId.isEmpty() && applied.contains(target, targetId))
                     appliedTombstones.add(kTombstones, row.id);
             }
-            if (!appliedTombstones.isEmpty()) co_await markSent(batch, appliedTombstones, SyncStatus::synced);
-            co_await markSent(batch, applied, SyncStatus::synced);
 
             SyncIdGroups failed;
             for (const auto& [table, ids] : batch.sent.groups()) {
@@ -431,23 +430,26 @@ QCoro::Task<bool> SyncPush::pushBusinessBatch(SyncBusinessContext business, QLis
                     failed.add(table, id);
                 }
             }
-            co_await markSent(batch, failed, SyncStatus::failed);
-            co_await markDeferredPending(batch);
+            // Named: GCC frees a braced temporary in a co_await twice.
+            const Marks marks{{appliedTombstones, SyncStatus::synced},
+                              {applied, SyncStatus::synced},
+                              {failed, SyncStatus::failed}};
+            co_await recordBatch(batch, marks, std::nullopt, pushAuthEpoch(*answer));
             log(QStringLiteral("Applied/synced groups: %1, failed groups: %2, deferred asset groups: %3")
                     .arg(applied.counts(), failed.counts(), batch.deferred.counts()));
         } else {
-            co_await markSent(batch, batch.sent, SyncStatus::synced);
-            co_await markDeferredPending(batch);
+            const Marks marks{{batch.sent, SyncStatus::synced}};
+            co_await recordBatch(batch, marks, std::nullopt, pushAuthEpoch(*answer));
             log(QStringLiteral("Marked all rows synced (no applied map provided)"));
         }
-        co_await applyPushAuthResponse(business.businessId, *answer);
-        co_await storeOutcome(business.businessId, std::nullopt);
+        if (const auto epoch = pushAuthEpoch(*answer)) logEpoch(business.businessId, *epoch);
         co_return true;
     } catch (const std::exception& e) {
         failure = describe(e);
     }
     log(QStringLiteral("Push failed: ") + failure);
-    co_await failBatch(batch, QStringLiteral("push_exception"));
+    const QString outcome = QStringLiteral("push_exception");
+    co_await recordBatch(batch, allFailed(batch), outcome);
     co_return false;
 }
 
@@ -618,17 +620,26 @@ QCoro::Task<bool> SyncPush::handleConflictResponse(QString body, QString busines
     co_return true;
 }
 
-QCoro::Task<void> SyncPush::applyPushAuthResponse(QString businessId, QJsonObject response) {
+std::optional<qint64> SyncPush::pushAuthEpoch(const QJsonObject& response) {
     const QJsonValue epoch = response.value(QLatin1String("auth_epoch"));
     const QJsonValue changed = response.value(QLatin1String("pairing_code_changed"));
     const bool rotated =
         (changed.isBool() && changed.toBool()) || (changed.isDouble() && changed.toDouble() == 1);
-    if (!epoch.isDouble() || !rotated) co_return;
-    const auto value = qint64(epoch.toDouble());
-    co_await m_deps.database->async(&SyncDao::setLastKnownAuthEpochForBusiness, businessId, value);
+    if (!epoch.isDouble() || !rotated) return std::nullopt;
+    return qint64(epoch.toDouble());
+}
+
+void SyncPush::logEpoch(const QString& businessId, qint64 epoch) const {
     log(QStringLiteral("Recorded auth_epoch=%1 after pairing rotation push for business %2")
-            .arg(value)
+            .arg(epoch)
             .arg(businessId));
+}
+
+QCoro::Task<void> SyncPush::applyPushAuthResponse(QString businessId, QJsonObject response) {
+    const std::optional<qint64> epoch = pushAuthEpoch(response);
+    if (!epoch) co_return;
+    co_await m_deps.database->async(&SyncDao::setLastKnownAuthEpochForBusiness, businessId, *epoch);
+    logEpoch(businessId, *epoch);
 }
 
 QByteArray SyncPush::recordBody(const SyncBusinessContext& business,
@@ -653,36 +664,48 @@ QByteArray SyncPush::recordBody(const SyncBusinessContext& business,
     return jsonObject(members);
 }
 
-QCoro::Task<void> SyncPush::markSent(const Batch& batch, const SyncIdGroups& groups, SyncStatus status) {
-    for (const auto& [table, ids] : groups.groups()) {
-        // Table names can come from the server's answer: only the store's own reach a statement.
-        if (ids.isEmpty() || !AppDatabase::syncMarkableTableNames().contains(table)) continue;
-        // Only rows this batch sent, as they were sent.
+SyncPush::Marks SyncPush::allFailed(const Batch& batch) {
+    return {{batch.sent, SyncStatus::failed}};
+}
+
+QCoro::Task<void> SyncPush::recordBatch(const Batch& batch, Marks marks, std::optional<QString> outcome,
+                                        std::optional<qint64> epoch) {
+    struct Write {
+        QString table;
         QList<PendingSyncRow> rows;
-        for (const PendingSyncRow& row : batch.sentRows.value(table)) {
-            if (ids.contains(row.id)) rows.append(row);
+        SyncStatus status;
+    };
+    QList<Write> writes;
+    for (const auto& [groups, status] : marks) {
+        for (const auto& [table, ids] : groups.groups()) {
+            // Table names can come from the server's answer: only the store's own reach a statement.
+            if (ids.isEmpty() || !AppDatabase::syncMarkableTableNames().contains(table)) continue;
+            // Only rows this batch sent, as they were sent.
+            QList<PendingSyncRow> rows;
+            for (const PendingSyncRow& row : batch.sentRows.value(table)) {
+                if (ids.contains(row.id)) rows.append(row);
+            }
+            if (!rows.isEmpty()) writes.append({table, std::move(rows), status});
         }
-        if (rows.isEmpty()) continue;
-        co_await m_deps.database->async(&SyncDao::markRowsSyncStatusIfUnchanged, batch.business.businessId,
-                                        table, rows, status);
     }
-}
-
-QCoro::Task<void> SyncPush::markDeferredPending(const Batch& batch) {
+    QList<std::pair<QString, QStringList>> deferred;
     for (const auto& [table, ids] : batch.deferred.groups()) {
-        if (!AppDatabase::syncMarkableTableNames().contains(table)) continue;
-        co_await m_deps.database->async(&SyncDao::markRowsSyncStatus, ids, SyncStatus::pending, table);
+        if (AppDatabase::syncMarkableTableNames().contains(table)) deferred.append({table, ids});
     }
-}
-
-QCoro::Task<void> SyncPush::storeOutcome(QString businessId, std::optional<QString> error) {
-    co_await m_deps.database->async(&SyncDao::markPushAtForBusiness, businessId, error);
-}
-
-QCoro::Task<void> SyncPush::failBatch(const Batch& batch, QString outcome) {
-    co_await markSent(batch, batch.sent, SyncStatus::failed);
-    co_await markDeferredPending(batch);
-    co_await storeOutcome(batch.business.businessId, outcome);
+    AppDatabase* db = m_deps.database;
+    // One transaction: the marks and the outcome land together, with one wait.
+    // The future is named: GCC frees temporaries in a co_await expression twice.
+    const QFuture<void> written = db->transaction(
+        [db, businessId = batch.business.businessId, writes, deferred, outcome, epoch](SqlConnection& c) {
+            const SyncDao& dao = db->syncDao();
+            for (const Write& write : writes)
+                dao.markRowsSyncStatusIfUnchanged(c, businessId, write.table, write.rows, write.status);
+            for (const auto& [table, ids] : deferred)
+                dao.markRowsSyncStatus(c, ids, SyncStatus::pending, table);
+            if (epoch) dao.setLastKnownAuthEpochForBusiness(c, businessId, *epoch);
+            dao.markPushAtForBusiness(c, businessId, outcome);
+        });
+    co_await written;
 }
 
 // ---- CloudSyncRunSteps

@@ -75,10 +75,14 @@ private:
     QCoro::Task<std::optional<QString>> uploadAssetAndBuildMarker(QString column, QString filePath,
                                                                   QString rowId, QString table,
                                                                   SyncBusinessContext business);
-    QCoro::Task<void> markSent(const Batch& batch, const SyncIdGroups& groups, SyncStatus status);
-    QCoro::Task<void> markDeferredPending(const Batch& batch);
-    QCoro::Task<void> storeOutcome(QString businessId, std::optional<QString> error);
-    QCoro::Task<void> failBatch(const Batch& batch, QString outcome);
+    // Marks the sent rows group by group (only where unchanged since sent),
+    // the deferred rows pending again, and stores the outcome and any epoch.
+    using Marks = QList<std::pair<SyncIdGroups, SyncStatus>>;
+    QCoro::Task<void> recordBatch(const Batch& batch, Marks marks, std::optional<QString> outcome,
+                                  std::optional<qint64> epoch = std::nullopt);
+    static Marks allFailed(const Batch& batch);
+    static std::optional<qint64> pushAuthEpoch(const QJsonObject& response);
+    void logEpoch(const QString& businessId, qint64 epoch) const;
     QByteArray recordBody(const SyncBusinessContext& business, const std::optional<BusinessDevice>& device,
                           const QList<QByteArray>& records, bool withAppType) const;
     void log(const QString& line) const { m_deps.log(line); }
