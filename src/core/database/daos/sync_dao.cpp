@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <numeric>
 
 namespace quorvane {
 
@@ -136,21 +137,28 @@ void readPendingRows(SqlConnection& c, const PendingSource& source, const QStrin
         for (const QString& id : onlyIds)
             params.append(id);
     }
-    const QString businessKey = QString::fromLatin1(source.businessKey);
     const QList<SqlRow> rows = c.select(sql, params);
     if (rows.isEmpty()) return;
-    // Every row of one select has the same columns.
+    // Every row of one select has the same columns. The maps are filled in
+    // key order, so each insert lands at the end without a search.
     const QStringList names = rows.first().columnNames();
+    QList<int> byName(names.size());
+    std::iota(byName.begin(), byName.end(), 0);
+    std::sort(byName.begin(), byName.end(), [&](int a, int b) { return names.at(a) < names.at(b); });
     QList<bool> money;
     for (const QString& name : names)
         money.append(isMoneyColumn(source, name));
+    const int idColumn = rows.first().indexOf(QStringLiteral("id"));
+    const int businessColumn = rows.first().indexOf(QString::fromLatin1(source.businessKey));
+    const QString table = QString::fromLatin1(source.table);
+    into.reserve(into.size() + rows.size());
     for (const SqlRow& row : rows) {
-        const QVariant id = row.value(QStringLiteral("id"));
-        if (!id.isValid() || !row.value(businessKey).isValid()) continue;
+        const QVariant id = row.value(idColumn);
+        if (!id.isValid() || !row.value(businessColumn).isValid()) continue;
         QVariantMap data;
-        for (int i = 0; i < names.size(); ++i)
-            data.insert(names.at(i), money.at(i) ? moneyAmount(row.value(i)) : row.value(i));
-        into.append({QString::fromLatin1(source.table), id.toString(), std::move(data)});
+        for (const int i : byName)
+            data.insert(data.cend(), names.at(i), money.at(i) ? moneyAmount(row.value(i)) : row.value(i));
+        into.append({table, id.toString(), std::move(data)});
     }
 }
 
