@@ -165,7 +165,7 @@ void AppButton::keyPressEvent(QKeyEvent* event) {
 
 void AppButton::focusInEvent(QFocusEvent* event) {
     QPushButton::focusInEvent(event);
-    m_focusRing = event->reason() != Qt::MouseFocusReason;
+    m_focusRing = !isPointerFocus(event->reason());
     update();
 }
 

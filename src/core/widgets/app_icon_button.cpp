@@ -68,7 +68,7 @@ void AppIconButton::keyPressEvent(QKeyEvent* event) {
 
 void AppIconButton::focusInEvent(QFocusEvent* event) {
     QAbstractButton::focusInEvent(event);
-    m_focusRing = event->reason() != Qt::MouseFocusReason;
+    m_focusRing = !isPointerFocus(event->reason());
     update();
 }
 

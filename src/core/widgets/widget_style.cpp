@@ -1,7 +1,10 @@
 #include "core/widgets/widget_style.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 
 namespace quorvane {
 
@@ -12,9 +15,60 @@ void styleLabel(QLabel* label, const AppTextStyleSpec& style, const QColor& colo
     label->setPalette(palette);
 }
 
+namespace {
+
+// Remembers whether the last press in the application came from the keyboard
+// or from a pointer.
+class LastPress : public QObject {
+public:
+    explicit LastPress(QCoreApplication* app)
+        : QObject(app) {
+        app->installEventFilter(this);
+    }
+    bool pointer = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            pointer = false;
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::TouchBegin:
+            pointer = true;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
+
+QPointer<LastPress>& lastPress() {
+    static QPointer<LastPress> tracker;
+    return tracker;
+}
+
+// From the application's start, so the very first click is seen.
+void trackLastPress() {
+    lastPress() = new LastPress(QCoreApplication::instance());
+}
+Q_COREAPP_STARTUP_FUNCTION(trackLastPress)
+
+bool lastPressWasPointer() {
+    return lastPress() && lastPress()->pointer;
+}
+
+} // namespace
+
 bool isKeyboardFocusReason(Qt::FocusReason reason) {
-    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
-           reason == Qt::ShortcutFocusReason;
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) return !lastPressWasPointer();
+    return reason == Qt::ShortcutFocusReason;
+}
+
+bool isPointerFocus(Qt::FocusReason reason) {
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) return lastPressWasPointer();
+    return reason == Qt::MouseFocusReason;
 }
 
 AppIconView::AppIconView(AppIconKind kind, int size, ThemeColor color, QWidget* parent)

@@ -19,8 +19,13 @@ inline const AppThemeData& appTheme() {
 void styleLabel(QLabel* label, const AppTextStyleSpec& style, const QColor& color);
 
 // Focus rings show for keyboard focus only, not after a click or when a
-// window opens.
+// window opens. Focus handed on with a Tab reason because the clicked widget
+// went away (a page pushed over it) does not count: the last press was the
+// pointer's.
 bool isKeyboardFocusReason(Qt::FocusReason reason);
+// The same rule for buttons, which also ring when focus is given to them in
+// code (a dialog's default action) but not after a click.
+bool isPointerFocus(Qt::FocusReason reason);
 
 // A theme colour looked up at paint time, so a theme change repaints right.
 using ThemeColor = std::function<QColor(const AppThemeData&)>;

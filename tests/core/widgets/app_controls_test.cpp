@@ -1,4 +1,5 @@
 #include "core/widgets/app_bottom_sheet.h"
+#include "core/widgets/app_button.h"
 #include "core/widgets/app_combo_box.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_icon_button.h"
@@ -16,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -121,6 +123,30 @@ TEST(AppComboBox, TheWheelIsLeftToThePageInsteadOfChangingTheChoice) {
     QApplication::sendEvent(box, &wheel);
     EXPECT_EQ(box->currentIndex(), 0);
     EXPECT_FALSE(wheel.isAccepted()); // so it travels on to the scroll area
+}
+
+TEST(FocusRing, FocusHandedOnAfterAClickShowsNoRingButTheTabKeyDoes) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* back = new AppIconButton(AppIconKind::arrowBack);
+    auto* tile = new AppButton(QStringLiteral("Open"), AppButton::Variant::filled);
+    auto* next = new AppButton(QStringLiteral("Save"), AppButton::Variant::filled);
+    layout->addWidget(back);
+    layout->addWidget(tile);
+    layout->addWidget(next);
+    // Like a page pushed over the tile that opened it.
+    QObject::connect(tile, &QPushButton::clicked, tile, &QWidget::hide);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::mouseClick(tile, Qt::LeftButton);
+    ASSERT_FALSE(tile->isVisible());
+    ASSERT_TRUE(next->hasFocus() || back->hasFocus());
+    EXPECT_FALSE(back->showsFocusRing());
+    EXPECT_FALSE(next->showsFocusRing());
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(back->showsFocusRing() || next->showsFocusRing());
 }
 
 TEST(AppSegmentedControl, ClickAndArrowsChooseMirroredInRightToLeft) {
