@@ -67,7 +67,9 @@ bool isKeyboardFocusReason(Qt::FocusReason reason) {
 }
 
 bool isPointerFocus(Qt::FocusReason reason) {
-    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) return lastPressWasPointer();
+    // A page stack hands focus on to the new page for "other" reasons.
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::OtherFocusReason)
+        return lastPressWasPointer();
     return reason == Qt::MouseFocusReason;
 }
 

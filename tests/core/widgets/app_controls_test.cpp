@@ -144,6 +144,9 @@ TEST(FocusRing, FocusHandedOnAfterAClickShowsNoRingButTheTabKeyDoes) {
     ASSERT_TRUE(next->hasFocus() || back->hasFocus());
     EXPECT_FALSE(back->showsFocusRing());
     EXPECT_FALSE(next->showsFocusRing());
+    // A page stack gives the new page focus for no particular reason.
+    back->setFocus(Qt::OtherFocusReason);
+    EXPECT_FALSE(back->showsFocusRing());
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_TRUE(back->showsFocusRing() || next->showsFocusRing());
