@@ -1,0 +1,338 @@
+#include "core/sync/sync_row_application.h"
+
+#include "core/database/sql/sql_connection.h"
+#include "core/utils/local_asset_paths.h"
+#include "core/utils/money_units.h"
+
+#include <QHash>
+#include <QJsonValue>
+#include <QTimeZone>
+
+namespace quorvane {
+
+namespace {
+
+const QHash<QString, QStringList>& whitelist() {
+    static const QHash<QString, QStringList> tables{
+        {"businesses",
+         {"id", "name", "logo", "phone", "address", "currency", "allow_credit_sales",
+          "block_sale_when_out_of_stock", "discount_enabled", "discount_mode", "discount_value",
+          "tax_percent", "service_charge_percent", "min_stock_quantity_alert", "sync_enabled", "sync_code",
+          "recovery_code_hash", "created_at", "sync_status"}},
+        {"business_devices", {"id", "business_id", "device_code", "created_at", "sync_status"}},
+        {"customers",
+         {"id", "business_id", "name", "phone", "email", "note", "is_walk_in", "created_at", "sync_status"}},
+        {"payment_methods", {"id", "business_id", "name", "sort_order", "deleted_at", "sync_status"}},
+        {"categories", {"id", "business_id", "name", "icon_name", "created_at", "sync_status"}},
+        {"restaurant_tables",
+         {"id", "business_id", "name", "table_number", "capacity", "is_active", "created_at", "sync_status"}},
+        {"products",
+         {"id", "business_id", "name", "description", "price", "cost_price", "stock_qty", "sku", "barcode",
+          "image", "category_id", "is_available", "is_service", "tracks_stock", "created_at", "updated_at",
+          "sync_status"}},
+        {"staff_users",
+         {"id", "business_id", "display_name", "role", "pin_salt", "pin_hash", "is_active", "created_at",
+          "sync_status"}},
+        {"sales",
+         {"id",           "business_id",  "total_amount",    "discount_amount", "service_charge_amount",
+          "tax_amount",   "final_amount", "payment_method",  "created_at",      "user_id",
+          "device_id",    "device_code",  "device_sequence", "sale_number",     "refunded_at",
+          "customer_id",  "sale_type",    "paid_amount",     "balance_amount",  "payment_status",
+          "order_status", "table_name",   "table_number",    "sync_status"}},
+        {"sale_payment_splits", {"id", "sale_id", "method_name", "amount", "sync_status"}},
+        {"sale_items",
+         {"id", "sale_id", "product_id", "quantity", "price", "total", "item_status", "sync_status"}},
+        {"stock_adjustments",
+         {"id", "business_id", "product_id", "quantity_delta", "reason_code", "note", "created_at", "user_id",
+          "sync_status"}},
+        {"expenses",
+         {"id", "business_id", "category", "amount", "note", "expense_date", "payment_method", "user_id",
+          "created_at", "updated_at", "deleted_at", "sync_status"}},
+    };
+    return tables;
+}
+
+bool isMoneyColumn(const QString& table, const QString& column) {
+    static const QSet<QString> money{
+        "businesses.discount_value",  "products.price",
+        "products.cost_price",        "sales.total_amount",
+        "sales.discount_amount",      "sales.service_charge_amount",
+        "sales.tax_amount",           "sales.final_amount",
+        "sales.paid_amount",          "sales.balance_amount",
+        "sale_payment_splits.amount", "sale_items.price",
+        "sale_items.total",           "expenses.amount",
+    };
+    return money.contains(table + '.' + column);
+}
+
+bool isAssetColumn(const QString& table, const QString& column) {
+    return (table == QLatin1String("products") && column == QLatin1String("image")) ||
+           (table == QLatin1String("businesses") && column == QLatin1String("logo"));
+}
+
+// A JSON value as it is bound; nothing for an array or an object, which no
+// column stores.
+std::optional<QVariant> scalar(const QJsonValue& value) {
+    switch (value.type()) {
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        return QVariant();
+    case QJsonValue::Bool:
+        return QVariant(value.toBool() ? 1 : 0);
+    case QJsonValue::Double: {
+        const double number = value.toDouble();
+        const qint64 whole = value.toInteger(std::numeric_limits<qint64>::min());
+        if (whole != std::numeric_limits<qint64>::min() && double(whole) == number) return QVariant(whole);
+        return QVariant(number);
+    }
+    case QJsonValue::String:
+        return QVariant(value.toString());
+    case QJsonValue::Array:
+    case QJsonValue::Object:
+        break;
+    }
+    return std::nullopt;
+}
+
+std::optional<QDateTime> fromSeconds(qint64 seconds) {
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::utc());
+    if (!at.isValid()) return std::nullopt;
+    return at;
+}
+
+std::optional<QDateTime> fromIso(const QString& text) {
+    QDateTime at = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!at.isValid()) at = QDateTime::fromString(text, Qt::ISODate);
+    if (!at.isValid()) return std::nullopt;
+    return at;
+}
+
+} // namespace
+
+const QStringList& SyncRowApplication::writableColumns(const QString& table) {
+    static const QStringList none;
+    const auto it = whitelist().constFind(table);
+    return it == whitelist().constEnd() ? none : *it;
+}
+
+bool SyncRowApplication::isSyncedTable(const QString& table) {
+    return whitelist().contains(table);
+}
+
+bool SyncRowApplication::isPayloadForBusiness(const QString& businessId, const QJsonObject& payload,
+                                              const QString& table) {
+    if (table == QLatin1String("businesses")) return payload.value("id").toString() == businessId;
+    if (table == QLatin1String("sale_items") || table == QLatin1String("sale_payment_splits")) return true;
+    const QJsonValue owner = payload.value("business_id");
+    if (owner.isNull() || owner.isUndefined()) return true;
+    if (owner.isString()) return owner.toString().isEmpty() || owner.toString() == businessId;
+    // A number or anything else is not this business's id.
+    return false;
+}
+
+bool SyncRowApplication::isRowPending(SqlConnection& connection, const QString& rowId, const QString& table) {
+    if (!isSyncedTable(table)) return false;
+    try {
+        const auto row =
+            connection.selectOne("SELECT sync_status FROM " + table + " WHERE id = ? LIMIT 1", {rowId});
+        if (!row) return false;
+        const QString status = row->value(0).toString();
+        return status == QLatin1String("pending") || status == QLatin1String("failed");
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool SyncRowApplication::rowExists(SqlConnection& connection, const QString& rowId, const QString& table) {
+    if (rowId.isEmpty() || !isSyncedTable(table)) return false;
+    try {
+        return connection.selectOne("SELECT id FROM " + table + " WHERE id = ? LIMIT 1", {rowId}).has_value();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool SyncRowApplication::isAcceptableAssetReference(const QString& value) {
+    const QString trimmed = value.trimmed();
+    if (trimmed.isEmpty()) return true;
+    if (LocalAssetPaths::isSyncAssetMarker(trimmed)) return true;
+    if (trimmed.contains('\\') || trimmed.contains(QChar(0))) return false;
+    const QStringList parts = trimmed.split('/');
+    if (parts.size() < 2) return false;
+    if (parts.first() != LocalAssetPaths::kProductImagesDir &&
+        parts.first() != LocalAssetPaths::kBusinessLogosDir)
+        return false;
+    for (const QString& part : parts) {
+        if (part.isEmpty() || part == QLatin1String("..") || part == QLatin1String(".")) return false;
+    }
+    return true;
+}
+
+bool SyncRowApplication::upsertFromPayload(SqlConnection& connection, const QString& table,
+                                           const QJsonObject& payload) const {
+    if (!isSyncedTable(table)) {
+        log(QStringLiteral("Skip restore for unknown table: %1").arg(table));
+        return false;
+    }
+    QStringList columns;
+    QVariantList values;
+    for (const QString& column : writableColumns(table)) {
+        if (!payload.contains(column) || column == QLatin1String("sync_status")) continue;
+        const QJsonValue raw = payload.value(column);
+        std::optional<QVariant> value = scalar(raw);
+        if (!value) {
+            log(QStringLiteral("Skip restore row for %1: %2 is not a plain value").arg(table, column));
+            return false;
+        }
+        if (isMoneyColumn(table, column) && raw.isDouble()) value = QVariant(toMinorUnits(raw.toDouble()));
+        if (table == QLatin1String("sales") && column == QLatin1String("order_status")) {
+            const QString status = value->toString();
+            if (value->isNull() || (status != QLatin1String("open") && status != QLatin1String("closed")))
+                value = QVariant(QStringLiteral("closed"));
+        }
+        if (isAssetColumn(table, column) && value->typeId() == QMetaType::QString &&
+            !isAcceptableAssetReference(value->toString())) {
+            log(QStringLiteral("Dropped %1.%2 of row %3: not a picture path")
+                    .arg(table, column, payload.value("id").toString()));
+            continue;
+        }
+        if (isAssetColumn(table, column) && !value->isNull() && value->typeId() != QMetaType::QString)
+            continue;
+        columns << column;
+        values << *value;
+    }
+    if (!columns.contains(QLatin1String("id"))) {
+        log(QStringLiteral("Skip restore row for %1: id missing").arg(table));
+        return false;
+    }
+    const QString id = values.at(columns.indexOf(QLatin1String("id"))).toString();
+    // Written rows arrive as sent; they must not go back out with the next push.
+    columns << QStringLiteral("sync_status");
+    values << QStringLiteral("synced");
+
+    QStringList placeholders;
+    QStringList assignments;
+    for (const QString& column : std::as_const(columns)) {
+        placeholders << QStringLiteral("?");
+        if (column != QLatin1String("id")) assignments << column + " = excluded." + column;
+    }
+    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT(id) DO UPDATE SET %4 "
+                                       "WHERE %1.sync_status NOT IN ('pending', 'failed')")
+                            .arg(table, columns.join(", "), placeholders.join(", "), assignments.join(", "));
+    const int changed = runCustomStatement(connection, sql, values);
+    if (changed > 0) settleSynced(connection, table, id);
+    return changed > 0;
+}
+
+bool SyncRowApplication::applyDeleteFromPayload(SqlConnection& connection, const QJsonObject& payload,
+                                                const QString& rowId, const QString& table,
+                                                const QDateTime& now) const {
+    if (table == QLatin1String("payment_methods") || table == QLatin1String("expenses")) {
+        const QString businessId = payload.value("business_id").toString();
+        if (businessId.isEmpty()) {
+            log(QStringLiteral("Skip delete op for %1/%2: missing business_id").arg(table, rowId));
+            return false;
+        }
+        const QDateTime deletedAt = toDateTimeOrNull(payload.value("deleted_at")).value_or(now);
+        const int changed =
+            runCustomStatement(connection,
+                               "UPDATE " + table +
+                                   " SET deleted_at = ?, sync_status = ? WHERE id = ? AND business_id = ? "
+                                   "AND sync_status NOT IN ('pending', 'failed')",
+                               {deletedAt, QStringLiteral("synced"), rowId, businessId});
+        if (changed > 0) settleSynced(connection, table, rowId);
+        return changed > 0;
+    }
+    if (table == QLatin1String("products") || table == QLatin1String("categories") ||
+        table == QLatin1String("customers") || table == QLatin1String("sale_items")) {
+        runCustomStatement(connection, "DELETE FROM " + table + " WHERE id = ?", {rowId});
+        return true;
+    }
+    log(QStringLiteral("Delete op ignored for table=%1 row=%2 (no local tombstone support)")
+            .arg(table, rowId));
+    return false;
+}
+
+std::optional<QDateTime> SyncRowApplication::toDateTimeOrNull(const QVariant& value) {
+    if (!value.isValid() || value.isNull()) return std::nullopt;
+    switch (value.typeId()) {
+    case QMetaType::QDateTime: {
+        const QDateTime at = value.toDateTime();
+        return at.isValid() ? std::optional(at) : std::nullopt;
+    }
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        return fromSeconds(value.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double number = value.toDouble();
+        if (!std::isfinite(number) || std::abs(number) > 9.0e15) return std::nullopt;
+        return fromSeconds(qint64(std::trunc(number)));
+    }
+    case QMetaType::QString: {
+        const QString text = value.toString().trimmed();
+        if (text.isEmpty()) return std::nullopt;
+        bool digitsOnly = true;
+        for (const QChar c : text)
+            digitsOnly = digitsOnly && c.isDigit() && c.unicode() < 128;
+        if (digitsOnly) {
+            bool ok = false;
+            const qint64 seconds = text.toLongLong(&ok);
+            if (ok) {
+                if (auto at = fromSeconds(seconds)) return at;
+            }
+        }
+        return fromIso(text);
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<QDateTime> SyncRowApplication::toDateTimeOrNull(const QJsonValue& value) {
+    if (value.isDouble()) {
+        const std::optional<QVariant> bound = scalar(value);
+        return toDateTimeOrNull(bound.value_or(QVariant()));
+    }
+    return toDateTimeOrNull(value.toVariant());
+}
+
+QVariant SyncRowApplication::toSqliteBindValue(const QVariant& value) {
+    if (value.typeId() == QMetaType::QDateTime) {
+        const QDateTime at = value.toDateTime();
+        if (!at.isValid()) return QVariant();
+        // Whole seconds, rounded down also before the epoch.
+        const qint64 ms = at.toMSecsSinceEpoch();
+        return QVariant(qint64(ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000)));
+    }
+    return value;
+}
+
+int SyncRowApplication::runCustomStatement(SqlConnection& connection, const QString& sql,
+                                           const QVariantList& values) {
+    QVariantList bound;
+    bound.reserve(values.size());
+    for (const QVariant& value : values)
+        bound << toSqliteBindValue(value);
+    return connection.execute(sql, bound);
+}
+
+void SyncRowApplication::notifyTablesUpdated(SqlConnection& connection, const QStringList& tables) {
+    QSet<QString> known;
+    for (const QString& table : tables) {
+        if (isSyncedTable(table)) known.insert(table);
+    }
+    if (!known.isEmpty()) connection.markTablesChanged(known);
+}
+
+void SyncRowApplication::settleSynced(SqlConnection& connection, const QString& table, const QString& id) {
+    // The value differs from the old one, so the update trigger leaves it.
+    connection.execute(
+        "UPDATE " + table + " SET sync_status = 'synced' WHERE id = ? AND sync_status = 'pending'", {id});
+}
+
+} // namespace quorvane

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "core/sync/sync_http.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <optional>
+
+namespace quorvane {
+
+class SqlConnection;
+
+// Writes rows that came from the cloud server into the local store: the pull,
+// the restore and the profile refresh all go through here. Runs on the
+// database worker, one statement at a time, inside whatever transaction the
+// caller holds. Only the synchronised tables and their known columns ever
+// reach a statement; server text never becomes a table or column name.
+class SyncRowApplication {
+public:
+    explicit SyncRowApplication(SyncLogger log = {})
+        : m_log(std::move(log)) {}
+
+    // The columns a server row may write, by table; empty for any other table.
+    static const QStringList& writableColumns(const QString& table);
+    static bool isSyncedTable(const QString& table);
+
+    // Whether the payload belongs to the business (child rows carry no
+    // business id and always pass).
+    static bool isPayloadForBusiness(const QString& businessId, const QJsonObject& payload,
+                                     const QString& table);
+
+    // Never fail: an unknown table, an empty id or a database error say false.
+    static bool isRowPending(SqlConnection& connection, const QString& rowId, const QString& table);
+    static bool rowExists(SqlConnection& connection, const QString& rowId, const QString& table);
+
+    // Inserts or updates one row by id. A local row waiting to be sent keeps
+    // its values; a written row ends "synced" so it is never sent back. True
+    // when a row was written. Database errors reach the caller.
+    bool upsertFromPayload(SqlConnection& connection, const QString& table, const QJsonObject& payload) const;
+
+    // True when the remote delete was applied.
+    bool applyDeleteFromPayload(SqlConnection& connection, const QJsonObject& payload, const QString& rowId,
+                                const QString& table, const QDateTime& now) const;
+
+    // Reads a wire or stored value as a date-time: seconds since the epoch
+    // (number or digits) or ISO 8601.
+    static std::optional<QDateTime> toDateTimeOrNull(const QVariant& value);
+    static std::optional<QDateTime> toDateTimeOrNull(const QJsonValue& value);
+
+    // Date-times bind as whole seconds, the unit of every date-time column.
+    static QVariant toSqliteBindValue(const QVariant& value);
+    static int runCustomStatement(SqlConnection& connection, const QString& sql, const QVariantList& values);
+
+    // Announces the synchronised tables among these as changed, once each.
+    static void notifyTablesUpdated(SqlConnection& connection, const QStringList& tables);
+
+    // A stored picture reference a server row may carry: a marker, or a path
+    // relative to one of the image folders that cannot climb out of it.
+    static bool isAcceptableAssetReference(const QString& value);
+
+private:
+    void log(const QString& line) const {
+        if (m_log) m_log(line);
+    }
+    // Sets "synced" on a row whose change the update trigger just turned
+    // back to pending.
+    static void settleSynced(SqlConnection& connection, const QString& table, const QString& id);
+
+    SyncLogger m_log;
+};
+
+} // namespace quorvane

@@ -1,0 +1,241 @@
+#include "core/database/app_database.h"
+#include "core/database/sql/sql_connection.h"
+#include "core/sync/sync_row_application.h"
+#include "support/fake_clock.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+namespace quorvane::test {
+
+namespace {
+
+QJsonObject json(const char* text) {
+    return QJsonDocument::fromJson(QByteArray(text)).object();
+}
+
+class SyncRowApplicationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        exec(
+            "INSERT INTO businesses (id, name, created_at, sync_status) VALUES ('A', 'Shop A', 0, 'synced')");
+    }
+    void exec(const QString& sql, const QVariantList& params = {}) {
+        db.customStatement(sql, params).waitForFinished();
+    }
+    QVariant value(const QString& sql, const QVariantList& params = {}) {
+        const auto rows = db.customSelect(sql, params).result();
+        return rows.isEmpty() ? QVariant(QStringLiteral("<no row>")) : rows.first().value(0);
+    }
+    bool upsert(const QString& table, const QJsonObject& payload) {
+        return db.run([&](SqlConnection& c) { return rows.upsertFromPayload(c, table, payload); }).result();
+    }
+    bool remove(const QString& table, const QString& id, const QJsonObject& payload) {
+        const QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000);
+        return db
+            .run([&](SqlConnection& c) { return rows.applyDeleteFromPayload(c, payload, id, table, now); })
+            .result();
+    }
+    bool logged(const QString& text) const {
+        return std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.contains(text); });
+    }
+
+    QTemporaryDir dir;
+    FakeClock clock;
+    AppDatabase db{"quorvane.db", clock, dir.path()};
+    QStringList lines;
+    SyncRowApplication rows{[this](const QString& line) { lines << line; }};
+};
+
+} // namespace
+
+TEST_F(SyncRowApplicationTest, WritesKnownColumnsWithMoneyInHundredthsAndEndsSynced) {
+    ASSERT_TRUE(upsert("products", json(R"({"id":"p1","business_id":"A","name":"Tea","price":12.34,)"
+                                        R"("cost_price":"7.5","stock_qty":3,"created_at":1700000000,)"
+                                        R"("updated_at":1700000000,"evil":"x","sync_status":"pending"})")));
+    EXPECT_EQ(value("SELECT price FROM products WHERE id = 'p1'").toLongLong(), 1234);
+    // A money text is written as received.
+    EXPECT_EQ(value("SELECT cost_price FROM products WHERE id = 'p1'").toString(), "7.5");
+    EXPECT_EQ(value("SELECT sync_status FROM products WHERE id = 'p1'").toString(), "synced");
+
+    // An update of a synced row stays synced instead of being sent back.
+    ASSERT_TRUE(upsert(
+        "products",
+        json(R"({"id":"p1","business_id":"A","name":"Green tea","price":2,"created_at":1,"updated_at":1})")));
+    EXPECT_EQ(value("SELECT name FROM products WHERE id = 'p1'").toString(), "Green tea");
+    EXPECT_EQ(value("SELECT price FROM products WHERE id = 'p1'").toLongLong(), 200);
+    EXPECT_EQ(value("SELECT sync_status FROM products WHERE id = 'p1'").toString(), "synced");
+}
+
+TEST_F(SyncRowApplicationTest, LeavesRowsWaitingToBeSentAsTheyAre) {
+    exec(
+        "INSERT INTO products (id, business_id, name, price, stock_qty, created_at, updated_at, sync_status) "
+        "VALUES ('p1', 'A', 'Local', 100, 3, 0, 0, 'pending'), ('p2', 'A', 'Local', 100, 3, 0, 0, 'failed')");
+    for (const QString id : {"p1", "p2"}) {
+        QJsonObject payload =
+            json(R"({"business_id":"A","name":"Remote","price":9,"created_at":1,"updated_at":1})");
+        payload["id"] = id;
+        EXPECT_FALSE(upsert("products", payload)) << id.toStdString();
+        EXPECT_EQ(value("SELECT name FROM products WHERE id = ?", {id}).toString(), "Local");
+    }
+    EXPECT_EQ(value("SELECT sync_status FROM products WHERE id = 'p1'").toString(), "pending");
+    EXPECT_EQ(value("SELECT sync_status FROM products WHERE id = 'p2'").toString(), "failed");
+    db.run([&](SqlConnection& c) {
+          EXPECT_TRUE(SyncRowApplication::isRowPending(c, "p1", "products"));
+          EXPECT_TRUE(SyncRowApplication::isRowPending(c, "p2", "products"));
+          EXPECT_FALSE(SyncRowApplication::isRowPending(c, "missing", "products"));
+          EXPECT_TRUE(SyncRowApplication::rowExists(c, "p1", "products"));
+          EXPECT_FALSE(SyncRowApplication::rowExists(c, "", "products"));
+          EXPECT_FALSE(SyncRowApplication::rowExists(c, "p1", "sync_states"));
+          EXPECT_FALSE(SyncRowApplication::isRowPending(c, "p1", "products; DROP TABLE sales"));
+      }).waitForFinished();
+}
+
+TEST_F(SyncRowApplicationTest, SkipsHostileRows) {
+    EXPECT_FALSE(upsert("products; DROP TABLE sales", json(R"({"id":"x"})")));
+    EXPECT_TRUE(logged("Skip restore for unknown table: products; DROP TABLE sales"));
+    EXPECT_EQ(value("SELECT COUNT(*) FROM sales").toInt(), 0); // the table is still there
+
+    EXPECT_FALSE(upsert("products", json(R"({"name":"No id"})")));
+    EXPECT_TRUE(logged("Skip restore row for products: id missing"));
+
+    // An array or an object rejects the whole row.
+    EXPECT_FALSE(upsert("products", json(R"({"id":"p3","business_id":"A","name":["x"],"price":1})")));
+    EXPECT_FALSE(upsert("products", json(R"({"id":"p3","business_id":"A","name":"x","price":{"a":1}})")));
+    EXPECT_EQ(value("SELECT COUNT(*) FROM products").toInt(), 0);
+}
+
+TEST_F(SyncRowApplicationTest, KeepsOnlyPicturePathsInsideTheImageFolders) {
+    const struct {
+        const char* image;
+        QVariant stored;
+    } cases[] = {
+        {"/etc/passwd", QVariant()},
+        {"../x", QVariant()},
+        {"product_images/../../x.png", QVariant()},
+        {"product_images\\..\\x.png", QVariant()},
+        {"file:///etc/passwd", QVariant()},
+        {"sync_asset:products/P/image/abc", QStringLiteral("sync_asset:products/P/image/abc")},
+        {"product_images/p1.jpg", QStringLiteral("product_images/p1.jpg")},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString id = QStringLiteral("p%1").arg(++n);
+        QJsonObject payload =
+            json(R"({"business_id":"A","name":"Tea","price":1,"created_at":1,"updated_at":1})");
+        payload["id"] = id;
+        payload["image"] = QString::fromUtf8(c.image);
+        ASSERT_TRUE(upsert("products", payload)) << c.image;
+        EXPECT_EQ(value("SELECT image FROM products WHERE id = ?", {id}), c.stored) << c.image;
+    }
+    EXPECT_FALSE(SyncRowApplication::isAcceptableAssetReference("business_logos/"));
+    EXPECT_TRUE(SyncRowApplication::isAcceptableAssetReference("business_logos/l.png"));
+}
+
+TEST_F(SyncRowApplicationTest, StoresAnOpenOrClosedOrderStatus) {
+    const struct {
+        const char* status;
+        const char* stored;
+    } cases[] = {{"null", "closed"}, {R"("x")", "closed"}, {R"("open")", "open"}, {R"("closed")", "closed"}};
+    int n = 0;
+    for (const auto& c : cases) {
+        const QByteArray number = QByteArray::number(++n);
+        const QByteArray text = R"({"id":"s)" + number +
+                                R"(","business_id":"A","total_amount":12.34,)"
+                                R"("final_amount":12.34,"payment_method":"Cash","created_at":1700000000,)"
+                                R"("device_id":"d","device_code":"D","device_sequence":)" +
+                                number + R"(,"sale_number":"D-)" + number +
+                                R"(","sale_type":"retail","paid_amount":12.34,"balance_amount":0,)"
+                                R"("payment_status":"paid","order_status":)" +
+                                c.status + "}";
+        ASSERT_TRUE(upsert("sales", QJsonDocument::fromJson(text).object())) << c.status;
+        EXPECT_EQ(
+            value("SELECT order_status FROM sales WHERE id = ?", {QStringLiteral("s%1").arg(n)}).toString(),
+            c.stored)
+            << c.status;
+    }
+    EXPECT_EQ(value("SELECT final_amount FROM sales WHERE id = 's1'").toLongLong(), 1234);
+}
+
+TEST_F(SyncRowApplicationTest, AppliesRemoteDeletesByTable) {
+    exec("INSERT INTO payment_methods (id, business_id, name, sort_order, sync_status) VALUES "
+         "('m1', 'A', 'Card', 1, 'synced')");
+    exec("INSERT INTO categories (id, business_id, name, icon_name, created_at, sync_status) VALUES "
+         "('c1', 'A', 'Drinks', 'box', 0, 'synced')");
+
+    EXPECT_FALSE(remove("payment_methods", "m1", json(R"({"deleted_at":1700000000})")));
+    EXPECT_TRUE(logged("Skip delete op for payment_methods/m1: missing business_id"));
+    EXPECT_TRUE(value("SELECT deleted_at FROM payment_methods WHERE id = 'm1'").isNull());
+
+    EXPECT_TRUE(remove("payment_methods", "m1", json(R"({"business_id":"A","deleted_at":"1700000000"})")));
+    EXPECT_EQ(value("SELECT deleted_at FROM payment_methods WHERE id = 'm1'").toLongLong(), 1700000000);
+    EXPECT_EQ(value("SELECT sync_status FROM payment_methods WHERE id = 'm1'").toString(), "synced");
+
+    EXPECT_TRUE(remove("categories", "c1", {}));
+    EXPECT_EQ(value("SELECT COUNT(*) FROM categories").toInt(), 0);
+
+    EXPECT_FALSE(remove("sales", "s1", json(R"({"business_id":"A"})")));
+    EXPECT_TRUE(logged("Delete op ignored for table=sales row=s1 (no local tombstone support)"));
+}
+
+TEST(SyncRowApplicationRules, ReadsDateTimes) {
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(1700000000, QTimeZone::utc());
+    const struct {
+        QVariant input;
+        std::optional<QDateTime> expected;
+    } cases[] = {
+        {QVariant(qint64(1700000000)), at},  {QVariant(QStringLiteral(" 1700000000 ")), at},
+        {QVariant(1700000000.9), at},        {QVariant(QStringLiteral("2023-11-14T22:13:20Z")), at},
+        {QVariant(QString()), std::nullopt}, {QVariant(QStringLiteral("abc")), std::nullopt},
+        {QVariant(), std::nullopt},          {QVariant(at), at},
+    };
+    for (const auto& c : cases) {
+        const std::optional<QDateTime> read = SyncRowApplication::toDateTimeOrNull(c.input);
+        ASSERT_EQ(read.has_value(), c.expected.has_value()) << c.input.toString().toStdString();
+        if (read) {
+            EXPECT_EQ(read->toSecsSinceEpoch(), c.expected->toSecsSinceEpoch());
+        }
+    }
+    // A JSON number read from a server answer.
+    EXPECT_EQ(SyncRowApplication::toDateTimeOrNull(QJsonValue(1700000000.0))->toSecsSinceEpoch(), 1700000000);
+    EXPECT_EQ(
+        SyncRowApplication::toSqliteBindValue(QDateTime::fromMSecsSinceEpoch(1700000000999)).toLongLong(),
+        1700000000);
+}
+
+TEST(SyncRowApplicationRules, TellsWhichBusinessAPayloadBelongsTo) {
+    const struct {
+        const char* table;
+        const char* payload;
+        bool forA;
+    } cases[] = {
+        {"businesses", R"({"id":"A"})", true},
+        {"businesses", R"({"id":"B"})", false},
+        {"products", R"({"id":"p","business_id":"B"})", false},
+        {"products", R"({"id":"p","business_id":"A"})", true},
+        {"products", R"({"id":"p"})", true},
+        {"products", R"({"id":"p","business_id":""})", true},
+        {"sale_items", R"({"id":"i","business_id":"B"})", true},
+        {"sale_payment_splits", R"({"id":"s"})", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SyncRowApplication::isPayloadForBusiness("A", json(c.payload), c.table), c.forA)
+            << c.table << ' ' << c.payload;
+}
+
+TEST_F(SyncRowApplicationTest, AnnouncesOnlySynchronisedTables) {
+    const QSet<QString> changed =
+        db.run([](SqlConnection& c) {
+              c.takeCommittedChanges();
+              SyncRowApplication::notifyTablesUpdated(c, {"products", "products", "not_a_table"});
+              return c.takeCommittedChanges();
+          }).result();
+    EXPECT_EQ(changed, QSet<QString>{"products"});
+}
+
+} // namespace quorvane::test
