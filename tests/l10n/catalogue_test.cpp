@@ -22,8 +22,9 @@ QString words(QStringView pattern) {
 TEST(Catalogue, HoldsEveryKeyWithATextInEveryLanguage) {
     // 931 keys of the screens plus "More" of the navigation bar, the business-limit warning,
     // the message of a build without sync, the last-administrator refusal, the wrong-PIN wait and
-    // the refusal of a product change to a member without the right.
-    EXPECT_EQ(AppLocalizations::keyCount(), 937);
+    // the refusal of a product change to a member without the right, the stock history's cap
+    // notice and the stock page's submit label.
+    EXPECT_EQ(AppLocalizations::keyCount(), 939);
     EXPECT_EQ(AppLocalizations::keyName(0), u"aboutQuorvane");
     for (AppLanguage language : supportedLanguages()) {
         const AppLocalizations t(language);

@@ -9,6 +9,9 @@ const QList<SecondaryIndex>& secondaryIndexes() {
         {"idx_sale_items_sale_id", "sale_items", "sale_id"},
         {"idx_sale_payment_splits_sale_id", "sale_payment_splits", "sale_id"},
         {"idx_stock_adjustments_product_id", "stock_adjustments", "product_id"},
+        // The stock histories read the newest movements of a window.
+        {"idx_stock_adjustments_business_id_created_at", "stock_adjustments", "business_id, created_at"},
+        {"idx_stock_adjustments_product_id_created_at", "stock_adjustments", "product_id, created_at"},
         {"idx_sales_business_id_order_status_created_at", "sales", "business_id, order_status, created_at"},
         {"idx_sales_business_id_order_status_payment_status", "sales",
          "business_id, order_status, payment_status"},

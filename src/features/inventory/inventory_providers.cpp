@@ -38,4 +38,18 @@ const FamilyDef<QString, QList<StockAdjustmentEntity>> stockAdjustmentsForProduc
             scope.scheduler());
     }};
 
+const FamilyDef<StockHistoryQuery, StockHistoryPage> stockHistoryProvider{
+    "stockHistoryProvider", [](AppScope& scope) {
+        auto& repository = scope[stockAdjustmentRepositoryProvider];
+        return std::make_shared<Family<StockHistoryQuery, StockHistoryPage>>(
+            QString::fromLatin1(stockHistoryProvider.name()),
+            [&repository](const StockHistoryQuery& query, LiveSink<StockHistoryPage> sink) {
+                return watchOver<StockHistoryPage>(
+                    repository, sink, [&](StockAdjustmentRepository& r, const auto& s) {
+                        return r.watchHistory(query, s.context(), s.dataCallback(), s.errorCallback());
+                    });
+            },
+            scope.scheduler());
+    }};
+
 } // namespace quorvane

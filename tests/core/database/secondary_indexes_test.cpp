@@ -53,6 +53,9 @@ TEST_F(SecondaryIndexTest, HotQueriesSearchAnIndex) {
         {"SELECT * FROM stock_adjustments WHERE business_id = 'b' AND product_id = 'p' ORDER BY created_at "
          "DESC",
          "idx_stock_adjustments_product_id"},
+        {"SELECT * FROM stock_adjustments WHERE business_id = 'b' AND created_at >= 5 AND created_at < 9 "
+         "ORDER BY created_at DESC LIMIT 201",
+         "idx_stock_adjustments_business_id_created_at (business_id=? AND created_at>? AND created_at<?)"},
         {"SELECT * FROM sales WHERE business_id = 'b' AND order_status = 'open' ORDER BY created_at DESC, id "
          "DESC",
          "idx_sales_business_id_order_status_created_at"},

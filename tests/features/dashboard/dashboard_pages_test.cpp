@@ -1,6 +1,8 @@
 #include "features/dashboard/presentation/dashboard_pages.h"
 
 #include "features/business/presentation/add_business_screen.h"
+#include "features/inventory/presentation/stock_adjustment_history_screen.h"
+#include "features/inventory/presentation/stock_adjustment_screen.h"
 #include "features/products/presentation/products_list_screen.h"
 #include "features/shell/presentation/shell_placeholder_screen.h"
 #include "features/shell/presentation/shell_session.h"
@@ -56,7 +58,7 @@ TEST_F(DashboardPagesTest, ProductsOpensTheCatalogueAndItsBackClosesIt) {
     EXPECT_EQ(closes, 1);
 }
 
-TEST_F(DashboardPagesTest, CustomersAndPaymentMethodsOpenTheirListsAndTheirBackClosesThem) {
+TEST_F(DashboardPagesTest, CustomersPaymentMethodsAndStockOpenTheirPagesAndTheirBackClosesThem) {
     const struct {
         DashboardTarget target;
         const char* className;
@@ -64,6 +66,8 @@ TEST_F(DashboardPagesTest, CustomersAndPaymentMethodsOpenTheirListsAndTheirBackC
     } cases[] = {
         {DashboardTarget::customers, "quorvane::CustomersListScreen", "customersBack"},
         {DashboardTarget::paymentMethods, "quorvane::PaymentMethodsScreen", "paymentMethodsBack"},
+        {DashboardTarget::stockAdjustment, "quorvane::StockAdjustmentScreen", "stockAdjustmentBack"},
+        {DashboardTarget::stockHistory, "quorvane::StockAdjustmentHistoryScreen", "stockHistoryBack"},
     };
     for (const auto& c : cases) {
         const auto page = pageFor(c.target, QStringLiteral("Title"));

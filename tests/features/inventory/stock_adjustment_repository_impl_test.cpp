@@ -188,6 +188,112 @@ TEST_F(StockAdjustmentTest, ProductHistoryHoldsTheNewest500OfThatProductOnly) {
         ASSERT_EQ(row.productId, productId);
 }
 
+TEST_F(StockAdjustmentTest, SeveralProductsAreStoredTogetherOrNotAtAll) {
+    ProductSpec spec;
+    spec.name = QStringLiteral("B");
+    spec.stock = 10;
+    const QString b = insertProduct(spec);
+    spec.name = QStringLiteral("A");
+    spec.stock = 2;
+    const QString a = insertProduct(spec);
+    spec.name = QStringLiteral("C");
+    spec.stock = 9;
+    const QString c = insertProduct(spec);
+
+    // A's removal is refused after B's went through: B is not kept.
+    try {
+        repository()
+            .applyAll(businessId, {{b, -1}, {a, -5}, {c, -1}}, StockAdjustmentReasons::damaged, std::nullopt,
+                      std::nullopt)
+            .waitForFinished();
+        FAIL() << "accepted";
+    } catch (const InvalidArgumentException& e) {
+        EXPECT_EQ(e.message(), "Insufficient stock: have 2, cannot remove 5");
+    }
+    EXPECT_EQ(adjustmentCount(), 0);
+    EXPECT_EQ(productRow(b).stockQty, 10);
+
+    // The corrected submission stores each product once, in the order chosen.
+    repository()
+        .applyAll(businessId, {{b, -1}, {a, -2}, {c, -1}}, StockAdjustmentReasons::damaged,
+                  QStringLiteral("shelf"), QStringLiteral("staff-1"))
+        .waitForFinished();
+    EXPECT_EQ(productRow(b).stockQty, 9);
+    EXPECT_EQ(productRow(a).stockQty, 0);
+    EXPECT_EQ(productRow(c).stockQty, 8);
+    const QList<SqlRow> rows =
+        rawSelect(QStringLiteral("SELECT product_id, note, user_id FROM stock_adjustments ORDER BY rowid"));
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0].value(0).toString(), b);
+    EXPECT_EQ(rows[1].value(0).toString(), a);
+    EXPECT_EQ(rows[2].value(0).toString(), c);
+    EXPECT_EQ(rows[2].value(1).toString(), "shelf");
+    EXPECT_EQ(rows[2].value(2).toString(), "staff-1");
+}
+
+TEST_F(StockAdjustmentTest, HistoryReadsItsWindowFromTheStoreAndSaysWhenTheCapCutsIt) {
+    const QString productId = insertProduct({});
+    const QDateTime start = clock.now();
+    insertHistory(productId, 205); // one a second from start
+    const QString otherBusiness = insertBusiness(QStringLiteral("Other"));
+    ProductSpec elsewhere;
+    elsewhere.businessId = otherBusiness;
+    insertProduct(elsewhere);
+
+    struct Case {
+        const char* name;
+        StockHistoryQuery query;
+        int rows;
+        qint64 newest;
+        qint64 oldest;
+        bool capped;
+    };
+    const Case cases[] = {
+        // Seconds 10..19: start inclusive, end exclusive.
+        {"Window", {businessId, std::nullopt, {start.addSecs(10), start.addSecs(20)}}, 10, 20, 11, false},
+        // A bound inside a second counts from the next whole second.
+        {"PartSecond",
+         {businessId, std::nullopt, {start.addMSecs(9500), start.addMSecs(19500)}},
+         10,
+         20,
+         11,
+         false},
+        {"WholeHistoryIsCapped", {businessId, std::nullopt, {}}, 200, 205, 6, true},
+        {"ExactlyTheCapIsNotCut",
+         {businessId, std::nullopt, {start.addSecs(5), std::nullopt}},
+         200,
+         205,
+         6,
+         false},
+        {"OneProductHasItsOwnCap", {businessId, productId, {}}, 205, 205, 1, false},
+        {"OtherBusiness", {otherBusiness, std::nullopt, {}}, 0, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const StockHistoryPage page = repository().listHistory(c.query).result();
+        ASSERT_EQ(page.rows.size(), c.rows);
+        EXPECT_EQ(page.capped, c.capped);
+        if (c.rows == 0) continue;
+        EXPECT_EQ(page.rows.first().quantityDelta, c.newest);
+        EXPECT_EQ(page.rows.last().quantityDelta, c.oldest);
+    }
+
+    // The live form follows new movements inside its window.
+    QObject context;
+    Emissions<StockHistoryPage> emissions;
+    const LiveSubscription subscription = repository().watchHistory(
+        {businessId, std::nullopt, {start.addSecs(300), std::nullopt}}, &context, emissions.receiver());
+    ASSERT_TRUE(waitUntil([&] { return emissions.values.size() == 1; }));
+    EXPECT_TRUE(emissions.values[0].rows.isEmpty());
+    clock.advance(std::chrono::hours(1));
+    repository()
+        .apply(businessId, productId, 3, StockAdjustmentReasons::purchase, std::nullopt)
+        .waitForFinished();
+    ASSERT_TRUE(waitUntil([&] { return emissions.values.size() == 2; }));
+    ASSERT_EQ(emissions.values[1].rows.size(), 1);
+    EXPECT_EQ(emissions.values[1].rows[0].quantityDelta, 3);
+}
+
 TEST(StockAdjustmentReasonsTest, CodesComeInTheirOrderWithTheirDirections) {
     EXPECT_EQ(StockAdjustmentReasons::allCodes,
               (QStringList{"purchase", "customer_return", "sale_refund", "received_other", "initial_stock",

@@ -10,6 +10,13 @@ const QString kOfBusiness = QStringLiteral("business_id = ?");
 const QString kOfProduct = QStringLiteral("business_id = ? AND product_id = ?");
 const QString kNewestFirst = QStringLiteral("created_at DESC");
 
+// Stored times are whole seconds: a row at second s lies at or after a bound
+// t when s >= ceil(t), and before t when s < ceil(t).
+qint64 boundSeconds(const QDateTime& time) {
+    const qint64 ms = time.toMSecsSinceEpoch();
+    return ms / 1000 + (ms % 1000 > 0 ? 1 : 0);
+}
+
 } // namespace
 
 LiveQuerySubscription StockAdjustmentDao::watchByBusiness(const QString& businessId, QObject* context,
@@ -44,6 +51,33 @@ QList<StockAdjustment> StockAdjustmentDao::listByProduct(SqlConnection& c, const
 
 TableQuery StockAdjustmentDao::ofProduct(const QString& businessId, const QString& productId) {
     return {kOfProduct, {businessId, productId}, kNewestFirst, productHistoryLimit};
+}
+
+TableQuery StockAdjustmentDao::inWindow(const QString& businessId, const std::optional<QString>& productId,
+                                        const std::optional<QDateTime>& start,
+                                        const std::optional<QDateTime>& end, int limit) {
+    TableQuery query{productId ? kOfProduct : kOfBusiness, {businessId}, kNewestFirst, limit};
+    if (productId) query.params << *productId;
+    if (start) {
+        query.where += QStringLiteral(" AND created_at >= ?");
+        query.params << QVariant::fromValue(boundSeconds(*start));
+    }
+    if (end) {
+        query.where += QStringLiteral(" AND created_at < ?");
+        query.params << QVariant::fromValue(boundSeconds(*end));
+    }
+    return query;
+}
+
+void StockAdjustmentDao::applyAdjustments(SqlConnection& c, const QString& businessId,
+                                          const QList<Movement>& movements, const QString& reasonCode,
+                                          const std::optional<QString>& note,
+                                          const std::optional<QString>& userId) const {
+    c.transaction([&](SqlConnection& t) {
+        for (const Movement& movement : movements)
+            applyAdjustment(t, businessId, movement.productId, movement.quantityDelta, reasonCode, note,
+                            userId);
+    });
 }
 
 void StockAdjustmentDao::applyAdjustment(SqlConnection& c, const QString& businessId,

@@ -4,6 +4,7 @@
 #include "core/database/sql/database_executor.h"
 #include "core/database/tables/stock_adjustments.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
@@ -35,6 +36,22 @@ public:
     QList<StockAdjustment> listByProduct(SqlConnection& c, const QString& businessId,
                                          const QString& productId) const;
     static TableQuery ofProduct(const QString& businessId, const QString& productId);
+    // The movements of a business, or of one product when productId is given,
+    // created in [start, end) (an absent bound is open), newest first, at
+    // most limit of them. Times compare in the stored unit, whole seconds.
+    static TableQuery inWindow(const QString& businessId, const std::optional<QString>& productId,
+                               const std::optional<QDateTime>& start, const std::optional<QDateTime>& end,
+                               int limit);
+
+    // One movement per entry, all with the same reason, note and user, in one
+    // transaction: the first refusal leaves every product as it was.
+    struct Movement {
+        QString productId;
+        qint64 quantityDelta = 0;
+    };
+    void applyAdjustments(SqlConnection& c, const QString& businessId, const QList<Movement>& movements,
+                          const QString& reasonCode, const std::optional<QString>& note,
+                          const std::optional<QString>& userId) const;
 
     // Changes the product's stock by quantityDelta and records the movement,
     // both or neither. Fails with StateException "Product not found" or

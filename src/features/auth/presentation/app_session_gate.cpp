@@ -11,6 +11,7 @@
 #include "features/auth/presentation/pin_login_screen.h"
 #include "features/business/business_providers.h"
 #include "features/business/presentation/first_business_onboarding_screen.h"
+#include "features/dashboard/presentation/dashboard_pages.h"
 #include "features/dashboard/presentation/dashboard_screen.h"
 #include "features/products/presentation/products_list_screen.h"
 #include "features/restaurant/presentation/open_orders_screen.h"
@@ -76,7 +77,7 @@ RoleBasedShell::ScreenFactory destinationScreens(AppScope& scope) {
         case ShellScreen::dashboard:
             return new DashboardScreen(scope, session);
         case ShellScreen::productsList:
-            return new ProductsListScreen(scope, session, {});
+            return cataloguePage(scope, session);
         default:
             return nullptr;
         }

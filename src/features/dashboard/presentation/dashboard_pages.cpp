@@ -5,6 +5,9 @@
 #include "features/business/presentation/add_business_screen.h"
 #include "features/customers/presentation/customers_list_screen.h"
 #include "features/expenses/presentation/expenses_list_screen.h"
+#include "features/inventory/presentation/product_stock_history_screen.h"
+#include "features/inventory/presentation/stock_adjustment_history_screen.h"
+#include "features/inventory/presentation/stock_adjustment_screen.h"
 #include "features/payments/presentation/payment_methods_screen.h"
 #include "features/printer_settings/presentation/printer_settings_screen.h"
 #include "features/products/presentation/products_list_screen.h"
@@ -16,6 +19,52 @@
 #include <QPointer>
 
 namespace quorvane {
+
+namespace {
+
+// Pushes a page over the shell that shows origin; its back action pops it.
+void pushOver(QWidget* origin, const std::function<QWidget*(std::function<void()> back)>& make) {
+    RoleBasedShell* shell = origin ? RoleBasedShell::of(origin) : nullptr;
+    if (!shell) return;
+    QPointer<RoleBasedShell> guard = shell;
+    shell->pushPage(make([guard] {
+        if (guard) guard->popPage();
+    }));
+}
+
+QWidget* stockAdjustmentPage(AppScope& scope, ShellSession& session, std::function<void()> back) {
+    // The page is the origin of its own history button.
+    auto origin = std::make_shared<QPointer<QWidget>>();
+    auto openHistory = [origin, &scope, &session] {
+        pushOver(*origin, [&](std::function<void()> close) {
+            return new StockAdjustmentHistoryScreen(scope, session, std::move(close));
+        });
+    };
+    auto* page = new StockAdjustmentScreen(scope, session, {openHistory, std::move(back)});
+    *origin = page;
+    return page;
+}
+
+} // namespace
+
+QWidget* cataloguePage(AppScope& scope, ShellSession& session, std::function<void()> back) {
+    auto origin = std::make_shared<QPointer<QWidget>>();
+    ProductsListScreen::Actions actions;
+    actions.back = std::move(back);
+    actions.openHistory = [origin, &scope, &session](const ProductEntity& product) {
+        pushOver(*origin, [&](std::function<void()> close) {
+            return new ProductStockHistoryScreen(scope, session, product, std::move(close));
+        });
+    };
+    actions.openRestock = [origin, &scope, &session] {
+        pushOver(*origin, [&](std::function<void()> close) {
+            return stockAdjustmentPage(scope, session, std::move(close));
+        });
+    };
+    auto* page = new ProductsListScreen(scope, session, std::move(actions));
+    *origin = page;
+    return page;
+}
 
 QWidget* dashboardPageFor(DashboardTarget target, const QString& title, AppScope& scope,
                           ShellSession& session, std::function<void()> close) {
@@ -48,11 +97,12 @@ QWidget* dashboardPageFor(DashboardTarget target, const QString& title, AppScope
         return new PaymentMethodsScreen(scope, session, std::move(close));
     case DashboardTarget::staff:
         return new StaffManagementScreen(scope, session, std::move(close));
-    case DashboardTarget::products: {
-        ProductsListScreen::Actions actions;
-        actions.back = close;
-        return new ProductsListScreen(scope, session, std::move(actions));
-    }
+    case DashboardTarget::products:
+        return cataloguePage(scope, session, std::move(close));
+    case DashboardTarget::stockAdjustment:
+        return stockAdjustmentPage(scope, session, std::move(close));
+    case DashboardTarget::stockHistory:
+        return new StockAdjustmentHistoryScreen(scope, session, std::move(close));
     case DashboardTarget::sales:
     case DashboardTarget::outstandingSales:
     case DashboardTarget::transactions:
@@ -60,8 +110,6 @@ QWidget* dashboardPageFor(DashboardTarget target, const QString& title, AppScope
     case DashboardTarget::businessReports:
     case DashboardTarget::categories:
     case DashboardTarget::restaurantTables:
-    case DashboardTarget::stockAdjustment:
-    case DashboardTarget::stockHistory:
     case DashboardTarget::businessSettings:
     case DashboardTarget::supportFeedback:
     case DashboardTarget::deleteAccount:

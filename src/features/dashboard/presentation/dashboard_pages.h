@@ -21,6 +21,10 @@ using DashboardNavigator = std::function<void(DashboardTarget target, const QStr
 QWidget* dashboardPageFor(DashboardTarget target, const QString& title, AppScope& scope,
                           ShellSession& session, std::function<void()> close);
 
+// The catalogue with its stock actions (restock, a product's stock history)
+// pushed over the shell; an empty back leaves out the back button.
+QWidget* cataloguePage(AppScope& scope, ShellSession& session, std::function<void()> back = {});
+
 // Pushes target pages over the shell that holds the dashboard.
 DashboardNavigator shellDashboardNavigator(AppScope& scope, ShellSession& session);
 

@@ -23,6 +23,48 @@ LiveSubscription StockAdjustmentRepositoryImpl::watchForProduct(
         std::move(onData), std::move(onError));
 }
 
+namespace {
+
+// One row beyond the cap tells whether the window held more.
+TableQuery historyQuery(const StockHistoryQuery& query) {
+    return StockAdjustmentDao::inWindow(query.businessId, query.productId, query.window.start,
+                                        query.window.end, query.cap() + 1);
+}
+
+} // namespace
+
+LiveSubscription StockAdjustmentRepositoryImpl::watchHistory(const StockHistoryQuery& query, QObject* context,
+                                                             DataCallback<StockHistoryPage> onData,
+                                                             ErrorCallback onError) {
+    const int cap = query.cap();
+    return m_db.stockAdjustments().watch<StockAdjustmentEntity>(
+        historyQuery(query), &StockAdjustmentRowMapping::toEntity, context,
+        [onData = std::move(onData), cap](const QList<StockAdjustmentEntity>& rows) {
+            onData(StockHistoryPage::fromRows(rows, cap));
+        },
+        std::move(onError));
+}
+
+QFuture<StockHistoryPage> StockAdjustmentRepositoryImpl::listHistory(const StockHistoryQuery& query) {
+    return m_db.read([this, query](SqlConnection& c) {
+        QList<StockAdjustmentEntity> rows;
+        for (const StockAdjustment& row : m_db.stockAdjustments().select(c, historyQuery(query)))
+            rows.append(StockAdjustmentRowMapping::toEntity(row));
+        return StockHistoryPage::fromRows(std::move(rows), query.cap());
+    });
+}
+
+QFuture<void> StockAdjustmentRepositoryImpl::applyAll(const QString& businessId,
+                                                      const QList<StockMovementDraft>& movements,
+                                                      const QString& reasonCode,
+                                                      const std::optional<QString>& note,
+                                                      const std::optional<QString>& userId) {
+    QList<StockAdjustmentDao::Movement> rows;
+    for (const StockMovementDraft& m : movements)
+        rows.append({m.productId, m.quantityDelta});
+    return m_db.async(&StockAdjustmentDao::applyAdjustments, businessId, rows, reasonCode, note, userId);
+}
+
 QFuture<void> StockAdjustmentRepositoryImpl::apply(const QString& businessId, const QString& productId,
                                                    qint64 quantityDelta, const QString& reasonCode,
                                                    const std::optional<QString>& note,

@@ -1,0 +1,194 @@
+#include "features/inventory/presentation/stock_history_controller.h"
+
+#include "core/state/clock.h"
+#include "features/inventory/domain/stock_adjustment_reasons.h"
+#include "features/staff/domain/staff_permissions.h"
+
+#include <QPointer>
+
+#include <qcoro/qcorofuture.h>
+
+#include <algorithm>
+
+namespace quorvane {
+
+StockHistoryController::StockHistoryController(Dependencies dependencies, std::optional<QString> productId,
+                                               QObject* parent)
+    : QObject(parent)
+    , m_deps(std::move(dependencies))
+    , m_productId(std::move(productId)) {}
+
+StockHistoryController::~StockHistoryController() = default;
+
+int StockHistoryController::cap() const {
+    return m_productId ? StockHistoryQuery::productCap : StockHistoryQuery::businessCap;
+}
+
+bool StockHistoryController::mayView() const {
+    if (m_productId) return true; // reached from the catalogue only
+    return staffMay(m_deps.currentStaff(), m_businessId, StaffCapability::viewStockHistory);
+}
+
+void StockHistoryController::setBusinessId(const std::optional<QString>& businessId) {
+    if (businessId == m_businessId && m_history) return;
+    m_businessId = businessId;
+    m_products.reset();
+    m_staff.reset();
+    m_productNames.clear();
+    m_staffNames.clear();
+    m_productOptions.clear();
+    m_productsLoaded = false;
+    if (m_businessId) {
+        if (m_deps.products)
+            m_products = m_deps.products->watch(*m_businessId, [this](const auto&) { takeProducts(); });
+        m_staff = m_deps.staff->watch(*m_businessId, [this](const auto&) { takeStaff(); });
+        takeProducts();
+        takeStaff();
+    }
+    watchHistory();
+}
+
+StockHistoryQuery StockHistoryController::query(const QDateTime& now) const {
+    return {m_businessId.value_or(QString()), m_productId, historyWindow(m_range, m_customDays, now)};
+}
+
+void StockHistoryController::watchHistory() {
+    if (!m_businessId) {
+        m_history.reset();
+        m_query.reset();
+        m_windowRows.clear();
+        m_capped = false;
+        m_state = State::ready;
+        recompute();
+        return;
+    }
+    const StockHistoryQuery next = query(m_deps.clock->now());
+    if (m_history && m_query == next) return;
+    m_query = next;
+    // The rows of the previous window stay shown until the new ones arrive.
+    m_history = m_deps.history->watch(next, [this](const auto&) { takeHistory(); });
+    takeHistory();
+}
+
+void StockHistoryController::refreshWindow() {
+    watchHistory();
+}
+
+void StockHistoryController::retry() {
+    if (m_query) m_deps.history->invalidate(*m_query);
+    watchHistory();
+}
+
+void StockHistoryController::takeHistory() {
+    const AsyncValue<StockHistoryPage>& value = m_history.value();
+    if (const StockHistoryPage* page = value.usableValue()) {
+        m_windowRows = page->rows;
+        m_capped = page->capped;
+        m_state = State::ready;
+        m_error.clear();
+    } else if (const AsyncError* error = value.error()) {
+        m_state = State::failed;
+        m_error = error->message;
+    } else if (m_state != State::ready) {
+        m_state = State::loading;
+    }
+    recompute();
+}
+
+void StockHistoryController::takeProducts() {
+    m_productNames.clear();
+    m_productOptions.clear();
+    const QList<ProductEntity>* products = m_products ? m_products.value().usableValue() : nullptr;
+    m_productsLoaded = products != nullptr;
+    if (products) {
+        for (const ProductEntity& p : *products) {
+            m_productNames.insert(p.id, p.name);
+            if (p.tracksStock && !p.isService) m_productOptions.append(p);
+        }
+        std::stable_sort(m_productOptions.begin(), m_productOptions.end(),
+                         [](const ProductEntity& a, const ProductEntity& b) { return a.name < b.name; });
+    }
+    recompute();
+}
+
+void StockHistoryController::takeStaff() {
+    m_staffNames.clear();
+    if (const QList<StaffEntity>* staff = m_staff ? m_staff.value().usableValue() : nullptr)
+        for (const StaffEntity& s : *staff)
+            m_staffNames.insert(s.id, s.displayName);
+    recompute();
+}
+
+QList<StockAdjustmentEntity>
+StockHistoryController::narrowed(const QList<StockAdjustmentEntity>& rows) const {
+    QList<StockAdjustmentEntity> kept;
+    for (const StockAdjustmentEntity& row : rows) {
+        if (m_productFilter && row.productId != *m_productFilter) continue;
+        if (m_reasonFilter && row.reasonCode != *m_reasonFilter) continue;
+        if (!keepsDirection(m_direction, row.quantityDelta)) continue;
+        kept.append(row);
+    }
+    sortNewestFirst(kept);
+    return kept;
+}
+
+void StockHistoryController::recompute() {
+    // A choice that no longer fits the lists is dropped.
+    if (m_reasonFilter && !StockAdjustmentReasons::allCodes.contains(*m_reasonFilter)) m_reasonFilter.reset();
+    if (m_productFilter && std::none_of(m_productOptions.begin(), m_productOptions.end(),
+                                        [this](const ProductEntity& p) { return p.id == *m_productFilter; }))
+        m_productFilter.reset();
+    m_rows = narrowed(m_windowRows);
+    emit changed();
+}
+
+void StockHistoryController::setProductFilter(const std::optional<QString>& productId) {
+    m_productFilter = productId;
+    recompute();
+}
+
+void StockHistoryController::setReasonFilter(const std::optional<QString>& code) {
+    m_reasonFilter = code;
+    recompute();
+}
+
+void StockHistoryController::setDirection(HistoryDirection direction) {
+    m_direction = direction;
+    recompute();
+}
+
+void StockHistoryController::setRange(HistoryRange range) {
+    if (range == HistoryRange::custom && !m_customDays) return; // custom comes with its days
+    m_range = range;
+    watchHistory();
+    recompute();
+}
+
+void StockHistoryController::setCustomDays(const HistoryDays& days) {
+    m_customDays = days.first <= days.last ? days : HistoryDays{days.last, days.first};
+    m_range = HistoryRange::custom;
+    watchHistory();
+    recompute();
+}
+
+void StockHistoryController::resetFilters() {
+    m_productFilter.reset();
+    m_reasonFilter.reset();
+    m_direction = HistoryDirection::all;
+    m_range = HistoryRange::today;
+    m_customDays.reset();
+    watchHistory();
+    recompute();
+}
+
+QCoro::Task<std::optional<StockHistoryController::ExportRows>> StockHistoryController::exportRows() {
+    if (!m_businessId || m_state != State::ready || !mayView()) co_return std::nullopt;
+    const StockHistoryQuery now = query(m_deps.clock->now());
+    QPointer self(this);
+    const auto repository = m_deps.repository();
+    const StockHistoryPage page = co_await repository->listHistory(now);
+    if (!self) co_return std::nullopt;
+    co_return ExportRows{narrowed(page.rows), page.capped};
+}
+
+} // namespace quorvane

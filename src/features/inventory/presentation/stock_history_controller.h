@@ -1,0 +1,134 @@
+#pragma once
+
+#include "core/state/live_source.h"
+#include "features/inventory/domain/stock_adjustment_repository.h"
+#include "features/inventory/presentation/stock_history_filters.h"
+#include "features/products/domain/product_entity.h"
+#include "features/staff/domain/staff_entity.h"
+
+#include <QHash>
+#include <QObject>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quorvane {
+
+class Clock;
+
+// The state of a stock history page: the movements of the business, or of
+// one product, inside the chosen date range (read from the store with that
+// window), narrowed by product, reason and direction in memory.
+class StockHistoryController : public QObject {
+    Q_OBJECT
+public:
+    struct Dependencies {
+        Family<StockHistoryQuery, StockHistoryPage>* history = nullptr;
+        Family<QString, QList<ProductEntity>>* products = nullptr; // names; none for one product's page
+        Family<QString, QList<StaffEntity>>* staff = nullptr;
+        std::function<std::shared_ptr<StockAdjustmentRepository>()> repository; // one-shot reads
+        std::function<std::optional<StaffEntity>()> currentStaff;
+        const Clock* clock = nullptr;
+    };
+    enum class State { loading, failed, ready };
+
+    // productId: the one product's history, else the whole business's.
+    StockHistoryController(Dependencies dependencies, std::optional<QString> productId,
+                           QObject* parent = nullptr);
+    ~StockHistoryController() override;
+
+    // The business in use; none shows nothing.
+    void setBusinessId(const std::optional<QString>& businessId);
+    const std::optional<QString>& businessId() const { return m_businessId; }
+    const std::optional<QString>& productId() const { return m_productId; }
+    // The business history and its exports are for a signed-in administrator
+    // or manager of the business.
+    bool mayView() const;
+
+    State state() const { return m_state; }
+    QString errorMessage() const { return m_error; }
+    // Reads the movements again (Retry), with a fresh window.
+    void retry();
+    // A fresh window for the same filters: "today" after midnight, the
+    // last-N-days ranges from the current moment.
+    void refreshWindow();
+
+    // What the page shows, narrowed and newest first.
+    const QList<StockAdjustmentEntity>& rows() const { return m_rows; }
+    // The window held more movements than the page keeps.
+    bool capped() const { return m_capped; }
+    // Any movement at all in the window, before the other filters.
+    bool windowIsEmpty() const { return m_windowRows.isEmpty(); }
+    StockHistorySummary summary() const { return summarizeMovements(m_rows); }
+    int cap() const;
+
+    const QHash<QString, QString>& productNames() const { return m_productNames; }
+    const QHash<QString, QString>& staffNames() const { return m_staffNames; }
+    // Products the product filter offers: stock tracked, no service, by name.
+    const QList<ProductEntity>& productOptions() const { return m_productOptions; }
+
+    // Filters.
+    const std::optional<QString>& productFilter() const { return m_productFilter; }
+    void setProductFilter(const std::optional<QString>& productId);
+    const std::optional<QString>& reasonFilter() const { return m_reasonFilter; }
+    void setReasonFilter(const std::optional<QString>& code);
+    HistoryDirection direction() const { return m_direction; }
+    void setDirection(HistoryDirection direction);
+    HistoryRange range() const { return m_range; }
+    // A range other than custom; the picked days stay for the next pick.
+    void setRange(HistoryRange range);
+    const std::optional<HistoryDays>& customDays() const { return m_customDays; }
+    // Picked days: stored and made the active range.
+    void setCustomDays(const HistoryDays& days);
+    void resetFilters();
+
+    // The rows an export writes: read afresh with the window of this moment
+    // and narrowed by the filters now chosen. None while the page has no
+    // movements loaded (loading or failed).
+    struct ExportRows {
+        QList<StockAdjustmentEntity> rows;
+        bool capped = false;
+    };
+    QCoro::Task<std::optional<ExportRows>> exportRows();
+
+signals:
+    void changed();
+
+private:
+    StockHistoryQuery query(const QDateTime& now) const;
+    QList<StockAdjustmentEntity> narrowed(const QList<StockAdjustmentEntity>& rows) const;
+    void watchHistory();
+    void takeHistory();
+    void takeProducts();
+    void takeStaff();
+    void recompute();
+
+    Dependencies m_deps;
+    std::optional<QString> m_productId;
+    std::optional<QString> m_businessId;
+    Watch<StockHistoryPage> m_history;
+    Watch<QList<ProductEntity>> m_products;
+    Watch<QList<StaffEntity>> m_staff;
+    std::optional<StockHistoryQuery> m_query;
+
+    State m_state = State::loading;
+    QString m_error;
+    QList<StockAdjustmentEntity> m_windowRows;
+    bool m_capped = false;
+    QList<StockAdjustmentEntity> m_rows;
+    QHash<QString, QString> m_productNames;
+    QHash<QString, QString> m_staffNames;
+    QList<ProductEntity> m_productOptions;
+    bool m_productsLoaded = false;
+
+    std::optional<QString> m_productFilter;
+    std::optional<QString> m_reasonFilter;
+    HistoryDirection m_direction = HistoryDirection::all;
+    HistoryRange m_range = HistoryRange::today;
+    std::optional<HistoryDays> m_customDays;
+};
+
+} // namespace quorvane

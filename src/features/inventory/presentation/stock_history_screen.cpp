@@ -1,0 +1,686 @@
+#include "features/inventory/presentation/stock_history_screen.h"
+
+#include "core/state/app_scope.h"
+#include "core/state/clock.h"
+#include "core/utils/sale_number_display.h"
+#include "core/widgets/app_button.h"
+#include "core/widgets/app_card.h"
+#include "core/widgets/app_combo_box.h"
+#include "core/widgets/app_dialog.h"
+#include "core/widgets/app_error_panel.h"
+#include "core/widgets/app_icon_button.h"
+#include "core/widgets/widget_style.h"
+#include "features/inventory/domain/stock_adjustment_reasons.h"
+#include "features/inventory/inventory_providers.h"
+#include "features/inventory/presentation/stock_adjustment_reason_localization.h"
+#include "features/inventory/presentation/stock_history_controller.h"
+#include "features/products/products_providers.h"
+#include "features/shell/presentation/shell_session.h"
+#include "features/shell/presentation/staff_account_menu_button.h"
+#include "features/staff/staff_providers.h"
+#include "l10n/widget_texts.h"
+#include "shared/widgets/list_chip.h"
+
+#include <QCalendarWidget>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace quorvane {
+
+namespace {
+
+QLabel* plainLabel(const QString& text, QWidget* parent = nullptr) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+void clearLayout(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+}
+
+// The default picker: two calendars in a dialog of the kit.
+void showHistoryRangeDialog(QWidget* parent, HistoryDays initial, QDate first, QDate last,
+                            std::function<void(std::optional<HistoryDays>)> done) {
+    const AppLocalizations texts = textsFor(parent);
+    auto* dialog = new AppDialog(texts.selectCustomDateRange(), parent);
+    dialog->setObjectName(QStringLiteral("stockHistoryRangeDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto* content = new QWidget(dialog);
+    auto* row = new QHBoxLayout(content);
+    QCalendarWidget* calendars[2];
+    const QDate initialDays[2] = {initial.first, initial.last};
+    for (int i = 0; i < 2; ++i) {
+        calendars[i] = new QCalendarWidget(content);
+        calendars[i]->setDateRange(first, last);
+        calendars[i]->setSelectedDate(initialDays[i]);
+        calendars[i]->setLocale(parent->locale());
+        row->addWidget(calendars[i]);
+    }
+    calendars[0]->setObjectName(QStringLiteral("rangeFirstDay"));
+    calendars[1]->setObjectName(QStringLiteral("rangeLastDay"));
+    dialog->setContent(content);
+    dialog->addAction(texts.cancel(), AppButton::Variant::text, QDialog::Rejected);
+    dialog->addAction(texts.apply(), AppButton::Variant::filled, QDialog::Accepted);
+    QObject::connect(dialog, &QDialog::finished, dialog, [calendars, done, dialog](int result) {
+        Q_UNUSED(dialog);
+        if (result != QDialog::Accepted) {
+            done(std::nullopt);
+            return;
+        }
+        QDate a = calendars[0]->selectedDate();
+        QDate b = calendars[1]->selectedDate();
+        if (b < a) std::swap(a, b);
+        done(HistoryDays{a, b});
+    });
+    dialog->open();
+}
+
+constexpr int kCardHeight = 141;
+
+} // namespace
+
+StockHistoryScreen::StockHistoryScreen(AppScope& scope, ShellSession& session,
+                                       std::optional<ProductEntity> product, std::function<void()> back,
+                                       QWidget* parent)
+    : AppScreen(parent)
+    , m_scope(scope)
+    , m_session(session)
+    , m_product(std::move(product))
+    , m_picker(&showHistoryRangeDialog) {
+    setObjectName(m_product ? QStringLiteral("productStockHistoryScreen")
+                            : QStringLiteral("stockAdjustmentHistoryScreen"));
+    auto& repository = scope[stockAdjustmentRepositoryProvider];
+    m_controller = new StockHistoryController(
+        {&scope[stockHistoryProvider], m_product ? nullptr : &scope[productsForBusinessProvider],
+         &scope[staffForBusinessProvider], [&repository] { return repository.read(); },
+         [&session] { return session.currentStaff(); }, &scope.clock()},
+        m_product ? std::optional(m_product->id) : std::nullopt, this);
+    connect(m_controller, &StockHistoryController::changed, this, &StockHistoryScreen::redraw);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* bar = new QWidget(this);
+    bar->setFixedHeight(64);
+    auto* barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(AppSpacing::sm, 0, AppSpacing::sm, 0);
+    if (back) {
+        auto* backButton = new AppIconButton(AppIconKind::arrowBack, bar);
+        backButton->setObjectName(QStringLiteral("stockHistoryBack"));
+        connect(backButton, &QAbstractButton::clicked, this, [back] { back(); });
+        barRow->addWidget(backButton);
+    }
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(0);
+    m_title = new QLabel(bar);
+    m_subtitle = plainLabel(QString(), bar);
+    m_subtitle->setObjectName(QStringLiteral("stockHistorySubtitle"));
+    titles->addWidget(m_title);
+    titles->addWidget(m_subtitle);
+    barRow->addLayout(titles, 1);
+    m_export = new AppIconButton(AppIconKind::link, bar);
+    m_export->setObjectName(QStringLiteral("stockHistoryExport"));
+    connect(m_export, &QAbstractButton::clicked, this, [this] {
+        const AppLocalizations texts = textsFor(this);
+        QMenu menu(this);
+        QAction* pdf = menu.addAction(texts.exportPdf());
+        QAction* csv = menu.addAction(texts.exportCsv());
+        QAction* chosen = menu.exec(m_export->mapToGlobal(QPoint(0, m_export->height())));
+        if (!chosen || !m_exporter) return;
+        m_exporter(chosen == pdf ? HistoryExportFormat::pdf : HistoryExportFormat::csv);
+        Q_UNUSED(csv);
+    });
+    m_export->setVisible(false);
+    barRow->addWidget(m_export);
+    if (!m_product) barRow->addWidget(new StaffAccountMenuButton(session, bar));
+    column->addWidget(bar);
+
+    m_stack = new QStackedWidget(this);
+    column->addWidget(m_stack, 1);
+    m_notice = new QWidget(m_stack);
+    auto* noticeColumn = new QVBoxLayout(m_notice);
+    noticeColumn->addStretch(1);
+    m_noticeTitle = new QLabel(m_notice);
+    m_noticeText = new QLabel(m_notice);
+    for (QLabel* label : {m_noticeTitle, m_noticeText}) {
+        label->setAlignment(Qt::AlignCenter);
+        label->setWordWrap(true);
+        noticeColumn->addWidget(label);
+    }
+    noticeColumn->addStretch(1);
+    m_loading = new QWidget(m_stack);
+    m_errorHolder = new QWidget(m_stack);
+    new QVBoxLayout(m_errorHolder);
+
+    auto* scroll = new QScrollArea(m_stack);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    m_history = scroll;
+    auto* content = new QWidget;
+    m_grid = new QGridLayout(content);
+    m_grid->setHorizontalSpacing(AppSpacing::lg);
+    m_grid->setVerticalSpacing(AppSpacing::md);
+    for (QWidget* w : {m_notice, m_loading, m_errorHolder, m_history})
+        m_stack->addWidget(w);
+
+    // The side column: summary above filters.
+    m_side = new QWidget(content);
+    auto* side = new QVBoxLayout(m_side);
+    side->setContentsMargins(0, 0, 0, 0);
+    side->setSpacing(AppSpacing::md);
+    auto* summary = new AppCard(m_side);
+    summary->setObjectName(QStringLiteral("stockHistorySummary"));
+    auto* summaryColumn = new QVBoxLayout(summary);
+    summaryColumn->setContentsMargins(AppSpacing::lg, AppSpacing::lg, AppSpacing::lg, AppSpacing::lg);
+    m_summaryTitle = new QLabel(summary);
+    m_summaryText = new QLabel(summary);
+    m_summaryText->setWordWrap(true);
+    summaryColumn->addWidget(m_summaryTitle);
+    summaryColumn->addWidget(m_summaryText);
+    auto* metrics = new QHBoxLayout;
+    for (int i = 0; i < 4; ++i) {
+        auto* tile = new QVBoxLayout;
+        m_metricLabels[i] = new QLabel(summary);
+        m_metricValues[i] = new QLabel(summary);
+        m_metricValues[i]->setObjectName(QStringLiteral("stockHistoryMetric%1").arg(i));
+        tile->addWidget(m_metricLabels[i]);
+        tile->addWidget(m_metricValues[i]);
+        metrics->addLayout(tile, 1);
+    }
+    summaryColumn->addLayout(metrics);
+    auto* filters = new AppCard(m_side);
+    auto* filterColumn = new QVBoxLayout(filters);
+    filterColumn->setContentsMargins(AppSpacing::lg, AppSpacing::lg, AppSpacing::lg, AppSpacing::lg);
+    filterColumn->setSpacing(AppSpacing::sm);
+    auto* filterHeader = new QHBoxLayout;
+    m_filterTitle = new QLabel(filters);
+    filterHeader->addWidget(m_filterTitle, 1);
+    auto* reset = new AppButton(QString(), AppButton::Variant::text, filters);
+    reset->setObjectName(QStringLiteral("stockHistoryReset"));
+    connect(reset, &QAbstractButton::clicked, m_controller, &StockHistoryController::resetFilters);
+    m_resetButton = reset;
+    filterHeader->addWidget(reset);
+    filterColumn->addLayout(filterHeader);
+    if (!m_product) {
+        m_productFilter = new AppComboBox(filters);
+        m_productFilter->setObjectName(QStringLiteral("stockHistoryProductFilter"));
+        connect(m_productFilter, &QComboBox::activated, this, [this](int index) {
+            const QString id = m_productFilter->itemData(index).toString();
+            QMetaObject::invokeMethod(
+                this,
+                [this, id] {
+                    m_controller->setProductFilter(id.isEmpty() ? std::nullopt : std::optional(id));
+                },
+                Qt::QueuedConnection);
+        });
+        m_reasonFilter = new AppComboBox(filters);
+        m_reasonFilter->setObjectName(QStringLiteral("stockHistoryReasonFilter"));
+        connect(m_reasonFilter, &QComboBox::activated, this, [this](int index) {
+            const QString code = m_reasonFilter->itemData(index).toString();
+            QMetaObject::invokeMethod(
+                this,
+                [this, code] {
+                    m_controller->setReasonFilter(code.isEmpty() ? std::nullopt : std::optional(code));
+                },
+                Qt::QueuedConnection);
+        });
+        filterColumn->addWidget(m_productFilter);
+        filterColumn->addWidget(m_reasonFilter);
+    }
+    m_directionLabel = new QLabel(filters);
+    m_directionPills = new QHBoxLayout;
+    m_directionPills->setSpacing(AppSpacing::sm);
+    m_rangeLabel = new QLabel(filters);
+    m_rangePills = new QHBoxLayout;
+    m_rangePills->setSpacing(AppSpacing::sm);
+    // The range pills may run wider than a narrow side column.
+    auto* rangeScroll = new QScrollArea(filters);
+    rangeScroll->setFrameShape(QFrame::NoFrame);
+    rangeScroll->setWidgetResizable(true);
+    rangeScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    rangeScroll->setFixedHeight(52);
+    auto* rangeStrip = new QWidget;
+    rangeStrip->setLayout(m_rangePills);
+    m_rangePills->setContentsMargins(0, 0, 0, 0);
+    rangeScroll->setWidget(rangeStrip);
+    filterColumn->addWidget(m_directionLabel);
+    filterColumn->addLayout(m_directionPills);
+    filterColumn->addWidget(m_rangeLabel);
+    filterColumn->addWidget(rangeScroll);
+    side->addWidget(summary);
+    side->addWidget(filters);
+    side->addStretch(1);
+
+    // The main column: active filters, the cap, the cards.
+    m_main = new QWidget(content);
+    auto* main = new QVBoxLayout(m_main);
+    main->setContentsMargins(0, 0, 0, 0);
+    main->setSpacing(AppSpacing::md);
+    if (!m_product) {
+        m_activeBar = new AppCard(m_main);
+        m_activeBar->setObjectName(QStringLiteral("stockHistoryActiveFilters"));
+        m_activeChips = new QHBoxLayout(m_activeBar);
+        m_activeChips->setContentsMargins(AppSpacing::md, AppSpacing::sm, AppSpacing::md, AppSpacing::sm);
+        main->addWidget(m_activeBar);
+    }
+    m_capped = new QLabel(m_main);
+    m_capped->setObjectName(QStringLiteral("stockHistoryCapped"));
+    m_capped->setWordWrap(true);
+    main->addWidget(m_capped);
+    m_heading = new QLabel(m_main);
+    m_heading->setObjectName(QStringLiteral("stockHistoryHeading"));
+    main->addWidget(m_heading);
+    m_cards = new QGridLayout;
+    m_cards->setSpacing(10);
+    main->addLayout(m_cards);
+    main->addStretch(1);
+    scroll->setWidget(content);
+
+    connect(&m_session, &ShellSession::changed, this, &StockHistoryScreen::follow);
+    follow();
+    screenReady();
+}
+
+StockHistoryScreen::~StockHistoryScreen() = default;
+
+void StockHistoryScreen::setExporter(Exporter exporter) {
+    m_exporter = std::move(exporter);
+    redraw();
+}
+
+QString StockHistoryScreen::bodyName() const {
+    QWidget* current = m_stack->currentWidget();
+    if (current == m_notice)
+        return m_noticeTitle->objectName() == QLatin1String("restricted") ? QStringLiteral("restricted")
+                                                                          : QStringLiteral("noBusiness");
+    if (current == m_loading) return QStringLiteral("loading");
+    if (current == m_errorHolder) return QStringLiteral("error");
+    return QStringLiteral("history");
+}
+
+void StockHistoryScreen::follow() {
+    m_controller->setBusinessId(m_session.effectiveBusinessId());
+    redraw();
+}
+
+void StockHistoryScreen::pickCustomRange() {
+    const QDate today = m_scope.clock().now().date();
+    QPointer<StockHistoryScreen> self(this);
+    m_picker(this, initialPickerDays(m_controller->customDays(), today), firstPickableDay(),
+             lastPickableDay(today), [self](std::optional<HistoryDays> days) {
+                 if (self && days) self->m_controller->setCustomDays(*days);
+             });
+}
+
+QString StockHistoryScreen::productTitle(const QString& productId) const {
+    if (m_product) return m_product->name;
+    const auto it = m_controller->productNames().constFind(productId);
+    if (it != m_controller->productNames().constEnd()) return *it;
+    return textsFor(this).productIdLabel(formatSaleIdForDisplay(productId));
+}
+
+QString StockHistoryScreen::staffText(const std::optional<QString>& userId) const {
+    if (!userId) return {};
+    const auto it = m_controller->staffNames().constFind(*userId);
+    if (it != m_controller->staffNames().constEnd()) return *it;
+    const AppLocalizations texts = textsFor(this);
+    return m_product ? texts.byStaffId(*userId) : texts.staffIdLabel(formatSaleIdForDisplay(*userId));
+}
+
+QString StockHistoryScreen::rowTime(const QDateTime& time) const {
+    return QLocale(textsFor(this).localeName()).toString(time, QStringLiteral("MMM d, yyyy HH:mm"));
+}
+
+void StockHistoryScreen::redraw() {
+    if (!isScreenReady()) return;
+    const AppLocalizations texts = textsFor(this);
+    const StockHistoryController& c = *m_controller;
+    m_export->setVisible(bool(m_exporter) && c.businessId() && c.mayView());
+    if (!c.businessId() && !m_product) {
+        m_noticeTitle->setObjectName(QStringLiteral("noBusiness"));
+        m_noticeTitle->setText(texts.noBusinessSelected());
+        m_noticeText->setText(texts.noBusinessSelectedSelectAndTryAgain());
+        m_stack->setCurrentWidget(m_notice);
+        return;
+    }
+    if (!c.mayView()) {
+        m_noticeTitle->setObjectName(QStringLiteral("restricted"));
+        m_noticeTitle->setText(texts.accessRestricted());
+        m_noticeText->setText(texts.noPermissionViewStockHistory());
+        m_stack->setCurrentWidget(m_notice);
+        return;
+    }
+    switch (c.state()) {
+    case StockHistoryController::State::loading:
+        m_stack->setCurrentWidget(m_loading);
+        return;
+    case StockHistoryController::State::failed: {
+        clearLayout(m_errorHolder->layout());
+        const QString message = m_product ? texts.couldNotLoadStockHistory(c.errorMessage())
+                                          : texts.couldNotLoadHistory(c.errorMessage());
+        m_errorHolder->layout()->addWidget(new AppErrorPanel(message, [this] { m_controller->retry(); }));
+        m_stack->setCurrentWidget(m_errorHolder);
+        return;
+    }
+    case StockHistoryController::State::ready:
+        break;
+    }
+    m_stack->setCurrentWidget(m_history);
+
+    const StockHistorySummary summary = c.summary();
+    const AppThemeData& theme = appTheme();
+    m_metricValues[0]->setText(QString::number(summary.records));
+    m_metricValues[1]->setText(QString::number(summary.added));
+    m_metricValues[2]->setText(QString::number(summary.removed));
+    m_metricValues[3]->setText(signedUnits(summary.netUnits));
+    styleLabel(m_metricValues[3], theme.text(AppTextStyle::titleLarge),
+               summary.netUnits < 0 ? theme.colors.error : AppStatusColors::success);
+    m_capped->setVisible(c.capped());
+    m_capped->setText(texts.historyNewestChangesOnly(c.cap()));
+    redrawFilters();
+    redrawActiveFilters();
+    redrawList();
+    place();
+}
+
+void StockHistoryScreen::redrawFilters() {
+    const AppLocalizations texts = textsFor(this);
+    const StockHistoryController& c = *m_controller;
+    if (m_productFilter) {
+        const QSignalBlocker block(m_productFilter);
+        m_productFilter->clear();
+        m_productFilter->addItem(texts.allProducts(), QString());
+        for (const ProductEntity& p : c.productOptions())
+            m_productFilter->addItem(p.name, p.id);
+        m_productFilter->setCurrentIndex(c.productFilter() ? m_productFilter->findData(*c.productFilter())
+                                                           : 0);
+    }
+    if (m_reasonFilter) {
+        const QSignalBlocker block(m_reasonFilter);
+        m_reasonFilter->clear();
+        m_reasonFilter->addItem(texts.allReasons(), QString());
+        for (const QString& code : StockAdjustmentReasons::allCodes)
+            m_reasonFilter->addItem(localizedStockAdjustmentReason(texts, code), code);
+        m_reasonFilter->setCurrentIndex(c.reasonFilter() ? m_reasonFilter->findData(*c.reasonFilter()) : 0);
+    }
+    clearLayout(m_directionPills);
+    const std::pair<HistoryDirection, QString> directions[] = {
+        {HistoryDirection::all, texts.all()},
+        {HistoryDirection::stockIn, texts.stockIn()},
+        {HistoryDirection::stockOut, texts.stockOut()},
+    };
+    for (const auto& [direction, label] : directions) {
+        auto* pill = new ListChip(label, std::nullopt, c.direction() == direction);
+        pill->setObjectName(QStringLiteral("directionPill"));
+        connect(pill, &QAbstractButton::clicked, this, [this, direction] {
+            QMetaObject::invokeMethod(
+                this, [this, direction] { m_controller->setDirection(direction); }, Qt::QueuedConnection);
+        });
+        m_directionPills->addWidget(pill);
+    }
+    m_directionPills->addStretch(1);
+    clearLayout(m_rangePills);
+    const QLocale locale(texts.localeName());
+    const std::pair<HistoryRange, QString> ranges[] = {
+        {HistoryRange::today, texts.today()},
+        {HistoryRange::last7Days, texts.last7Days()},
+        {HistoryRange::last30Days, texts.last30Days()},
+        {HistoryRange::last90Days, texts.last90Days()},
+        {HistoryRange::custom, customRangeChipLabel(c.customDays(), locale)},
+    };
+    for (const auto& [range, label] : ranges) {
+        auto* pill = new ListChip(label, std::nullopt, c.range() == range);
+        pill->setObjectName(QStringLiteral("rangePill"));
+        connect(pill, &QAbstractButton::clicked, this, [this, range] {
+            QMetaObject::invokeMethod(
+                this,
+                [this, range] {
+                    if (range == HistoryRange::custom)
+                        pickCustomRange();
+                    else
+                        m_controller->setRange(range);
+                },
+                Qt::QueuedConnection);
+        });
+        m_rangePills->addWidget(pill);
+    }
+    m_rangePills->addStretch(1);
+}
+
+void StockHistoryScreen::redrawActiveFilters() {
+    if (!m_activeChips) return;
+    const AppLocalizations texts = textsFor(this);
+    const StockHistoryController& c = *m_controller;
+    clearLayout(m_activeChips);
+    QList<std::pair<QString, std::function<void()>>> chips;
+    if (c.productFilter() && c.productNames().contains(*c.productFilter()))
+        chips.append({texts.product() + QStringLiteral(": ") + c.productNames().value(*c.productFilter()),
+                      [this] { m_controller->setProductFilter(std::nullopt); }});
+    if (c.reasonFilter())
+        chips.append(
+            {texts.reason() + QStringLiteral(": ") + localizedStockAdjustmentReason(texts, *c.reasonFilter()),
+             [this] { m_controller->setReasonFilter(std::nullopt); }});
+    if (c.direction() != HistoryDirection::all)
+        chips.append({texts.direction() + QStringLiteral(": ") +
+                          (c.direction() == HistoryDirection::stockIn ? texts.stockIn() : texts.stockOut()),
+                      [this] { m_controller->setDirection(HistoryDirection::all); }});
+    if (c.range() != HistoryRange::today) {
+        const QString label = [&] {
+            switch (c.range()) {
+            case HistoryRange::last7Days:
+                return texts.last7Days();
+            case HistoryRange::last30Days:
+                return texts.last30Days();
+            case HistoryRange::last90Days:
+                return texts.last90Days();
+            default:
+                return customRangeChipLabel(c.customDays(), QLocale(texts.localeName()));
+            }
+        }();
+        chips.append({texts.range() + QStringLiteral(": ") + label,
+                      [this] { m_controller->setRange(HistoryRange::today); }});
+    }
+    if (chips.isEmpty()) {
+        auto* note = new QLabel(texts.showingDefaultHistoryView());
+        note->setObjectName(QStringLiteral("defaultViewNote"));
+        styleLabel(note, appTheme().text(AppTextStyle::bodySmall), appTheme().colors.onSurfaceVariant);
+        m_activeChips->addWidget(note);
+    }
+    for (const auto& [text, remove] : chips) {
+        auto* chip = new ListChip(text, AppIconKind::close, true);
+        chip->setObjectName(QStringLiteral("activeFilterChip"));
+        connect(chip, &QAbstractButton::clicked, this,
+                [this, remove] { QMetaObject::invokeMethod(this, remove, Qt::QueuedConnection); });
+        m_activeChips->addWidget(chip);
+    }
+    m_activeChips->addStretch(1);
+}
+
+void StockHistoryScreen::redrawList() {
+    const AppLocalizations texts = textsFor(this);
+    const AppThemeData& theme = appTheme();
+    const QList<StockAdjustmentEntity>& rows = m_controller->rows();
+    clearLayout(m_cards);
+    m_heading->setText(rows.isEmpty() ? texts.noMatchingRecords() : texts.matchingRecords(int(rows.size())));
+    if (rows.isEmpty()) {
+        auto* empty = new AppCard;
+        empty->setObjectName(QStringLiteral("stockHistoryEmpty"));
+        auto* box = new QVBoxLayout(empty);
+        box->setContentsMargins(AppSpacing::xl, AppSpacing::xl, AppSpacing::xl, AppSpacing::xl);
+        auto* title = new QLabel(texts.noAdjustmentsMatchFilters(), empty);
+        auto* line = new QLabel(texts.tryExpandingDateRangeOrClearingFilter(), empty);
+        for (QLabel* label : {title, line}) {
+            label->setAlignment(Qt::AlignCenter);
+            label->setWordWrap(true);
+            box->addWidget(label);
+        }
+        styleLabel(title, theme.text(AppTextStyle::titleMedium), theme.colors.onSurface);
+        styleLabel(line, theme.text(AppTextStyle::bodyMedium), theme.colors.onSurfaceVariant);
+        m_cards->addWidget(empty, 0, 0);
+        return;
+    }
+    const int bodyWidth = width();
+    const int listWidth = m_wide ? std::max(0, bodyWidth - (m_product ? 280 : 320) - 56) : bodyWidth - 40;
+    const int perRow = m_product ? (listWidth >= 560 ? 2 : 1)
+                                 : (bodyWidth >= 1300  ? 3
+                                    : bodyWidth >= 920 ? 2
+                                                       : 1);
+    int index = 0;
+    for (const StockAdjustmentEntity& row : rows) {
+        const bool positive = row.quantityDelta > 0;
+        const QColor accent = positive ? AppStatusColors::success : theme.colors.error;
+        auto* card = new AppCard;
+        card->setObjectName(QStringLiteral("stockHistoryCard"));
+        if (perRow > 1) card->setFixedHeight(m_product ? 132 : kCardHeight);
+        auto* line = new QHBoxLayout(card);
+        line->setContentsMargins(AppSpacing::sm, AppSpacing::md, AppSpacing::md, AppSpacing::md);
+        auto* stripe = new QWidget(card);
+        stripe->setFixedWidth(4);
+        stripe->setStyleSheet(QStringLiteral("background:%1;border-radius:2px;").arg(cssColor(accent)));
+        line->addWidget(stripe);
+        auto* text = new QVBoxLayout;
+        text->setSpacing(2);
+        auto* top = new QHBoxLayout;
+        const QString reason = localizedStockAdjustmentReason(texts, row.reasonCode);
+        auto* title = plainLabel(m_product ? reason : productTitle(row.productId), card);
+        title->setObjectName(QStringLiteral("cardTitle"));
+        styleLabel(title, theme.text(AppTextStyle::titleSmall), theme.colors.onSurface);
+        top->addWidget(title, 1);
+        auto* badge = plainLabel(signedUnits(row.quantityDelta), card);
+        badge->setObjectName(QStringLiteral("cardBadge"));
+        styleLabel(badge, theme.text(AppTextStyle::labelLarge), accent);
+        top->addWidget(badge);
+        text->addLayout(top);
+        auto* time = plainLabel(rowTime(row.createdAt), card);
+        styleLabel(time, theme.text(AppTextStyle::bodySmall), theme.colors.onSurfaceVariant);
+        text->addWidget(time);
+        QStringList tags;
+        if (!m_product) tags << reason;
+        const QString staff = staffText(row.userId);
+        if (!staff.isEmpty()) tags << staff;
+        if (!tags.isEmpty()) {
+            auto* tagLine = plainLabel(tags.join(QStringLiteral(" · ")), card);
+            tagLine->setObjectName(QStringLiteral("cardTags"));
+            styleLabel(tagLine, theme.text(AppTextStyle::labelMedium), theme.colors.onSurfaceVariant);
+            text->addWidget(tagLine);
+        }
+        if (row.note && !row.note->trimmed().isEmpty()) {
+            auto* note = plainLabel(row.note->trimmed(), card);
+            note->setObjectName(QStringLiteral("cardNote"));
+            note->setWordWrap(true);
+            styleLabel(note, theme.text(AppTextStyle::bodySmall), theme.colors.onSurface);
+            text->addWidget(note);
+        }
+        text->addStretch(1);
+        line->addLayout(text, 1);
+        m_cards->addWidget(card, index / perRow, index % perRow);
+        ++index;
+    }
+}
+
+QStringList StockHistoryScreen::cardTexts() const {
+    QStringList texts;
+    for (int i = 0; i < m_cards->count(); ++i) {
+        QWidget* card = m_cards->itemAt(i)->widget();
+        if (!card || card->objectName() != QLatin1String("stockHistoryCard")) continue;
+        QStringList parts;
+        for (const char* name : {"cardTitle", "cardBadge", "cardTags", "cardNote"})
+            if (auto* label = card->findChild<QLabel*>(QString::fromLatin1(name))) parts << label->text();
+        texts << parts.join(QStringLiteral(" | "));
+    }
+    return texts;
+}
+
+QString StockHistoryScreen::cappedNotice() const {
+    return m_capped->isVisibleTo(this) ? m_capped->text() : QString();
+}
+
+QString StockHistoryScreen::listHeading() const {
+    return m_heading->text();
+}
+
+void StockHistoryScreen::place() {
+    const int w = width();
+    const bool wide = w >= (m_product ? 720 : 1080);
+    const int pad = m_product ? (wide ? 20 : 14) : (w >= 1080 ? 28 : w >= 720 ? 20 : 14);
+    m_grid->setContentsMargins(pad, 16, pad, 28);
+    if (wide == m_wide && m_grid->count() == 2) return;
+    m_wide = wide;
+    m_grid->removeWidget(m_side);
+    m_grid->removeWidget(m_main);
+    if (wide) {
+        m_side->setFixedWidth(m_product ? 280 : 320);
+        m_grid->addWidget(m_side, 0, 0, Qt::AlignTop);
+        m_grid->addWidget(m_main, 0, 1);
+        m_grid->setColumnStretch(1, 1);
+    } else {
+        m_side->setMinimumWidth(0);
+        m_side->setMaximumWidth(QWIDGETSIZE_MAX);
+        m_grid->addWidget(m_side, 0, 0);
+        m_grid->addWidget(m_main, 1, 0);
+        m_grid->setColumnStretch(1, 0);
+    }
+}
+
+void StockHistoryScreen::resizeEvent(QResizeEvent* event) {
+    AppScreen::resizeEvent(event);
+    const bool wasWide = m_wide;
+    place();
+    if (wasWide != m_wide || m_controller->rows().size() > 0) redrawList();
+}
+
+void StockHistoryScreen::retranslate() {
+    const AppLocalizations texts = textsFor(this);
+    m_title->setText(m_product ? texts.stockHistory() : texts.stockAdjustmentHistory());
+    m_subtitle->setText(m_product ? m_product->name : texts.manualInventoryCorrections());
+    m_export->setLabel(texts.exportAction());
+    m_summaryTitle->setText(texts.inventoryAudit());
+    m_summaryText->setText(texts.trackEveryManualStockCorrection());
+    m_metricLabels[0]->setText(texts.records());
+    m_metricLabels[1]->setText(texts.stockIn());
+    m_metricLabels[2]->setText(texts.stockOut());
+    m_metricLabels[3]->setText(texts.netUnits());
+    m_filterTitle->setText(texts.filterHistory());
+    static_cast<AppButton*>(m_resetButton)->setText(texts.reset());
+    m_directionLabel->setText(texts.direction());
+    m_rangeLabel->setText(texts.dateRange());
+    redraw();
+}
+
+void StockHistoryScreen::restyle() {
+    const AppThemeData& theme = appTheme();
+    styleLabel(m_title, theme.text(AppTextStyle::titleLarge), theme.colors.onSurface);
+    styleLabel(m_subtitle, theme.text(AppTextStyle::bodySmall), theme.colors.onSurfaceVariant);
+    styleLabel(m_noticeTitle, theme.text(AppTextStyle::titleLarge), theme.colors.onSurface);
+    styleLabel(m_noticeText, theme.text(AppTextStyle::bodyMedium), theme.colors.onSurfaceVariant);
+    styleLabel(m_summaryTitle, theme.text(AppTextStyle::titleMedium), theme.colors.onSurface);
+    styleLabel(m_summaryText, theme.text(AppTextStyle::bodySmall), theme.colors.onSurfaceVariant);
+    for (int i = 0; i < 4; ++i) {
+        styleLabel(m_metricLabels[i], theme.text(AppTextStyle::labelSmall), theme.colors.onSurfaceVariant);
+        styleLabel(m_metricValues[i], theme.text(AppTextStyle::titleMedium),
+                   i == 1   ? AppStatusColors::success
+                   : i == 2 ? theme.colors.error
+                            : theme.colors.onSurface);
+    }
+    styleLabel(m_filterTitle, theme.text(AppTextStyle::titleSmall), theme.colors.onSurface);
+    styleLabel(m_directionLabel, theme.text(AppTextStyle::labelLarge), theme.colors.primary);
+    styleLabel(m_rangeLabel, theme.text(AppTextStyle::labelLarge), theme.colors.primary);
+    styleLabel(m_capped, theme.text(AppTextStyle::bodyMedium), theme.colors.error);
+    styleLabel(m_heading, theme.text(AppTextStyle::titleSmall), theme.colors.onSurface);
+    redraw();
+}
+
+} // namespace quorvane

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "core/widgets/app_screen.h"
+#include "features/inventory/presentation/stock_history_filters.h"
+#include "features/products/domain/product_entity.h"
+
+#include <functional>
+#include <optional>
+
+class QGridLayout;
+class QLabel;
+class QStackedWidget;
+class QVBoxLayout;
+class QHBoxLayout;
+
+namespace quorvane {
+
+class AppComboBox;
+class AppIconButton;
+class AppScope;
+class ShellSession;
+class StockHistoryController;
+
+// The two export formats of the stock histories, in menu order.
+enum class HistoryExportFormat { pdf, csv };
+
+// What both stock history pages share: filters, summary, the movement cards
+// and the export menu. The business page filters by product and reason too.
+class StockHistoryScreen : public AppScreen {
+    Q_OBJECT
+public:
+    // Opens a range picker over [first, last] starting at initial; done gets
+    // the picked days, or none when dismissed.
+    using RangePicker = std::function<void(QWidget* parent, HistoryDays initial, QDate first, QDate last,
+                                           std::function<void(std::optional<HistoryDays>)> done)>;
+    // Runs an export of the rows the page shows now.
+    using Exporter = std::function<void(HistoryExportFormat format)>;
+
+    ~StockHistoryScreen() override;
+
+    StockHistoryController& controller() const { return *m_controller; }
+    void setRangePicker(RangePicker picker) { m_picker = std::move(picker); }
+    void setExporter(Exporter exporter);
+    // "noBusiness", "restricted", "loading", "error" or "history".
+    QString bodyName() const;
+    // Texts of the cards shown, for tests: title, badge, reason, staff.
+    QStringList cardTexts() const;
+    QString cappedNotice() const;
+    QString listHeading() const;
+    void pickCustomRange();
+
+protected:
+    // product: the one product's page, else the business's.
+    StockHistoryScreen(AppScope& scope, ShellSession& session, std::optional<ProductEntity> product,
+                       std::function<void()> back, QWidget* parent);
+
+    void retranslate() override;
+    void restyle() override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void follow();
+    void redraw();
+    void redrawFilters();
+    void redrawActiveFilters();
+    void redrawList();
+    void place();
+    QString productTitle(const QString& productId) const;
+    QString staffText(const std::optional<QString>& userId) const;
+    QString rowTime(const QDateTime& time) const;
+
+    AppScope& m_scope;
+    ShellSession& m_session;
+    std::optional<ProductEntity> m_product;
+    StockHistoryController* m_controller;
+    RangePicker m_picker;
+    Exporter m_exporter;
+    bool m_wide = false;
+
+    QLabel* m_title;
+    QLabel* m_subtitle;
+    AppIconButton* m_export;
+    QStackedWidget* m_stack;
+    QWidget* m_notice;
+    QLabel* m_noticeTitle;
+    QLabel* m_noticeText;
+    QWidget* m_loading;
+    QWidget* m_errorHolder;
+    QWidget* m_history;
+    QGridLayout* m_grid;
+    QWidget* m_side;
+    QWidget* m_main;
+    // Summary.
+    QLabel* m_summaryTitle;
+    QLabel* m_summaryText;
+    QLabel* m_metricLabels[4];
+    QLabel* m_metricValues[4];
+    // Filters.
+    QLabel* m_filterTitle;
+    QWidget* m_resetButton;
+    AppComboBox* m_productFilter = nullptr;
+    AppComboBox* m_reasonFilter = nullptr;
+    QLabel* m_directionLabel;
+    QHBoxLayout* m_directionPills;
+    QLabel* m_rangeLabel;
+    QHBoxLayout* m_rangePills;
+    // Active filters, the cap and the list.
+    QWidget* m_activeBar = nullptr;
+    QHBoxLayout* m_activeChips = nullptr;
+    QLabel* m_capped;
+    QLabel* m_heading;
+    QGridLayout* m_cards;
+};
+
+} // namespace quorvane

@@ -1,0 +1,210 @@
+#include "features/inventory/presentation/product_stock_history_screen.h"
+#include "features/inventory/presentation/stock_adjustment_controller.h"
+#include "features/inventory/presentation/stock_adjustment_history_screen.h"
+#include "features/inventory/presentation/stock_adjustment_screen.h"
+#include "features/inventory/presentation/stock_history_controller.h"
+
+#include "core/widgets/app_combo_box.h"
+#include "core/widgets/app_snack_bar.h"
+#include "features/inventory/domain/stock_adjustment_reasons.h"
+#include "features/products/products_providers.h"
+#include "features/shell/presentation/shell_session.h"
+#include "support/app_scope_fixture.h"
+#include "support/wait.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+
+namespace quorvane::test {
+
+namespace {
+
+class TestSession : public ShellSession {
+public:
+    std::optional<StaffEntity> currentStaff() const override { return staff; }
+    std::optional<QString> effectiveBusinessId() const override { return businessId; }
+    void signOut() override {}
+    void set(std::optional<StaffEntity> who) {
+        staff = std::move(who);
+        emit changed();
+    }
+    std::optional<StaffEntity> staff;
+    std::optional<QString> businessId;
+};
+
+class StockScreensTest : public AppScopeTest {
+protected:
+    void SetUp() override {
+        clock.set(QDateTime(QDate(2026, 3, 14), QTime(15, 0)));
+        const FirstBusinessSetupResult first = addBusiness(QStringLiteral("Corner Shop"));
+        session.businessId = first.businessId;
+        session.staff = first.admin;
+        tea = addProduct(QStringLiteral("Tea"), 5);
+        cola = addProduct(QStringLiteral("Cola"), 2);
+    }
+
+    QString addProduct(const QString& name, qint64 stock) {
+        ProductEntity p;
+        p.businessId = *session.businessId;
+        p.name = name;
+        p.stockQty = stock;
+        p.createdAt = p.updatedAt = clock.now();
+        return scope[productRepositoryProvider].read()->create(p).result();
+    }
+    qint64 stockOf(const QString& id) {
+        return scope[productRepositoryProvider].read()->getById(id).result()->stockQty;
+    }
+    QLineEdit* quantityFor(QWidget& page, const QString& id) {
+        for (QLineEdit* edit : page.findChildren<QLineEdit*>("stockAdjustmentQuantity"))
+            if (edit->isVisible() && edit->property("productId").toString() == id) return edit;
+        return nullptr;
+    }
+    static void tick(QListWidget* list, const QString& name) {
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text().startsWith(name)) list->item(i)->setCheckState(Qt::Checked);
+    }
+
+    TestSession session;
+    QString tea;
+    QString cola;
+};
+
+TEST_F(StockScreensTest, OnlyASignedInManagerOrAdministratorSeesTheAdjustmentPage) {
+    StockAdjustmentScreen page(scope, session, {});
+    ASSERT_TRUE(waitUntil([&] { return page.bodyName() == "page"; }));
+    StaffEntity cashier = *session.staff;
+    cashier.role = StaffRole::cashier;
+    session.set(cashier);
+    EXPECT_EQ(page.bodyName(), "restricted");
+    session.set(std::nullopt);
+    EXPECT_EQ(page.bodyName(), "restricted");
+    session.businessId.reset();
+    session.set(std::nullopt);
+    EXPECT_EQ(page.bodyName(), "noBusiness");
+}
+
+TEST_F(StockScreensTest, AManagerAddsTwoProductsFromTheWideListAndTheStockFollows) {
+    StockAdjustmentScreen page(scope, session, {});
+    page.resize(1200, 800);
+    page.show();
+    ASSERT_TRUE(waitUntil([&] { return page.controller().offeredProducts().size() == 2; }));
+    auto* list = page.findChild<QListWidget*>("stockAdjustmentPickList");
+    ASSERT_TRUE(list->isVisible());
+    tick(list, "Tea");
+    tick(list, "Cola");
+    ASSERT_TRUE(waitUntil([&] { return quantityFor(page, tea) && quantityFor(page, cola); }));
+    EXPECT_EQ(page.controller().selectedIds(), (QStringList{tea, cola}));
+
+    QTest::keyClicks(quantityFor(page, tea), "3");
+    QTest::keyClicks(quantityFor(page, cola), "1a0"); // letters never get in
+    EXPECT_EQ(quantityFor(page, cola)->text(), "10");
+    auto* reason = page.findChild<AppComboBox*>("stockAdjustmentReason");
+    EXPECT_EQ(reason->currentIndex(), -1);
+    reason->setCurrentIndex(0);
+    emit reason->activated(0);
+    ASSERT_TRUE(waitUntil([&] { return page.controller().reason().has_value(); }));
+    QTest::mouseClick(page.findChild<QAbstractButton*>("stockAdjustmentSubmit"), Qt::LeftButton);
+
+    ASSERT_TRUE(waitUntil([&] { return stockOf(cola) == 12; }));
+    EXPECT_EQ(stockOf(tea), 8);
+    ASSERT_TRUE(waitUntil([&] { return AppSnackBar::current() != nullptr; }));
+    EXPECT_EQ(AppSnackBar::current()->message(), "Stock updated");
+    EXPECT_TRUE(page.controller().selectedIds().isEmpty());
+}
+
+TEST_F(StockScreensTest, TheNarrowPageChoosesThroughTheSelectorAndKeepsItsChoiceHoweverItCloses) {
+    StockAdjustmentScreen page(scope, session, {});
+    page.resize(500, 800);
+    page.show();
+    ASSERT_TRUE(waitUntil([&] { return page.controller().offeredProducts().size() == 2; }));
+    EXPECT_FALSE(page.findChild<QListWidget*>("stockAdjustmentPickList")->isVisible());
+    QListWidget* sheetList = page.openSelector();
+    ASSERT_NE(sheetList, nullptr);
+    tick(sheetList, "Tea");
+    QTest::keyClick(sheetList->window()->focusWidget(), Qt::Key_Escape); // dismissed, not confirmed
+    ASSERT_TRUE(waitUntil([&] { return page.controller().selectedIds() == QStringList{tea}; }));
+}
+
+class StockHistoryScreensTest : public StockScreensTest {
+protected:
+    void move(const QString& productId, qint64 delta, const QDateTime& at, std::optional<QString> user = {}) {
+        auto row = StockAdjustmentsCompanion::insert(*session.businessId, productId, delta,
+                                                     StockAdjustmentReasons::purchase, at);
+        row.userId = user;
+        db().stockAdjustments().insert(row).waitForFinished();
+    }
+};
+
+TEST_F(StockHistoryScreensTest, TheBusinessHistoryShowsTodayNamesProductsAndStaffAndIsClosedToCashiers) {
+    move(tea, 4, clock.now(), session.staff->id);
+    move(cola, 2, clock.now().addSecs(-10), QStringLiteral("gone-staff-12345678"));
+    move(cola, 9, clock.now().addDays(-3));
+
+    StockAdjustmentHistoryScreen page(scope, session, {});
+    page.resize(800, 700);
+    page.show();
+    ASSERT_TRUE(waitUntil([&] {
+        return page.bodyName() == "history" && page.cardTexts().size() == 2 &&
+               page.cardTexts().first().startsWith("Tea");
+    }));
+    EXPECT_EQ(page.cardTexts()[0], QStringLiteral("Tea | +4 | Purchase / delivery · Ada"));
+    EXPECT_EQ(page.cardTexts()[1], QStringLiteral("Cola | +2 | Purchase / delivery · Staff #12345678"));
+    EXPECT_EQ(page.listHeading(), "2 matching records");
+    EXPECT_TRUE(page.cappedNotice().isEmpty());
+
+    page.controller().setRange(HistoryRange::last7Days);
+    ASSERT_TRUE(waitUntil([&] { return page.cardTexts().size() == 3; }));
+
+    StaffEntity cashier = *session.staff;
+    cashier.role = StaffRole::cashier;
+    session.set(cashier);
+    EXPECT_EQ(page.bodyName(), "restricted");
+    session.set(std::nullopt);
+    EXPECT_EQ(page.bodyName(), "restricted");
+}
+
+TEST_F(StockHistoryScreensTest, ACutWindowSaysSoAndThePickedRangeBecomesTheChipLabel) {
+    db().run([&](SqlConnection& c) {
+            c.transaction([&](SqlConnection& t) {
+                for (int i = 0; i < 201; ++i)
+                    db().stockAdjustments().insert(
+                        t, StockAdjustmentsCompanion::insert(*session.businessId, tea, 1,
+                                                             StockAdjustmentReasons::purchase,
+                                                             clock.now().addSecs(-i)));
+            });
+        })
+        .waitForFinished();
+    StockAdjustmentHistoryScreen page(scope, session, {});
+    page.setRangePicker([](QWidget*, HistoryDays initial, QDate first, QDate last, auto done) {
+        EXPECT_EQ(initial, (HistoryDays{QDate(2026, 3, 8), QDate(2026, 3, 14)}));
+        EXPECT_EQ(first, QDate(2020, 1, 1));
+        EXPECT_EQ(last, QDate(2028, 1, 1));
+        done(HistoryDays{QDate(2026, 3, 3), QDate(2026, 3, 5)});
+    });
+    ASSERT_TRUE(waitUntil([&] { return page.cardTexts().size() == 200; }));
+    EXPECT_EQ(page.cappedNotice(), "Only the newest 200 changes of this period are shown.");
+
+    page.pickCustomRange();
+    EXPECT_EQ(page.controller().range(), HistoryRange::custom);
+    ASSERT_TRUE(waitUntil([&] { return page.listHeading() == "No matching records"; }));
+    EXPECT_TRUE(page.cappedNotice().isEmpty());
+    bool labelled = false;
+    for (QAbstractButton* pill : page.findChildren<QAbstractButton*>("rangePill"))
+        labelled |= pill->isVisibleTo(&page) && pill->text() == QStringLiteral("Mar 3 \u2013 Mar 5");
+    EXPECT_TRUE(labelled);
+}
+
+TEST_F(StockHistoryScreensTest, AProductsHistoryShowsItsReasonsAndTheStaffFallbackOfThatPage) {
+    move(tea, -3, clock.now(), QStringLiteral("gone-staff"));
+    move(cola, 5, clock.now());
+    ProductEntity product = *scope[productRepositoryProvider].read()->getById(tea).result();
+    ProductStockHistoryScreen page(scope, session, product, {});
+    ASSERT_TRUE(waitUntil([&] { return page.cardTexts().size() == 1; }));
+    EXPECT_EQ(page.cardTexts()[0], QStringLiteral("Purchase / delivery | -3 | By staff #gone-staff"));
+}
+
+} // namespace
+
+} // namespace quorvane::test
