@@ -713,7 +713,9 @@ QCoro::Task<void> SyncPush::recordBatch(const Batch& batch, Marks marks, std::op
 CloudSyncRunSteps::CloudSyncRunSteps(AppDatabase& database, Scheduler& scheduler, QString appType,
                                      HttpLimits limits, SyncLogger log)
     : LocalOnlySyncRunSteps(database)
-    , m_push({.database = &database,
+    , m_push(
+          {.database = &database, .scheduler = &scheduler, .appType = appType, .limits = limits, .log = log})
+    , m_pull({.database = &database,
               .scheduler = &scheduler,
               .appType = std::move(appType),
               .limits = limits,
@@ -728,6 +730,10 @@ QCoro::Task<bool> CloudSyncRunSteps::pushBusinessBatch(SyncBusinessContext busin
                                                        QList<PendingSyncRow> rows,
                                                        std::optional<BusinessDevice> device) {
     co_return co_await m_push.pushBusinessBatch(std::move(business), std::move(rows), std::move(device));
+}
+
+QCoro::Task<bool> CloudSyncRunSteps::pullBusinessChanges(SyncBusinessContext business) {
+    co_return co_await m_pull.pullBusinessChanges(std::move(business));
 }
 
 } // namespace quorvane

@@ -1,0 +1,382 @@
+#include "core/sync/sync_pull.h"
+
+#include "core/database/app_database.h"
+#include "core/database/daos/sale_dao.h"
+#include "core/database/daos/sync_dao.h"
+#include "core/database/sql/sql_connection.h"
+#include "core/sync/sync_row_application.h"
+#include "core/sync/sync_server_url.h"
+#include "core/utils/local_asset_paths.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
+#include <QUrl>
+
+#include <qcoro/qcorofuture.h>
+
+#include <cmath>
+
+namespace quorvane {
+
+namespace {
+
+const QString kSales = QStringLiteral("sales");
+const QString kSaleItems = QStringLiteral("sale_items");
+const QString kProducts = QStringLiteral("products");
+const QString kBusinesses = QStringLiteral("businesses");
+
+QString holdKey(const QString& businessId, const QString& table, const QString& rowId) {
+    return businessId + '/' + table + '/' + rowId;
+}
+
+bool startsWithMarker(const QJsonValue& value) {
+    return value.isString() && LocalAssetPaths::isSyncAssetMarker(value.toString().trimmed());
+}
+
+} // namespace
+
+struct SyncPull::Applied {
+    QString counts;
+    QStringList heldKeys;
+    // Written on the worker, logged on return.
+    QStringList lines;
+    bool assetsDeferred = false;
+    bool localDeferred = false;
+};
+
+SyncPull::SyncPull(Dependencies dependencies)
+    : m_deps(std::move(dependencies)) {}
+
+bool SyncPull::isUnknownSyncCodeResponse(const QString& body, int status) {
+    if (status != 404) return false;
+    const QJsonDocument document = QJsonDocument::fromJson(body.toUtf8());
+    if (document.isObject()) {
+        const QJsonValue error = document.object().value(QLatin1String("error"));
+        if (error.isString() && error.toString().toLower().contains(QLatin1String("unknown sync code")))
+            return true;
+    }
+    return body.toLower().contains(QLatin1String("unknown sync code"));
+}
+
+QCoro::Task<void> SyncPull::storeCursor(QString businessId, qint64 cursor, std::optional<QString> error) {
+    const QFuture<void> stored =
+        m_deps.database->async(&SyncDao::updatePullCursorForBusiness, businessId, cursor, error);
+    co_await stored;
+}
+
+bool SyncPull::stillHeldBack(const QString& businessId, const QStringList& heldKeys) {
+    const QString prefix = businessId + '/';
+    QHash<QString, int> counts;
+    for (auto it = m_holdBacks.begin(); it != m_holdBacks.end();) {
+        if (it.key().startsWith(prefix)) {
+            counts.insert(it.key(), it.value());
+            it = m_holdBacks.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    bool holding = false;
+    for (const QString& key : heldKeys) {
+        const int times = counts.value(key) + 1;
+        if (times >= kMaxHoldBacks) {
+            log(QStringLiteral("Skipped change %1 after it held the pull back %2 times")
+                    .arg(key.mid(prefix.size()))
+                    .arg(times));
+            continue;
+        }
+        m_holdBacks.insert(key, times);
+        holding = true;
+    }
+    return holding;
+}
+
+QCoro::Task<bool> SyncPull::pullBusinessChanges(SyncBusinessContext business) {
+    const QString businessId = business.businessId;
+    qint64 cursor = 0;
+    try {
+        const QFuture<qint64> read =
+            m_deps.database->async(&SyncDao::lastPulledCursorForBusiness, businessId);
+        cursor = co_await read;
+    } catch (const std::exception& e) {
+        log(QStringLiteral("Pull failed: %1").arg(QString::fromUtf8(e.what())));
+        co_return false;
+    }
+    const qint64 after = std::max<qint64>(0, business.isStartupRun ? cursor - 10 : cursor);
+
+    QString failure;
+    try {
+        const QString url =
+            cloudSyncApiEndpoint(business.baseUrl, QStringLiteral("sync_pull.php")) +
+            QStringLiteral("?after_cursor=%1&limit=%2&device_id=%3&app_type=%4&exclude_device_id=1")
+                .arg(after)
+                .arg(kPageSize)
+                .arg(QString::fromUtf8(QUrl::toPercentEncoding(business.deviceId)),
+                     QString::fromUtf8(QUrl::toPercentEncoding(m_deps.appType)));
+        log(QStringLiteral("GET ") + url);
+        SyncRequest request{.method = "GET", .url = url, .syncCode = business.syncCode};
+        const SyncResponse response =
+            co_await sendSyncRequest(std::move(request), *m_deps.scheduler, m_deps.limits);
+        const QString body = response.text();
+        log(httpResponseLogLine(QStringLiteral("sync_pull"), body, response.status));
+
+        if (!response.isSuccess()) {
+            if (response.status == 409 &&
+                body.toLower().contains(QLatin1String("sync code already linked"))) {
+                log(QStringLiteral("Sync code conflict for business %1: server claims code linked elsewhere")
+                        .arg(businessId));
+                const QFuture<void> off = m_deps.database->run([businessId](SqlConnection& c) {
+                    c.execute("UPDATE businesses SET sync_enabled = 0 WHERE id = ?", {businessId});
+                    c.markTableChanged(QStringLiteral("businesses"));
+                });
+                co_await off;
+                co_await storeCursor(businessId, cursor, QStringLiteral("pull_conflict_409"));
+            } else if (isUnknownSyncCodeResponse(body, response.status)) {
+                const QFuture<void> marked =
+                    m_deps.database->async(&SyncDao::markBusinessTreePending, businessId);
+                co_await marked;
+                co_await storeCursor(businessId, 0, QStringLiteral("pull_unknown_sync_code_seed_pending"));
+                log(QStringLiteral(
+                        "Server does not know sync code for business %1. Marked local tree pending "
+                        "for re-seed.")
+                        .arg(businessId));
+            } else {
+                co_await storeCursor(businessId, cursor, QStringLiteral("pull_http_%1").arg(response.status));
+            }
+            co_return false;
+        }
+
+        QJsonParseError parseError{};
+        const QJsonDocument document = QJsonDocument::fromJson(body.toUtf8(), &parseError);
+        if (parseError.error != QJsonParseError::NoError)
+            throw SyncRequestError("The server's answer is not JSON");
+        const QJsonObject answer = document.object();
+        if (!document.isObject() || !answer.value(QLatin1String("ok")).isBool() ||
+            !answer.value(QLatin1String("ok")).toBool()) {
+            co_await storeCursor(businessId, cursor, QStringLiteral("pull_invalid_payload"));
+            co_return false;
+        }
+
+        if (answer.value(QLatin1String("reset_required")).toBool()) {
+            log(QStringLiteral("Pull cursor for %1 predates retained history; recovering from a full server "
+                               "snapshot")
+                    .arg(businessId));
+            // Restoring from a snapshot is not available on this terminal yet.
+            co_await storeCursor(businessId, cursor, QStringLiteral("pull_snapshot_recovery_failed"));
+            log(QStringLiteral("Snapshot recovery failed: restoring a business is not available"));
+            co_return false;
+        }
+
+        const QJsonValue serverCursor = answer.value(QLatin1String("server_cursor"));
+        const qint64 next = serverCursor.isDouble() ? qint64(serverCursor.toDouble()) : cursor;
+        const QJsonValue epochValue = answer.value(QLatin1String("auth_epoch"));
+        const qint64 epoch = epochValue.isDouble() ? qint64(epochValue.toDouble()) : 0;
+
+        const QJsonValue changes = answer.value(QLatin1String("changes"));
+        if (!changes.isArray()) {
+            co_await storeCursor(businessId, next, std::nullopt);
+            co_await checkAuthEpoch(businessId, epoch);
+            co_return true;
+        }
+
+        AppDatabase* db = m_deps.database;
+        const QDateTime now = db->clock().now();
+        // One answer in one transaction: a crash leaves it wholly applied or
+        // not at all, and the file is synced once rather than per row.
+        const QFuture<Applied> applying = db->transaction([db, businessId, list = changes.toArray(),
+                                                           now](SqlConnection& c) {
+            Applied applied;
+            const auto say = [&applied](const QString& line) { applied.lines << line; };
+            const SyncRowApplication rows(say);
+            QSet<QString> touched;
+            QList<std::pair<QString, QStringList>> appliedIds;
+            const auto addApplied = [&](const QString& table, const QString& id) {
+                for (auto& [name, ids] : appliedIds) {
+                    if (name == table) {
+                        ids << id;
+                        return;
+                    }
+                }
+                appliedIds.append({table, {id}});
+            };
+            QStringList touchedSales;
+
+            for (const QJsonValue& entryValue : list) {
+                if (!entryValue.isObject()) continue;
+                const QJsonObject entry = entryValue.toObject();
+                if (!entry.value("table").isString() || !entry.value("row_id").isString() ||
+                    !entry.value("payload").isObject())
+                    continue;
+                const QString table = entry.value("table").toString();
+                const QString rowId = entry.value("row_id").toString();
+                QJsonObject payload = entry.value("payload").toObject();
+                const bool isDelete = entry.value("op").toString().toLower() == QLatin1String("delete");
+
+                if (!SyncRowApplication::isPayloadForBusiness(businessId, payload, table)) {
+                    say(QStringLiteral("Skipping cross-business payload for table=%1 row=%2 business=%3 "
+                                       "payload_business=%4")
+                            .arg(table, rowId, businessId,
+                                 payload.value("business_id").toVariant().toString()));
+                    continue;
+                }
+                if (table == kSales) {
+                    touchedSales << rowId;
+                } else if (table == kSaleItems) {
+                    const QString saleId = payload.value("sale_id").toString();
+                    if (!saleId.isEmpty()) {
+                        touchedSales << saleId;
+                    } else if (isDelete) {
+                        if (const auto row =
+                                c.selectOne("SELECT sale_id FROM sale_items WHERE id = ? LIMIT 1", {rowId}))
+                            touchedSales << row->value(0).toString();
+                    }
+                }
+
+                if (SyncRowApplication::isRowPending(c, rowId, table)) {
+                    if (table == kSales && payload.contains("refunded_at")) {
+                        const auto remote =
+                            SyncRowApplication::toDateTimeOrNull(payload.value("refunded_at"));
+                        const auto local =
+                            c.selectOne("SELECT refunded_at FROM sales WHERE id = ? LIMIT 1", {rowId});
+                        if (remote &&
+                            !(local && SyncRowApplication::toDateTimeOrNull(local->value(0)).has_value())) {
+                            SyncRowApplication::runCustomStatement(
+                                c, "UPDATE sales SET refunded_at = ? WHERE id = ?", {*remote, rowId});
+                            touched.insert(kSales);
+                        }
+                    }
+                    applied.localDeferred = true;
+                    applied.heldKeys << holdKey(businessId, table, rowId);
+                    continue;
+                }
+
+                if (isDelete) {
+                    if (rows.applyDeleteFromPayload(c, payload, rowId, table, now)) {
+                        touched.insert(table);
+                        addApplied(table, rowId);
+                    }
+                    continue;
+                }
+
+                if (table == kProducts) payload.remove("stock_qty");
+                const bool existed = SyncRowApplication::rowExists(c, rowId, table);
+                if (table == kProducts && startsWithMarker(payload.value("image"))) {
+                    say(QStringLiteral("Deferred remote products image materialization for row=%1")
+                            .arg(rowId));
+                    payload.remove("image");
+                    applied.assetsDeferred = true;
+                    applied.heldKeys << holdKey(businessId, table, rowId);
+                } else if (table == kBusinesses && startsWithMarker(payload.value("logo"))) {
+                    say(QStringLiteral("Deferred remote business logo materialization for row=%1")
+                            .arg(rowId));
+                    payload.remove("logo");
+                    applied.assetsDeferred = true;
+                    applied.heldKeys << holdKey(businessId, table, rowId);
+                }
+                if (!rows.upsertFromPayload(c, table, payload)) continue;
+                touched.insert(table);
+                addApplied(table, rowId);
+
+                if (table == QLatin1String("stock_adjustments") && !existed) {
+                    const QString productId = payload.value("product_id").toString();
+                    const QJsonValue delta = payload.value("quantity_delta");
+                    const qint64 whole = delta.isDouble() ? qint64(std::trunc(delta.toDouble())) : 0;
+                    if (!productId.isEmpty() && whole != 0) {
+                        const QJsonValue createdAt = payload.value("created_at");
+                        const QVariant at = createdAt.isNull() || createdAt.isUndefined()
+                                                ? QVariant(now)
+                                                : createdAt.toVariant();
+                        SyncRowApplication::runCustomStatement(
+                            c,
+                            "UPDATE products SET stock_qty = CASE WHEN stock_qty + ? < 0 THEN 0 ELSE "
+                            "stock_qty + ? END, updated_at = ? WHERE id = ?",
+                            {whole, whole, at, productId});
+                        touched.insert(kProducts);
+                    }
+                }
+            }
+
+            for (const auto& row : c.select(
+                     "SELECT id FROM sales WHERE business_id = ? AND order_status = 'open'", {businessId}))
+                touchedSales << row.value(0).toString();
+
+            // A local delete of a row the server has just sent is not sent any more.
+            for (const QString table : {"products", "categories", "customers", "sale_items"}) {
+                for (const auto& [name, ids] : appliedIds) {
+                    if (name != table) continue;
+                    QStringList marks(ids.size(), QStringLiteral("?"));
+                    QVariantList values{QStringLiteral("synced"), businessId, table};
+                    for (const QString& id : ids)
+                        values << id;
+                    c.execute("UPDATE sync_tombstones SET sync_status = ? WHERE business_id = ? AND "
+                              "target_table = ? AND target_row_id IN (" +
+                                  marks.join(", ") + ")",
+                              values);
+                }
+            }
+
+            touchedSales.removeDuplicates();
+            for (const QString& saleId : std::as_const(touchedSales)) {
+                if (db->saleDao().reconcileOpenOrderTotals(c, businessId, saleId)) touched.insert(kSales);
+            }
+            SyncRowApplication::notifyTablesUpdated(c, QStringList(touched.begin(), touched.end()));
+
+            QStringList counts;
+            for (const auto& [name, ids] : appliedIds)
+                counts << QStringLiteral("%1: %2").arg(name).arg(ids.size());
+            applied.counts = '{' + counts.join(", ") + '}';
+            return applied;
+        });
+        const Applied applied = co_await applying;
+        for (const QString& line : applied.lines)
+            log(line);
+
+        const bool held = stillHeldBack(businessId, applied.heldKeys);
+        co_await storeCursor(businessId, held ? cursor : next, std::nullopt);
+        log(QStringLiteral("Pull applied: %1 cursor=%2 afterCursor=%3 deferred_assets=%4 deferred_local=%5")
+                .arg(applied.counts)
+                .arg(next)
+                .arg(after)
+                .arg(applied.assetsDeferred ? "true" : "false", applied.localDeferred ? "true" : "false"));
+        co_await checkAuthEpoch(businessId, epoch);
+        co_return true;
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    log(QStringLiteral("Pull failed: ") + failure);
+    co_await storeCursor(businessId, cursor, QStringLiteral("pull_exception"));
+    co_return false;
+}
+
+QCoro::Task<void> SyncPull::checkAuthEpoch(QString businessId, qint64 serverEpoch) {
+    const QFuture<qint64> readEpoch =
+        m_deps.database->async(&SyncDao::lastKnownAuthEpochForBusiness, businessId);
+    const qint64 local = co_await readEpoch;
+    if (serverEpoch <= local) co_return;
+    const QFuture<PendingSyncCounts> readPending =
+        m_deps.database->async(&SyncDao::pendingSyncCountsForBusiness, businessId);
+    const PendingSyncCounts pending = co_await readPending;
+    if (pending.total > 0) {
+        log(QStringLiteral(
+                "Server auth_epoch=%1 > local=%2 for business %3; deferring device wipe until pending "
+                "uploads complete (%4 rows).")
+                .arg(serverEpoch)
+                .arg(local)
+                .arg(businessId)
+                .arg(pending.total));
+        co_return;
+    }
+    if (m_deps.isMemberSignedIn && m_deps.isMemberSignedIn(businessId)) {
+        log(QStringLiteral("Pairing code was regenerated elsewhere; wiping this business from the device "
+                           "(auth_epoch %1, business %2).")
+                .arg(serverEpoch)
+                .arg(businessId));
+        if (m_deps.requestBusinessWipe) m_deps.requestBusinessWipe(businessId);
+        co_return;
+    }
+    const QFuture<void> recorded =
+        m_deps.database->async(&SyncDao::setLastKnownAuthEpochForBusiness, businessId, serverEpoch);
+    co_await recorded;
+}
+
+} // namespace quorvane

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/state/scheduler.h"
+#include "core/sync/sync_http.h"
+#include "core/sync/sync_run_steps.h"
+
+#include <QHash>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+
+namespace quorvane {
+
+class AppDatabase;
+
+// Brings a business's changes from its other terminals: asks the server for
+// what follows the stored cursor, writes each change unless this terminal
+// still has to send that row, and moves the cursor only when nothing was
+// held back.
+class SyncPull {
+public:
+    static constexpr int kPageSize = 400;
+    // A change that held the cursor back this many pulls in a row stops
+    // holding it, so one stuck row cannot freeze the business's later changes.
+    static constexpr int kMaxHoldBacks = 3;
+
+    struct Dependencies {
+        AppDatabase* database = nullptr;
+        Scheduler* scheduler = nullptr;
+        QString appType{};
+        HttpLimits limits{};
+        SyncLogger log{};
+        // Whether a staff member of the business is signed in here.
+        std::function<bool(const QString& businessId)> isMemberSignedIn{};
+        // Asked to sign out and wipe the business once the run is over.
+        std::function<void(const QString& businessId)> requestBusinessWipe{};
+    };
+
+    explicit SyncPull(Dependencies dependencies);
+
+    // True when the answer was applied; failures store their code and give false.
+    QCoro::Task<bool> pullBusinessChanges(SyncBusinessContext business);
+
+    // A 404 that names an unknown pairing code.
+    static bool isUnknownSyncCodeResponse(const QString& body, int status);
+
+private:
+    struct Applied;
+    QCoro::Task<void> storeCursor(QString businessId, qint64 cursor, std::optional<QString> error);
+    QCoro::Task<void> checkAuthEpoch(QString businessId, qint64 serverEpoch);
+    // Counts the hold-backs of this pull; true when one of them still holds the cursor.
+    bool stillHeldBack(const QString& businessId, const QStringList& heldKeys);
+    void log(const QString& line) const {
+        if (m_deps.log) m_deps.log(line);
+    }
+
+    Dependencies m_deps;
+    // "business/table/row" to the number of pulls in a row it held back.
+    QHash<QString, int> m_holdBacks;
+};
+
+} // namespace quorvane

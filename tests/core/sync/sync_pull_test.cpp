@@ -1,0 +1,293 @@
+#include "core/database/app_database.h"
+#include "core/database/daos/sync_dao.h"
+#include "core/database/sql/sql_connection.h"
+#include "core/state/scheduler.h"
+#include "core/sync/sync_pull.h"
+#include "support/fake_clock.h"
+#include "support/fake_cloud_server.h"
+#include "support/wait.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+namespace quorvane::test {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+template <typename T>
+QCoro::Task<void> into(QCoro::Task<T> task, std::optional<T>& out) {
+    out = co_await std::move(task);
+}
+
+// An answer carrying these changes.
+QByteArray changesAnswer(const QJsonArray& changes, qint64 cursor, qint64 epoch = 0) {
+    return QJsonDocument(QJsonObject{{"ok", true},
+                                     {"reset_required", false},
+                                     {"changes", changes},
+                                     {"server_cursor", cursor},
+                                     {"auth_epoch", epoch}})
+        .toJson(QJsonDocument::Compact);
+}
+
+QJsonObject change(const QString& table, const QString& id, const char* payload,
+                   const QString& op = "upsert") {
+    QJsonObject object = QJsonDocument::fromJson(payload).object();
+    object["id"] = id;
+    return {{"table", table}, {"row_id", id}, {"op", op}, {"payload", object}};
+}
+
+class SyncPullTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        exec("INSERT INTO businesses (id, name, created_at, sync_enabled, sync_code, sync_status) VALUES "
+             "('A', 'Shop A', 0, 1, 'K7Q2M9', 'synced')");
+    }
+    void TearDown() override {
+        if (HasFailure()) {
+            for (const QString& line : std::as_const(lines))
+                std::cerr << "  log: " << line.toStdString() << '\n';
+        }
+    }
+    void exec(const QString& sql, const QVariantList& params = {}) {
+        db.customStatement(sql, params).waitForFinished();
+    }
+    QVariant value(const QString& sql, const QVariantList& params = {}) {
+        const auto rows = db.customSelect(sql, params).result();
+        return rows.isEmpty() ? QVariant(QStringLiteral("<no row>")) : rows.first().value(0);
+    }
+    void setCursor(qint64 cursor) {
+        db.run([&](SqlConnection& c) {
+              db.syncDao().updatePullCursorForBusiness(c, "A", cursor, {});
+          }).waitForFinished();
+    }
+    qint64 cursor() { return db.async(&SyncDao::lastPulledCursorForBusiness, QStringLiteral("A")).result(); }
+    QVariant lastError() { return value("SELECT last_error FROM sync_states WHERE business_id = 'A'"); }
+    bool pull(bool startup = false) {
+        std::optional<bool> result;
+        SyncBusinessContext business{.businessId = "A",
+                                     .deviceId = "dev-1",
+                                     .baseUrl = server.baseUrl(),
+                                     .syncCode = "K7Q2M9",
+                                     .isStartupRun = startup};
+        auto task = into(puller.pullBusinessChanges(business), result);
+        EXPECT_TRUE(waitUntil([&] { return result.has_value(); }, 30s));
+        return result.value_or(false);
+    }
+    void answer(const QJsonArray& changes, qint64 cursor, qint64 epoch = 0) {
+        server.queue({.status = 200, .body = changesAnswer(changes, cursor, epoch)});
+    }
+    void addProduct(const QString& id, int stock, const QString& status = "synced") {
+        exec("INSERT INTO products (id, business_id, name, price, stock_qty, created_at, updated_at, "
+             "sync_status) "
+             "VALUES (?, 'A', 'Local', 100, ?, 0, 0, ?)",
+             {id, stock, status});
+    }
+    QString askedCursor() const {
+        const auto asked = server.requestsTo("/sync_pull.php");
+        return asked.isEmpty() ? QString() : asked.last().query.queryItemValue("after_cursor");
+    }
+    bool logged(const QString& text) const {
+        return std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.contains(text); });
+    }
+
+    QTemporaryDir dir;
+    FakeClock clock;
+    AppDatabase db{"quorvane.db", clock, dir.path()};
+    FakeCloudServer server{FakeCloudServer::Mode::scripted};
+    QStringList lines;
+    QString signedInBusiness;
+    QStringList wipes;
+    SyncPull puller{{.database = &db,
+                     .scheduler = &Scheduler::system(),
+                     .appType = "restaurant",
+                     .limits = {.connect = 3s, .response = 3s, .read = 3s},
+                     .log = [this](const QString& line) { lines << line; },
+                     .isMemberSignedIn = [this](const QString& id) { return id == signedInBusiness; },
+                     .requestBusinessWipe = [this](const QString& id) { wipes << id; }}};
+};
+
+} // namespace
+
+TEST_F(SyncPullTest, AsksFromTheStoredCursorAndStoresWhatTheServerNames) {
+    const struct {
+        const char* name;
+        qint64 stored;
+        bool startup;
+        FakeCloudServer::Answer answer;
+        const char* asked;
+        bool ok;
+        qint64 cursor;
+        QVariant error;
+    } cases[] = {
+        {"start-up steps back", 25, true, {.body = R"({"ok":true,"server_cursor":30})"}, "15", true, 30, {}},
+        {"never below zero", 7, true, {.body = R"({"ok":true,"server_cursor":9})"}, "0", true, 9, {}},
+        {"later run",
+         25,
+         false,
+         {.body = R"({"ok":true,"changes":[],"server_cursor":40})"},
+         "25",
+         true,
+         40,
+         {}},
+        {"no cursor keeps it", 25, false, {.body = R"({"ok":true,"changes":[]})"}, "25", true, 25, {}},
+        {"conflict",
+         25,
+         false,
+         {.status = 409, .body = R"({"error":"sync code already linked"})"},
+         "25",
+         false,
+         25,
+         "pull_conflict_409"},
+        {"server error", 25, false, {.status = 500, .body = "oops"}, "25", false, 25, "pull_http_500"},
+        {"not ok",
+         25,
+         false,
+         {.body = R"({"ok":false,"server_cursor":99})"},
+         "25",
+         false,
+         25,
+         "pull_invalid_payload"},
+        {"not json", 25, false, {.body = "<html>"}, "25", false, 25, "pull_exception"},
+        {"unknown code",
+         25,
+         false,
+         {.status = 404, .body = "Error: UNKNOWN SYNC CODE"},
+         "25",
+         false,
+         0,
+         "pull_unknown_sync_code_seed_pending"},
+        {"reset required",
+         25,
+         false,
+         {.body = R"({"ok":true,"reset_required":true,"server_cursor":99})"},
+         "25",
+         false,
+         25,
+         "pull_snapshot_recovery_failed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setCursor(c.stored);
+        server.queue(c.answer);
+        EXPECT_EQ(pull(c.startup), c.ok);
+        EXPECT_EQ(askedCursor(), c.asked);
+        EXPECT_EQ(cursor(), c.cursor);
+        EXPECT_EQ(lastError(), c.error);
+    }
+    // The unknown code set the whole business to be sent again.
+    EXPECT_EQ(value("SELECT sync_status FROM businesses WHERE id = 'A'").toString(), "pending");
+    // The conflict turned the business's sync off.
+    EXPECT_EQ(value("SELECT sync_enabled FROM businesses WHERE id = 'A'").toInt(), 0);
+}
+
+TEST_F(SyncPullTest, LocalRowsWaitingToBeSentWin) {
+    addProduct("p1", 3, "pending");
+    exec("INSERT INTO sales (id, business_id, total_amount, final_amount, payment_method, created_at, "
+         "device_id, "
+         "device_code, device_sequence, sale_number, sale_type, paid_amount, balance_amount, payment_status, "
+         "order_status, refunded_at, sync_status) VALUES "
+         "('s1', 'A', 100, 100, 'Cash', 0, 'd', 'D', 1, 'D-1', 'retail', 100, 0, 'paid', 'closed', NULL, "
+         "'pending'), "
+         "('s2', 'A', 100, 100, 'Cash', 0, 'd', 'D', 2, 'D-2', 'retail', 100, 0, 'paid', 'closed', 500, "
+         "'pending')");
+    setCursor(5);
+    answer({change("products", "p1",
+                   R"({"business_id":"A","name":"Remote","price":9,"created_at":1,"updated_at":1})"),
+            change("sales", "s1", R"({"business_id":"A","refunded_at":1700000000})"),
+            change("sales", "s2", R"({"business_id":"A","refunded_at":1700000000})")},
+           12);
+    ASSERT_TRUE(pull());
+    EXPECT_EQ(value("SELECT name FROM products WHERE id = 'p1'").toString(), "Local");
+    EXPECT_EQ(value("SELECT refunded_at FROM sales WHERE id = 's1'").toLongLong(), 1700000000);
+    EXPECT_EQ(value("SELECT refunded_at FROM sales WHERE id = 's2'").toLongLong(), 500);
+    EXPECT_EQ(cursor(), 5);
+}
+
+TEST_F(SyncPullTest, MovesStockOnceForANewRemoteAdjustment) {
+    addProduct("p1", 3);
+    const QJsonObject adjustment = change("stock_adjustments", "a1",
+                                          R"({"business_id":"A","product_id":"p1","quantity_delta":-5,)"
+                                          R"("reason_code":"damaged","created_at":1700000000})");
+    // The remote product's stock is never taken.
+    const QJsonObject product =
+        change("products", "p1",
+               R"({"business_id":"A","name":"Tea","price":1,"stock_qty":50,"created_at":1,"updated_at":1})");
+    for (int run = 0; run < 2; ++run) {
+        answer({product, adjustment}, 10 + run);
+        ASSERT_TRUE(pull());
+        EXPECT_EQ(value("SELECT stock_qty FROM products WHERE id = 'p1'").toInt(), 0) << run;
+        EXPECT_EQ(value("SELECT sync_status FROM stock_adjustments WHERE id = 'a1'").toString(), "synced");
+    }
+    // The moved stock waits to be sent, so the second answer is asked for again.
+    EXPECT_EQ(value("SELECT sync_status FROM products WHERE id = 'p1'").toString(), "pending");
+    EXPECT_EQ(cursor(), 10);
+}
+
+TEST_F(SyncPullTest, SkipsOtherBusinessesAndHostileChangesAndMovesOn) {
+    answer(
+        {change("products", "pB",
+                R"({"business_id":"B","name":"Theirs","price":1,"created_at":1,"updated_at":1})"),
+         change("products; DROP TABLE sales", "x", R"({"business_id":"A"})"),
+         change("sales", "s9", R"({"business_id":"A"})", "delete"),
+         change("payment_methods", "m1", R"({})", "delete"),
+         change(
+             "products", "p2",
+             R"({"business_id":"A","name":"Ours","price":1.5,"image":"/etc/passwd","created_at":1,"updated_at":1})")},
+        20);
+    ASSERT_TRUE(pull());
+    EXPECT_TRUE(
+        logged("Skipping cross-business payload for table=products row=pB business=A payload_business=B"));
+    EXPECT_EQ(value("SELECT COUNT(*) FROM products WHERE id = 'pB'").toInt(), 0);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM sales").toInt(), 0);
+    EXPECT_EQ(value("SELECT price FROM products WHERE id = 'p2'").toLongLong(), 150);
+    EXPECT_TRUE(value("SELECT image FROM products WHERE id = 'p2'").isNull());
+    EXPECT_EQ(value("SELECT sync_status FROM products WHERE id = 'p2'").toString(), "synced");
+    EXPECT_EQ(cursor(), 20);
+}
+
+TEST_F(SyncPullTest, AChangeStopsHoldingTheCursorOnItsThirdPull) {
+    const QJsonArray changes{change(
+        "products", "p1",
+        R"({"business_id":"A","name":"Tea","price":1,"image":"sync_asset:products/p1/image/k","created_at":1,"updated_at":1})")};
+    for (const qint64 expected : {0, 0, 7}) {
+        answer(changes, 7);
+        ASSERT_TRUE(pull());
+        EXPECT_EQ(cursor(), expected);
+    }
+    EXPECT_TRUE(logged("Skipped change products/p1 after it held the pull back 3 times"));
+    EXPECT_EQ(value("SELECT name FROM products WHERE id = 'p1'").toString(), "Tea");
+}
+
+TEST_F(SyncPullTest, AHigherServerEpochWaitsForPendingRowsThenSignsOutOrIsRecorded) {
+    const auto epoch = [&] {
+        return db.async(&SyncDao::lastKnownAuthEpochForBusiness, QStringLiteral("A")).result();
+    };
+    addProduct("p1", 1, "pending");
+    answer({}, 1, 4);
+    ASSERT_TRUE(pull());
+    EXPECT_EQ(epoch(), 0);
+    EXPECT_TRUE(wipes.isEmpty());
+
+    exec("UPDATE products SET sync_status = 'synced'");
+    signedInBusiness = "A";
+    answer({}, 1, 4);
+    ASSERT_TRUE(pull());
+    EXPECT_EQ(wipes, QStringList{"A"});
+    EXPECT_EQ(epoch(), 0);
+
+    signedInBusiness.clear();
+    answer({}, 1, 4);
+    ASSERT_TRUE(pull());
+    EXPECT_EQ(epoch(), 4);
+    EXPECT_EQ(wipes.size(), 1);
+}
+
+} // namespace quorvane::test
