@@ -1,5 +1,6 @@
 #include "features/inventory/presentation/stock_history_screen.h"
 
+#include "core/diagnostics/guarded_zone.h"
 #include "core/state/app_scope.h"
 #include "core/state/clock.h"
 #include "core/utils/sale_number_display.h"
@@ -9,12 +10,16 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_error_panel.h"
 #include "core/widgets/app_icon_button.h"
+#include "core/widgets/app_snack_bar.h"
 #include "core/widgets/widget_style.h"
+#include "features/business/business_providers.h"
 #include "features/inventory/domain/stock_adjustment_reasons.h"
 #include "features/inventory/inventory_providers.h"
 #include "features/inventory/presentation/stock_adjustment_reason_localization.h"
 #include "features/inventory/presentation/stock_history_controller.h"
+#include "features/inventory/presentation/stock_history_exports.h"
 #include "features/products/products_providers.h"
+#include "features/sales/reports/report_exporter.h"
 #include "features/shell/presentation/shell_session.h"
 #include "features/shell/presentation/staff_account_menu_button.h"
 #include "features/staff/staff_providers.h"
@@ -139,8 +144,7 @@ StockHistoryScreen::StockHistoryScreen(AppScope& scope, ShellSession& session,
         QAction* pdf = menu.addAction(texts.exportPdf());
         QAction* csv = menu.addAction(texts.exportCsv());
         QAction* chosen = menu.exec(m_export->mapToGlobal(QPoint(0, m_export->height())));
-        if (!chosen || !m_exporter) return;
-        m_exporter(chosen == pdf ? HistoryExportFormat::pdf : HistoryExportFormat::csv);
+        if (chosen) exportAs(chosen == pdf ? HistoryExportFormat::pdf : HistoryExportFormat::csv);
         Q_UNUSED(csv);
     });
     m_export->setVisible(false);
@@ -296,9 +300,61 @@ StockHistoryScreen::StockHistoryScreen(AppScope& scope, ShellSession& session,
 
 StockHistoryScreen::~StockHistoryScreen() = default;
 
-void StockHistoryScreen::setExporter(Exporter exporter) {
-    m_exporter = std::move(exporter);
-    redraw();
+void StockHistoryScreen::exportAs(HistoryExportFormat format) {
+    spawnGuarded([](QPointer<StockHistoryScreen> self, HistoryExportFormat format) -> QCoro::Task<void> {
+        if (!self) co_return;
+        // Nothing while the page has no movements loaded, and nothing for a
+        // member who may not see them.
+        const std::optional<StockHistoryController::ExportRows> rows =
+            co_await self->m_controller->exportRows();
+        if (!self || !rows) co_return;
+        const AppLocalizations texts = textsFor(self);
+        if (rows->rows.isEmpty()) {
+            AppSnackBar::warning(self, texts.noRowsToExportForSelectedFilters());
+            co_return;
+        }
+        const std::optional<BusinessEntity> business =
+            self->m_business ? self->m_business.value().valueOr(std::nullopt) : std::nullopt;
+        if (!self->m_product && !business) {
+            AppSnackBar::warning(self, texts.noBusinessSelected());
+            co_return;
+        }
+        StockHistoryExport data{rows->rows,
+                                rows->capped,
+                                self->m_controller->cap(),
+                                self->m_controller->productNames(),
+                                self->m_controller->staffNames(),
+                                self->m_scope.clock().now()};
+        if (!self->m_reportExporter) {
+            self->m_reportExporter = new ReportExporter(
+                self,
+                {texts.couldNotExportCsv(QStringLiteral("share")), texts.pdfSharingNotReadyStopAndRunAgain()},
+                self->m_share);
+        }
+        const std::optional<ProductEntity> product = self->m_product;
+        const QString businessName = business ? business->name : QString();
+        self->m_reportExporter->start(
+            format == HistoryExportFormat::csv ? ExportFormat::csv : ExportFormat::pdf,
+            [format, product, businessName, data, texts]() -> ExportFile {
+                const bool csv = format == HistoryExportFormat::csv;
+                const QString subject = (product ? texts.stockHistory() : texts.stockAdjustmentHistory()) +
+                                        QStringLiteral(" \u00B7 ") + texts.exportAction();
+                if (product) {
+                    return csv ? ExportFile{productStockHistoryCsv(texts, product->name, data),
+                                            productStockHistoryCsvFileName(product->id, data.now),
+                                            QStringLiteral("text/csv"), subject}
+                               : ExportFile{productStockHistoryPdf(texts, product->name, data),
+                                            productStockHistoryPdfFileName(product->id, data.now),
+                                            QStringLiteral("application/pdf"), QString()};
+                }
+                return csv ? ExportFile{businessStockHistoryCsv(texts, businessName, data),
+                                        businessStockHistoryFileName(data.now, QStringLiteral("csv")),
+                                        QStringLiteral("text/csv"), subject}
+                           : ExportFile{businessStockHistoryPdf(texts, businessName, data),
+                                        businessStockHistoryFileName(data.now, QStringLiteral("pdf")),
+                                        QStringLiteral("application/pdf"), QString()};
+            });
+    }(this, format));
 }
 
 QString StockHistoryScreen::bodyName() const {
@@ -312,6 +368,7 @@ QString StockHistoryScreen::bodyName() const {
 }
 
 void StockHistoryScreen::follow() {
+    if (!m_product && !m_business) m_business = m_scope[effectiveBusinessProvider].watch();
     m_controller->setBusinessId(m_session.effectiveBusinessId());
     redraw();
 }
@@ -348,7 +405,7 @@ void StockHistoryScreen::redraw() {
     if (!isScreenReady()) return;
     const AppLocalizations texts = textsFor(this);
     const StockHistoryController& c = *m_controller;
-    m_export->setVisible(bool(m_exporter) && c.businessId() && c.mayView());
+    m_export->setVisible(c.businessId() && c.mayView());
     if (!c.businessId() && !m_product) {
         m_noticeTitle->setObjectName(QStringLiteral("noBusiness"));
         m_noticeTitle->setText(texts.noBusinessSelected());

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/state/live_source.h"
 #include "core/widgets/app_screen.h"
+#include "features/business/domain/business_entity.h"
 #include "features/inventory/presentation/stock_history_filters.h"
 #include "features/products/domain/product_entity.h"
 
@@ -18,6 +20,8 @@ namespace quorvane {
 class AppComboBox;
 class AppIconButton;
 class AppScope;
+class ReportExporter;
+class ShareService;
 class ShellSession;
 class StockHistoryController;
 
@@ -33,14 +37,15 @@ public:
     // the picked days, or none when dismissed.
     using RangePicker = std::function<void(QWidget* parent, HistoryDays initial, QDate first, QDate last,
                                            std::function<void(std::optional<HistoryDays>)> done)>;
-    // Runs an export of the rows the page shows now.
-    using Exporter = std::function<void(HistoryExportFormat format)>;
 
     ~StockHistoryScreen() override;
 
     StockHistoryController& controller() const { return *m_controller; }
     void setRangePicker(RangePicker picker) { m_picker = std::move(picker); }
-    void setExporter(Exporter exporter);
+    // Writes what the page shows now, read afresh for this moment, and
+    // hands the file to the share service (the platform's unless set).
+    void exportAs(HistoryExportFormat format);
+    void setShareService(ShareService* share) { m_share = share; }
     // "noBusiness", "restricted", "loading", "error" or "history".
     QString bodyName() const;
     // Texts of the cards shown, for tests: title, badge, reason, staff.
@@ -74,7 +79,9 @@ private:
     std::optional<ProductEntity> m_product;
     StockHistoryController* m_controller;
     RangePicker m_picker;
-    Exporter m_exporter;
+    ShareService* m_share = nullptr;
+    ReportExporter* m_reportExporter = nullptr;
+    Watch<std::optional<BusinessEntity>> m_business;
     bool m_wide = false;
 
     QLabel* m_title;
