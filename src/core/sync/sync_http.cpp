@@ -95,6 +95,8 @@ QCoro::Task<SyncResponse> sendSyncRequest(SyncRequest request, Scheduler& schedu
         throw SyncRequestError(("No answer from the server: " + reply->errorString()).toStdString());
     }
     SyncResponse response{status.toInt(), reply->readAll()};
+    for (const auto& [name, value] : reply->rawHeaderPairs())
+        response.headers.insert(name.toLower(), value);
     // The manager takes the reply and its connection along when it goes.
     co_return response;
 }

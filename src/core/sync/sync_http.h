@@ -3,6 +3,7 @@
 #include "core/state/scheduler.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QJsonObject>
 #include <QString>
 
@@ -48,6 +49,8 @@ struct SyncRequest {
 struct SyncResponse {
     int status = 0;
     QByteArray body;
+    // Header names in lower case.
+    QHash<QByteArray, QByteArray> headers{};
 
     bool isSuccess() const { return status >= 200 && status <= 299; }
     // The body as UTF-8; malformed bytes throw SyncRequestError.

@@ -8,8 +8,10 @@
 #include "core/sync/sync_server_url.h"
 #include "core/utils/local_asset_paths.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSaveFile>
 #include <QSet>
 #include <QUrl>
 
@@ -28,6 +30,15 @@ const QString kBusinesses = QStringLiteral("businesses");
 
 QString holdKey(const QString& businessId, const QString& table, const QString& rowId) {
     return businessId + '/' + table + '/' + rowId;
+}
+
+QString safeName(const QString& text) {
+    QString out = text;
+    for (QChar& c : out) {
+        const bool ok = (c.unicode() < 128 && c.isLetterOrNumber()) || c == '-' || c == '_';
+        if (!ok) c = '_';
+    }
+    return out;
 }
 
 bool startsWithMarker(const QJsonValue& value) {
@@ -57,6 +68,63 @@ bool SyncPull::isUnknownSyncCodeResponse(const QString& body, int status) {
             return true;
     }
     return body.toLower().contains(QLatin1String("unknown sync code"));
+}
+
+QString SyncPull::assetFileName(const QString& table, const QString& rowId, const QString& column,
+                                const QString& hash, const QString& extension) {
+    QString name = table + '_' + safeName(rowId) + '_' + column;
+    if (!hash.isEmpty()) name += '_' + safeName(hash.left(12));
+    QString ext = extension.trimmed();
+    if (ext.startsWith('.')) ext.remove(0, 1);
+    return name + (ext.isEmpty() ? QStringLiteral(".jpg") : '.' + safeName(ext));
+}
+
+QCoro::Task<std::optional<QString>> SyncPull::downloadAssetToLocalPath(QString marker, QString column,
+                                                                       QString rowId, QString baseUrl,
+                                                                       QString syncCode, QString table) {
+    const qsizetype at = marker.indexOf(LocalAssetPaths::kSyncAssetPrefix);
+    const QString key =
+        at < 0 ? QString() : marker.mid(at + LocalAssetPaths::kSyncAssetPrefix.size()).trimmed();
+    if (key.isEmpty()) co_return std::nullopt;
+    try {
+        const QString url = cloudSyncApiEndpoint(
+            baseUrl, QStringLiteral("download_asset.php?asset_key=%1&format=binary&app_type=%2")
+                         .arg(QString::fromUtf8(QUrl::toPercentEncoding(key)),
+                              QString::fromUtf8(QUrl::toPercentEncoding(m_deps.appType))));
+        SyncRequest request{.method = "GET", .url = url, .syncCode = syncCode};
+        const SyncResponse response =
+            co_await sendSyncRequest(std::move(request), *m_deps.scheduler, m_deps.limits);
+        if (!response.isSuccess()) {
+            log(httpResponseLogLine(QStringLiteral("download_asset failed"), QString::fromUtf8(response.body),
+                                    response.status));
+            co_return std::nullopt;
+        }
+        if (response.body.isEmpty()) {
+            log(QStringLiteral("download_asset empty body for key=%1").arg(key));
+            co_return std::nullopt;
+        }
+        if (response.body.size() > kMaxAssetBytes) {
+            log(QStringLiteral("download_asset too large for key=%1 (%2 bytes)")
+                    .arg(key)
+                    .arg(response.body.size()));
+            co_return std::nullopt;
+        }
+        const QString folder =
+            table == kBusinesses ? LocalAssetPaths::kBusinessLogosDir : LocalAssetPaths::kProductImagesDir;
+        const QString name = assetFileName(
+            table, rowId, column, QString::fromUtf8(response.headers.value("x-content-hash")).trimmed(),
+            QString::fromUtf8(response.headers.value("x-asset-ext")));
+        const QDir root = LocalAssetPaths::supportRoot();
+        if (!root.mkpath(folder)) throw std::runtime_error("Could not create the image folder");
+        QSaveFile file(root.filePath(folder + '/' + name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(response.body) != response.body.size() ||
+            !file.commit())
+            throw std::runtime_error(file.errorString().toStdString());
+        co_return folder + '/' + name;
+    } catch (const std::exception& e) {
+        log(QStringLiteral("download_asset exception: ") + QString::fromUtf8(e.what()));
+    }
+    co_return std::nullopt;
 }
 
 QCoro::Task<void> SyncPull::storeCursor(QString businessId, qint64 cursor, std::optional<QString> error) {
@@ -179,12 +247,35 @@ QCoro::Task<bool> SyncPull::pullBusinessChanges(SyncBusinessContext business) {
             co_return true;
         }
 
+        // Pictures first, so the answer's rows are then written in one go.
+        QJsonArray list = changes.toArray();
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            QJsonObject entry = list.at(i).toObject();
+            const QString table = entry.value("table").toString();
+            const QString column = table == kProducts     ? QStringLiteral("image")
+                                   : table == kBusinesses ? QStringLiteral("logo")
+                                                          : QString();
+            QJsonObject payload = entry.value("payload").toObject();
+            if (column.isEmpty() || entry.value("op").toString().toLower() == QLatin1String("delete") ||
+                !entry.value("row_id").isString() || !startsWithMarker(payload.value(column)) ||
+                !SyncRowApplication::isPayloadForBusiness(businessId, payload, table))
+                continue;
+            // Named: GCC frees temporaries in a co_await expression twice.
+            const QString marker = payload.value(column).toString();
+            const QString rowId = entry.value("row_id").toString();
+            const std::optional<QString> path = co_await downloadAssetToLocalPath(
+                marker, column, rowId, business.baseUrl, business.syncCode, table);
+            if (!path) continue;
+            payload[column] = *path;
+            entry["payload"] = payload;
+            list[i] = entry;
+        }
+
         AppDatabase* db = m_deps.database;
         const QDateTime now = db->clock().now();
         // One answer in one transaction: a crash leaves it wholly applied or
         // not at all, and the file is synced once rather than per row.
-        const QFuture<Applied> applying = db->transaction([db, businessId, list = changes.toArray(),
-                                                           now](SqlConnection& c) {
+        const QFuture<Applied> applying = db->transaction([db, businessId, list, now](SqlConnection& c) {
             Applied applied;
             const auto say = [&applied](const QString& line) { applied.lines << line; };
             const SyncRowApplication rows(say);

@@ -43,6 +43,17 @@ public:
     // True when the answer was applied; failures store their code and give false.
     QCoro::Task<bool> pullBusinessChanges(SyncBusinessContext business);
 
+    // Fetches the picture a marker names into the image folders; gives its
+    // stored relative path, or nothing (logged) when it could not be had.
+    QCoro::Task<std::optional<QString>> downloadAssetToLocalPath(QString marker, QString column,
+                                                                 QString rowId, QString baseUrl,
+                                                                 QString syncCode, QString table);
+    // "{table}_{row}_{column}[_{hash12}]{ext}" with every character that could
+    // leave the folder replaced.
+    static QString assetFileName(const QString& table, const QString& rowId, const QString& column,
+                                 const QString& hash, const QString& extension);
+    static constexpr qint64 kMaxAssetBytes = 20 * 1024 * 1024;
+
     // A 404 that names an unknown pairing code.
     static bool isUnknownSyncCodeResponse(const QString& body, int status);
 

@@ -3,10 +3,12 @@
 #include "core/database/sql/sql_connection.h"
 #include "core/state/scheduler.h"
 #include "core/sync/sync_pull.h"
+#include "core/utils/local_asset_paths.h"
 #include "support/fake_clock.h"
 #include "support/fake_cloud_server.h"
 #include "support/wait.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -288,6 +290,60 @@ TEST_F(SyncPullTest, AHigherServerEpochWaitsForPendingRowsThenSignsOutOrIsRecord
     ASSERT_TRUE(pull());
     EXPECT_EQ(epoch(), 4);
     EXPECT_EQ(wipes.size(), 1);
+}
+
+} // namespace quorvane::test
+
+namespace quorvane::test {
+
+TEST(SyncPullAssets, NamesDownloadedPicturesInsideTheirFolder) {
+    const struct {
+        const char* table;
+        const char* row;
+        const char* column;
+        const char* hash;
+        const char* ext;
+        const char* name;
+    } cases[] = {
+        {"products", "P", "image", "0123456789abcdef", "png", "products_P_image_0123456789ab.png"},
+        {"products", "P", "image", "", "", "products_P_image.jpg"},
+        {"products", "../x", "image", "", ".webp", "products____x_image.webp"},
+        {"businesses", "B", "logo", "abc", " .png ", "businesses_B_logo_abc.png"},
+        {"products", "P", "image", "a/b", "p/../ng", "products_P_image_a_b.p____ng"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SyncPull::assetFileName(c.table, c.row, c.column, c.hash, c.ext), c.name) << c.row;
+}
+
+TEST_F(SyncPullTest, BringsAPulledPictureHomeBeforeWritingItsRow) {
+    const QJsonArray changes{change(
+        "products", "p1",
+        R"({"business_id":"A","name":"Tea","price":1,"image":"sync_asset:k1","created_at":1,"updated_at":1})")};
+    answer(changes, 7);
+    server.queue({.status = 200,
+                  .body = "PNGDATA",
+                  .headers = {{"x-asset-ext", "png"}, {"x-content-hash", "0123456789abcdef"}},
+                  .contentType = "application/octet-stream"});
+    ASSERT_TRUE(pull());
+    const QString stored = value("SELECT image FROM products WHERE id = 'p1'").toString();
+    EXPECT_EQ(stored, "product_images/products_p1_image_0123456789ab.png");
+    QFile file(LocalAssetPaths::supportRoot().filePath(stored));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "PNGDATA");
+    EXPECT_EQ(cursor(), 7);
+    EXPECT_EQ(server.requestsTo("/download_asset.php").last().query.queryItemValue("asset_key"), "k1");
+
+    // An empty body stores nothing and the change is asked for again.
+    answer(
+        {change(
+            "products", "p2",
+            R"({"business_id":"A","name":"Tea","price":1,"image":"sync_asset:k2","created_at":1,"updated_at":1})")},
+        9);
+    server.queue({.status = 200, .body = ""});
+    ASSERT_TRUE(pull());
+    EXPECT_TRUE(logged("download_asset empty body for key=k2"));
+    EXPECT_TRUE(value("SELECT image FROM products WHERE id = 'p2'").isNull());
+    EXPECT_EQ(cursor(), 7);
 }
 
 } // namespace quorvane::test
