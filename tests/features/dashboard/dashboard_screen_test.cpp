@@ -424,7 +424,8 @@ protected:
 };
 
 TEST_F(DashboardLiveTest, SalesReachTheFiguresAndTheBannerWithoutARefresh) {
-    businessId = addBusiness(QStringLiteral("Harbour Bistro")).businessId;
+    const auto first = addBusiness(QStringLiteral("Harbour Bistro"));
+    businessId = first.businessId;
     session.signIn(StaffRole::admin);
     screen = std::make_unique<DashboardScreen>(scope, session);
     screen->resize(1000, 800);
@@ -450,7 +451,7 @@ TEST_F(DashboardLiveTest, SalesReachTheFiguresAndTheBannerWithoutARefresh) {
     EXPECT_EQ(screen->debtBanner()->amountText(), "$15.00");
 
     // A refunded part-paid sale is owed by nobody.
-    scope[salesRepositoryProvider].read()->refundSale(businessId, credit, std::nullopt).waitForFinished();
+    scope[salesRepositoryProvider].read()->refundSale(businessId, credit, first.admin.id).waitForFinished();
     EXPECT_TRUE(waitUntil([&] { return !screen->debtBanner()->isVisible(); }));
     screen.reset();
 }

@@ -49,6 +49,14 @@ protected:
         return repository->completeSale(draft).result();
     }
 
+    // A member of the business who acts on a stored sale, as the operations ask.
+    QString memberRow(const QString& role = u"cashier"_s) {
+        auto row = StaffUsersCompanion::insert(businessId, u"Cy"_s, role, u"salt"_s, u"hash"_s, clock.now());
+        row.id = generateUuid();
+        db->staffUsers().insert(row).waitForFinished();
+        return row.id.value();
+    }
+
     TransactionsListController::Dependencies transactionDeps() {
         return {[this] { return std::static_pointer_cast<SalesReadRepository>(repository); },
                 [this] { return std::optional(businessId); }, [this] { return staff; },
@@ -90,7 +98,7 @@ TEST_F(ReportControllersTest, SplitPaymentGivesALinePerPartAndRefundsMoveToTheRe
     EXPECT_TRUE(controller.visibleLines().isEmpty());
     controller.setSearchText({});
 
-    repository->refundSale(businessId, saleId, u"u1"_s).waitForFinished();
+    repository->refundSale(businessId, saleId, memberRow(u"admin"_s)).waitForFinished();
     loadAndWait(controller);
     const TransactionTotals totals = controller.totals();
     EXPECT_EQ(totals.net, 0);
@@ -110,7 +118,7 @@ TEST_F(ReportControllersTest, CreditSaleShowsWhatWasPaidAndEachLaterBalancePayme
     ASSERT_EQ(controller.visibleLines().size(), 1);
     EXPECT_DOUBLE_EQ(controller.visibleLines()[0].amount, 40.00);
 
-    repository->clearBalance(businessId, {{u"Card"_s, 60.00}}, saleId).waitForFinished();
+    repository->clearBalance(businessId, {{u"Card"_s, 60.00}}, saleId, memberRow()).waitForFinished();
     loadAndWait(controller);
     ASSERT_EQ(controller.visibleLines().size(), 2);
     EXPECT_EQ(controller.totals().net, 10000);
@@ -166,7 +174,7 @@ TEST_F(ReportControllersTest, TaxReportCountsClosedOrdersOnlyAndSwitchesMetricWi
     EXPECT_EQ(controller.figures().metricTotal, 200);
     EXPECT_EQ(controller.figures().grossTotal, 5300);
 
-    repository->closeOpenOrder(businessId, {{u"Cash"_s, 55.00}}, order).waitForFinished();
+    repository->closeOpenOrder(businessId, {{u"Cash"_s, 55.00}}, order, memberRow()).waitForFinished();
     loadAndWait(controller);
     EXPECT_EQ(controller.figures().saleCount, 2);
     controller.setMetric(ReportMetric::tax);

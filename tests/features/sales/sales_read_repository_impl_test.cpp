@@ -83,9 +83,10 @@ const SaleListCase kSaleListCases[] = {
     {"RefundedOnly", {.refunded = true}, {"S3"}},
     {"NotRefundedOnly", {.refunded = false}, {"S2", "S1", "S5"}},
     {"EmptyPaymentStatusListAddsNoCondition", {.paymentStatuses = QStringList()}, {"S3", "S2", "S1", "S5"}},
-    {"PaymentStatusesSelectAnyOfTheList",
-     {.paymentStatuses = QStringList{"partial", "unpaid"}},
-     {"S3", "S2"}},
+    // S3 is stored unpaid but refunded: nothing is owed on it.
+    {"OwingStatusesLeaveRefundedSalesOut", {.paymentStatuses = QStringList{"partial", "unpaid"}}, {"S2"}},
+    {"UnpaidAloneLeavesRefundedSalesOut", {.paymentStatuses = QStringList{"unpaid"}}, {}},
+    {"PaidStatus", {.paymentStatuses = QStringList{"paid"}}, {"S1", "S5"}},
     {"Customer", {.customerId = "c1"}, {"S1"}},
     {"PaymentMethodIsNotASaleListCondition", {.paymentMethod = "Card"}, {"S3", "S2", "S1", "S5"}},
     {"ConditionsCombine", {.from = at(10, 30), .userId = "alice"}, {"S1"}},

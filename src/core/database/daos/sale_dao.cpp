@@ -40,6 +40,9 @@ const QString kOrderNotFound = QStringLiteral("Order not found");
 const QString kSaleNotFound = QStringLiteral("Sale not found");
 const QString kOrderItemNotFound = QStringLiteral("Order item not found");
 const QString kClosedOrdersCannotBeEdited = QStringLiteral("Closed orders cannot be edited");
+const QString kStaffNotActive = QStringLiteral("Staff member is not active in this business");
+const QString kManagersOnly = QStringLiteral("Only an administrator or a manager can do this");
+const QString kKitchenCannotAddItems = QStringLiteral("Kitchen staff cannot add items to an order");
 
 bool movesStock(const Product& product) {
     return product.tracksStock && !product.isService;
@@ -581,6 +584,25 @@ void SaleDao::clearBalance(SqlConnection& connection, const QString& businessId,
         paidOff.paymentStatus = kPaid;
         db.sales().write(c, paidOff, QStringLiteral("id = ?"), {sale->id});
     });
+}
+
+void SaleDao::requireActingStaff(SqlConnection& c, const QString& businessId,
+                                 const std::optional<QString>& staffId, SaleActorRule rule) const {
+    std::optional<StaffUser> staff;
+    if (staffId) staff = m_database.staffUsers().selectOne(c, QStringLiteral("id = ?"), {*staffId});
+    if (!staff || !staff->isActive || staff->businessId != businessId) throw StateException(kStaffNotActive);
+    // Any role text other than these reads as a cashier.
+    const bool manages = staff->role == QLatin1String("admin") || staff->role == QLatin1String("manager");
+    switch (rule) {
+    case SaleActorRule::anyMember:
+        return;
+    case SaleActorRule::managerOrAdmin:
+        if (!manages) throw StateException(kManagersOnly);
+        return;
+    case SaleActorRule::notKitchen:
+        if (staff->role == QLatin1String("kitchen")) throw StateException(kKitchenCannotAddItems);
+        return;
+    }
 }
 
 } // namespace quorvane

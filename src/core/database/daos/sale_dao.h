@@ -36,6 +36,9 @@ struct CompleteSaleOptions {
     std::optional<qint64> tableNumber;
 };
 
+// Who may act on a stored sale or order.
+enum class SaleActorRule { anyMember, managerOrAdmin, notKitchen };
+
 // The sale transactions: each one transaction (a savepoint inside a caller's)
 // that leaves nothing of itself when it fails. Worker forms only, taking the
 // connection; AppDatabase::async runs them on the database thread.
@@ -72,6 +75,12 @@ public:
                     const std::optional<QString>& userId) const;
     void clearBalance(SqlConnection& c, const QString& businessId, const QList<PaymentSplitDraft>& payments,
                       const QString& saleId) const;
+
+    // The acting member must exist, be active, belong to the business and
+    // pass the rule; otherwise throws StateException. Run inside the
+    // operation's transaction, so a member disabled meanwhile is refused.
+    void requireActingStaff(SqlConnection& c, const QString& businessId,
+                            const std::optional<QString>& staffId, SaleActorRule rule) const;
 
 private:
     AppDatabase& m_database;

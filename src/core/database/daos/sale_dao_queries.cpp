@@ -104,6 +104,9 @@ QList<Sale> SaleDaoQueries::listSalesFiltered(SqlConnection& c, const QString& b
                               .join(QStringLiteral(", ")));
         for (const QString& status : filter.paymentStatuses)
             params << status;
+        // A refunded sale is owed nothing, whatever its stored status says.
+        where << QStringLiteral(
+            "(sales.refunded_at IS NULL OR sales.payment_status NOT IN ('partial', 'unpaid'))");
     }
     if (filter.customerId) {
         where << QStringLiteral("sales.customer_id = ?");

@@ -23,6 +23,19 @@ QList<PaymentSplitDraft> paymentDrafts(const QList<SalePaymentSplitInput>& payme
     return drafts;
 }
 
+// Runs a sale transaction after the acting member passed the rule, in one
+// transaction with it.
+template <typename Op>
+QFuture<void> asMember(AppDatabase& database, const QString& businessId,
+                       const std::optional<QString>& staffId, SaleActorRule rule, Op op) {
+    return database.run([&database, businessId, staffId, rule, op](SqlConnection& c) {
+        c.transaction([&](SqlConnection& t) {
+            database.saleDao().requireActingStaff(t, businessId, staffId, rule);
+            op(database.saleDao(), t);
+        });
+    });
+}
+
 } // namespace
 
 SalesRepositoryImpl::SalesRepositoryImpl(AppDatabase& database, bool isRestaurant)
@@ -61,39 +74,57 @@ QFuture<void> SalesRepositoryImpl::addItemsToOpenOrder(bool blockSaleWhenOutOfSt
                                                        const QString& businessId,
                                                        const QList<CartLine>& lines, const QString& saleId,
                                                        const std::optional<QString>& userId) {
-    return m_database.async(&SaleDao::addItemsToOpenOrder, blockSaleWhenOutOfStock, businessId,
-                            lineDrafts(lines), saleId, userId);
+    return asMember(m_database, businessId, userId, SaleActorRule::notKitchen,
+                    [=, drafts = lineDrafts(lines)](const SaleDao& dao, SqlConnection& c) {
+                        dao.addItemsToOpenOrder(c, blockSaleWhenOutOfStock, businessId, drafts, saleId,
+                                                userId);
+                    });
 }
 
 QFuture<void> SalesRepositoryImpl::updateOpenOrderItemQuantity(const QString& businessId,
                                                                const QString& itemId, qint64 quantity,
                                                                const QString& saleId,
                                                                const std::optional<QString>& userId) {
-    return m_database.async(&SaleDao::updateOpenOrderItemQuantity, businessId, itemId, quantity, saleId,
-                            userId);
+    return asMember(m_database, businessId, userId, SaleActorRule::managerOrAdmin,
+                    [=](const SaleDao& dao, SqlConnection& c) {
+                        dao.updateOpenOrderItemQuantity(c, businessId, itemId, quantity, saleId, userId);
+                    });
 }
 
 QFuture<void> SalesRepositoryImpl::removeOpenOrderItem(const QString& businessId, const QString& itemId,
                                                        const QString& saleId,
                                                        const std::optional<QString>& userId) {
-    return m_database.async(&SaleDao::removeOpenOrderItem, businessId, itemId, saleId, userId);
+    return asMember(m_database, businessId, userId, SaleActorRule::managerOrAdmin,
+                    [=](const SaleDao& dao, SqlConnection& c) {
+                        dao.removeOpenOrderItem(c, businessId, itemId, saleId, userId);
+                    });
 }
 
 QFuture<void> SalesRepositoryImpl::closeOpenOrder(const QString& businessId,
                                                   const QList<SalePaymentSplitInput>& payments,
-                                                  const QString& saleId) {
-    return m_database.async(&SaleDao::closeOpenOrder, businessId, paymentDrafts(payments), saleId);
+                                                  const QString& saleId,
+                                                  const std::optional<QString>& staffId) {
+    return asMember(m_database, businessId, staffId, SaleActorRule::anyMember,
+                    [=, drafts = paymentDrafts(payments)](const SaleDao& dao, SqlConnection& c) {
+                        dao.closeOpenOrder(c, businessId, drafts, saleId);
+                    });
 }
 
 QFuture<void> SalesRepositoryImpl::refundSale(const QString& businessId, const QString& saleId,
                                               const std::optional<QString>& userId) {
-    return m_database.async(&SaleDao::refundSale, businessId, saleId, userId);
+    return asMember(
+        m_database, businessId, userId, SaleActorRule::managerOrAdmin,
+        [=](const SaleDao& dao, SqlConnection& c) { dao.refundSale(c, businessId, saleId, userId); });
 }
 
 QFuture<void> SalesRepositoryImpl::clearBalance(const QString& businessId,
                                                 const QList<SalePaymentSplitInput>& payments,
-                                                const QString& saleId) {
-    return m_database.async(&SaleDao::clearBalance, businessId, paymentDrafts(payments), saleId);
+                                                const QString& saleId,
+                                                const std::optional<QString>& staffId) {
+    return asMember(m_database, businessId, staffId, SaleActorRule::anyMember,
+                    [=, drafts = paymentDrafts(payments)](const SaleDao& dao, SqlConnection& c) {
+                        dao.clearBalance(c, businessId, drafts, saleId);
+                    });
 }
 
 } // namespace quorvane

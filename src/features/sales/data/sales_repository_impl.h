@@ -25,12 +25,12 @@ public:
     QFuture<void> removeOpenOrderItem(const QString& businessId, const QString& itemId, const QString& saleId,
                                       const std::optional<QString>& userId) override;
     QFuture<void> closeOpenOrder(const QString& businessId, const QList<SalePaymentSplitInput>& payments,
-                                 const QString& saleId) override;
+                                 const QString& saleId, const std::optional<QString>& staffId) override;
 
     QFuture<void> refundSale(const QString& businessId, const QString& saleId,
                              const std::optional<QString>& userId) override;
     QFuture<void> clearBalance(const QString& businessId, const QList<SalePaymentSplitInput>& payments,
-                               const QString& saleId) override;
+                               const QString& saleId, const std::optional<QString>& staffId) override;
 
 private:
     AppDatabase& m_database;

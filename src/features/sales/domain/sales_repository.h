@@ -16,6 +16,9 @@ namespace quorvane {
 // The sales of a business: completing sales, restaurant orders and their
 // edits, refunds and balance payments. Every write is one transaction that
 // leaves nothing behind when it fails; failures pass through unchanged.
+// Changes to a stored sale or order name the member who acts; the member
+// must be active in the business: refunds and changes or removals of placed
+// items need an administrator or manager, adding items any role but kitchen.
 class SalesRepository : public virtual SalesReadRepository {
 public:
     virtual ~SalesRepository() = default;
@@ -35,14 +38,14 @@ public:
                                               const QString& saleId,
                                               const std::optional<QString>& userId) = 0;
     virtual QFuture<void> closeOpenOrder(const QString& businessId,
-                                         const QList<SalePaymentSplitInput>& payments,
-                                         const QString& saleId) = 0;
+                                         const QList<SalePaymentSplitInput>& payments, const QString& saleId,
+                                         const std::optional<QString>& staffId) = 0;
 
     virtual QFuture<void> refundSale(const QString& businessId, const QString& saleId,
                                      const std::optional<QString>& userId) = 0;
     virtual QFuture<void> clearBalance(const QString& businessId,
-                                       const QList<SalePaymentSplitInput>& payments,
-                                       const QString& saleId) = 0;
+                                       const QList<SalePaymentSplitInput>& payments, const QString& saleId,
+                                       const std::optional<QString>& staffId) = 0;
 };
 
 } // namespace quorvane
