@@ -106,6 +106,8 @@ inline const QColor success = QColor::fromRgba(0xFF10B981);
 inline const QColor onSuccess = QColor::fromRgba(0xFFFFFFFF);
 inline const QColor warning = QColor::fromRgba(0xFFF59E0B);
 inline const QColor onWarning = QColor::fromRgba(0xFF1F2937);
+// Money going out: expenses beside sales.
+inline const QColor expense = QColor::fromRgba(0xFFE64A19);
 } // namespace AppStatusColors
 
 // Everything a widget may take its look from.

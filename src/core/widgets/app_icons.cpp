@@ -627,6 +627,76 @@ void paintAppIcon(QPainter& p, const QRectF& rect, AppIconKind kind, const QColo
         p.drawPolyline(QPolygonF({{2, 9}, {4.5, 12}, {7.5, 9.5}}));
         p.drawPolyline(QPolygonF({{13, 7}, {13, 12}, {16.5, 14}}));
         break;
+    case AppIconKind::dateRange:
+        p.drawRoundedRect(QRectF(3, 5, 18, 16), 2, 2);
+        p.drawLine(QPointF(3, 10), QPointF(21, 10));
+        p.drawLine(QPointF(8, 3), QPointF(8, 7));
+        p.drawLine(QPointF(16, 3), QPointF(16, 7));
+        dot({8, 14.5});
+        dot({12, 14.5});
+        dot({16, 14.5});
+        break;
+    case AppIconKind::undo:
+        p.drawPolyline(QPolygonF({{8, 5}, {4, 9}, {8, 13}}));
+        {
+            QPainterPath back;
+            back.moveTo(4, 9);
+            back.lineTo(14, 9);
+            back.cubicTo(18.5, 9, 20.5, 12, 20.5, 14.5);
+            back.cubicTo(20.5, 17, 18.5, 20, 14, 20);
+            back.lineTo(9, 20);
+            p.drawPath(back);
+        }
+        break;
+    case AppIconKind::refresh:
+        p.drawArc(QRectF(4, 4, 16, 16), 60 * 16, 290 * 16);
+        p.drawPolyline(QPolygonF({{15, 3}, {16.5, 6.2}, {13, 7.5}}));
+        break;
+    case AppIconKind::share:
+        p.drawEllipse(QPointF(18, 5), 2.5, 2.5);
+        p.drawEllipse(QPointF(6, 12), 2.5, 2.5);
+        p.drawEllipse(QPointF(18, 19), 2.5, 2.5);
+        p.drawLine(QPointF(8.2, 10.8), QPointF(15.8, 6.2));
+        p.drawLine(QPointF(8.2, 13.2), QPointF(15.8, 17.8));
+        break;
+    case AppIconKind::split:
+        p.drawLine(QPointF(12, 21), QPointF(12, 12));
+        p.drawPolyline(QPolygonF({{5, 3}, {12, 12}, {19, 3}}));
+        p.drawPolyline(QPolygonF({{5, 7}, {5, 3}, {9, 3}}));
+        p.drawPolyline(QPolygonF({{15, 3}, {19, 3}, {19, 7}}));
+        break;
+    case AppIconKind::calculator:
+        p.drawRoundedRect(QRectF(5, 2.5, 14, 19), 2, 2);
+        p.drawRect(QRectF(8, 5.5, 8, 4));
+        dot({9, 13.5});
+        dot({12, 13.5});
+        dot({15, 13.5});
+        dot({9, 17.5});
+        dot({12, 17.5});
+        dot({15, 17.5});
+        break;
+    case AppIconKind::bank:
+        p.drawPolygon(QPolygonF({{3, 9}, {12, 3.5}, {21, 9}}));
+        p.drawLine(QPointF(6, 11), QPointF(6, 17));
+        p.drawLine(QPointF(10, 11), QPointF(10, 17));
+        p.drawLine(QPointF(14, 11), QPointF(14, 17));
+        p.drawLine(QPointF(18, 11), QPointF(18, 17));
+        p.drawLine(QPointF(3, 20), QPointF(21, 20));
+        break;
+    case AppIconKind::schedule:
+        p.drawEllipse(QPointF(12, 12), 9, 9);
+        p.drawPolyline(QPolygonF({{12, 7}, {12, 12}, {15.5, 14}}));
+        break;
+    case AppIconKind::notes:
+        p.drawRoundedRect(QRectF(4, 3, 16, 18), 2, 2);
+        p.drawLine(QPointF(8, 8), QPointF(16, 8));
+        p.drawLine(QPointF(8, 12), QPointF(16, 12));
+        p.drawLine(QPointF(8, 16), QPointF(13, 16));
+        break;
+    case AppIconKind::minusCircle:
+        p.drawEllipse(QPointF(12, 12), 9, 9);
+        p.drawLine(QPointF(7.5, 12), QPointF(16.5, 12));
+        break;
     case AppIconKind::link:
         p.drawRoundedRect(QRectF(2, 8, 10, 8), 4, 4);
         p.drawRoundedRect(QRectF(12, 8, 10, 8), 4, 4);

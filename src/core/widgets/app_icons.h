@@ -95,6 +95,17 @@ enum class AppIconKind {
     category, // four shapes
     swapArrows,
     history, // a clock with a turning arrow
+    // Sales history.
+    dateRange, // a calendar page
+    undo,      // a curved arrow turning back
+    refresh,
+    share,
+    split,
+    calculator,
+    bank,
+    schedule, // a clock face
+    notes,
+    minusCircle,
     link,
     payments, // a bank card
     groups,   // three people

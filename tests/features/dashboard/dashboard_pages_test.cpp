@@ -4,6 +4,7 @@
 #include "features/inventory/presentation/stock_adjustment_history_screen.h"
 #include "features/inventory/presentation/stock_adjustment_screen.h"
 #include "features/products/presentation/products_list_screen.h"
+#include "features/sales/presentation/sales_list_screen.h"
 #include "features/shell/presentation/shell_placeholder_screen.h"
 #include "features/shell/presentation/shell_session.h"
 #include "features/staff/presentation/staff_management_screen.h"
@@ -78,11 +79,24 @@ TEST_F(DashboardPagesTest, CustomersPaymentMethodsAndStockOpenTheirPagesAndTheir
     }
 }
 
+TEST_F(DashboardPagesTest, SalesOpensTheListAndTheDebtBannerItsOutstandingSales) {
+    for (const auto& [target, status] : {std::pair{DashboardTarget::sales, std::optional<QString>()},
+                                         std::pair{DashboardTarget::outstandingSales,
+                                                   std::optional<QString>(QStringLiteral("outstanding"))}}) {
+        const auto page = pageFor(target, QStringLiteral("Sales"));
+        auto* list = qobject_cast<SalesListScreen*>(page.get());
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->controller().paymentStatus(), status);
+        const int before = closes;
+        QTest::mouseClick(list->findChild<QAbstractButton*>("salesListBack"), Qt::LeftButton);
+        EXPECT_EQ(closes, before + 1);
+    }
+}
+
 // Until their screens exist, the other targets open an empty page with the
 // tile's title and a way back.
 TEST_F(DashboardPagesTest, OtherTargetsOpenATitledPageWithAWayBack) {
-    for (const DashboardTarget target :
-         {DashboardTarget::sales, DashboardTarget::outstandingSales, DashboardTarget::deleteAccount}) {
+    for (const DashboardTarget target : {DashboardTarget::deleteAccount}) {
         const auto page = pageFor(target, QStringLiteral("Staff"));
         auto* placeholder = qobject_cast<ShellPlaceholderScreen*>(page.get());
         ASSERT_NE(placeholder, nullptr);

@@ -18,6 +18,7 @@
 #include "features/restaurant/restaurant_providers.h"
 #include "features/sales/presentation/pos_screen.h"
 #include "features/sales/presentation/sale_completion.h"
+#include "features/sales/presentation/sales_list_screen.h"
 #include "features/shell/presentation/auth_shell_session.h"
 #include "features/shell/presentation/restaurant_count_feeds.h"
 #include "features/shell/presentation/role_based_shell.h"
@@ -78,6 +79,8 @@ RoleBasedShell::ScreenFactory destinationScreens(AppScope& scope) {
             return new DashboardScreen(scope, session);
         case ShellScreen::productsList:
             return cataloguePage(scope, session);
+        case ShellScreen::salesList:
+            return new SalesListScreen(scope, session);
         default:
             return nullptr;
         }

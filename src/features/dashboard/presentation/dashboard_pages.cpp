@@ -11,6 +11,7 @@
 #include "features/payments/presentation/payment_methods_screen.h"
 #include "features/printer_settings/presentation/printer_settings_screen.h"
 #include "features/products/presentation/products_list_screen.h"
+#include "features/sales/presentation/sales_list_screen.h"
 #include "features/shell/presentation/role_based_shell.h"
 #include "features/shell/presentation/shell_placeholder_screen.h"
 #include "features/staff/presentation/staff_management_screen.h"
@@ -104,7 +105,14 @@ QWidget* dashboardPageFor(DashboardTarget target, const QString& title, AppScope
     case DashboardTarget::stockHistory:
         return new StockAdjustmentHistoryScreen(scope, session, std::move(close));
     case DashboardTarget::sales:
-    case DashboardTarget::outstandingSales:
+    case DashboardTarget::outstandingSales: {
+        SalesListScreen::Actions actions;
+        actions.back = close;
+        // The debt banner opens the list on what is still owed.
+        std::optional<QString> status;
+        if (target == DashboardTarget::outstandingSales) status = QStringLiteral("outstanding");
+        return new SalesListScreen(scope, session, status, std::move(actions));
+    }
     case DashboardTarget::transactions:
     case DashboardTarget::taxServiceReport:
     case DashboardTarget::businessReports:

@@ -1,0 +1,138 @@
+#include "features/sales/presentation/report_period_chips.h"
+
+#include "core/state/clock.h"
+#include "core/widgets/app_dialog.h"
+#include "core/widgets/widget_style.h"
+#include "l10n/widget_texts.h"
+#include "shared/widgets/list_chip.h"
+
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace quorvane {
+
+ReportPeriodChips::ReportPeriodChips(const Clock& clock, QWidget* parent)
+    : QWidget(parent)
+    , m_clock(clock)
+    , m_picker(&showReportRangeDialog)
+    , m_row(new QHBoxLayout(this)) {
+    setObjectName(QStringLiteral("reportPeriodChips"));
+    m_row->setContentsMargins(0, 0, 0, 0);
+    m_row->setSpacing(8);
+    rebuild();
+}
+
+ReportPeriodBounds ReportPeriodChips::bounds() const {
+    return reportPeriodBounds(m_period, m_custom, m_clock.now());
+}
+
+void ReportPeriodChips::setPeriod(ReportPeriod period) {
+    m_period = period;
+    rebuild();
+    emit periodChanged();
+}
+
+void ReportPeriodChips::pickCustomRange() {
+    const QDateTime now = m_clock.now();
+    QPointer<ReportPeriodChips> self = this;
+    m_picker(this, initialPickerRange(m_custom, now), pickerFirstDate(), pickerLastDate(now),
+             [self](std::optional<ReportDateRange> picked) {
+                 if (!self || !picked) return;
+                 ReportDateRange range = *picked;
+                 if (range.end < range.start) std::swap(range.start, range.end);
+                 self->m_custom = range;
+                 self->setPeriod(ReportPeriod::custom);
+             });
+}
+
+void ReportPeriodChips::retranslate() {
+    rebuild();
+}
+
+void ReportPeriodChips::rebuild() {
+    while (QLayoutItem* item = m_row->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    const AppLocalizations texts = textsFor(this);
+    struct Chip {
+        ReportPeriod period;
+        QString label;
+        const char* name;
+    };
+    const Chip chips[] = {
+        {ReportPeriod::today, texts.today(), "periodToday"},
+        {ReportPeriod::week, texts.sevenDays(), "periodWeek"},
+        {ReportPeriod::month, texts.thirtyDays(), "periodMonth"},
+    };
+    for (const Chip& c : chips) {
+        auto* chip = new ListChip(c.label, std::nullopt, m_period == c.period, this);
+        chip->setObjectName(QLatin1String(c.name));
+        const ReportPeriod period = c.period;
+        // Queued: the tap rebuilds the row that holds the chip.
+        connect(chip, &QAbstractButton::clicked, this, [this, period] {
+            QMetaObject::invokeMethod(
+                this, [this, period] { setPeriod(period); }, Qt::QueuedConnection);
+        });
+        m_row->addWidget(chip);
+    }
+    auto* custom = new ListChip(customChipLabel(m_custom), AppIconKind::dateRange,
+                                m_period == ReportPeriod::custom, this);
+    custom->setObjectName(QStringLiteral("periodCustom"));
+    connect(custom, &QAbstractButton::clicked, this, [this] {
+        // The chip stays as it was until a range is picked.
+        const bool selected = m_period == ReportPeriod::custom;
+        if (auto* chip = findChild<ListChip*>(QStringLiteral("periodCustom"))) chip->setChecked(selected);
+        QMetaObject::invokeMethod(
+            this, [this] { pickCustomRange(); }, Qt::QueuedConnection);
+    });
+    m_row->addWidget(custom);
+    m_row->addStretch(1);
+}
+
+void showReportRangeDialog(QWidget* parent, ReportDateRange initial, QDate first, QDate last,
+                           std::function<void(std::optional<ReportDateRange>)> done) {
+    const AppLocalizations texts = textsFor(parent);
+    auto* dialog = new AppDialog(texts.selectCustomDateRange(), parent);
+    dialog->setObjectName(QStringLiteral("reportRangeDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto* content = new QWidget(dialog);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto makeEdit = [&](const QDate& date, const char* name) {
+        auto* edit = new QDateEdit(date, content);
+        edit->setObjectName(QLatin1String(name));
+        edit->setCalendarPopup(true);
+        edit->setDateRange(first, last);
+        edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        return edit;
+    };
+    QDateEdit* start = makeEdit(initial.start, "rangeStart");
+    QDateEdit* end = makeEdit(initial.end, "rangeEnd");
+    auto* row = new QHBoxLayout;
+    row->addWidget(start, 1);
+    row->addWidget(new QLabel(QStringLiteral("\u2013"), content));
+    row->addWidget(end, 1);
+    column->addLayout(row);
+    dialog->setContent(content);
+    dialog->addAction(texts.cancel(), AppButton::Variant::text, QDialog::Rejected);
+    dialog->addAction(texts.apply(), AppButton::Variant::filled, QDialog::Accepted)
+        ->setObjectName(QStringLiteral("rangeApply"));
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, start, end, done](int result) {
+        Q_UNUSED(dialog);
+        if (result != QDialog::Accepted) {
+            done(std::nullopt);
+            return;
+        }
+        done(ReportDateRange{start->date(), end->date()});
+    });
+    dialog->open();
+}
+
+} // namespace quorvane

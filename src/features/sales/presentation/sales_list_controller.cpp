@@ -1,0 +1,311 @@
+#include "features/sales/presentation/sales_list_controller.h"
+
+#include "core/diagnostics/guarded_zone.h"
+#include "core/sync/sync_service.h"
+#include "core/utils/money_units.h"
+#include "features/expenses/domain/expense_repository.h"
+#include "features/sales/domain/sales_read_repository.h"
+
+#include <QPointer>
+#include <QPromise>
+
+#include <qcoro/qcorofuture.h>
+
+#include <algorithm>
+
+namespace quorvane {
+
+namespace {
+
+const QString kOutstanding = QStringLiteral("outstanding");
+
+// The expenses as the live query first delivers them. The receiver lives in
+// the caller's frame, so the subscription ends with it.
+QCoro::Task<QList<ExpenseEntity>> firstExpenses(std::shared_ptr<ExpenseRepository> repository,
+                                                QString businessId) {
+    auto promise = std::make_shared<QPromise<QList<ExpenseEntity>>>();
+    promise->start();
+    QFuture<QList<ExpenseEntity>> future = promise->future();
+    QObject receiver;
+    LiveSubscription subscription = repository->watchByBusiness(
+        businessId, &receiver,
+        [promise](const QList<ExpenseEntity>& expenses) {
+            if (promise->future().isFinished()) return;
+            promise->addResult(expenses);
+            promise->finish();
+        },
+        [promise](std::exception_ptr error) {
+            if (promise->future().isFinished()) return;
+            promise->setException(error);
+            promise->finish();
+        });
+    co_return co_await future;
+}
+
+} // namespace
+
+QDateTime SalesTimelineEntry::time() const {
+    if (const SaleEntity* s = sale()) return s->createdAt;
+    return std::get<ExpenseEntity>(value).expenseDate;
+}
+
+std::optional<QStringList> paymentStatusesFor(const std::optional<QString>& status) {
+    if (!status) return std::nullopt;
+    if (*status == kOutstanding) return QStringList{QStringLiteral("partial"), QStringLiteral("unpaid")};
+    if (*status == QLatin1String("paid") || *status == QLatin1String("partial") ||
+        *status == QLatin1String("unpaid"))
+        return QStringList{*status};
+    return std::nullopt;
+}
+
+SalesListController::SalesListController(Dependencies dependencies,
+                                         std::optional<QString> initialPaymentStatus, QObject* parent)
+    : QObject(parent)
+    , m_deps(std::move(dependencies))
+    , m_paymentStatus(std::move(initialPaymentStatus)) {}
+
+SalesListController::~SalesListController() = default;
+
+bool SalesListController::ownSalesOnly() const {
+    const auto staff = m_deps.currentStaff();
+    return staff && (staff->role == StaffRole::cashier || staff->role == StaffRole::waiter);
+}
+
+bool SalesListController::backOffice() const {
+    const auto staff = m_deps.currentStaff();
+    return staff && (staff->role == StaffRole::admin || staff->role == StaffRole::manager);
+}
+
+void SalesListController::setBusiness(const std::optional<QString>& businessId) {
+    if (businessId == m_businessId) return;
+    m_businessId = businessId;
+    m_liveReload.cancel();
+    m_liveSales.reset();
+    m_liveExpenses.reset();
+    m_staff.reset();
+    m_customers.reset();
+    m_sales.clear();
+    m_expenses.clear();
+    if (!businessId) {
+        emit changed();
+        return;
+    }
+    // Only changes after the first list count: that one is what the first
+    // load reads anyway.
+    auto follow = [this](bool& primed) {
+        return [this, &primed](const auto& value) {
+            if (value.isLoading() || !value.usableValue()) return;
+            if (!primed) {
+                primed = true;
+                return;
+            }
+            scheduleLiveReload();
+        };
+    };
+    m_salesPrimed = m_expensesPrimed = false;
+    if (m_deps.liveSales) m_liveSales = m_deps.liveSales->watch(*businessId, follow(m_salesPrimed));
+    if (m_deps.liveExpenses)
+        m_liveExpenses = m_deps.liveExpenses->watch(*businessId, follow(m_expensesPrimed));
+    if (m_deps.staff) m_staff = m_deps.staff->watch(*businessId, [this](const auto&) { onStaffList(); });
+    if (m_deps.customers)
+        m_customers = m_deps.customers->watch(*businessId, [this](const auto&) { emit changed(); });
+    emit changed();
+}
+
+SaleListFilter SalesListController::buildFilter() const {
+    SaleListFilter filter;
+    const auto staff = m_deps.currentStaff();
+    if (ownSalesOnly()) {
+        filter.userId = staff->id;
+    } else {
+        filter.userId = m_staffFilter;
+    }
+    const ReportPeriodBounds bounds = m_deps.period();
+    filter.from = bounds.from;
+    filter.to = bounds.to;
+    filter.refunded = m_refundFilter;
+    filter.paymentStatuses = paymentStatusesFor(m_paymentStatus);
+    filter.customerId = m_customerFilter;
+    return filter;
+}
+
+QCoro::Task<void> SalesListController::load(bool showLoading) {
+    if (!m_businessId) co_return;
+    const QString businessId = *m_businessId;
+    const int request = ++m_requestCount;
+    if (showLoading) {
+        m_loading = true;
+        m_error.reset();
+        emit changed();
+    }
+    QPointer<SalesListController> self(this);
+    const SaleListFilter filter = buildFilter();
+    const bool withExpenses = backOffice();
+    std::exception_ptr failure;
+    QList<SaleEntity> sales;
+    QList<ExpenseEntity> expenses;
+    try {
+        sales = co_await m_deps.sales()->listSalesFiltered(businessId, filter);
+        if (withExpenses && self) {
+            for (const ExpenseEntity& expense : co_await firstExpenses(m_deps.expenses(), businessId)) {
+                if (expense.expenseDate >= *filter.from && expense.expenseDate < *filter.to)
+                    expenses.append(expense);
+            }
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // A load that a later one overtook changes nothing, not even its error.
+    if (!self || request != m_requestCount) co_return;
+    if (failure) {
+        m_error = quorvane::errorText(failure);
+    } else {
+        m_sales = std::move(sales);
+        m_expenses = std::move(expenses);
+    }
+    m_loading = false;
+    emit changed();
+}
+
+QCoro::Task<void> SalesListController::refresh() {
+    if (m_refreshing) co_return;
+    m_refreshing = true;
+    emit changed();
+    QPointer<SalesListController> self(this);
+    if (m_deps.sync) {
+        try {
+            co_await m_deps.sync->runOnce();
+        } catch (...) {
+            // A failed sync still reloads what is stored.
+        }
+    }
+    if (!self) co_return;
+    co_await load();
+    if (!self) co_return;
+    m_refreshing = false;
+    emit changed();
+}
+
+void SalesListController::scheduleLiveReload() {
+    if (!m_deps.scheduler) return;
+    m_liveReload =
+        m_deps.scheduler->singleShot(kLiveReloadDelay, this, [this] { spawnGuarded(load(false)); });
+}
+
+void SalesListController::reloadForPeriod() {
+    spawnGuarded(load());
+}
+
+void SalesListController::setStaffFilter(const std::optional<QString>& staffId) {
+    m_staffFilter = staffId;
+    spawnGuarded(load());
+}
+
+void SalesListController::setCustomerFilter(const std::optional<QString>& customerId) {
+    m_customerFilter = customerId;
+    spawnGuarded(load());
+}
+
+void SalesListController::setRefundFilter(std::optional<bool> refunded) {
+    m_refundFilter = refunded;
+    spawnGuarded(load());
+}
+
+void SalesListController::setPaymentStatus(const std::optional<QString>& status) {
+    m_paymentStatus = status;
+    spawnGuarded(load());
+}
+
+void SalesListController::setSearchText(const QString& text) {
+    m_searchText = text;
+    emit changed();
+}
+
+QList<SaleEntity> SalesListController::listedSales() const {
+    const QString query = m_searchText.trimmed().toLower();
+    if (query.isEmpty()) return m_sales;
+    QList<SaleEntity> listed;
+    for (const SaleEntity& sale : m_sales) {
+        if (sale.saleNumber.toLower().contains(query)) listed.append(sale);
+    }
+    return listed;
+}
+
+QList<ExpenseEntity> SalesListController::listedExpenses() const {
+    if (!m_searchText.trimmed().isEmpty()) return {};
+    return m_expenses;
+}
+
+QList<SalesTimelineEntry> SalesListController::timeline() const {
+    QList<SalesTimelineEntry> entries;
+    for (const SaleEntity& sale : listedSales())
+        entries.append({sale});
+    for (const ExpenseEntity& expense : listedExpenses())
+        entries.append({expense});
+    std::stable_sort(
+        entries.begin(), entries.end(),
+        [](const SalesTimelineEntry& a, const SalesTimelineEntry& b) { return a.time() > b.time(); });
+    return entries;
+}
+
+bool SalesListController::showsTotals() const {
+    return backOffice() && !m_loading && !m_error && !timeline().isEmpty();
+}
+
+SalesListTotals SalesListController::totals() const {
+    SalesListTotals totals;
+    for (const SaleEntity& sale : listedSales()) {
+        ++totals.receiptCount;
+        if (sale.refundedAt) {
+            totals.refundedMinor += toMinorUnits(sale.finalAmount);
+            ++totals.refundedCount;
+        } else {
+            totals.netSalesMinor += toMinorUnits(sale.finalAmount);
+        }
+    }
+    for (const ExpenseEntity& expense : listedExpenses())
+        totals.expensesMinor += toMinorUnits(expense.amount);
+    return totals;
+}
+
+QHash<QString, QString> SalesListController::cashierNames() const {
+    QHash<QString, QString> names;
+    if (m_staff) {
+        if (const auto* staff = m_staff.value().usableValue()) {
+            for (const StaffEntity& member : *staff)
+                names.insert(member.id, member.displayName);
+        }
+    }
+    if (const auto me = m_deps.currentStaff()) names.insert(me->id, me->displayName);
+    return names;
+}
+
+std::optional<QString> SalesListController::cashierNameOf(const SaleEntity& sale,
+                                                          const QString& unknown) const {
+    if (!sale.userId) return std::nullopt;
+    return cashierNames().value(*sale.userId, unknown);
+}
+
+const AsyncValue<QList<StaffEntity>>* SalesListController::staffList() const {
+    return m_staff ? &m_staff.value() : nullptr;
+}
+
+const AsyncValue<QList<CustomerEntity>>* SalesListController::customerList() const {
+    return m_customers ? &m_customers.value() : nullptr;
+}
+
+void SalesListController::onStaffList() {
+    if (!ownSalesOnly() && m_staffFilter && *m_staffFilter != SaleListFilter::nullUserId) {
+        if (const auto* staff = m_staff.value().usableValue()) {
+            const bool present = std::any_of(staff->begin(), staff->end(),
+                                             [&](const StaffEntity& s) { return s.id == *m_staffFilter; });
+            if (!present) {
+                setStaffFilter(std::nullopt);
+                return;
+            }
+        }
+    }
+    emit changed();
+}
+
+} // namespace quorvane

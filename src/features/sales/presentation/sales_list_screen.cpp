@@ -1,0 +1,851 @@
+#include "features/sales/presentation/sales_list_screen.h"
+
+#include "core/diagnostics/guarded_zone.h"
+#include "core/providers/app_providers.h"
+#include "core/state/app_scope.h"
+#include "core/utils/money_format.h"
+#include "core/utils/money_units.h"
+#include "core/widgets/app_button.h"
+#include "core/widgets/app_card.h"
+#include "core/widgets/app_combo_box.h"
+#include "core/widgets/app_error_panel.h"
+#include "core/widgets/app_icon_button.h"
+#include "core/widgets/app_segmented_control.h"
+#include "core/widgets/app_text_field.h"
+#include "core/widgets/widget_style.h"
+#include "features/auth/auth_providers.h"
+#include "features/auth/auth_session_notifier.h"
+#include "features/business/business_providers.h"
+#include "features/customers/customers_providers.h"
+#include "features/expenses/expenses_providers.h"
+#include "features/expenses/presentation/expense_filters.h"
+#include "features/expenses/presentation/expenses_list_screen.h"
+#include "features/payments/presentation/localized_payment_method_name.h"
+#include "features/sales/presentation/report_period_chips.h"
+#include "features/sales/sales_providers.h"
+#include "features/shell/presentation/role_based_shell.h"
+#include "features/shell/presentation/shell_session.h"
+#include "features/shell/presentation/staff_account_menu_button.h"
+#include "features/staff/staff_providers.h"
+#include "l10n/widget_texts.h"
+#include "shared/widgets/list_chip.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace quorvane {
+
+namespace {
+
+// Cards are added a page at a time as the list scrolls.
+constexpr int kCardsPerPage = 60;
+
+// Sale numbers, categories, notes and names come from users: never markup.
+QLabel* plainLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+void clearLayout(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        if (QLayout* inner = item->layout()) clearLayout(inner);
+        delete item;
+    }
+}
+
+// "MMM d, y · HH:mm" in English whatever the language, in local time.
+QString listDate(const QDateTime& time) {
+    return QLocale(QLocale::English, QLocale::UnitedStates)
+        .toString(time.toLocalTime(), QStringLiteral("MMM d, yyyy \u00B7 HH:mm"));
+}
+
+// A card with a coloured stripe at its leading edge.
+class StripeCard : public QWidget {
+public:
+    StripeCard(QColor accent, QColor background, QWidget* parent = nullptr)
+        : QWidget(parent)
+        , m_accent(accent)
+        , m_background(background) {
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+    std::function<void()> onTap;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const AppThemeData& theme = appTheme();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        p.setPen(QPen(hasFocus() ? theme.colors.primary : theme.colors.outlineVariant, hasFocus() ? 2 : 1));
+        p.setBrush(m_background);
+        p.drawRoundedRect(box, 14, 14);
+        QPainterPath clip;
+        clip.addRoundedRect(box, 14, 14);
+        p.setClipPath(clip);
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_accent);
+        const qreal x = layoutDirection() == Qt::RightToLeft ? box.right() - 5 : box.left();
+        p.drawRect(QRectF(x, box.top(), 5, box.height()));
+    }
+    void mouseReleaseEvent(QMouseEvent*) override {
+        if (onTap) onTap();
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+             event->key() == Qt::Key_Space) &&
+            onTap) {
+            onTap();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+
+private:
+    QColor m_accent;
+    QColor m_background;
+};
+
+// A small rounded label with an icon.
+QWidget* tag(AppIconKind icon, const QString& text, int maxWidth, QWidget* parent) {
+    const AppThemeData& theme = appTheme();
+    auto* box = new QFrame(parent);
+    box->setObjectName(QStringLiteral("saleTag"));
+    box->setStyleSheet(
+        QStringLiteral("#saleTag { background: %1; border: 1px solid %2; border-radius: 7px; }")
+            .arg(theme.colors.surface.name(QColor::HexArgb),
+                 withOpacity(theme.colors.outline, 0.3).name(QColor::HexArgb)));
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(6, 2, 8, 2);
+    row->setSpacing(4);
+    row->addWidget(new AppIconView(
+        icon, 12, [](const AppThemeData& t) { return t.colors.onSurfaceVariant; }, box));
+    auto* label = plainLabel(text, box);
+    styleLabel(label, theme.text(AppTextStyle::labelSmall), theme.colors.onSurfaceVariant);
+    row->addWidget(label);
+    if (maxWidth > 0) {
+        box->setMaximumWidth(maxWidth);
+        label->setMinimumWidth(1);
+        label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, maxWidth - 30));
+    }
+    return box;
+}
+
+QWidget* pill(const QString& text, QColor foreground, QColor background, QWidget* parent) {
+    auto* label = plainLabel(text, parent);
+    label->setObjectName(QStringLiteral("salePill"));
+    label->setStyleSheet(
+        QStringLiteral("#salePill { color: %1; background: %2; border-radius: 8px; padding: 2px 8px; "
+                       "font-weight: 600; }")
+            .arg(foreground.name(QColor::HexArgb), background.name(QColor::HexArgb)));
+    return label;
+}
+
+} // namespace
+
+struct SalesListScreen::Holder {
+    Watch<std::optional<BusinessEntity>> business;
+    Watch<std::optional<QString>> businessId;
+};
+
+SalesListScreen::SalesListScreen(AppScope& scope, ShellSession& session,
+                                 std::optional<QString> initialPaymentStatus, Actions actions,
+                                 QWidget* parent)
+    : AppScreen(parent)
+    , m_scope(scope)
+    , m_session(session)
+    , m_actions(std::move(actions))
+    , m_holder(std::make_unique<Holder>()) {
+    setObjectName(QStringLiteral("salesListScreen"));
+    m_periodChips = new ReportPeriodChips(scope.clock());
+    SalesListController::Dependencies deps;
+    auto& salesRepository = scope[salesRepositoryProvider];
+    auto& expenseRepository = scope[expenseRepositoryProvider];
+    deps.sales = [&salesRepository] { return std::shared_ptr<SalesReadRepository>(salesRepository.read()); };
+    deps.expenses = [&expenseRepository] { return expenseRepository.read(); };
+    deps.currentStaff = [&session] { return session.currentStaff(); };
+    deps.period = [chips = m_periodChips] { return chips->bounds(); };
+    deps.liveSales = &scope[salesForBusinessProvider];
+    deps.liveExpenses = &scope[expensesForBusinessProvider];
+    deps.staff = &scope[staffForBusinessProvider];
+    deps.customers = &scope[customersForBusinessProvider];
+    deps.scheduler = &scope.scheduler();
+    deps.sync = &scope[syncServiceProvider];
+    m_controller = new SalesListController(std::move(deps), std::move(initialPaymentStatus), this);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_appBar = new QWidget(this);
+    m_appBar->setFixedHeight(64);
+    auto* bar = new QHBoxLayout(m_appBar);
+    bar->setContentsMargins(AppSpacing::sm, 0, AppSpacing::sm, 0);
+    bar->setSpacing(AppSpacing::sm);
+    if (m_actions.back) {
+        auto* back = new AppIconButton(AppIconKind::arrowBack, m_appBar);
+        back->setObjectName(QStringLiteral("salesListBack"));
+        connect(back, &QAbstractButton::clicked, this, [this] { m_actions.back(); });
+        bar->addWidget(back);
+    }
+    m_titleTile = new AppIconView(
+        AppIconKind::receiptLong, 22, [](const AppThemeData& t) { return t.colors.primary; }, m_appBar);
+    m_titleTile->setFixedSize(36, 36);
+    bar->addWidget(m_titleTile);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(0);
+    m_title = new QLabel(m_appBar);
+    m_title->setObjectName(QStringLiteral("salesListTitle"));
+    m_subtitle = new QLabel(m_appBar);
+    m_subtitle->setObjectName(QStringLiteral("salesListSubtitle"));
+    titles->addStretch(1);
+    titles->addWidget(m_title);
+    titles->addWidget(m_subtitle);
+    titles->addStretch(1);
+    bar->addLayout(titles, 1);
+    m_expensesButton = new AppButton(QString(), AppButton::Variant::text, m_appBar);
+    m_expensesButton->setObjectName(QStringLiteral("salesExpensesButton"));
+    connect(m_expensesButton, &QAbstractButton::clicked, this, [this] {
+        if (m_actions.openExpenses) {
+            m_actions.openExpenses();
+            return;
+        }
+        openExpensePage(std::nullopt, false);
+    });
+    bar->addWidget(m_expensesButton);
+    m_addExpenseButton = new AppButton(QString(), AppButton::Variant::tonal, m_appBar);
+    m_addExpenseButton->setObjectName(QStringLiteral("salesAddExpenseButton"));
+    connect(m_addExpenseButton, &QAbstractButton::clicked, this, [this] {
+        if (m_actions.addExpense) {
+            m_actions.addExpense();
+            return;
+        }
+        openExpensePage(std::nullopt, true);
+    });
+    bar->addWidget(m_addExpenseButton);
+    bar->addWidget(new StaffAccountMenuButton(session, m_appBar));
+    column->addWidget(m_appBar);
+
+    m_stack = new QStackedWidget(this);
+    column->addWidget(m_stack, 1);
+
+    m_noBusiness = new QWidget(m_stack);
+    {
+        auto* box = new QVBoxLayout(m_noBusiness);
+        box->addStretch(1);
+        box->addWidget(new AppIconView(
+                           AppIconKind::storefront, 48,
+                           [](const AppThemeData& t) { return t.colors.onSurfaceVariant; }, m_noBusiness),
+                       0, Qt::AlignHCenter);
+        m_noBusinessTitle = new QLabel(m_noBusiness);
+        m_noBusinessText = new QLabel(m_noBusiness);
+        m_noBusinessTitle->setAlignment(Qt::AlignCenter);
+        m_noBusinessText->setAlignment(Qt::AlignCenter);
+        m_noBusinessText->setWordWrap(true);
+        box->addWidget(m_noBusinessTitle);
+        box->addWidget(m_noBusinessText);
+        box->addStretch(1);
+    }
+    m_stack->addWidget(m_noBusiness);
+
+    m_loadingPage = new QWidget(m_stack);
+    {
+        auto* box = new QVBoxLayout(m_loadingPage);
+        auto* busy = new QProgressBar(m_loadingPage);
+        busy->setObjectName(QStringLiteral("salesListLoading"));
+        busy->setRange(0, 0);
+        busy->setTextVisible(false);
+        busy->setFixedWidth(160);
+        box->addStretch(1);
+        box->addWidget(busy, 0, Qt::AlignCenter);
+        box->addStretch(1);
+    }
+    m_stack->addWidget(m_loadingPage);
+
+    m_errorPage = new QWidget(m_stack);
+    new QVBoxLayout(m_errorPage);
+    m_stack->addWidget(m_errorPage);
+
+    // The content: the filter panel at the side (wide) or on top (narrow).
+    m_content = new QWidget(m_stack);
+    m_contentLayout = new QHBoxLayout(m_content);
+    m_contentLayout->setContentsMargins(AppSpacing::lg, 0, AppSpacing::lg, 0);
+    m_contentLayout->setSpacing(AppSpacing::lg);
+    m_sideScroll = new QScrollArea(m_content);
+    m_sideScroll->setWidgetResizable(true);
+    m_sideScroll->setFrameShape(QFrame::NoFrame);
+    m_contentLayout->addWidget(m_sideScroll);
+    m_mainScroll = new QScrollArea(m_content);
+    m_mainScroll->setObjectName(QStringLiteral("salesListScroll"));
+    m_mainScroll->setWidgetResizable(true);
+    m_mainScroll->setFrameShape(QFrame::NoFrame);
+    auto* main = new QWidget(m_mainScroll);
+    m_mainColumn = new QVBoxLayout(main);
+    m_mainColumn->setContentsMargins(0, AppSpacing::sm, 0, AppSpacing::lg);
+    m_mainColumn->setSpacing(AppSpacing::md);
+    m_totals = new QWidget(main);
+    m_totals->setObjectName(QStringLiteral("salesTotalsBar"));
+    new QHBoxLayout(m_totals);
+    m_timeline = new QWidget(main);
+    m_timeline->setObjectName(QStringLiteral("salesTimeline"));
+    new QVBoxLayout(m_timeline);
+    m_mainColumn->addWidget(m_totals);
+    m_mainColumn->addWidget(m_timeline, 1);
+    m_mainScroll->setWidget(main);
+    m_contentLayout->addWidget(m_mainScroll, 1);
+    connect(m_mainScroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        QScrollBar* bar = m_mainScroll->verticalScrollBar();
+        if (value + 200 < bar->maximum()) return;
+        if (m_shownLimit >= m_controller->timeline().size()) return;
+        m_shownLimit += kCardsPerPage;
+        rebuildTimeline();
+    });
+    m_stack->addWidget(m_content);
+
+    // The filter panel.
+    m_filterPanel = new QWidget;
+    m_filterPanel->setObjectName(QStringLiteral("salesFilterPanel"));
+    auto* filters = new QVBoxLayout(m_filterPanel);
+    filters->setContentsMargins(0, AppSpacing::sm, 0, AppSpacing::sm);
+    filters->setSpacing(AppSpacing::md);
+    auto* header = new QHBoxLayout;
+    header->addWidget(new AppIconView(
+        AppIconKind::tune, 20, [](const AppThemeData& t) { return t.colors.primary; }, m_filterPanel));
+    m_filtersTitle = new QLabel(m_filterPanel);
+    header->addWidget(m_filtersTitle, 1);
+    m_refresh = new AppIconButton(AppIconKind::refresh, m_filterPanel);
+    m_refresh->setObjectName(QStringLiteral("salesRefresh"));
+    connect(m_refresh, &QAbstractButton::clicked, this, [this] { spawnGuarded(m_controller->refresh()); });
+    header->addWidget(m_refresh);
+    filters->addLayout(header);
+    m_periodChips->setParent(m_filterPanel);
+    filters->addWidget(m_periodChips);
+    connect(m_periodChips, &ReportPeriodChips::periodChanged, m_controller,
+            &SalesListController::reloadForPeriod);
+    m_search = new AppTextField(QString(), m_filterPanel);
+    m_search->setObjectName(QStringLiteral("salesSearch"));
+    connect(m_search, &AppTextField::textChanged, m_controller, &SalesListController::setSearchText);
+    filters->addWidget(m_search);
+    m_staffHolder = new QWidget(m_filterPanel);
+    new QVBoxLayout(m_staffHolder);
+    m_staffHolder->layout()->setContentsMargins(0, 0, 0, 0);
+    filters->addWidget(m_staffHolder);
+    m_customerHolder = new QWidget(m_filterPanel);
+    new QVBoxLayout(m_customerHolder);
+    m_customerHolder->layout()->setContentsMargins(0, 0, 0, 0);
+    filters->addWidget(m_customerHolder);
+    m_refundControl = new AppSegmentedControl({QString(), QString(), QString()}, m_filterPanel);
+    m_refundControl->setObjectName(QStringLiteral("salesRefundFilter"));
+    connect(m_refundControl, &AppSegmentedControl::currentIndexChanged, this, [this](int index) {
+        const std::optional<bool> refunded = index == 0 ? std::nullopt : std::optional<bool>(index == 2);
+        if (refunded != m_controller->refundFilter()) m_controller->setRefundFilter(refunded);
+    });
+    filters->addWidget(m_refundControl);
+    m_statusChips = new QWidget(m_filterPanel);
+    m_statusChips->setObjectName(QStringLiteral("salesStatusChips"));
+    auto* statusRow = new QHBoxLayout(m_statusChips);
+    statusRow->setContentsMargins(0, 0, 0, 0);
+    statusRow->setSpacing(8);
+    auto* statusScroll = new QScrollArea(m_filterPanel);
+    statusScroll->setWidget(m_statusChips);
+    statusScroll->setWidgetResizable(true);
+    statusScroll->setFrameShape(QFrame::NoFrame);
+    statusScroll->setFixedHeight(48);
+    statusScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    filters->addWidget(statusScroll);
+    filters->addStretch(1);
+
+    connect(m_controller, &SalesListController::changed, this, &SalesListScreen::rebuild);
+    m_holder->businessId = scope[effectiveBusinessIdProvider].watch([this](const auto&) { bindBusiness(); });
+    m_holder->business = scope[effectiveBusinessProvider].watch([this](const auto&) { bindBusiness(); });
+    connect(&session, &ShellSession::changed, this, [this] { rebuild(); });
+    applyWidth();
+    bindBusiness();
+    screenReady();
+}
+
+SalesListScreen::~SalesListScreen() {
+    // The filter panel may be held by neither scroll area during a switch.
+    if (m_filterPanel && !m_filterPanel->parent()) delete m_filterPanel;
+}
+
+void SalesListScreen::showEvent(QShowEvent* event) {
+    AppScreen::showEvent(event);
+    if (m_started) return;
+    m_started = true;
+    // The first load starts once the page is on screen.
+    QMetaObject::invokeMethod(
+        this, [this] { spawnGuarded(m_controller->load()); }, Qt::QueuedConnection);
+}
+
+void SalesListScreen::bindBusiness() {
+    const std::optional<QString> id = m_holder->businessId.value().valueOr(std::nullopt);
+    m_business = m_holder->business.value().valueOr(std::nullopt);
+    if (m_business && (!id || m_business->id != *id)) m_business.reset();
+    const bool changed = id != m_controller->businessId();
+    m_controller->setBusiness(id);
+    if (changed && m_started) spawnGuarded(m_controller->load());
+    rebuild();
+}
+
+void SalesListScreen::applyWidth() {
+    const bool wide = width() >= 900;
+    const bool first = m_sideScroll->widget() == nullptr && m_filterPanel->parent() == nullptr;
+    if (wide == m_wide && !first) return;
+    m_wide = wide;
+    if (m_sideScroll->widget() == m_filterPanel) m_sideScroll->takeWidget();
+    m_mainColumn->removeWidget(m_filterPanel);
+    if (wide) {
+        m_sideScroll->setWidget(m_filterPanel);
+        m_sideScroll->setFixedWidth(width() >= 1200 ? 360 : 320);
+        m_sideScroll->show();
+    } else {
+        m_filterPanel->setParent(m_mainScroll->widget());
+        m_mainColumn->insertWidget(0, m_filterPanel);
+        m_filterPanel->show();
+        m_sideScroll->hide();
+    }
+    rebuildTimeline();
+}
+
+void SalesListScreen::resizeEvent(QResizeEvent* event) {
+    AppScreen::resizeEvent(event);
+    if (m_wide) m_sideScroll->setFixedWidth(width() >= 1200 ? 360 : 320);
+    applyWidth();
+    m_titleTile->setVisible(width() >= 600);
+    m_subtitle->setVisible(width() >= 600);
+}
+
+void SalesListScreen::rebuild() {
+    if (!isScreenReady()) return;
+    const AppLocalizations texts = textsFor(this);
+    const bool backOffice = m_controller->backOffice();
+    m_subtitle->setText(m_controller->ownSalesOnly() ? texts.yourSales() : texts.receiptsAndExports());
+    m_expensesButton->setVisible(backOffice && m_business);
+    m_addExpenseButton->setVisible(backOffice && m_business);
+    // The bar stays without a business: a page opened over another must
+    // keep its way back.
+    if (!m_controller->businessId() || !m_business) {
+        m_stack->setCurrentWidget(m_noBusiness);
+        return;
+    }
+    if (m_controller->isLoading()) {
+        m_stack->setCurrentWidget(m_loadingPage);
+    } else if (const auto& error = m_controller->errorText()) {
+        clearLayout(m_errorPage->layout());
+        auto* panel = new AppErrorPanel(
+            *error, [this] { spawnGuarded(m_controller->load()); }, m_errorPage);
+        panel->setObjectName(QStringLiteral("salesListError"));
+        m_errorPage->layout()->addWidget(panel);
+        m_stack->setCurrentWidget(m_errorPage);
+    } else {
+        m_stack->setCurrentWidget(m_content);
+    }
+    m_refresh->setEnabled(!m_controller->isRefreshing() && !m_controller->isLoading());
+    m_shownLimit = kCardsPerPage;
+    rebuildFilters();
+    rebuildTotals();
+    rebuildTimeline();
+}
+
+void SalesListScreen::rebuildFilters() {
+    const AppLocalizations texts = textsFor(this);
+    // Staff selector, for those who may see everyone's sales.
+    clearLayout(m_staffHolder->layout());
+    m_staffHolder->setVisible(!m_controller->ownSalesOnly());
+    if (!m_controller->ownSalesOnly()) {
+        const auto* staff = m_controller->staffList();
+        if (staff && staff->error()) {
+            m_staffHolder->layout()->addWidget(
+                new AppInlineErrorText(texts.couldNotLoadStaff(staff->error()->message)));
+        } else if (!staff || !staff->usableValue()) {
+            auto* bar = new QProgressBar;
+            bar->setRange(0, 0);
+            bar->setTextVisible(false);
+            bar->setFixedHeight(2);
+            m_staffHolder->layout()->addWidget(bar);
+        } else {
+            auto* combo = new AppComboBox;
+            combo->setObjectName(QStringLiteral("salesStaffFilter"));
+            combo->setToolTip(texts.cashier());
+            combo->addItem(texts.allUsers(), QString());
+            combo->addItem(texts.unknownNoUser(), SaleListFilter::nullUserId);
+            for (const StaffEntity& member : *staff->usableValue())
+                combo->addItem(member.displayName, member.id);
+            const int index = m_controller->staffFilter() ? combo->findData(*m_controller->staffFilter()) : 0;
+            combo->setCurrentIndex(std::max(0, index));
+            connect(combo, &QComboBox::activated, this, [this, combo](int i) {
+                const QString value = combo->itemData(i).toString();
+                const std::optional<QString> chosen = value.isEmpty() ? std::nullopt : std::optional(value);
+                QMetaObject::invokeMethod(
+                    this, [this, chosen] { m_controller->setStaffFilter(chosen); }, Qt::QueuedConnection);
+            });
+            m_staffHolder->layout()->addWidget(combo);
+        }
+    }
+    // Customer selector, when the business has customers.
+    clearLayout(m_customerHolder->layout());
+    const auto* customers = m_controller->customerList();
+    if (customers && !customers->usableValue() && !customers->error()) {
+        auto* bar = new QProgressBar;
+        bar->setRange(0, 0);
+        bar->setTextVisible(false);
+        bar->setFixedHeight(2);
+        m_customerHolder->layout()->addWidget(bar);
+    } else if (customers && customers->usableValue() && !customers->usableValue()->isEmpty()) {
+        auto* combo = new AppComboBox;
+        combo->setObjectName(QStringLiteral("salesCustomerFilter"));
+        combo->setToolTip(texts.customer());
+        combo->addItem(texts.allCustomers(), QString());
+        for (const CustomerEntity& customer : *customers->usableValue()) {
+            const QString label = customer.phone && !customer.phone->isEmpty()
+                                      ? customer.name + QStringLiteral(" \u00B7 ") + *customer.phone
+                                      : customer.name;
+            combo->addItem(label, customer.id);
+        }
+        const int index =
+            m_controller->customerFilter() ? combo->findData(*m_controller->customerFilter()) : 0;
+        combo->setCurrentIndex(std::max(0, index));
+        connect(combo, &QComboBox::activated, this, [this, combo](int i) {
+            const QString value = combo->itemData(i).toString();
+            const std::optional<QString> chosen = value.isEmpty() ? std::nullopt : std::optional(value);
+            QMetaObject::invokeMethod(
+                this, [this, chosen] { m_controller->setCustomerFilter(chosen); }, Qt::QueuedConnection);
+        });
+        m_customerHolder->layout()->addWidget(combo);
+    }
+    const std::optional<bool> refunded = m_controller->refundFilter();
+    m_refundControl->setCurrentIndex(!refunded ? 0 : (*refunded ? 2 : 1));
+    // Payment-status chips.
+    clearLayout(m_statusChips->layout());
+    struct Status {
+        std::optional<QString> value;
+        QString label;
+        std::optional<AppIconKind> icon;
+    };
+    const Status statuses[] = {
+        {std::nullopt, texts.all(), std::nullopt},
+        {QStringLiteral("paid"), texts.paid(), AppIconKind::check},
+        {QStringLiteral("partial"), texts.partial(), AppIconKind::schedule},
+        {QStringLiteral("unpaid"), texts.unpaid(), AppIconKind::money},
+        {QStringLiteral("outstanding"), texts.outstanding(), AppIconKind::bank},
+    };
+    for (const Status& status : statuses) {
+        auto* chip = new ListChip(status.label, status.icon, m_controller->paymentStatus() == status.value,
+                                  m_statusChips);
+        chip->setObjectName(QStringLiteral("salesStatus_") + status.value.value_or(QStringLiteral("all")));
+        const std::optional<QString> value = status.value;
+        connect(chip, &QAbstractButton::clicked, this, [this, value] {
+            QMetaObject::invokeMethod(
+                this, [this, value] { m_controller->setPaymentStatus(value); }, Qt::QueuedConnection);
+        });
+        m_statusChips->layout()->addWidget(chip);
+    }
+    static_cast<QHBoxLayout*>(m_statusChips->layout())->addStretch(1);
+}
+
+void SalesListScreen::rebuildTotals() {
+    clearLayout(m_totals->layout());
+    m_totals->setVisible(m_controller->showsTotals());
+    if (!m_controller->showsTotals() || !m_business) return;
+    const AppThemeData& theme = appTheme();
+    const AppLocalizations texts = textsFor(this);
+    const SalesListTotals totals = m_controller->totals();
+    const QString currency = m_business->currency;
+    m_totals->setStyleSheet(QStringLiteral("#salesTotalsBar { background: %1; border-radius: 16px; }")
+                                .arg(withOpacity(theme.colors.primary, 0.08).name(QColor::HexArgb)));
+    auto* row = static_cast<QHBoxLayout*>(m_totals->layout());
+    row->setContentsMargins(AppSpacing::lg, AppSpacing::md, AppSpacing::lg, AppSpacing::md);
+    row->setSpacing(AppSpacing::lg);
+    auto block = [&](const QString& caption, const QString& value, const QString& note, QColor color,
+                     const char* name) {
+        auto* box = new QWidget(m_totals);
+        box->setObjectName(QLatin1String(name));
+        auto* column = new QVBoxLayout(box);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(2);
+        auto* c = plainLabel(caption, box);
+        styleLabel(c, theme.text(AppTextStyle::labelSmall), color);
+        auto* v = plainLabel(value, box);
+        v->setObjectName(QLatin1String(name) + QStringLiteral("Value"));
+        styleLabel(v, theme.text(AppTextStyle::titleLarge), color);
+        auto* n = plainLabel(note, box);
+        n->setObjectName(QLatin1String(name) + QStringLiteral("Note"));
+        styleLabel(n, theme.text(AppTextStyle::bodySmall), theme.colors.onSurfaceVariant);
+        column->addWidget(c);
+        column->addWidget(v);
+        column->addWidget(n);
+        row->addWidget(box);
+    };
+    auto divider = [&] {
+        auto* line = new QFrame(m_totals);
+        line->setFrameShape(QFrame::VLine);
+        line->setStyleSheet(QStringLiteral("color: %1;").arg(theme.divider.name(QColor::HexArgb)));
+        row->addWidget(line);
+    };
+    // These count words stay English in every language.
+    auto counted = [](int count, const char* word) {
+        return QString::number(count) + QLatin1Char(' ') + QLatin1String(word) +
+               (count == 1 ? QString() : QStringLiteral("s"));
+    };
+    block(texts.netSales(), formatMoney(currency, fromMinorUnits(totals.netSalesMinor)),
+          counted(totals.receiptCount, "receipt"), theme.colors.primary, "totalsNet");
+    if (totals.refundedCount > 0) {
+        divider();
+        block(texts.refunded(), formatMoney(currency, fromMinorUnits(totals.refundedMinor)),
+              counted(totals.refundedCount, "sale"), theme.colors.error, "totalsRefunded");
+    }
+    if (totals.expensesMinor > 0) {
+        divider();
+        block(texts.expenses(),
+              QStringLiteral("-") + formatMoney(currency, fromMinorUnits(totals.expensesMinor)),
+              QStringLiteral("Net after: ") +
+                  formatMoney(currency, fromMinorUnits(totals.netSalesMinor - totals.expensesMinor)),
+              AppStatusColors::expense, "totalsExpenses");
+    }
+    row->addStretch(1);
+}
+
+void SalesListScreen::rebuildTimeline() {
+    if (!isScreenReady() || !m_business) return;
+    auto* old = m_timeline->layout();
+    clearLayout(old);
+    delete old;
+    const AppLocalizations texts = textsFor(this);
+    const AppThemeData& theme = appTheme();
+    const QList<SalesTimelineEntry> entries = m_controller->timeline();
+    if (entries.isEmpty()) {
+        auto* box = new QVBoxLayout(m_timeline);
+        auto* empty = new QWidget(m_timeline);
+        empty->setObjectName(QStringLiteral("salesEmptyState"));
+        auto* column = new QVBoxLayout(empty);
+        column->addStretch(1);
+        column->addWidget(
+            new AppIconView(
+                AppIconKind::receiptLong, 48, [](const AppThemeData& t) { return t.colors.primary; }, empty),
+            0, Qt::AlignHCenter);
+        auto* title = plainLabel(texts.noSalesFound(), empty);
+        auto* hint = plainLabel(m_controller->ownSalesOnly() ? texts.tryDifferentDateOrRefundFilter()
+                                                             : texts.tryADifferentDateRangeOrRefundStatus(),
+                                empty);
+        title->setAlignment(Qt::AlignCenter);
+        hint->setAlignment(Qt::AlignCenter);
+        hint->setWordWrap(true);
+        styleLabel(title, theme.text(AppTextStyle::titleMedium), theme.colors.onSurface);
+        styleLabel(hint, theme.text(AppTextStyle::bodyMedium), theme.colors.onSurfaceVariant);
+        column->addWidget(title);
+        column->addWidget(hint);
+        column->addStretch(1);
+        box->addWidget(empty);
+        return;
+    }
+    const QHash<QString, QString> names = m_controller->cashierNames();
+    const bool grid = m_wide && m_mainScroll->viewport()->width() >= 820;
+    const qsizetype shown = std::min<qsizetype>(entries.size(), std::max(m_shownLimit, kCardsPerPage));
+    const qreal scale = std::clamp(QFontInfo(font()).pixelSize() / 14.0 - 1.0, 0.0, 1.0);
+    QGridLayout* cells = nullptr;
+    QVBoxLayout* list = nullptr;
+    if (grid) {
+        cells = new QGridLayout(m_timeline);
+        cells->setContentsMargins(0, 0, 0, 0);
+        cells->setSpacing(12);
+    } else {
+        list = new QVBoxLayout(m_timeline);
+        list->setContentsMargins(0, 0, 0, 0);
+        list->setSpacing(10);
+    }
+    for (qsizetype i = 0; i < shown; ++i) {
+        const SalesTimelineEntry& entry = entries.at(i);
+        QWidget* card = entry.sale() ? saleCard(*entry.sale(), names) : expenseCard(*entry.expense());
+        if (grid) {
+            card->setFixedHeight(int(118 + 38 * scale));
+            cells->addWidget(card, int(i / 2), int(i % 2));
+        } else {
+            list->addWidget(card);
+        }
+    }
+    if (list) list->addStretch(1);
+    if (cells) cells->setRowStretch(int((shown + 1) / 2), 1);
+}
+
+QWidget* SalesListScreen::saleCard(const SaleEntity& sale, const QHash<QString, QString>& names) {
+    const AppThemeData& theme = appTheme();
+    const AppLocalizations texts = textsFor(this);
+    const bool refunded = sale.refundedAt.has_value();
+    const QColor accent = refunded ? theme.colors.error : theme.colors.primary;
+    auto* card = new StripeCard(accent, refunded ? withOpacity(theme.colors.error, 0.06)
+                                                 : theme.colors.surfaceContainerLow);
+    card->setObjectName(QStringLiteral("saleCard"));
+    card->setProperty("saleId", sale.id);
+    const QString id = sale.id;
+    card->onTap = [this, id] { openSale(id); };
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(AppSpacing::lg, AppSpacing::md, AppSpacing::md, AppSpacing::md);
+    row->setSpacing(AppSpacing::md);
+    auto* tile = new AppIconView(
+        refunded ? AppIconKind::undo : AppIconKind::receipt, 22,
+        [refunded](const AppThemeData& t) { return refunded ? t.colors.error : t.colors.primary; }, card);
+    tile->setFixedSize(40, 40);
+    row->addWidget(tile, 0, Qt::AlignTop);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(4);
+    auto* first = new QHBoxLayout;
+    auto* number = plainLabel(QStringLiteral("Sale #") + sale.saleNumber, card);
+    number->setObjectName(QStringLiteral("saleCardNumber"));
+    styleLabel(number, theme.text(AppTextStyle::titleSmall), theme.colors.onSurface);
+    number->setMinimumWidth(40);
+    first->addWidget(number, 1);
+    auto* amount = plainLabel(formatMoney(m_business->currency, sale.finalAmount), card);
+    amount->setObjectName(QStringLiteral("saleCardAmount"));
+    styleLabel(amount, theme.text(AppTextStyle::titleSmall), accent);
+    first->addWidget(amount);
+    if (refunded) {
+        first->addWidget(pill(texts.refunded(), theme.colors.error, theme.colors.errorContainer, card));
+    } else if (sale.saleType == QLatin1String("credit") && sale.paymentStatus != QLatin1String("paid")) {
+        const bool partial = sale.paymentStatus == QLatin1String("partial");
+        auto* chip = pill(partial ? texts.partial() : texts.unpaid(),
+                          partial ? theme.colors.tertiary : theme.colors.error,
+                          partial ? theme.colors.tertiaryContainer : theme.colors.errorContainer, card);
+        chip->setObjectName(QStringLiteral("salePaymentStatusChip"));
+        first->addWidget(chip);
+    }
+    first->addWidget(new AppIconView(
+        AppIconKind::chevron, 18, [](const AppThemeData& t) { return t.colors.onSurfaceVariant; }, card));
+    column->addLayout(first);
+    auto* second = new QHBoxLayout;
+    second->setSpacing(4);
+    second->addWidget(new AppIconView(
+        AppIconKind::schedule, 14, [](const AppThemeData& t) { return t.colors.onSurfaceVariant; }, card));
+    auto* date = plainLabel(listDate(sale.createdAt), card);
+    styleLabel(date, theme.text(AppTextStyle::bodySmall), theme.colors.onSurfaceVariant);
+    second->addWidget(date, 1);
+    column->addLayout(second);
+    auto* third = new QHBoxLayout;
+    third->setSpacing(6);
+    third->addWidget(
+        tag(AppIconKind::payments, localizedPaymentMethodName(texts, sale.paymentMethod), 0, card));
+    if (sale.userId) {
+        third->addWidget(tag(AppIconKind::person, names.value(*sale.userId, texts.unknown()), 120, card));
+    }
+    third->addStretch(1);
+    column->addLayout(third);
+    row->addLayout(column, 1);
+    return card;
+}
+
+QWidget* SalesListScreen::expenseCard(const ExpenseEntity& expense) {
+    const AppThemeData& theme = appTheme();
+    const AppLocalizations texts = textsFor(this);
+    auto* card = new StripeCard(AppStatusColors::expense, theme.colors.surfaceContainerLow);
+    card->setObjectName(QStringLiteral("expenseCard"));
+    card->onTap = [this, expense] {
+        if (m_actions.editExpense) {
+            m_actions.editExpense(expense);
+            return;
+        }
+        openExpensePage(expense, true);
+    };
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(AppSpacing::lg, AppSpacing::md, AppSpacing::md, AppSpacing::md);
+    row->setSpacing(AppSpacing::md);
+    auto* tile = new AppIconView(
+        AppIconKind::minusCircle, 22, [](const AppThemeData&) { return AppStatusColors::expense; }, card);
+    tile->setFixedSize(40, 40);
+    row->addWidget(tile, 0, Qt::AlignTop);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(4);
+    auto* first = new QHBoxLayout;
+    auto* category = plainLabel(localizedExpenseCategory(texts, expense.category), card);
+    styleLabel(category, theme.text(AppTextStyle::titleSmall), theme.colors.onSurface);
+    category->setMinimumWidth(40);
+    first->addWidget(category, 1);
+    auto* amount = plainLabel(QStringLiteral("-") + formatMoney(m_business->currency, expense.amount), card);
+    styleLabel(amount, theme.text(AppTextStyle::titleSmall), AppStatusColors::expense);
+    first->addWidget(amount);
+    column->addLayout(first);
+    auto* second = new QHBoxLayout;
+    second->setSpacing(4);
+    second->addWidget(new AppIconView(
+        AppIconKind::schedule, 14, [](const AppThemeData& t) { return t.colors.onSurfaceVariant; }, card));
+    auto* date = plainLabel(listDate(expense.expenseDate), card);
+    styleLabel(date, theme.text(AppTextStyle::bodySmall), theme.colors.onSurfaceVariant);
+    second->addWidget(date, 1);
+    column->addLayout(second);
+    const bool hasNote = expense.note && !expense.note->isEmpty();
+    if (expense.paymentMethod || hasNote) {
+        auto* third = new QHBoxLayout;
+        third->setSpacing(6);
+        if (expense.paymentMethod)
+            third->addWidget(tag(AppIconKind::payments,
+                                 localizedPaymentMethodName(texts, *expense.paymentMethod), 0, card));
+        if (hasNote) third->addWidget(tag(AppIconKind::notes, *expense.note, 160, card));
+        third->addStretch(1);
+        column->addLayout(third);
+    }
+    row->addLayout(column, 1);
+    return card;
+}
+
+void SalesListScreen::openSale(const QString& saleId) {
+    if (m_actions.openSale) m_actions.openSale(saleId);
+}
+
+void SalesListScreen::openExpensePage(const std::optional<ExpenseEntity>& expense, bool withDialog) {
+    RoleBasedShell* shell = RoleBasedShell::of(this);
+    if (!shell) return;
+    QPointer<RoleBasedShell> guard = shell;
+    QPointer<SalesListScreen> self = this;
+    auto* page = new ExpensesListScreen(m_scope, [guard, self, withDialog] {
+        if (guard) guard->popPage();
+        // Back from the expenses page: refresh what changed there.
+        if (self && !withDialog) spawnGuarded(self->m_controller->refresh());
+    });
+    shell->pushPage(page);
+    if (withDialog) page->openDialog(expense);
+}
+
+void SalesListScreen::retranslate() {
+    const AppLocalizations texts = textsFor(this);
+    m_title->setText(texts.sales());
+    m_expensesButton->setText(texts.expenses2());
+    m_addExpenseButton->setText(texts.addExpense());
+    m_noBusinessTitle->setText(texts.noBusinessSelected());
+    m_noBusinessText->setText(texts.selectABusinessFromTheDashboardToViewSales());
+    m_filtersTitle->setText(texts.filters());
+    m_refresh->setLabel(texts.refresh());
+    m_search->setLabel(texts.searchReceiptNumber());
+    m_search->setHint(texts.receiptNumberExample());
+    m_refundControl->setSegments({texts.all(), texts.active(), texts.refunded()});
+    m_periodChips->retranslate();
+    rebuild();
+}
+
+void SalesListScreen::restyle() {
+    const AppThemeData& theme = appTheme();
+    styleLabel(m_title, theme.text(AppTextStyle::titleLarge), theme.colors.onSurface);
+    styleLabel(m_subtitle, theme.text(AppTextStyle::bodySmall), theme.colors.onSurfaceVariant);
+    styleLabel(m_noBusinessTitle, theme.text(AppTextStyle::titleMedium), theme.colors.onSurface);
+    styleLabel(m_noBusinessText, theme.text(AppTextStyle::bodyMedium), theme.colors.onSurfaceVariant);
+    styleLabel(m_filtersTitle, theme.text(AppTextStyle::titleMedium), theme.colors.onSurface);
+    m_periodChips->retranslate();
+    rebuild();
+}
+
+} // namespace quorvane

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "core/state/live_source.h"
+#include "core/widgets/app_screen.h"
+#include "features/business/domain/business_entity.h"
+#include "features/sales/presentation/sales_list_controller.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QBoxLayout;
+class QGridLayout;
+class QLabel;
+class QScrollArea;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace quorvane {
+
+class AppButton;
+class AppComboBox;
+class AppIconButton;
+class AppScope;
+class AppSegmentedControl;
+class AppTextField;
+class ReportPeriodChips;
+class ShellSession;
+
+// The sales history of the business in use: its closed sales and, for
+// administrators and managers, its expenses, newest first, for a period and
+// filters, with the totals; a sale opens in its detail page.
+class SalesListScreen : public AppScreen {
+    Q_OBJECT
+public:
+    struct Actions {
+        std::function<void()> back;
+        // Opens a sale's detail page; the shell's page stack by default.
+        std::function<void(const QString& saleId)> openSale;
+        std::function<void()> openExpenses;
+        std::function<void()> addExpense;
+        std::function<void(const ExpenseEntity&)> editExpense;
+    };
+
+    SalesListScreen(AppScope& scope, ShellSession& session, std::optional<QString> initialPaymentStatus = {},
+                    Actions actions = {}, QWidget* parent = nullptr);
+    ~SalesListScreen() override;
+
+    SalesListController& controller() const { return *m_controller; }
+    ReportPeriodChips& periodChips() const { return *m_periodChips; }
+    const std::optional<BusinessEntity>& business() const { return m_business; }
+
+protected:
+    void retranslate() override;
+    void restyle() override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void bindBusiness();
+    void rebuild();
+    void rebuildFilters();
+    void rebuildTotals();
+    void rebuildTimeline();
+    void applyWidth();
+    QWidget* saleCard(const SaleEntity& sale, const QHash<QString, QString>& names);
+    QWidget* expenseCard(const ExpenseEntity& expense);
+    void openSale(const QString& saleId);
+    void openExpensePage(const std::optional<ExpenseEntity>& expense, bool withDialog);
+
+    AppScope& m_scope;
+    ShellSession& m_session;
+    Actions m_actions;
+    struct Holder;
+    std::unique_ptr<Holder> m_holder;
+    SalesListController* m_controller;
+    std::optional<BusinessEntity> m_business;
+    bool m_started = false;
+    bool m_wide = false;
+    int m_shownLimit = 0;
+
+    QLabel* m_title = nullptr;
+    QLabel* m_subtitle = nullptr;
+    QWidget* m_titleTile = nullptr;
+    AppButton* m_expensesButton = nullptr;
+    AppButton* m_addExpenseButton = nullptr;
+    QWidget* m_appBar = nullptr;
+    QStackedWidget* m_stack = nullptr;
+    QWidget* m_noBusiness = nullptr;
+    QLabel* m_noBusinessTitle = nullptr;
+    QLabel* m_noBusinessText = nullptr;
+    QWidget* m_loadingPage = nullptr;
+    QWidget* m_errorPage = nullptr;
+    QWidget* m_content = nullptr;
+    QBoxLayout* m_contentLayout = nullptr;
+    QScrollArea* m_sideScroll = nullptr;
+    QScrollArea* m_mainScroll = nullptr;
+    QVBoxLayout* m_mainColumn = nullptr;
+    QWidget* m_filterPanel = nullptr;
+    QLabel* m_filtersTitle = nullptr;
+    AppIconButton* m_refresh = nullptr;
+    ReportPeriodChips* m_periodChips = nullptr;
+    AppTextField* m_search = nullptr;
+    QWidget* m_staffHolder = nullptr;
+    QWidget* m_customerHolder = nullptr;
+    AppSegmentedControl* m_refundControl = nullptr;
+    QWidget* m_statusChips = nullptr;
+    QWidget* m_totals = nullptr;
+    QWidget* m_timeline = nullptr;
+};
+
+} // namespace quorvane
