@@ -22,6 +22,7 @@
 #include "features/expenses/presentation/expenses_list_screen.h"
 #include "features/payments/presentation/localized_payment_method_name.h"
 #include "features/sales/presentation/report_period_chips.h"
+#include "features/sales/presentation/sale_detail_screen.h"
 #include "features/sales/sales_providers.h"
 #include "features/shell/presentation/role_based_shell.h"
 #include "features/shell/presentation/shell_session.h"
@@ -804,7 +805,19 @@ QWidget* SalesListScreen::expenseCard(const ExpenseEntity& expense) {
 }
 
 void SalesListScreen::openSale(const QString& saleId) {
-    if (m_actions.openSale) m_actions.openSale(saleId);
+    if (m_actions.openSale) {
+        m_actions.openSale(saleId);
+        return;
+    }
+    RoleBasedShell* shell = RoleBasedShell::of(this);
+    if (!shell) return;
+    QPointer<RoleBasedShell> guard = shell;
+    SaleDetailScreen::Actions actions;
+    actions.back = [guard] {
+        if (guard) guard->popPage();
+    };
+    // Nothing reloads on return: the live list follows what changed there.
+    shell->pushPage(new SaleDetailScreen(m_scope, m_session, saleId, std::move(actions)));
 }
 
 void SalesListScreen::openExpensePage(const std::optional<ExpenseEntity>& expense, bool withDialog) {

@@ -1,0 +1,264 @@
+#include "features/sales/presentation/clear_balance_dialog.h"
+
+#include "core/utils/money_format.h"
+#include "core/utils/money_units.h"
+#include "core/widgets/app_combo_box.h"
+#include "core/widgets/app_icon_button.h"
+#include "core/widgets/app_switch_row.h"
+#include "core/widgets/widget_style.h"
+#include "features/payments/presentation/localized_payment_method_name.h"
+#include "l10n/widget_texts.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorosignal.h>
+
+namespace quorvane {
+
+namespace {
+
+void clearLayout(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        if (QLayout* inner = item->layout()) clearLayout(inner);
+        delete item;
+    }
+}
+
+} // namespace
+
+ClearBalanceDialog::ClearBalanceDialog(double amount, QString currency, QStringList paymentMethodNames,
+                                       bool closeOrder, QWidget* parent)
+    : AppDialog(QString(), parent)
+    , m_payment(amount, std::move(paymentMethodNames))
+    , m_currency(std::move(currency))
+    , m_closeOrder(closeOrder) {
+    setObjectName(QStringLiteral("clearBalanceDialog"));
+    setMaximumWidth(480);
+    auto* content = new QWidget(this);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(AppSpacing::md);
+    m_amount = new QLabel(content);
+    m_amount->setObjectName(QStringLiteral("balanceAmount"));
+    column->addWidget(m_amount);
+    m_prompt = new QLabel(content);
+    m_prompt->setWordWrap(true);
+    column->addWidget(m_prompt);
+    m_body = new QWidget(content);
+    new QVBoxLayout(m_body);
+    m_body->layout()->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_body);
+    m_splitToggle = new AppSwitchRow(QString(), QString(), content);
+    m_splitToggle->setObjectName(QStringLiteral("balanceSplitToggle"));
+    connect(m_splitToggle, &AppSwitchRow::toggled, this, [this](bool on) {
+        m_payment.setSplitMode(on);
+        QMetaObject::invokeMethod(
+            this, [this] { refresh(); }, Qt::QueuedConnection);
+    });
+    column->addWidget(m_splitToggle);
+    setContent(content);
+    addAction(QString(), AppButton::Variant::text, QDialog::Rejected)
+        ->setObjectName(QStringLiteral("balanceCancel"));
+    m_confirm = addAction(QString(), AppButton::Variant::filled, QDialog::Accepted);
+    m_confirm->setObjectName(QStringLiteral("balanceConfirm"));
+    m_confirm->disconnect();
+    connect(m_confirm, &QAbstractButton::clicked, this, &ClearBalanceDialog::submit);
+    screenReady();
+}
+
+void ClearBalanceDialog::submit() {
+    if (const auto parts = m_payment.submit()) {
+        m_chosen = parts;
+        accept();
+    }
+}
+
+void ClearBalanceDialog::editAmount(int index) {
+    if (index < 0 || index >= m_payment.lines().size()) return;
+    auto* entry = new BalanceAmountDialog(m_payment.lines().at(index).amount, this);
+    entry->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<ClearBalanceDialog> self = this;
+    connect(entry, &QDialog::finished, this, [self, entry, index] {
+        if (!self || !entry->value()) return;
+        self->m_payment.setLineAmount(index, *entry->value());
+        self->refresh();
+    });
+    entry->open();
+}
+
+void ClearBalanceDialog::refresh() {
+    const AppLocalizations texts = textsFor(this);
+    const AppThemeData& theme = appTheme();
+    m_amount->setText(formatMoney(m_currency, m_payment.amount()));
+    m_prompt->setText(m_payment.splitMode() ? texts.allocateBalanceBetweenPaymentMethods()
+                                            : texts.howWasBalancePaid());
+    m_splitToggle->setTexts(texts.splitPayment(),
+                            m_payment.canSplit() ? QString() : texts.addAtLeastTwoPaymentMethods());
+    m_splitToggle->setEnabled(m_payment.canSplit());
+    m_splitToggle->setChecked(m_payment.splitMode());
+    clearLayout(m_body->layout());
+    auto* body = static_cast<QVBoxLayout*>(m_body->layout());
+    if (!m_payment.splitMode()) {
+        auto* grid = new QGridLayout;
+        grid->setSpacing(AppSpacing::sm);
+        int i = 0;
+        for (const QString& method : m_payment.methods()) {
+            const bool selected = method == m_payment.selectedMethod();
+            auto* tile = new AppButton(localizedPaymentMethodName(texts, method),
+                                       selected ? AppButton::Variant::tonal : AppButton::Variant::outlined);
+            tile->setObjectName(QStringLiteral("balanceMethodTile"));
+            tile->setIcon(appIcon(paymentMethodIcon(method),
+                                  selected ? theme.colors.primary : theme.colors.onSurfaceVariant));
+            tile->setCheckable(true);
+            tile->setChecked(selected);
+            if (selected) {
+                tile->setStyleSheet(QStringLiteral("border: 2px solid %1;").arg(theme.colors.primary.name()));
+            }
+            connect(tile, &QAbstractButton::clicked, this, [this, method] {
+                m_payment.selectMethod(method);
+                QMetaObject::invokeMethod(
+                    this, [this] { refresh(); }, Qt::QueuedConnection);
+            });
+            grid->addWidget(tile, i / 2, i % 2);
+            ++i;
+        }
+        body->addLayout(grid);
+    } else {
+        auto* status = new QHBoxLayout;
+        auto* state = new QLabel;
+        state->setObjectName(QStringLiteral("balanceSplitStatus"));
+        if (m_payment.splitValid()) {
+            state->setText(texts.splitAmountsMatchTotal());
+            styleLabel(state, theme.text(AppTextStyle::bodyMedium), theme.colors.primary);
+        } else {
+            state->setText(
+                texts.differenceAmount(formatMoney(m_currency, fromMinorUnits(m_payment.differenceMinor()))));
+            styleLabel(state, theme.text(AppTextStyle::bodyMedium), theme.colors.error);
+        }
+        status->addWidget(state, 1);
+        auto* balance = new AppButton(texts.balanceLastLineToTotal(), AppButton::Variant::text);
+        balance->setObjectName(QStringLiteral("balanceLastLine"));
+        connect(balance, &QAbstractButton::clicked, this, [this] {
+            m_payment.balanceLastLine();
+            QMetaObject::invokeMethod(
+                this, [this] { refresh(); }, Qt::QueuedConnection);
+        });
+        status->addWidget(balance);
+        body->addLayout(status);
+        const QList<SalePaymentSplitInput>& lines = m_payment.lines();
+        for (int i = 0; i < lines.size(); ++i) {
+            auto* row = new QHBoxLayout;
+            auto* method = new AppComboBox;
+            method->setObjectName(QStringLiteral("balanceLineMethod"));
+            // Names as stored, so two similar methods stay apart.
+            method->addItems(m_payment.methods());
+            method->setCurrentIndex(std::max(0, int(m_payment.methods().indexOf(lines.at(i).methodName))));
+            connect(method, &QComboBox::activated, this,
+                    [this, method, i](int index) { m_payment.setLineMethod(i, method->itemText(index)); });
+            row->addWidget(method, 1);
+            auto* amount =
+                new AppButton(formatMoney(m_currency, lines.at(i).amount), AppButton::Variant::tonal);
+            amount->setObjectName(QStringLiteral("balanceLineAmount"));
+            connect(amount, &QAbstractButton::clicked, this, [this, i] { editAmount(i); });
+            row->addWidget(amount);
+            if (m_payment.canRemoveLines()) {
+                auto* remove = new AppIconButton(AppIconKind::close);
+                remove->setObjectName(QStringLiteral("balanceLineRemove"));
+                connect(remove, &QAbstractButton::clicked, this, [this, i] {
+                    m_payment.removeLine(i);
+                    QMetaObject::invokeMethod(
+                        this, [this] { refresh(); }, Qt::QueuedConnection);
+                });
+                row->addWidget(remove);
+            }
+            body->addLayout(row);
+        }
+        auto* add = new AppButton(texts.addSplitLine(), AppButton::Variant::text);
+        add->setObjectName(QStringLiteral("balanceAddLine"));
+        add->setIcon(appIcon(AppIconKind::add, theme.colors.primary));
+        connect(add, &QAbstractButton::clicked, this, [this] {
+            m_payment.addLine();
+            QMetaObject::invokeMethod(
+                this, [this] { refresh(); }, Qt::QueuedConnection);
+        });
+        body->addWidget(add, 0, Qt::AlignLeading);
+    }
+    m_confirm->setEnabled(m_payment.canSubmit());
+    adjustSize();
+}
+
+void ClearBalanceDialog::retranslate() {
+    const AppLocalizations texts = textsFor(this);
+    setWindowTitle(m_closeOrder ? texts.payAndCloseOrder() : texts.clearOutstandingBalance());
+    if (auto* title = findChild<QLabel*>(QStringLiteral("appDialogTitle"))) title->setText(windowTitle());
+    if (auto* cancel = findChild<AppButton*>(QStringLiteral("balanceCancel")))
+        cancel->setText(texts.cancel());
+    m_confirm->setText(m_closeOrder ? texts.payAndCloseOrder() : texts.clearBalance());
+    m_confirm->setIcon(appIcon(AppIconKind::check, appTheme().colors.onPrimary));
+    refresh();
+}
+
+void ClearBalanceDialog::restyle() {
+    AppDialog::restyle();
+    const AppThemeData& theme = appTheme();
+    styleLabel(m_amount, theme.text(AppTextStyle::headlineMedium), theme.colors.onSurface);
+    styleLabel(m_prompt, theme.text(AppTextStyle::bodyMedium), theme.colors.onSurfaceVariant);
+}
+
+BalanceAmountDialog::BalanceAmountDialog(double amount, QWidget* parent)
+    : AppDialog(textsFor(parent).amount(), parent) {
+    setObjectName(QStringLiteral("balanceAmountDialog"));
+    const AppLocalizations texts = textsFor(parent);
+    m_field = new QLineEdit(this);
+    m_field->setObjectName(QStringLiteral("balanceAmountField"));
+    m_field->setPlaceholderText(texts.amount());
+    m_field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    if (amount > 0) m_field->setText(QString::number(amount, 'f', 2));
+    connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) {
+        const QString kept = filterBalanceAmountText(text);
+        if (kept != text) m_field->setText(kept);
+    });
+    connect(m_field, &QLineEdit::returnPressed, this, &BalanceAmountDialog::submit);
+    setContent(m_field);
+    addAction(texts.cancel(), AppButton::Variant::text, QDialog::Rejected);
+    AppButton* ok = addAction(texts.ok(), AppButton::Variant::filled, QDialog::Accepted);
+    ok->setObjectName(QStringLiteral("balanceAmountOk"));
+    ok->disconnect();
+    connect(ok, &QAbstractButton::clicked, this, &BalanceAmountDialog::submit);
+    m_field->setFocus();
+    screenReady();
+}
+
+void BalanceAmountDialog::submit() {
+    if (const auto value = parseBalanceAmount(m_field->text())) {
+        m_value = value;
+        accept();
+    }
+}
+
+QCoro::Task<std::optional<QList<SalePaymentSplitInput>>>
+showCloseOrderPaymentDialog(QWidget* context, QString currency, QStringList paymentMethodNames,
+                            double amount) {
+    if (!context) co_return std::nullopt;
+    auto* dialog = new ClearBalanceDialog(amount, std::move(currency), std::move(paymentMethodNames), true,
+                                          context->window());
+    QPointer<ClearBalanceDialog> open = dialog;
+    dialog->open();
+    co_await qCoro(dialog, &QDialog::finished);
+    if (!open) co_return std::nullopt;
+    const auto chosen = open->chosen();
+    open->deleteLater();
+    co_return chosen;
+}
+
+} // namespace quorvane

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "core/widgets/app_dialog.h"
+#include "features/sales/domain/sale_payment_split_input.h"
+#include "features/sales/presentation/balance_payment.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QVBoxLayout;
+
+namespace quorvane {
+
+class AppSwitchRow;
+
+// Asks how a balance was paid: in one method or split over several. It
+// closes with the payment parts in line order, or with nothing; it writes
+// nothing itself.
+class ClearBalanceDialog : public AppDialog {
+    Q_OBJECT
+public:
+    ClearBalanceDialog(double amount, QString currency, QStringList paymentMethodNames, bool closeOrder,
+                       QWidget* parent = nullptr);
+
+    BalancePayment& payment() { return m_payment; }
+    const std::optional<QList<SalePaymentSplitInput>>& chosen() const { return m_chosen; }
+    // Applies the model's state to the widgets.
+    void refresh();
+    void submit();
+    // Opens the amount entry for a line.
+    void editAmount(int index);
+
+protected:
+    void retranslate() override;
+    void restyle() override;
+
+private:
+    BalancePayment m_payment;
+    QString m_currency;
+    bool m_closeOrder;
+    std::optional<QList<SalePaymentSplitInput>> m_chosen;
+    QLabel* m_amount;
+    QLabel* m_prompt;
+    QWidget* m_body;
+    AppSwitchRow* m_splitToggle;
+    AppButton* m_confirm = nullptr;
+};
+
+// The amount of one split line: digits with at most two decimals.
+class BalanceAmountDialog : public AppDialog {
+    Q_OBJECT
+public:
+    explicit BalanceAmountDialog(double amount, QWidget* parent = nullptr);
+    QLineEdit* field() const { return m_field; }
+    const std::optional<double>& value() const { return m_value; }
+    void submit();
+
+private:
+    QLineEdit* m_field;
+    std::optional<double> m_value;
+};
+
+// The dialog that pays and closes an open order, for the open-orders page.
+QCoro::Task<std::optional<QList<SalePaymentSplitInput>>>
+showCloseOrderPaymentDialog(QWidget* context, QString currency, QStringList paymentMethodNames,
+                            double amount);
+
+} // namespace quorvane

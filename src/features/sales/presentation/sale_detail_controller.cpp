@@ -1,0 +1,274 @@
+#include "features/sales/presentation/sale_detail_controller.h"
+
+#include "core/config/app_config.h"
+#include "core/diagnostics/guarded_zone.h"
+#include "features/payments/domain/payment_method_repository.h"
+#include "features/payments/presentation/localized_payment_method_name.h"
+#include "features/products/domain/product_repository.h"
+#include "features/sales/domain/sales_repository.h"
+#include "features/sales/receipt/receipt_formatter.h"
+#include "features/staff/domain/staff_repository.h"
+#include "l10n/app_localizations.h"
+
+#include <QPointer>
+
+#include <qcoro/qcorofuture.h>
+
+namespace quorvane {
+
+namespace {
+
+const QString kOpen = QStringLiteral("open");
+const QString kClosed = QStringLiteral("closed");
+
+bool managesSales(const std::optional<StaffEntity>& staff) {
+    return staff && (staff->role == StaffRole::admin || staff->role == StaffRole::manager);
+}
+
+} // namespace
+
+SaleDetailController::SaleDetailController(Dependencies dependencies, QString saleId, QObject* parent)
+    : QObject(parent)
+    , m_deps(std::move(dependencies))
+    , m_saleId(std::move(saleId)) {}
+
+QCoro::Task<void> SaleDetailController::load() {
+    const int request = ++m_request;
+    QPointer<SaleDetailController> self(this);
+    m_loading = true;
+    m_loadError = LoadError::none;
+    m_errorText.clear();
+    emit changed();
+    auto finish = [&](LoadError error, QString text = {}) {
+        m_loading = false;
+        m_loadError = error;
+        m_errorText = std::move(text);
+        emit changed();
+    };
+    try {
+        const std::optional<QString> businessId = m_deps.businessId();
+        std::optional<BusinessEntity> business;
+        if (businessId) business = co_await m_deps.businessById(*businessId);
+        if (!self || request != m_request) co_return;
+        if (!businessId || !business) {
+            finish(LoadError::noBusiness);
+            co_return;
+        }
+        const auto sales = m_deps.sales();
+        const std::optional<SaleEntity> sale = co_await sales->getSaleById(m_saleId);
+        if (!self || request != m_request) co_return;
+        // Another business's sale is as good as missing, whoever asks.
+        if (!sale || sale->businessId != *businessId) {
+            finish(LoadError::saleNotFound);
+            co_return;
+        }
+        const std::optional<StaffEntity> staff = m_deps.currentStaff();
+        if (staff && staff->role == StaffRole::waiter && sale->userId != staff->id) {
+            finish(LoadError::saleNotFound);
+            co_return;
+        }
+        QList<SaleItemEntity> items = co_await sales->getItemsForSale(m_saleId);
+        QList<SalePaymentSplitEntity> splits = co_await sales->getPaymentSplitsForSale(m_saleId);
+        QHash<QString, std::optional<QString>> names;
+        const auto products = m_deps.products();
+        for (const SaleItemEntity& item : items) {
+            if (names.contains(item.productId)) continue;
+            const std::optional<ProductEntity> product = co_await products->getById(item.productId);
+            names.insert(item.productId, product ? std::optional(product->name) : std::nullopt);
+        }
+        std::optional<QString> cashier;
+        if (sale->userId) {
+            const std::optional<StaffEntity> member = co_await m_deps.staff()->getById(*sale->userId);
+            if (member) cashier = member->displayName;
+        }
+        if (!self || request != m_request) co_return;
+        QStringList methods;
+        for (const PaymentMethodEntity& method :
+             co_await m_deps.paymentMethods()->listActiveForBusiness(*businessId))
+            methods.append(method.name);
+        if (!self || request != m_request) co_return;
+        m_sale = sale;
+        m_items = std::move(items);
+        m_splits = std::move(splits);
+        m_productNames = std::move(names);
+        m_business = business;
+        m_cashierName = cashier;
+        m_methodNames = methods;
+        finish(LoadError::none);
+    } catch (...) {
+        if (!self || request != m_request) co_return;
+        finish(LoadError::failed, quorvane::errorText(std::current_exception()));
+    }
+}
+
+QString SaleDetailController::productName(const QString& productId, const AppLocalizations& texts) const {
+    const std::optional<QString> name = m_productNames.value(productId);
+    return name ? *name : texts.productIdLabel(productId);
+}
+
+bool SaleDetailController::isOpen() const {
+    return m_sale && m_sale->orderStatus == kOpen;
+}
+
+bool SaleDetailController::isRefunded() const {
+    return m_sale && m_sale->refundedAt.has_value();
+}
+
+bool SaleDetailController::mayRefund() const {
+    return m_sale && managesSales(m_deps.currentStaff()) && m_sale->orderStatus == kClosed && !isRefunded();
+}
+
+bool SaleDetailController::mayAddItems() const {
+    const auto staff = m_deps.currentStaff();
+    return isOpen() && staff && staff->role != StaffRole::kitchen;
+}
+
+bool SaleDetailController::mayEditItems() const {
+    return isOpen() && managesSales(m_deps.currentStaff());
+}
+
+bool SaleDetailController::balanceShown() const {
+    return m_sale && (isOpen() || m_sale->saleType == QLatin1String("credit")) &&
+           m_sale->balanceAmount > 0.005;
+}
+
+bool SaleDetailController::balancePaymentOffered() const {
+    return balanceShown() && !isRefunded();
+}
+
+QList<SaleItemGroup> SaleDetailController::displayGroups() const {
+    return groupSaleItemsForDisplay(m_items, isOpen());
+}
+
+std::optional<ReceiptData> SaleDetailController::receiptData(const AppLocalizations& texts,
+                                                             const AppConfig& config) const {
+    if (!m_sale || !m_business) return std::nullopt;
+    ReceiptFormatter::Sale sale;
+    sale.business = *m_business;
+    sale.saleNumber = m_sale->saleNumber;
+    sale.date = m_sale->createdAt;
+    for (const SaleItemGroup& group : groupSaleItemsForDisplay(m_items))
+        sale.lines.append(
+            {productName(group.productId(), texts), group.quantity(), group.price(), group.total()});
+    sale.discount = m_sale->discountAmount;
+    sale.serviceCharge = m_sale->serviceChargeAmount;
+    sale.tax = m_sale->taxAmount;
+    sale.paymentMethodLabel = localizedPaymentMethodName(texts, m_sale->paymentMethod);
+    if (!m_splits.isEmpty()) {
+        QList<ReceiptPaymentLine> lines;
+        for (const SalePaymentSplitEntity& split : m_splits)
+            lines.append({localizedPaymentMethodName(texts, split.methodName), split.amount});
+        sale.paymentLines = lines;
+    }
+    sale.cashierName = m_cashierName;
+    sale.refundedAt = m_sale->refundedAt;
+    sale.paidAmount = m_sale->paidAmount;
+    sale.balanceDue = m_sale->balanceAmount;
+    sale.labels = ReceiptFormatter::localizedLabels(texts, config);
+    return ReceiptFormatter::fromSale(sale);
+}
+
+QString SaleDetailController::shareFileName() const {
+    return (isOpen() ? QStringLiteral("bill_order_") : QStringLiteral("receipt_sale_")) + m_saleId +
+           QStringLiteral(".pdf");
+}
+
+QString SaleDetailController::shareSubject() const {
+    if (!m_sale || !m_business) return {};
+    if (isOpen())
+        return QStringLiteral("Bill \u00B7 ") + m_business->name + QStringLiteral(" \u00B7 Order #") +
+               m_sale->saleNumber;
+    return QStringLiteral("Receipt \u00B7 ") + m_business->name + QStringLiteral(" \u00B7 Sale #") +
+           m_sale->saleNumber;
+}
+
+QStringList SaleDetailController::balanceMethods() const {
+    // Stored as the word itself and shown in the user's language.
+    return m_methodNames.isEmpty() ? QStringList{QStringLiteral("cash")} : m_methodNames;
+}
+
+QCoro::Task<std::optional<QString>> SaleDetailController::refund() {
+    const auto staff = m_deps.currentStaff();
+    if (!mayRefund() || !m_business || m_refundRunning) co_return std::nullopt;
+    QPointer<SaleDetailController> self(this);
+    m_refundRunning = true;
+    emit changed();
+    std::optional<QString> failure;
+    try {
+        co_await m_deps.sales()->refundSale(m_business->id, m_saleId, staff->id);
+        if (self) co_await load();
+    } catch (...) {
+        failure = quorvane::errorText(std::current_exception());
+    }
+    if (!self) co_return failure;
+    m_refundRunning = false;
+    emit changed();
+    co_return failure;
+}
+
+void SaleDetailController::setBalanceRunning(bool running) {
+    m_balanceRunning = running;
+    emit changed();
+}
+
+QCoro::Task<std::optional<QString>> SaleDetailController::payBalance(QList<SalePaymentSplitInput> parts) {
+    if (!m_sale || !m_business) co_return std::nullopt;
+    const auto staff = m_deps.currentStaff();
+    const bool closeOrder = isOpen();
+    QPointer<SaleDetailController> self(this);
+    std::optional<QString> failure;
+    try {
+        const std::optional<QString> actor = staff ? std::optional(staff->id) : std::nullopt;
+        if (closeOrder) {
+            co_await m_deps.sales()->closeOpenOrder(m_business->id, parts, m_saleId, actor);
+        } else {
+            co_await m_deps.sales()->clearBalance(m_business->id, parts, m_saleId, actor);
+        }
+    } catch (...) {
+        failure = quorvane::errorText(std::current_exception());
+    }
+    if (!failure && self) co_await load();
+    co_return failure;
+}
+
+QCoro::Task<std::optional<QString>> SaleDetailController::changeItemQuantity(SaleItemEntity item,
+                                                                             qint64 quantity) {
+    const auto staff = m_deps.currentStaff();
+    if (!mayEditItems() || !m_business || quantity == item.quantity) co_return std::nullopt;
+    QPointer<SaleDetailController> self(this);
+    m_itemEditRunning = true;
+    emit changed();
+    std::optional<QString> failure;
+    try {
+        co_await m_deps.sales()->updateOpenOrderItemQuantity(m_business->id, item.id, quantity, m_saleId,
+                                                             staff->id);
+        if (self) co_await load();
+    } catch (...) {
+        failure = quorvane::errorText(std::current_exception());
+    }
+    if (!self) co_return failure;
+    m_itemEditRunning = false;
+    emit changed();
+    co_return failure;
+}
+
+QCoro::Task<std::optional<QString>> SaleDetailController::removeItem(SaleItemEntity item) {
+    const auto staff = m_deps.currentStaff();
+    if (!isOpen() || !m_business || !staff) co_return std::nullopt;
+    QPointer<SaleDetailController> self(this);
+    m_itemEditRunning = true;
+    emit changed();
+    std::optional<QString> failure;
+    try {
+        co_await m_deps.sales()->removeOpenOrderItem(m_business->id, item.id, m_saleId, staff->id);
+        if (self) co_await load();
+    } catch (...) {
+        failure = quorvane::errorText(std::current_exception());
+    }
+    if (!self) co_return failure;
+    m_itemEditRunning = false;
+    emit changed();
+    co_return failure;
+}
+
+} // namespace quorvane

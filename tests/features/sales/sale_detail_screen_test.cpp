@@ -1,0 +1,155 @@
+#include "core/config/app_config.h"
+#include "features/restaurant/kitchen/presentation/kitchen_status_badge.h"
+#include "features/sales/presentation/sale_detail_screen.h"
+#include "features/shell/presentation/shell_session.h"
+#include "pos_fixture.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace quorvane::test {
+
+namespace {
+
+class FixedSession : public ShellSession {
+public:
+    std::optional<StaffEntity> staff;
+    QString businessId;
+    std::optional<StaffEntity> currentStaff() const override { return staff; }
+    std::optional<QString> effectiveBusinessId() const override { return businessId; }
+    void signOut() override {}
+};
+
+// The detail page over a real database, driven as a user would.
+class SaleDetailScreenTest : public PosTest {
+protected:
+    void SetUp() override {
+        const auto first = addBusiness(QStringLiteral("Corner Shop"));
+        businessId = first.businessId;
+        business = *scope[businessRepositoryProvider].read()->getById(businessId).result();
+        session.staff = first.admin;
+        session.businessId = businessId;
+        burger = addProduct({.name = QStringLiteral("Burger"), .stock = 10, .price = 5.00});
+        fries = addProduct({.name = QStringLiteral("Fries"), .stock = 10, .price = 2.00});
+    }
+
+    QString order(QList<CartLine> lines) {
+        return scope[salesRepositoryProvider]
+            .read()
+            ->createOpenOrder({.businessId = businessId,
+                               .blockSaleWhenOutOfStock = false,
+                               .lines = lines,
+                               .tableName = QStringLiteral("Table 1"),
+                               .tableNumber = 1,
+                               .userId = session.staff->id})
+            .result();
+    }
+
+    std::unique_ptr<SaleDetailScreen> show(const QString& id) {
+        auto screen = std::make_unique<SaleDetailScreen>(scope, session, id);
+        screen->resize(1000, 800);
+        screen->show();
+        EXPECT_TRUE(waitUntil(
+            [&] { return !screen->controller().isLoading() && screen->controller().sale().has_value(); }));
+        QCoreApplication::processEvents();
+        return screen;
+    }
+
+    static QStringList texts(QWidget* root, const QString& name) {
+        QStringList list;
+        for (QLabel* label : root->findChildren<QLabel*>(name))
+            if (label->isVisibleTo(root)) list << label->text();
+        return list;
+    }
+
+    FixedSession session;
+    QString burger;
+    QString fries;
+};
+
+TEST_F(SaleDetailScreenTest, ReadyAndNewItemsOfOneLineShowCountedBadges) {
+    const QString id = order({{burger, QStringLiteral("Burger"), 5.00, 1}});
+    execute(QStringLiteral("UPDATE sale_items SET item_status = 'ready' WHERE sale_id = '%1'").arg(id));
+    scope[salesRepositoryProvider]
+        .read()
+        ->addItemsToOpenOrder(false, businessId, {{burger, QStringLiteral("Burger"), 5.00, 2}}, id,
+                              session.staff->id)
+        .waitForFinished();
+    const auto screen = show(id);
+    EXPECT_EQ(texts(screen.get(), "saleLineStatusCount"), (QStringList{"2\u00D7", "1\u00D7"}));
+    QStringList statuses;
+    for (auto* badge : screen->findChildren<KitchenStatusBadge*>())
+        statuses << badge->status();
+    EXPECT_EQ(statuses, (QStringList{"new", "ready"}));
+}
+
+TEST_F(SaleDetailScreenTest, CashierMayAddItemsButSeesNoPencilOrRefund) {
+    const QString id = order({{burger, QStringLiteral("Burger"), 5.00, 1}});
+    session.staff = addStaff(businessId, QStringLiteral("Cyril"), QStringLiteral("2468"));
+    const auto screen = show(id);
+    EXPECT_NE(screen->findChild<QAbstractButton*>("saleAddItems"), nullptr);
+    EXPECT_EQ(screen->findChild<QAbstractButton*>("saleLineEdit"), nullptr);
+    EXPECT_NE(screen->findChild<QAbstractButton*>("saleClearBalance"), nullptr);
+    EXPECT_EQ(screen->findChild<QAbstractButton*>("saleRefund"), nullptr);
+}
+
+TEST_F(SaleDetailScreenTest, OneItemOrderCannotRemoveItsLine) {
+    const QString id = order({{burger, QStringLiteral("Burger"), 5.00, 1}});
+    const auto screen = show(id);
+    QTest::mouseClick(screen->findChild<QAbstractButton*>("saleLineEdit"), Qt::LeftButton);
+    QWidget* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = screen->findChild<QWidget*>("editOrderItemDialog")); }));
+    EXPECT_FALSE(dialog->findChild<QAbstractButton*>("editOrderItemRemove")->isEnabled());
+    EXPECT_NE(dialog->findChild<QLabel*>("editOrderItemLastHint"), nullptr);
+    // 0 and Save keeps the dialog open without writing.
+    auto* field = dialog->findChild<QLineEdit*>("editOrderItemQuantity");
+    field->setText(QStringLiteral("0"));
+    QTest::mouseClick(dialog->findChild<QAbstractButton*>("editOrderItemSave"), Qt::LeftButton);
+    EXPECT_TRUE(dialog->isVisible());
+}
+
+TEST_F(SaleDetailScreenTest, ALineOfTwoPlacedItemsAsksWhichToEdit) {
+    const QString id = order({{burger, QStringLiteral("Burger"), 5.00, 1}});
+    scope[salesRepositoryProvider]
+        .read()
+        ->addItemsToOpenOrder(false, businessId, {{burger, QStringLiteral("Burger"), 5.00, 2}}, id,
+                              session.staff->id)
+        .waitForFinished();
+    const auto screen = show(id);
+    QTest::mouseClick(screen->findChild<QAbstractButton*>("saleLineEdit"), Qt::LeftButton);
+    QWidget* chooser = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (chooser = screen->findChild<QWidget*>("chooseOrderItemDialog")); }));
+    const auto options = chooser->findChildren<QAbstractButton*>("chooseOrderItem");
+    ASSERT_EQ(options.size(), 2);
+    EXPECT_EQ(options[0]->text(), QStringLiteral("1 \u00D7 Burger"));
+    EXPECT_EQ(options[1]->text(), QStringLiteral("2 \u00D7 Burger"));
+    QTest::mouseClick(options[1], Qt::LeftButton);
+    QWidget* editor = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (editor = screen->findChild<QWidget*>("editOrderItemDialog")); }));
+    EXPECT_EQ(editor->findChild<QLineEdit*>("editOrderItemQuantity")->text(), "2");
+}
+
+TEST_F(SaleDetailScreenTest, OneSplitShowsNoSplitsSection) {
+    const QString id = scope[salesRepositoryProvider]
+                           .read()
+                           ->completeSale({.businessId = businessId,
+                                           .blockSaleWhenOutOfStock = true,
+                                           .lines = {{fries, QStringLiteral("Fries"), 2.00, 1}},
+                                           .payments = {{QStringLiteral("Cash"), 2.00}},
+                                           .saleType = QStringLiteral("cash"),
+                                           .customerId = std::nullopt,
+                                           .userId = session.staff->id})
+                           .result();
+    const auto screen = show(id);
+    EXPECT_EQ(screen->findChild<QWidget*>("salePaymentSplits"), nullptr);
+    EXPECT_NE(screen->findChild<QAbstractButton*>("saleRefund"), nullptr);
+}
+
+} // namespace
+
+} // namespace quorvane::test
