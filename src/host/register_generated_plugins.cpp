@@ -7,6 +7,7 @@
 #include "platform/linux/no_haptics.h"
 #include "platform/linux/qt_audio.h"
 #include "platform/linux/qt_bluetooth_printer_channel.h"
+#include "platform/linux/qt_camera_scanner.h"
 #include "platform/linux/qt_printing_service.h"
 #include "platform/linux/qt_usb_serial_channel.h"
 #include "platform/linux/widget_window_manager.h"
@@ -21,6 +22,7 @@ void RegisterGeneratedPlugins(PlatformRegistry& registry, MainWindow& window) {
     registry.setAudio(std::make_shared<QtAudio>());
     registry.registrarFor(QStringLiteral("file_chooser"));
     registry.registrarFor(QStringLiteral("camera_scanner"));
+    registry.setCameraScanner(std::make_shared<QtCameraScanner>());
     registry.registrarFor(QStringLiteral("bluetooth_printer"));
     registry.setBluetoothPrinterChannel(std::make_shared<QtBluetoothPrinterChannel>());
     // USB serial printers go with the Bluetooth ones: no plug-in name of its own.

@@ -2,6 +2,7 @@
 
 #include "platform/audio.h"
 #include "platform/bluetooth_printer_channel.h"
+#include "platform/camera_scanner.h"
 #include "platform/haptics.h"
 #include "platform/platform_failure.h"
 #include "platform/preference_store.h"
@@ -26,6 +27,23 @@ T& offered(const std::shared_ptr<T>& plugin, const char* name) {
     if (!plugin) throw PlatformMissingError(QString::fromLatin1(name));
     return *plugin;
 }
+
+class NoCameraController : public CameraScannerController {
+public:
+    void start() override {}
+    void stop() override {}
+    bool isRunning() const override { return false; }
+    TorchState torchState() const override { return TorchState::unavailable; }
+    void toggleTorch() override {}
+    QString errorText() const override { return QStringLiteral("No camera found"); }
+};
+
+class NoCamera : public CameraScanner {
+public:
+    std::unique_ptr<CameraScannerController> createController() override {
+        return std::make_unique<NoCameraController>();
+    }
+};
 } // namespace
 
 PlatformRegistry& PlatformRegistry::instance() {
@@ -55,6 +73,10 @@ ShareService& PlatformRegistry::share() const {
 }
 BluetoothPrinterChannel& PlatformRegistry::bluetoothPrinter() const {
     return offered(m_bluetoothPrinter, "bluetooth_printer");
+}
+CameraScanner& PlatformRegistry::cameraScanner() const {
+    static NoCamera none;
+    return m_cameraScanner ? *m_cameraScanner : none;
 }
 UsbSerialChannel& PlatformRegistry::usbSerial() const {
     return offered(m_usbSerial, "usb_serial");

@@ -15,6 +15,7 @@ class UiHost;
 class PrintingService;
 class ShareService;
 class BluetoothPrinterChannel;
+class CameraScanner;
 class UsbSerialChannel;
 
 // Where the host program registers the platform plug-ins and the application
@@ -38,6 +39,7 @@ public:
         m_bluetoothPrinter = std::move(channel);
     }
     void setUsbSerialChannel(std::shared_ptr<UsbSerialChannel> channel) { m_usbSerial = std::move(channel); }
+    void setCameraScanner(std::shared_ptr<CameraScanner> scanner) { m_cameraScanner = std::move(scanner); }
 
     // Throw std::logic_error when nothing is registered.
     PreferenceStore& preferences() const;
@@ -54,6 +56,9 @@ public:
     ShareService& share() const;
     BluetoothPrinterChannel& bluetoothPrinter() const;
     UsbSerialChannel& usbSerial() const;
+    // Without a registered camera the scanning pages get controllers that
+    // report that none is there.
+    CameraScanner& cameraScanner() const;
 
     // Forgets every plug-in (tests).
     void reset();
@@ -69,6 +74,7 @@ private:
     std::shared_ptr<ShareService> m_share;
     std::shared_ptr<BluetoothPrinterChannel> m_bluetoothPrinter;
     std::shared_ptr<UsbSerialChannel> m_usbSerial;
+    std::shared_ptr<CameraScanner> m_cameraScanner;
 };
 
 } // namespace quorvane

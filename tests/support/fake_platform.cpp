@@ -12,6 +12,7 @@ FakePlatform::FakePlatform() {
     registry.setUiHost(uiHost);
     registry.setAudio(audio);
     registry.setHaptics(haptics);
+    registry.setCameraScanner(camera);
 }
 
 FakePlatform::~FakePlatform() {

@@ -5,6 +5,7 @@
 #include "platform/preference_store.h"
 #include "platform/ui_host.h"
 #include "platform/window_manager.h"
+#include "support/fake_camera_scanner.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -106,6 +107,8 @@ class FakeHaptics : public Haptics {
 public:
     void heavyImpact() override { impacts << QStringLiteral("heavy"); }
     void mediumImpact() override { impacts << QStringLiteral("medium"); }
+    void lightImpact() override { impacts << QStringLiteral("light"); }
+    void selectionClick() override { impacts << QStringLiteral("selection"); }
     QStringList impacts;
 };
 
@@ -121,6 +124,7 @@ public:
     std::shared_ptr<FakeUiHost> uiHost = std::make_shared<FakeUiHost>();
     std::shared_ptr<FakeAudio> audio = std::make_shared<FakeAudio>();
     std::shared_ptr<FakeHaptics> haptics = std::make_shared<FakeHaptics>();
+    std::shared_ptr<FakeCameraScanner> camera = std::make_shared<FakeCameraScanner>();
 };
 
 } // namespace quorvane::test

@@ -755,6 +755,17 @@ void paintAppIcon(QPainter& p, const QRectF& rect, AppIconKind kind, const QColo
         p.drawPolygon(QPolygonF({{4, 20}, {4, 16}, {15.5, 4.5}, {19.5, 8.5}, {8, 20}}));
         p.drawLine(QPointF(13, 7), QPointF(17, 11));
         break;
+    case AppIconKind::flashOn:
+    case AppIconKind::flashOff: {
+        const QPolygonF bolt({{13, 2.5}, {5.5, 13.5}, {11.5, 13.5}, {10.5, 21.5}, {18.5, 10}, {12.5, 10}});
+        QPainterPath path;
+        path.addPolygon(bolt);
+        path.closeSubpath();
+        p.fillPath(path, kind == AppIconKind::flashOn ? QBrush(color) : fill);
+        p.drawPath(path);
+        if (kind == AppIconKind::flashOff) p.drawLine(QPointF(3.5, 3.5), QPointF(20.5, 20.5));
+        break;
+    }
     }
     p.restore();
 }

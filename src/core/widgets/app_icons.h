@@ -114,7 +114,9 @@ enum class AppIconKind {
     feedback,
     deleteForever,
     addBusiness,
-    edit, // a pencil
+    edit,     // a pencil
+    flashOn,  // a lightning bolt
+    flashOff, // the bolt struck through
 };
 
 // Glyphs with a direction are mirrored for a right-to-left direction.

@@ -101,6 +101,8 @@ AppToast::AppToast(QWidget* window, const QString& message, AppSnackKind kind)
     setObjectName(QStringLiteral("appToast"));
     setAccessibleName(message);
     m_text->setWordWrap(true);
+    // Messages quote what came from outside (a scanned code, a file name) as it is.
+    m_text->setTextFormat(Qt::PlainText);
     m_text->setObjectName(QStringLiteral("appToastText"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 14, 16, 14 + kShadow);

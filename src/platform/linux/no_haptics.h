@@ -9,6 +9,8 @@ class NoHaptics : public Haptics {
 public:
     void heavyImpact() override {}
     void mediumImpact() override {}
+    void lightImpact() override {}
+    void selectionClick() override {}
 };
 
 } // namespace quorvane

@@ -16,6 +16,7 @@
 #include "features/products/presentation/products_list_screen.h"
 #include "features/restaurant/presentation/open_orders_screen.h"
 #include "features/restaurant/restaurant_providers.h"
+#include "features/sales/presentation/barcode_scan_screen.h"
 #include "features/sales/presentation/pos_screen.h"
 #include "features/sales/presentation/sale_completion.h"
 #include "features/sales/presentation/sales_list_screen.h"
@@ -56,21 +57,29 @@ RoleBasedShell::ScreenFactory destinationScreens(AppScope& scope) {
             QPointer<PosScreen> origin = pos;
             auto* completion = new SaleCompletion(SaleCompletion::dependenciesOf(scope), pos);
             const bool restaurant = scope.appConfigProvider().flavor == AppFlavor::restaurant;
-            pos->setActions({[origin, completion, restaurant](const BusinessEntity& business) {
-                                 if (!origin) return;
-                                 if (restaurant) {
-                                     spawnGuarded(completion->submitOpenRestaurantOrder(origin, business));
-                                 } else {
-                                     spawnGuarded(completion->completePosSale(origin, business));
-                                 }
-                             },
-                             [origin, &session] {
-                                 RoleBasedShell* shell = origin ? RoleBasedShell::of(origin) : nullptr;
-                                 if (!shell) return;
-                                 shell->pushPage(
-                                     new OpenOrdersScreen(session, [shell] { shell->popPage(); }));
-                             },
-                             {}});
+            pos->setActions(
+                {[origin, completion, restaurant](const BusinessEntity& business) {
+                     if (!origin) return;
+                     if (restaurant) {
+                         spawnGuarded(completion->submitOpenRestaurantOrder(origin, business));
+                     } else {
+                         spawnGuarded(completion->completePosSale(origin, business));
+                     }
+                 },
+                 [origin, &session] {
+                     RoleBasedShell* shell = origin ? RoleBasedShell::of(origin) : nullptr;
+                     if (!shell) return;
+                     shell->pushPage(new OpenOrdersScreen(session, [shell] { shell->popPage(); }));
+                 },
+                 [origin, &scope] {
+                     RoleBasedShell* shell = origin ? RoleBasedShell::of(origin) : nullptr;
+                     if (!shell || !origin->controller().business()) return;
+                     QPointer<RoleBasedShell> guard = shell;
+                     shell->pushPage(
+                         BarcodeScanScreen::create(scope, *origin->controller().business(), [guard] {
+                             if (guard) guard->popPage();
+                         }));
+                 }});
             return pos;
         }
         case ShellScreen::openOrders:
