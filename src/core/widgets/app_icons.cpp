@@ -766,6 +766,10 @@ void paintAppIcon(QPainter& p, const QRectF& rect, AppIconKind kind, const QColo
         if (kind == AppIconKind::flashOff) p.drawLine(QPointF(3.5, 3.5), QPointF(20.5, 20.5));
         break;
     }
+    case AppIconKind::trendingDown:
+        p.drawPolyline(QPolygonF({{3, 7}, {9, 13}, {13, 9}, {21, 17}}));
+        p.drawPolyline(QPolygonF({{15, 17}, {21, 17}, {21, 11}}));
+        break;
     }
     p.restore();
 }

@@ -114,9 +114,10 @@ enum class AppIconKind {
     feedback,
     deleteForever,
     addBusiness,
-    edit,     // a pencil
-    flashOn,  // a lightning bolt
-    flashOff, // the bolt struck through
+    edit,         // a pencil
+    flashOn,      // a lightning bolt
+    flashOff,     // the bolt struck through
+    trendingDown, // a falling chart line
 };
 
 // Glyphs with a direction are mirrored for a right-to-left direction.

@@ -1,12 +1,16 @@
 #include "features/expenses/presentation/expenses_list_screen.h"
 
+#include "core/widgets/app_text_field.h"
 #include "features/auth/auth_providers.h"
 #include "features/auth/auth_session_notifier.h"
 #include "features/expenses/expenses_providers.h"
 #include "support/app_scope_fixture.h"
 #include "support/wait.h"
 
+#include <QAbstractButton>
 #include <QLabel>
+#include <QScrollArea>
+#include <QTest>
 
 using namespace quorvane;
 using namespace quorvane::test;
@@ -73,6 +77,54 @@ TEST_F(ExpensesListScreenTest, AManagerFiltersByPeriodAndCategoryWithTheTotal) {
     EXPECT_EQ(screen.view().totalCents, 14000);
     EXPECT_TRUE(labelText(screen, "expensesTotal").contains("140"))
         << labelText(screen, "expensesTotal").toStdString();
+}
+
+TEST_F(ExpensesListScreenTest, FiltersStandBesideTheListFrom900AndCardsPairUpOnAWideListArea) {
+    for (int i = 0; i < 3; ++i)
+        addExpense("Rent", 10 + i, clock.now().addDays(-i));
+    signIn(StaffRole::admin);
+    const struct {
+        int width;
+        bool wide;
+        int panelWidth;
+        int columns;
+    } cases[] = {{899, false, 0, 1},
+                 {900, true, 320, 1},
+                 {1000, true, 320, 1},
+                 {1199, true, 320, 2},
+                 {1280, true, 360, 2}};
+    for (const auto& c : cases) {
+        ExpensesListScreen screen(scope, {});
+        screen.resize(c.width, 760);
+        screen.show();
+        ASSERT_TRUE(waitUntil([&] { return screen.cardColumns() > 0; })) << c.width;
+        EXPECT_EQ(screen.isWide(), c.wide) << c.width;
+        EXPECT_EQ(screen.cardColumns(), c.columns) << c.width;
+        auto* panel = screen.findChild<QScrollArea*>(QStringLiteral("expensesFilterScroll"));
+        EXPECT_EQ(panel ? panel->maximumWidth() : 0, c.panelWidth) << c.width;
+        EXPECT_EQ(screen.findChildren<QWidget*>(QStringLiteral("expenseCard")).size(), 3) << c.width;
+    }
+}
+
+TEST_F(ExpensesListScreenTest, TheRefreshButtonRereadsAndATapOnACardEditsIt) {
+    addExpense("Rent", 12.5, clock.now().addDays(-1));
+    signIn(StaffRole::manager);
+    ExpensesListScreen screen(scope, {});
+    screen.resize(1280, 760);
+    screen.show();
+    ASSERT_TRUE(waitUntil([&] { return screen.view().visible.size() == 1; }));
+    // A write that bypasses the live queries shows only once the page reads again.
+    execute(QStringLiteral("UPDATE expenses SET category = 'Fuel'"));
+    QTest::mouseClick(screen.findChild<QAbstractButton*>(QStringLiteral("expensesRefresh")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return screen.view().categories == QStringList{"Fuel"}; }));
+
+    auto* card = screen.findChild<QAbstractButton*>(QStringLiteral("expenseCard"));
+    ASSERT_NE(card, nullptr);
+    QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(60, 20));
+    auto* dialog = screen.findChild<QWidget*>(QStringLiteral("expenseDialog"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->findChild<AppTextField*>(QStringLiteral("expenseAmount"))->text(), "12.50");
+    EXPECT_EQ(dialog->findChild<AppTextField*>(QStringLiteral("expenseCustomCategory"))->text(), "Fuel");
 }
 
 } // namespace

@@ -28,6 +28,7 @@ CustomerFormSheet::CustomerFormSheet(CustomerEditor& editor, std::optional<Custo
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget(scroll);
+    m_content = content;
     content->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(content);
@@ -68,6 +69,10 @@ CustomerFormSheet::CustomerFormSheet(CustomerEditor& editor, std::optional<Custo
 
     connect(m_editor, &CustomerEditor::changed, this, &CustomerFormSheet::follow);
     screenReady();
+}
+
+int CustomerFormSheet::preferredHeight() const {
+    return m_content->sizeHint().height();
 }
 
 void CustomerFormSheet::focusName() {

@@ -26,6 +26,8 @@ public:
 
     bool isEdit() const { return m_editing.has_value(); }
     void focusName();
+    // The height that shows the whole form without scrolling.
+    int preferredHeight() const;
     void submit();
 
 signals:
@@ -40,6 +42,7 @@ private:
 
     QPointer<CustomerEditor> m_editor;
     std::optional<CustomerEntity> m_editing;
+    QWidget* m_content;
     QLabel* m_title;
     AppTextField* m_name;
     QAction* m_nameIcon;

@@ -39,6 +39,8 @@ QLabel* plainLabel(const QString& text, AppTextStyle style, const QColor& color,
                    int weight = 0) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
+    // Inside a tile (a button) a label would take the button's text colour.
+    label->setForegroundRole(QPalette::WindowText);
     AppTextStyleSpec spec = appTheme().text(style);
     styleLabel(label, spec, color);
     if (weight) {
@@ -335,7 +337,9 @@ CustomerFormSheet* CustomersListScreen::openSheet(const std::optional<CustomerEn
     if (m_boundId.isEmpty() || !m_editor) return nullptr;
     if (m_sheet) m_sheet->close();
     auto* form = new CustomerFormSheet(*m_editor, customer);
-    m_sheet = AppBottomSheet::open(this, form, std::min(560, window()->height() - 48));
+    // The handle's strip above the form, and a little air below it.
+    m_sheet =
+        AppBottomSheet::open(this, form, std::min(form->preferredHeight() + 40, window()->height() - 48));
     QPointer<AppBottomSheet> host = m_sheet;
     connect(form, &CustomerFormSheet::saved, form, [host] {
         if (host) host->close();

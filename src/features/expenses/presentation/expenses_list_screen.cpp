@@ -2,16 +2,19 @@
 
 #include "core/state/app_scope.h"
 #include "core/state/clock.h"
+#include "core/utils/layout_helpers.h"
 #include "core/utils/money_format.h"
 #include "core/widgets/app_button.h"
-#include "core/widgets/app_card.h"
 #include "core/widgets/app_chip.h"
 #include "core/widgets/app_combo_box.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_error_panel.h"
+#include "core/widgets/app_field_frame.h"
+#include "core/widgets/app_flow_layout.h"
 #include "core/widgets/app_icon_button.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/app_text_field.h"
+#include "core/widgets/app_title_bar.h"
 #include "core/widgets/widget_style.h"
 #include "features/auth/auth_providers.h"
 #include "features/auth/auth_session_notifier.h"
@@ -23,33 +26,175 @@
 #include "l10n/widget_texts.h"
 
 #include <QDateEdit>
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace quorvane {
 
 namespace {
 
+constexpr int kMaxContentWidth = 1440;
+constexpr int kPanelWidth = 320;
+constexpr int kRoomyPanelWidth = 360;
+constexpr int kGridRowHeight = 112;
+constexpr int kRoomForAddButton = 80;
+// Cards are made a page at a time as the list scrolls: a long "All time"
+// list must not build thousands of widgets on one chip tap.
+constexpr int kCardsPerPage = 60;
+
 // Categories, notes and method names are typed by users: never markup.
-QLabel* plainLabel(const QString& text, QWidget* parent) {
+QLabel* plainLabel(const QString& text, QWidget* parent = nullptr) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
+    // Inside a card (a button) a label would take the button's text colour.
+    label->setForegroundRole(QPalette::WindowText);
     return label;
 }
 
-void clearLayout(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            // Gone at once, not at the next turn of the event loop.
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
+QLabel* styledLabel(const QString& text, AppTextStyle style, const QColor& color, int weight = 0) {
+    QLabel* label = plainLabel(text);
+    AppTextStyleSpec spec = appTheme().text(style);
+    if (weight) spec.weight = weight;
+    styleLabel(label, spec, color);
+    return label;
+}
+
+QScrollArea* scrollOver(QWidget* content, Qt::Orientation orientation) {
+    auto* scroll = new QScrollArea;
+    scroll->setWidget(content);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    if (orientation == Qt::Vertical) {
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    } else {
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }
+    return scroll;
+}
+
+// A glyph on a rounded tile of its own colour.
+QWidget* iconTile(AppIconKind kind, int side, ThemeColor color) {
+    auto* tile = new QWidget;
+    tile->setObjectName(QStringLiteral("iconTile"));
+    tile->setFixedSize(side, side);
+    const QColor c = color(appTheme());
+    tile->setAttribute(Qt::WA_StyledBackground);
+    tile->setStyleSheet(QStringLiteral("QWidget#iconTile { background: %1; border-radius: %2px; }")
+                            .arg(cssColor(withOpacity(c, 0.12)))
+                            .arg(side / 4));
+    auto* layout = new QVBoxLayout(tile);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new AppIconView(kind, side / 2, std::move(color)), 0, Qt::AlignCenter);
+    return tile;
+}
+
+// One expense: category, amount and a line of details, with Delete; a tap
+// anywhere else edits it.
+class ExpenseCard : public QAbstractButton {
+public:
+    ExpenseCard(const ExpenseEntity& expense, const QString& currency, const AppLocalizations& texts,
+                std::function<void()> onEdit, std::function<void()> onDelete)
+        : QAbstractButton(nullptr) {
+        setObjectName(QStringLiteral("expenseCard"));
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        const AppColorScheme& c = appTheme().colors;
+        const QString category = localizedExpenseCategory(texts, expense.category);
+        setAccessibleName(category);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(AppSpacing::lg, AppSpacing::md, AppSpacing::xs, AppSpacing::md);
+        row->setSpacing(AppSpacing::md);
+        row->addWidget(
+            iconTile(AppIconKind::receipt, 44, [](const AppThemeData& t) { return t.colors.error; }), 0,
+            Qt::AlignTop);
+        auto* lines = new QVBoxLayout;
+        lines->setSpacing(2);
+        QLabel* title = styledLabel(category, AppTextStyle::titleSmall, c.onSurface, 600);
+        title->setObjectName(QStringLiteral("expenseCardCategory"));
+        lines->addWidget(title);
+        QLabel* amount =
+            styledLabel(formatMoney(currency, expense.amount), AppTextStyle::titleMedium, c.error, 700);
+        amount->setObjectName(QStringLiteral("expenseCardAmount"));
+        lines->addWidget(amount);
+        const QLocale locale(texts.localeName());
+        QStringList details{locale.toString(expense.expenseDate.date(), QStringLiteral("MMM d, yyyy"))};
+        if (expense.paymentMethod) details.append(localizedPaymentMethodName(texts, *expense.paymentMethod));
+        if (expense.note && !expense.note->isEmpty()) details.append(*expense.note);
+        QLabel* detail =
+            styledLabel(details.join(QStringLiteral(" · ")), AppTextStyle::bodySmall, c.onSurfaceVariant);
+        detail->setObjectName(QStringLiteral("expenseCardDetails"));
+        lines->addWidget(detail);
+        lines->addStretch(1);
+        row->addLayout(lines, 1);
+        auto* remove = new AppIconButton(AppIconKind::deleteOutline, this);
+        remove->setObjectName(QStringLiteral("deleteExpense"));
+        remove->setLabel(texts.deleteAction());
+        remove->setColor([](const AppThemeData& t) { return t.colors.error; });
+        connect(remove, &QAbstractButton::clicked, this, std::move(onDelete));
+        row->addWidget(remove, 0, Qt::AlignTop);
+        connect(this, &QAbstractButton::clicked, this, std::move(onEdit));
+    }
+
+    QSize sizeHint() const override { return layout()->sizeHint(); }
+    QSize minimumSizeHint() const override { return layout()->minimumSize(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const AppThemeData& theme = appTheme();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const bool focused = hasFocus();
+        p.setPen(QPen(focused ? theme.colors.primary : theme.card.borderColor,
+                      focused ? 2 : theme.card.borderWidth));
+        p.setBrush(underMouse() ? withOpacity(theme.colors.primary, 0.04) : theme.card.color);
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), theme.card.radius, theme.card.radius);
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            click();
+            return;
+        }
+        QAbstractButton::keyPressEvent(event);
+    }
+    void enterEvent(QEnterEvent* event) override {
+        QAbstractButton::enterEvent(event);
+        update();
+    }
+    void leaveEvent(QEvent* event) override {
+        QAbstractButton::leaveEvent(event);
+        update();
+    }
+};
+
+QWidget* emptyState(const AppLocalizations& texts) {
+    const AppColorScheme& c = appTheme().colors;
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("expensesEmpty"));
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(24, 32, 24, 32);
+    column->setSpacing(AppSpacing::sm);
+    column->addWidget(
+        iconTile(AppIconKind::receipt, 72, [](const AppThemeData& t) { return t.colors.onSurfaceVariant; }),
+        0, Qt::AlignHCenter);
+    QLabel* heading = styledLabel(texts.noExpensesFound(), AppTextStyle::titleMedium, c.onSurface, 700);
+    QLabel* line =
+        styledLabel(texts.tryADifferentDateRangeOrCategory(), AppTextStyle::bodyMedium, c.onSurfaceVariant);
+    for (QLabel* label : {heading, line}) {
+        label->setAlignment(Qt::AlignCenter);
+        label->setWordWrap(true);
+        column->addWidget(label);
+    }
+    return box;
 }
 
 } // namespace
@@ -65,72 +210,26 @@ struct ExpensesListScreen::Holder {
 ExpensesListScreen::ExpensesListScreen(AppScope& scope, std::function<void()> onBack, QWidget* parent)
     : AppScreen(parent)
     , m_scope(scope)
+    , m_onBack(std::move(onBack))
     , m_holder(std::make_unique<Holder>()) {
     setObjectName(QStringLiteral("expensesListScreen"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    auto* bar = new QWidget(this);
-    bar->setFixedHeight(64);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(AppSpacing::sm, 0, AppSpacing::lg, 0);
-    if (onBack) {
-        auto* back = new AppIconButton(AppIconKind::arrowBack, bar);
-        back->setObjectName(QStringLiteral("expensesBack"));
-        connect(back, &QAbstractButton::clicked, this, [onBack = std::move(onBack)] { onBack(); });
-        row->addWidget(back);
-    }
-    m_title = new QLabel(bar);
-    row->addWidget(m_title, 1);
-    m_add = new AppButton(QString(), AppButton::Variant::filled, bar);
-    m_add->setObjectName(QStringLiteral("addExpenseButton"));
-    connect(m_add, &QAbstractButton::clicked, this, [this] { openDialog(std::nullopt); });
-    row->addWidget(m_add);
-    column->addWidget(bar);
-
+    m_root = new QVBoxLayout(this);
+    m_root->setContentsMargins(0, 0, 0, 0);
+    m_root->setSpacing(0);
+    m_bar = new AppTitleBar(QStringLiteral("expenses"),
+                            m_onBack ? AppTitleBar::Back::shown : AppTitleBar::Back::none, this);
+    if (m_onBack) connect(m_bar, &AppTitleBar::backRequested, this, [this] { m_onBack(); });
+    m_root->addWidget(m_bar);
     m_notice = new QLabel(this);
     m_notice->setObjectName(QStringLiteral("expensesNotice"));
     m_notice->setAlignment(Qt::AlignCenter);
     m_notice->setWordWrap(true);
     m_notice->setContentsMargins(24, 24, 24, 24);
-    column->addWidget(m_notice, 1);
+    m_root->addWidget(m_notice, 1);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    m_body = new QWidget(scroll);
-    auto* body = new QVBoxLayout(m_body);
-    body->setContentsMargins(AppSpacing::lg, AppSpacing::sm, AppSpacing::lg, AppSpacing::lg);
-    body->setSpacing(AppSpacing::md);
-    m_periodChips = new QHBoxLayout;
-    m_periodChips->setSpacing(AppSpacing::sm);
-    m_categoryChips = new QHBoxLayout;
-    m_categoryChips->setSpacing(AppSpacing::sm);
-    body->addLayout(m_periodChips);
-    body->addLayout(m_categoryChips);
-    auto* summary = new AppCard(m_body);
-    summary->setObjectName(QStringLiteral("expensesSummary"));
-    auto* summaryRow = new QHBoxLayout(summary);
-    summaryRow->setContentsMargins(AppSpacing::lg, AppSpacing::md, AppSpacing::lg, AppSpacing::md);
-    auto* totals = new QVBoxLayout;
-    m_totalLabel = new QLabel(summary);
-    m_total = new QLabel(summary);
-    m_total->setObjectName(QStringLiteral("expensesTotal"));
-    totals->addWidget(m_totalLabel);
-    totals->addWidget(m_total);
-    summaryRow->addLayout(totals, 1);
-    m_count = new QLabel(summary);
-    m_count->setObjectName(QStringLiteral("expensesCount"));
-    summaryRow->addWidget(m_count);
-    body->addWidget(summary);
-    m_list = new QVBoxLayout;
-    m_list->setSpacing(10);
-    body->addLayout(m_list);
-    body->addStretch(1);
-    scroll->setWidget(m_body);
-    column->addWidget(scroll, 1);
-    m_body = scroll;
+    m_add = new AppButton(QString(), AppButton::Variant::filled, this);
+    m_add->setObjectName(QStringLiteral("addExpenseButton"));
+    connect(m_add, &QAbstractButton::clicked, this, [this] { openDialog(std::nullopt); });
 
     m_holder->business = scope[effectiveBusinessProvider].watch([this](const auto&) { bindBusiness(); });
     bindBusiness();
@@ -162,7 +261,7 @@ void ExpensesListScreen::bindBusiness() {
             m_holder->methods = m_scope[activePaymentMethodsForBusinessProvider].watch(id);
         }
     }
-    rebuild();
+    if (isScreenReady()) rebuild();
 }
 
 void ExpensesListScreen::setPeriod(ExpensePeriod period) {
@@ -175,130 +274,261 @@ void ExpensesListScreen::setCategoryFilter(const std::optional<QString>& categor
     rebuild();
 }
 
+void ExpensesListScreen::refresh() {
+    if (!m_holder->businessId.isEmpty())
+        m_scope[expensesForBusinessProvider].invalidate(m_holder->businessId);
+}
+
+ExpensesListScreen::Layout ExpensesListScreen::layoutFor(int width) const {
+    if (width < kWideWidth) return {false, 0, 1};
+    const int panel = width >= kWidePanelWidth ? kRoomyPanelWidth : kPanelWidth;
+    const QMargins pad = screenPadding(qreal(width));
+    const int area = std::min(width, kMaxContentWidth) - pad.left() - pad.right() - panel - AppSpacing::lg;
+    return {true, panel, area >= kGridWidth ? 2 : 1};
+}
+
 void ExpensesListScreen::rebuild() {
-    if (!isScreenReady() && m_title == nullptr) return;
     const AppLocalizations texts = textsFor(this);
+    const AppThemeData& theme = appTheme();
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, theme.colors.surface);
+    setPalette(palette);
+    setAutoFillBackground(true);
+
     const bool allowed = m_editor && m_editor->mayManage();
     const bool hasBusiness = !m_holder->businessId.isEmpty();
+    if (m_body) {
+        // Out of the tree at once, so nothing finds the old page's widgets.
+        m_body->hide();
+        m_body->setParent(nullptr);
+        m_body->deleteLater();
+        m_body = nullptr;
+    }
+    m_listScroll = nullptr;
+    m_cards = nullptr;
+    m_cardsShown = 0;
+    m_columns = 0;
     m_add->setVisible(allowed && hasBusiness);
-    m_body->setVisible(allowed && hasBusiness);
     m_notice->setVisible(!allowed || !hasBusiness);
     m_notice->setText(!allowed ? texts.onlyManagersAndAdministratorsCanManageExpenses()
                                : texts.noBusinessSelected());
+    m_bar->setTitle(allowed && !hasBusiness ? QString() : texts.expenses2());
     if (!allowed || !hasBusiness || !m_holder->expenses) return;
 
+    m_layout = layoutFor(width());
+    m_wide = m_layout.wide;
     const AsyncValue<QList<ExpenseEntity>>& value = m_holder->expenses.value();
     const QList<ExpenseEntity>* expenses = value.usableValue();
-    clearLayout(m_list);
     if (!expenses) {
+        m_view = {};
         if (const AsyncError* error = value.error()) {
             const QString id = m_holder->businessId;
-            m_list->addWidget(new AppErrorPanel(texts.couldNotLoadExpenses(error->message), [this, id] {
+            auto* panel = new AppErrorPanel(texts.couldNotLoadExpenses(error->message), [this, id] {
                 m_scope[expensesForBusinessProvider].invalidate(id);
-            }));
+            });
+            panel->setObjectName(QStringLiteral("expensesErrorPanel"));
+            m_body = panel;
+        } else {
+            m_body = new QWidget; // the first read is a blink on a local file
         }
-        m_view = {};
-        rebuildChips();
+        m_root->addWidget(m_body, 1);
         return;
     }
     m_view = filterExpenses(*expenses, m_period, m_category, m_scope.clock().now());
-    rebuildChips();
-    rebuildList();
+    const QMargins pad = screenPadding(qreal(width()));
+
+    // The cards: one column, or two of fixed-height rows on a wide list area.
+    auto* cardsHolder = new QWidget;
+    auto* cardsColumn = new QVBoxLayout(cardsHolder);
+    cardsColumn->setSpacing(0);
+    if (m_view.visible.isEmpty()) {
+        cardsColumn->setContentsMargins(0, 0, 0, 0);
+        cardsColumn->addWidget(emptyState(texts));
+    } else {
+        m_columns = m_layout.columns;
+        auto* grid = new QWidget;
+        m_cards = new QGridLayout(grid);
+        m_cards->setContentsMargins(0, 0, 0, 0);
+        m_cards->setSpacing(m_columns > 1 ? 12 : 10);
+        for (int c = 0; c < m_columns; ++c)
+            m_cards->setColumnStretch(c, 1);
+        cardsColumn->setContentsMargins(0, 0, 0, kRoomForAddButton);
+        cardsColumn->addWidget(grid);
+    }
+    cardsColumn->addStretch(1);
+
+    if (m_layout.wide) {
+        m_body = new QWidget(this);
+        m_body->setObjectName(QStringLiteral("expensesWideBody"));
+        auto* panes = new QHBoxLayout(m_body);
+        const int side = std::max(0, (width() - kMaxContentWidth) / 2);
+        panes->setContentsMargins(side + pad.left(), pad.top(), side + pad.right(), AppSpacing::lg);
+        panes->setSpacing(AppSpacing::lg);
+        QScrollArea* panel = scrollOver(buildFilterPanel(true), Qt::Vertical);
+        panel->setObjectName(QStringLiteral("expensesFilterScroll"));
+        panel->setFixedWidth(m_layout.panelWidth);
+        panes->addWidget(panel);
+        auto* main = new QVBoxLayout;
+        main->setSpacing(12);
+        main->addWidget(buildSummary());
+        m_listScroll = scrollOver(cardsHolder, Qt::Vertical);
+        main->addWidget(m_listScroll, 1);
+        panes->addLayout(main, 1);
+    } else {
+        auto* column = new QWidget;
+        auto* layout = new QVBoxLayout(column);
+        layout->setContentsMargins(pad.left(), pad.top(), pad.right(), 0);
+        layout->setSpacing(10);
+        layout->addWidget(buildFilterPanel(false));
+        layout->addWidget(buildSummary());
+        layout->addWidget(cardsHolder, 1);
+        m_listScroll = scrollOver(column, Qt::Vertical);
+        m_body = m_listScroll;
+    }
+    m_listScroll->setObjectName(QStringLiteral("expensesList"));
+    connect(m_listScroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        QScrollBar* bar = m_listScroll ? m_listScroll->verticalScrollBar() : nullptr;
+        if (bar && value >= bar->maximum() - 600) addCards(m_cardsShown + kCardsPerPage);
+    });
+    addCards(kCardsPerPage);
+    m_root->addWidget(m_body, 1);
+    placeAddButton();
 }
 
-void ExpensesListScreen::rebuildChips() {
+void ExpensesListScreen::addCards(int upTo) {
+    if (!m_cards) return;
     const AppLocalizations texts = textsFor(this);
-    clearLayout(m_periodChips);
-    clearLayout(m_categoryChips);
-    const std::pair<ExpensePeriod, QString> periods[] = {
+    const int end = std::min<int>(upTo, int(m_view.visible.size()));
+    for (; m_cardsShown < end; ++m_cardsShown) {
+        const ExpenseEntity& expense = m_view.visible[m_cardsShown];
+        auto* card = new ExpenseCard(
+            expense, m_holder->currency, texts, [this, expense] { openDialog(expense); },
+            [this, expense] { confirmDelete(expense); });
+        if (m_columns > 1) card->setFixedHeight(kGridRowHeight);
+        m_cards->addWidget(card, m_cardsShown / m_columns, m_cardsShown % m_columns);
+    }
+}
+
+QWidget* ExpensesListScreen::buildFilterPanel(bool wide) {
+    const AppLocalizations texts = textsFor(this);
+    const AppColorScheme& c = appTheme().colors;
+    auto* panel = new QWidget;
+    panel->setObjectName(QStringLiteral("expensesFilters"));
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(AppSpacing::sm);
+    header->addWidget(
+        new AppIconView(AppIconKind::tune, 20, [](const AppThemeData& t) { return t.colors.primary; }));
+    header->addWidget(styledLabel(texts.filters(), AppTextStyle::titleSmall, c.onSurface, 700), 1);
+    auto* refreshButton = new AppIconButton(AppIconKind::refresh);
+    refreshButton->setObjectName(QStringLiteral("expensesRefresh"));
+    refreshButton->setLabel(texts.refresh());
+    connect(refreshButton, &QAbstractButton::clicked, this, &ExpensesListScreen::refresh);
+    header->addWidget(refreshButton);
+    column->addLayout(header);
+
+    // A chip's tap rebuilds the page that holds it: the change waits a turn.
+    auto later = [this](std::function<void()> change) {
+        QMetaObject::invokeMethod(this, std::move(change), Qt::QueuedConnection);
+    };
+    auto group = [&](const QList<AppChip*>& chips, const char* name) {
+        auto* box = new QWidget;
+        box->setObjectName(QString::fromLatin1(name));
+        if (wide) {
+            auto* flow = new AppFlowLayout(box, AppSpacing::sm);
+            for (AppChip* chip : chips)
+                flow->addWidget(chip);
+            column->addWidget(box);
+            return;
+        }
+        auto* row = new QHBoxLayout(box);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(AppSpacing::sm);
+        int height = 0;
+        for (AppChip* chip : chips) {
+            row->addWidget(chip);
+            height = std::max(height, chip->sizeHint().height());
+        }
+        row->addStretch(1);
+        QScrollArea* scroll = scrollOver(box, Qt::Horizontal);
+        scroll->setFixedHeight(height + 14);
+        column->addWidget(scroll);
+    };
+
+    QList<AppChip*> periods;
+    const std::pair<ExpensePeriod, QString> periodLabels[] = {
         {ExpensePeriod::today, texts.today()},
         {ExpensePeriod::sevenDays, texts.sevenDays()},
         {ExpensePeriod::thirtyDays, texts.thirtyDays()},
         {ExpensePeriod::allTime, texts.allTime()},
     };
-    for (const auto& [period, label] : periods) {
+    for (const auto& [period, label] : periodLabels) {
         auto* chip = new AppChip(label);
         chip->setChecked(period == m_period);
-        connect(chip, &QAbstractButton::clicked, this, [this, period] {
-            QMetaObject::invokeMethod(
-                this, [this, period] { setPeriod(period); }, Qt::QueuedConnection);
-        });
-        m_periodChips->addWidget(chip);
+        connect(chip, &QAbstractButton::clicked, this,
+                [later, this, period] { later([this, period] { setPeriod(period); }); });
+        periods.append(chip);
     }
-    m_periodChips->addStretch(1);
-    if (m_view.categories.isEmpty()) return;
-    auto* all = new AppChip(texts.allCategories());
-    all->setChecked(!m_category);
-    connect(all, &QAbstractButton::clicked, this, [this] {
-        QMetaObject::invokeMethod(
-            this, [this] { setCategoryFilter(std::nullopt); }, Qt::QueuedConnection);
-    });
-    m_categoryChips->addWidget(all);
-    for (const QString& category : m_view.categories) {
-        auto* chip = new AppChip(localizedExpenseCategory(texts, category));
-        chip->setChecked(m_category == category);
-        connect(chip, &QAbstractButton::clicked, this, [this, category] {
-            QMetaObject::invokeMethod(
-                this, [this, category] { setCategoryFilter(category); }, Qt::QueuedConnection);
-        });
-        m_categoryChips->addWidget(chip);
+    group(periods, "expensesPeriodChips");
+
+    if (!m_view.categories.isEmpty()) {
+        QList<AppChip*> categories;
+        auto* all = new AppChip(texts.allCategories());
+        all->setChecked(!m_category);
+        connect(all, &QAbstractButton::clicked, this,
+                [later, this] { later([this] { setCategoryFilter(std::nullopt); }); });
+        categories.append(all);
+        for (const QString& category : m_view.categories) {
+            auto* chip = new AppChip(localizedExpenseCategory(texts, category));
+            chip->setChecked(m_category == category);
+            connect(chip, &QAbstractButton::clicked, this,
+                    [later, this, category] { later([this, category] { setCategoryFilter(category); }); });
+            categories.append(chip);
+        }
+        group(categories, "expensesCategoryChips");
     }
-    m_categoryChips->addStretch(1);
+    if (wide) column->addStretch(1);
+    return panel;
 }
 
-void ExpensesListScreen::rebuildList() {
+QWidget* ExpensesListScreen::buildSummary() {
     const AppLocalizations texts = textsFor(this);
-    const AppThemeData& theme = appTheme();
-    const QString currency = m_holder->currency;
-    m_total->setText(formatMoney(currency, m_view.totalCents / 100.0));
-    m_count->setText(texts.entriesCount(m_view.visible.size()));
-    if (m_view.visible.isEmpty()) {
-        auto* empty = new QWidget;
-        auto* box = new QVBoxLayout(empty);
-        auto* heading = new QLabel(texts.noExpensesFound(), empty);
-        auto* line = new QLabel(texts.tryADifferentDateRangeOrCategory(), empty);
-        heading->setAlignment(Qt::AlignCenter);
-        line->setAlignment(Qt::AlignCenter);
-        styleLabel(heading, theme.text(AppTextStyle::titleMedium), theme.colors.onSurface);
-        styleLabel(line, theme.text(AppTextStyle::bodyMedium), theme.colors.onSurfaceVariant);
-        box->addWidget(heading);
-        box->addWidget(line);
-        m_list->addWidget(empty);
-        return;
-    }
-    const QLocale locale = QLocale(textsFor(this).localeName());
-    for (const ExpenseEntity& expense : m_view.visible) {
-        auto* card = new AppCard;
-        card->setObjectName(QStringLiteral("expenseCard"));
-        card->setCursor(Qt::PointingHandCursor);
-        auto* rowLayout = new QHBoxLayout(card);
-        rowLayout->setContentsMargins(AppSpacing::lg, AppSpacing::md, AppSpacing::sm, AppSpacing::md);
-        auto* text = new QVBoxLayout;
-        auto* category = plainLabel(localizedExpenseCategory(texts, expense.category), card);
-        styleLabel(category, theme.text(AppTextStyle::titleMedium), theme.colors.onSurface);
-        auto* amount = plainLabel(formatMoney(currency, expense.amount), card);
-        styleLabel(amount, theme.text(AppTextStyle::titleMedium), theme.colors.error);
-        QStringList details{locale.toString(expense.expenseDate.date(), QStringLiteral("MMM d, yyyy"))};
-        if (expense.paymentMethod) details.append(localizedPaymentMethodName(texts, *expense.paymentMethod));
-        if (expense.note && !expense.note->isEmpty()) details.append(*expense.note);
-        auto* detail = plainLabel(details.join(QStringLiteral(" · ")), card);
-        styleLabel(detail, theme.text(AppTextStyle::bodySmall), theme.colors.onSurfaceVariant);
-        text->addWidget(category);
-        text->addWidget(amount);
-        text->addWidget(detail);
-        rowLayout->addLayout(text, 1);
-        auto* edit = new AppIconButton(AppIconKind::settings, card);
-        edit->setLabel(texts.edit());
-        connect(edit, &QAbstractButton::clicked, this, [this, expense] { openDialog(expense); });
-        rowLayout->addWidget(edit);
-        auto* remove = new AppIconButton(AppIconKind::deleteOutline, card);
-        remove->setObjectName(QStringLiteral("deleteExpense"));
-        remove->setLabel(texts.deleteAction());
-        remove->setColor([](const AppThemeData& t) { return t.colors.error; });
-        connect(remove, &QAbstractButton::clicked, this, [this, expense] { confirmDelete(expense); });
-        rowLayout->addWidget(remove);
-        m_list->addWidget(card);
-    }
+    const AppColorScheme& c = appTheme().colors;
+    auto* summary = new QFrame;
+    summary->setObjectName(QStringLiteral("expensesSummary"));
+    summary->setStyleSheet(
+        QStringLiteral("QFrame#expensesSummary { background: %1; border: 1px solid %2; "
+                       "border-radius: 16px; }")
+            .arg(cssColor(withOpacity(c.error, 0.06)), cssColor(withOpacity(c.error, 0.25))));
+    auto* row = new QHBoxLayout(summary);
+    row->setContentsMargins(AppSpacing::lg, AppSpacing::md, AppSpacing::lg, AppSpacing::md);
+    row->setSpacing(AppSpacing::md);
+    row->addWidget(
+        iconTile(AppIconKind::trendingDown, 44, [](const AppThemeData& t) { return t.colors.error; }));
+    auto* totals = new QVBoxLayout;
+    totals->setSpacing(2);
+    AppTextStyleSpec caption = appTheme().text(AppTextStyle::labelSmall);
+    caption.weight = 700;
+    QLabel* label = plainLabel(texts.totalExpenses());
+    styleLabel(label, caption, c.onSurfaceVariant);
+    QFont spaced = label->font();
+    spaced.setPointSizeF(std::max<qreal>(7.5, spaced.pointSizeF()));
+    spaced.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
+    label->setFont(spaced);
+    totals->addWidget(label);
+    QLabel* total = styledLabel(formatMoney(m_holder->currency, m_view.totalCents / 100.0),
+                                AppTextStyle::headlineSmall, c.error, 700);
+    total->setObjectName(QStringLiteral("expensesTotal"));
+    totals->addWidget(total);
+    row->addLayout(totals, 1);
+    QLabel* count =
+        styledLabel(texts.entriesCount(m_view.visible.size()), AppTextStyle::bodyMedium, c.onSurfaceVariant);
+    count->setObjectName(QStringLiteral("expensesCount"));
+    row->addWidget(count);
+    return summary;
 }
 
 void ExpensesListScreen::confirmDelete(const ExpenseEntity& expense) {
@@ -327,11 +557,26 @@ void ExpensesListScreen::openDialog(const std::optional<ExpenseEntity>& existing
     auto* dialog = new AppDialog(existing ? texts.editExpense() : texts.addExpense(), this);
     dialog->setObjectName(QStringLiteral("expenseDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Side by side once the body has room for two fields.
+    const int dialogWidth = std::min(760, window()->width() - 32);
+    const bool twoColumns = dialogWidth - 2 * AppSpacing::xxl >= 560;
+    dialog->setMinimumWidth(std::min(dialogWidth, twoColumns ? dialogWidth : 420));
     auto* content = new QWidget(dialog);
-    auto* form = new QVBoxLayout(content);
+    auto* form = new QGridLayout(content);
+    form->setContentsMargins(0, 0, 0, 0);
     form->setSpacing(14);
-    auto* category = new AppComboBox(content);
+    QLabel* subtitle = plainLabel(texts.trackRentUtilitiesAndOtherOutgoings(), content);
+    styleLabel(subtitle, appTheme().text(AppTextStyle::bodyMedium), appTheme().colors.onSurfaceVariant);
+    subtitle->setWordWrap(true);
+    auto framed = [content](QWidget* editor, const QString& label) {
+        auto* frame = new AppFieldFrame(editor, true, content);
+        frame->setFixedHeight(AppFieldFrame::kSingleLineHeight);
+        frame->setLabel(label);
+        return frame;
+    };
+    auto* category = new AppComboBox;
     category->setObjectName(QStringLiteral("expenseCategory"));
+    category->setBare(true);
     for (const QString& key : expenseCategoryKeys())
         category->addItem(localizedExpenseCategory(texts, key), key);
     category->setCurrentIndex(expenseCategoryKeys().indexOf(initial.category));
@@ -340,16 +585,25 @@ void ExpensesListScreen::openDialog(const std::optional<ExpenseEntity>& existing
     custom->setText(initial.customCategory);
     custom->setVisible(initial.category == kOtherExpenseCategory);
     connect(category, &QComboBox::currentIndexChanged, custom, [category, custom] {
-        custom->setVisible(category->currentData().toString() == kOtherExpenseCategory);
+        const bool other = category->currentData().toString() == kOtherExpenseCategory;
+        custom->setVisible(other);
+        if (other) custom->lineEdit()->setFocus(Qt::OtherFocusReason);
     });
     auto* amount = new AppTextField(texts.amountWithCurrency(m_holder->currency), content);
     amount->setObjectName(QStringLiteral("expenseAmount"));
     amount->setText(initial.amountText);
-    auto* date = new QDateEdit(initial.expenseDate.date(), content);
+    amount->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    auto* date = new QDateEdit(initial.expenseDate.date());
+    date->setObjectName(QStringLiteral("expenseDate"));
     date->setCalendarPopup(true);
+    date->setFrame(false);
+    date->setDisplayFormat(QStringLiteral("MMM d, yyyy"));
+    date->setLocale(QLocale(texts.localeName()));
     date->setMinimumDate(QDate(2020, 1, 1));
     date->setMaximumDate(m_scope.clock().now().date());
-    auto* method = new AppComboBox(content);
+    auto* method = new AppComboBox;
+    method->setObjectName(QStringLiteral("expensePaymentMethod"));
+    method->setBare(true);
     QStringList active;
     if (const auto* methods = m_holder->methods ? m_holder->methods.value().usableValue() : nullptr)
         for (const PaymentMethodEntity& m : *methods)
@@ -360,15 +614,25 @@ void ExpensesListScreen::openDialog(const std::optional<ExpenseEntity>& existing
         method->addItem(name, name);
     method->setCurrentIndex(initial.paymentMethod ? std::max(0, method->findData(*initial.paymentMethod))
                                                   : 0);
-    method->setVisible(!options.isEmpty());
     auto* note = new AppTextField(texts.noteOptional(), content);
+    note->setObjectName(QStringLiteral("expenseNote"));
     note->setText(initial.noteText);
-    form->addWidget(category);
-    form->addWidget(amount);
-    form->addWidget(custom);
-    form->addWidget(date);
-    form->addWidget(method);
-    form->addWidget(note);
+    AppFieldFrame* categoryFrame = framed(category, texts.supportFeedbackCategoryLabel());
+    AppFieldFrame* dateFrame = framed(date, texts.date());
+    AppFieldFrame* methodFrame = framed(method, texts.paymentMethodOptional());
+    methodFrame->setVisible(!options.isEmpty());
+    const int span = twoColumns ? 2 : 1;
+    int row = 0;
+    form->addWidget(subtitle, row++, 0, 1, span);
+    form->addWidget(categoryFrame, row, 0);
+    form->addWidget(amount, twoColumns ? row : row + 1, twoColumns ? 1 : 0);
+    row += twoColumns ? 1 : 2;
+    form->addWidget(custom, row++, 0, 1, span);
+    // Without a method to offer, the date takes the whole row.
+    form->addWidget(dateFrame, row, 0, 1, options.isEmpty() ? span : 1);
+    if (!options.isEmpty()) form->addWidget(methodFrame, twoColumns ? row : row + 1, twoColumns ? 1 : 0);
+    row += twoColumns || options.isEmpty() ? 1 : 2;
+    form->addWidget(note, row, 0, 1, span);
     dialog->setContent(content);
     dialog->addAction(texts.cancel(), AppButton::Variant::text, QDialog::Rejected);
     AppButton* save = dialog->addAction(existing ? texts.save() : texts.add(), AppButton::Variant::filled,
@@ -400,21 +664,30 @@ void ExpensesListScreen::openDialog(const std::optional<ExpenseEntity>& existing
 
 void ExpensesListScreen::retranslate() {
     const AppLocalizations texts = textsFor(this);
-    m_title->setText(texts.expenses2());
     m_add->setText(texts.addExpense());
-    m_totalLabel->setText(texts.totalExpenses());
     if (m_editor) m_editor->setTexts(texts);
     rebuild();
 }
 
 void ExpensesListScreen::restyle() {
     const AppThemeData& theme = appTheme();
-    styleLabel(m_title, theme.text(AppTextStyle::titleLarge), theme.colors.onSurface);
     styleLabel(m_notice, theme.text(AppTextStyle::bodyMedium), theme.colors.onSurfaceVariant);
-    styleLabel(m_totalLabel, theme.text(AppTextStyle::labelSmall), theme.colors.onSurfaceVariant);
-    styleLabel(m_total, theme.text(AppTextStyle::headlineSmall), theme.colors.error);
-    styleLabel(m_count, theme.text(AppTextStyle::bodyMedium), theme.colors.onSurfaceVariant);
-    rebuild();
+    m_add->setIcon(appIcon(AppIconKind::add, theme.filledButton.foreground));
+    if (isScreenReady()) rebuild();
+}
+
+void ExpensesListScreen::resizeEvent(QResizeEvent* event) {
+    AppScreen::resizeEvent(event);
+    if (isScreenReady() && m_body && layoutFor(width()) != m_layout) rebuild();
+    placeAddButton();
+}
+
+void ExpensesListScreen::placeAddButton() {
+    m_add->adjustSize();
+    const int margin = AppSpacing::xxl;
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    m_add->move(rtl ? margin : width() - m_add->width() - margin, height() - m_add->height() - margin);
+    m_add->raise();
 }
 
 } // namespace quorvane

@@ -8,14 +8,17 @@
 #include <functional>
 #include <memory>
 
+class QBoxLayout;
+class QGridLayout;
 class QLabel;
+class QScrollArea;
 class QVBoxLayout;
-class QHBoxLayout;
 
 namespace quorvane {
 
 class AppScope;
 class AppButton;
+class AppTitleBar;
 class ExpenseEditor;
 
 // The expenses of the business in use, filtered by period and category, with
@@ -23,6 +26,12 @@ class ExpenseEditor;
 class ExpensesListScreen : public AppScreen {
     Q_OBJECT
 public:
+    // Filters beside the list from this width, in a wider panel from kWidePanelWidth.
+    static constexpr int kWideWidth = 900;
+    static constexpr int kWidePanelWidth = 1200;
+    // The list area shows two columns of cards from this width.
+    static constexpr int kGridWidth = 820;
+
     ExpensesListScreen(AppScope& scope, std::function<void()> onBack, QWidget* parent = nullptr);
     ~ExpensesListScreen() override;
 
@@ -31,34 +40,51 @@ public:
     const ExpenseListView& view() const { return m_view; }
     // Opens the add or edit dialog; nothing for a member who may not manage expenses.
     void openDialog(const std::optional<ExpenseEntity>& existing);
+    // Reads the list again from the store.
+    void refresh();
+    // How the cards are laid: 0 while the list is not shown, else columns.
+    int cardColumns() const { return m_columns; }
+    bool isWide() const { return m_wide; }
 
 protected:
     void retranslate() override;
     void restyle() override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    struct Layout {
+        bool wide = false;
+        int panelWidth = 0;
+        int columns = 1;
+        bool operator==(const Layout&) const = default;
+    };
+    Layout layoutFor(int width) const;
     void bindBusiness();
     void rebuild();
-    void rebuildChips();
-    void rebuildList();
+    QWidget* buildFilterPanel(bool wide);
+    QWidget* buildSummary();
+    void addCards(int upTo);
     void confirmDelete(const ExpenseEntity& expense);
+    void placeAddButton();
 
     AppScope& m_scope;
+    std::function<void()> m_onBack;
     struct Holder;
     std::unique_ptr<Holder> m_holder;
     ExpenseEditor* m_editor = nullptr;
     ExpensePeriod m_period = ExpensePeriod::thirtyDays;
     std::optional<QString> m_category;
     ExpenseListView m_view;
-    QLabel* m_title = nullptr;
+    Layout m_layout;
+    bool m_wide = false;
+    int m_columns = 0;
+    AppTitleBar* m_bar = nullptr;
     QLabel* m_notice = nullptr;
+    QVBoxLayout* m_root = nullptr;
     QWidget* m_body = nullptr;
-    QHBoxLayout* m_periodChips = nullptr;
-    QHBoxLayout* m_categoryChips = nullptr;
-    QLabel* m_totalLabel = nullptr;
-    QLabel* m_total = nullptr;
-    QLabel* m_count = nullptr;
-    QVBoxLayout* m_list = nullptr;
+    QScrollArea* m_listScroll = nullptr;
+    QGridLayout* m_cards = nullptr;
+    int m_cardsShown = 0;
     AppButton* m_add = nullptr;
 };
 

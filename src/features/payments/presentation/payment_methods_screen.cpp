@@ -41,6 +41,8 @@ QLabel* plainLabel(const QString& text, AppTextStyle style, const QColor& color,
                    int weight = 0) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
+    // Inside a tile (a button) a label would take the button's text colour.
+    label->setForegroundRole(QPalette::WindowText);
     styleLabel(label, appTheme().text(style), color);
     if (weight) {
         QFont font = label->font();
