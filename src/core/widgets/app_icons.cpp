@@ -769,6 +769,20 @@ void paintAppIcon(QPainter& p, const QRectF& rect, AppIconKind kind, const QColo
     case AppIconKind::trendingDown:
         p.drawPolyline(QPolygonF({{3, 7}, {9, 13}, {13, 9}, {21, 17}}));
         p.drawPolyline(QPolygonF({{15, 17}, {21, 17}, {21, 11}}));
+    case AppIconKind::folder:
+        p.drawPolygon(QPolygonF({{3, 6}, {3, 19}, {21, 19}, {21, 8}, {11.5, 8}, {9.5, 5}, {3, 5}}));
+        break;
+    case AppIconKind::camera:
+        p.drawRoundedRect(QRectF(2.5, 7, 19, 13), 2, 2);
+        p.drawPolyline(QPolygonF({{8, 7}, {9.5, 4.5}, {14.5, 4.5}, {16, 7}}));
+        p.drawEllipse(QPointF(12, 13.5), 3.5, 3.5);
+        break;
+    case AppIconKind::lock:
+        p.drawRoundedRect(QRectF(5, 10.5, 14, 10), 2, 2);
+        p.drawArc(QRectF(8, 4, 8, 10), 0, 180 * 16);
+        p.drawLine(QPointF(8, 9), QPointF(8, 10.5));
+        p.drawLine(QPointF(16, 9), QPointF(16, 10.5));
+        dot({12, 15.5});
         break;
     }
     p.restore();

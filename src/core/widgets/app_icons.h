@@ -118,6 +118,10 @@ enum class AppIconKind {
     flashOn,      // a lightning bolt
     flashOff,     // the bolt struck through
     trendingDown, // a falling chart line
+    // Catalogue forms.
+    folder,
+    camera,
+    lock,
 };
 
 // Glyphs with a direction are mirrored for a right-to-left direction.

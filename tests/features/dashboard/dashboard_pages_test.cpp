@@ -1,6 +1,7 @@
 #include "features/dashboard/presentation/dashboard_pages.h"
 
 #include "features/business/presentation/add_business_screen.h"
+#include "features/categories/presentation/categories_list_screen.h"
 #include "features/inventory/presentation/stock_adjustment_history_screen.h"
 #include "features/inventory/presentation/stock_adjustment_screen.h"
 #include "features/products/presentation/products_list_screen.h"
@@ -59,12 +60,13 @@ TEST_F(DashboardPagesTest, ProductsOpensTheCatalogueAndItsBackClosesIt) {
     EXPECT_EQ(closes, 1);
 }
 
-TEST_F(DashboardPagesTest, CustomersPaymentMethodsAndStockOpenTheirPagesAndTheirBackClosesThem) {
+TEST_F(DashboardPagesTest, CategoriesCustomersPaymentMethodsAndStockOpenTheirPagesAndTheirBackClosesThem) {
     const struct {
         DashboardTarget target;
         const char* className;
         const char* back;
     } cases[] = {
+        {DashboardTarget::categories, "quorvane::CategoriesListScreen", "categoriesBack"},
         {DashboardTarget::customers, "quorvane::CustomersListScreen", "customersBack"},
         {DashboardTarget::paymentMethods, "quorvane::PaymentMethodsScreen", "paymentMethodsBack"},
         {DashboardTarget::stockAdjustment, "quorvane::StockAdjustmentScreen", "stockAdjustmentBack"},

@@ -3,6 +3,7 @@
 #include "features/app_settings/presentation/app_settings_screen.h"
 #include "features/app_settings/presentation/privacy_policy_screen.h"
 #include "features/business/presentation/add_business_screen.h"
+#include "features/categories/presentation/categories_list_screen.h"
 #include "features/customers/presentation/customers_list_screen.h"
 #include "features/expenses/presentation/expenses_list_screen.h"
 #include "features/inventory/presentation/product_stock_history_screen.h"
@@ -98,6 +99,8 @@ QWidget* dashboardPageFor(DashboardTarget target, const QString& title, AppScope
         return new PaymentMethodsScreen(scope, session, std::move(close));
     case DashboardTarget::staff:
         return new StaffManagementScreen(scope, session, std::move(close));
+    case DashboardTarget::categories:
+        return new CategoriesListScreen(scope, session, std::move(close));
     case DashboardTarget::products:
         return cataloguePage(scope, session, std::move(close));
     case DashboardTarget::stockAdjustment:
@@ -116,7 +119,6 @@ QWidget* dashboardPageFor(DashboardTarget target, const QString& title, AppScope
     case DashboardTarget::transactions:
     case DashboardTarget::taxServiceReport:
     case DashboardTarget::businessReports:
-    case DashboardTarget::categories:
     case DashboardTarget::restaurantTables:
     case DashboardTarget::businessSettings:
     case DashboardTarget::supportFeedback:
