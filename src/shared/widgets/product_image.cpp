@@ -6,6 +6,7 @@
 #include <QCache>
 #include <QDir>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QImageReader>
 #include <QMutex>
 #include <QPainter>
@@ -106,6 +107,20 @@ void setStoredImageLoader(StoredImageLoader loader) {
     loaderOverride() = std::move(loader);
 }
 
+namespace {
+// Calls done on the widget's thread once the picture is loaded, and never
+// after the widget is gone: a continuation whose context was deleted aborts.
+template <typename Done>
+void whenLoaded(QWidget* owner, const QFuture<LoadedStoredImage>& future, Done done) {
+    auto* watcher = new QFutureWatcher<LoadedStoredImage>(owner);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, owner, [watcher, done] {
+        watcher->deleteLater();
+        if (watcher->future().resultCount() > 0) done(watcher->result());
+    });
+    watcher->setFuture(future);
+}
+} // namespace
+
 ProductImagePreview::ProductImagePreview(const std::optional<QString>& storedPath, int height,
                                          QWidget* parent)
     : QWidget(parent)
@@ -129,7 +144,7 @@ ProductImagePreview::ProductImagePreview(const std::optional<QString>& storedPat
     connect(m_spin, &QVariantAnimation::valueChanged, this, [this] { update(); });
     m_spin->start();
     setState(State::resolving);
-    loadStoredImage(*normalized).then(this, [this](const LoadedStoredImage& loaded) {
+    whenLoaded(this, loadStoredImage(*normalized), [this](const LoadedStoredImage& loaded) {
         m_spin->stop();
         if (!usablePath(loaded.path)) return setState(State::empty);
         m_image = loaded.image;
@@ -185,7 +200,7 @@ ProductImageTile::ProductImageTile(const std::optional<QString>& storedPath, con
         return;
     }
     setState(State::resolving);
-    loadStoredImage(*normalized).then(this, [this](const LoadedStoredImage& loaded) {
+    whenLoaded(this, loadStoredImage(*normalized), [this](const LoadedStoredImage& loaded) {
         if (usablePath(loaded.path) && !loaded.image.isNull()) {
             m_image = loaded.image;
             setState(State::image);

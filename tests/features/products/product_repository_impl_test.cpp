@@ -3,7 +3,11 @@
 #include "core/database/daos/product_dao.h"
 #include "core/database/daos/stock_adjustment_dao.h"
 #include "core/database/database_errors.h"
+#include "core/utils/local_asset_paths.h"
+#include "support/scoped_data_dir.h"
+
 #include "features/catalogue_fixture.h"
+#include <QFile>
 
 using namespace quorvane;
 using namespace quorvane::test;
@@ -186,6 +190,41 @@ TEST_F(ProductRepositoryTest, AvailabilityWritesOnlyTheFlagSoAConcurrentStockCha
     const QString other = insertBusiness(QStringLiteral("Other"));
     EXPECT_THROW(repository().setAvailability(other, id, true, clock.now()).waitForFinished(), DataFailure);
     EXPECT_FALSE(productRow(id).isAvailable);
+}
+
+TEST_F(ProductRepositoryTest, AReplacedPictureIsDeletedOnceNoProductShowsIt) {
+    const ScopedDataDir isolated;
+    const QDir folder = LocalAssetPaths::ensureProductImagesDir();
+    for (const char* name : {"old.jpg", "shared.jpg", "new.jpg", "removed.jpg"}) {
+        QFile file(folder.absoluteFilePath(QString::fromUtf8(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("jpeg");
+    }
+    const auto withImage = [&](const char* name) {
+        ProductEntity product = sampleEntity();
+        product.image = QStringLiteral("product_images/%1").arg(QString::fromUtf8(name));
+        product.id = repository().create(product).result();
+        return product;
+    };
+    ProductEntity first = withImage("old.jpg");
+    ProductEntity second = withImage("shared.jpg");
+    withImage("shared.jpg");
+    ProductEntity fourth = withImage("removed.jpg");
+
+    first.image = QStringLiteral("product_images/new.jpg");
+    repository().update(first).waitForFinished();
+    EXPECT_FALSE(folder.exists(QStringLiteral("old.jpg")));
+    EXPECT_TRUE(folder.exists(QStringLiteral("new.jpg")));
+
+    // Still shown by the third product: kept.
+    second.image = QStringLiteral("product_images/new.jpg");
+    repository().update(second).waitForFinished();
+    EXPECT_TRUE(folder.exists(QStringLiteral("shared.jpg")));
+
+    // Removing a picture without a new one keeps its file.
+    fourth.image = std::nullopt;
+    repository().update(fourth).waitForFinished();
+    EXPECT_TRUE(folder.exists(QStringLiteral("removed.jpg")));
 }
 
 TEST_F(ProductRepositoryTest, LiveListFollowsStockAdjustmentsOfTheBusinessOnly) {

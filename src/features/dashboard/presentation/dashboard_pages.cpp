@@ -11,6 +11,7 @@
 #include "features/inventory/presentation/stock_adjustment_screen.h"
 #include "features/payments/presentation/payment_methods_screen.h"
 #include "features/printer_settings/presentation/printer_settings_screen.h"
+#include "features/products/presentation/product_form_screen.h"
 #include "features/products/presentation/products_list_screen.h"
 #include "features/sales/presentation/sales_list_screen.h"
 #include "features/shell/presentation/role_based_shell.h"
@@ -53,6 +54,13 @@ QWidget* cataloguePage(AppScope& scope, ShellSession& session, std::function<voi
     auto origin = std::make_shared<QPointer<QWidget>>();
     ProductsListScreen::Actions actions;
     actions.back = std::move(back);
+    actions.openProduct = [origin, &scope, &session](const QString& businessId,
+                                                     const std::optional<QString>& productId) {
+        pushOver(*origin, [&](std::function<void()> close) {
+            return new ProductFormScreen(scope, session, businessId, productId,
+                                         {std::move(close), {}, &pickProductImageFile});
+        });
+    };
     actions.openHistory = [origin, &scope, &session](const ProductEntity& product) {
         pushOver(*origin, [&](std::function<void()> close) {
             return new ProductStockHistoryScreen(scope, session, product, std::move(close));

@@ -4,7 +4,10 @@
 #include "core/database/daos/product_dao.h"
 #include "core/database/daos/stock_adjustment_dao.h"
 #include "core/database/database_errors.h"
+#include "core/utils/local_asset_paths.h"
 #include "features/products/data/product_mapper.h"
+
+#include <QFile>
 
 namespace quorvane {
 
@@ -35,10 +38,28 @@ ProductsCompanion insertFormOf(const ProductEntity& entity) {
 
 // Read and write in one job: a product of another business counts as gone
 // and is never moved over.
-void writeOwnProduct(const ProductDao* dao, SqlConnection& c, const ProductsCompanion& companion) {
+// Answers the picture the write replaced with another when no product
+// shows it any more.
+std::optional<QString> writeOwnProduct(const ProductDao* dao, SqlConnection& c,
+                                       const ProductsCompanion& companion) {
     const std::optional<Product> row = dao->getById(c, companion.id.value());
     if (!row || row->businessId != companion.businessId.value()) throw productGone();
     dao->updateProduct(c, companion);
+    if (!companion.image.present() || !companion.image.value() || !row->image ||
+        companion.image.value() == row->image)
+        return std::nullopt;
+    const auto users =
+        c.selectOne(QStringLiteral("SELECT COUNT(*) AS n FROM products WHERE image = ?"), {*row->image});
+    if (users && users->value(QStringLiteral("n")).toLongLong() > 0) return std::nullopt;
+    return row->image;
+}
+
+// Only files inside the image folders resolve, so a synced value never
+// reaches another file.
+void deleteStoredImage(const std::optional<QString>& stored) {
+    const std::optional<QString> path = LocalAssetPaths::normalizeStoredPath(stored);
+    if (!path || LocalAssetPaths::isSyncAssetMarker(*path)) return;
+    if (const auto file = LocalAssetPaths::resolveToAbsolutePathNow(*path)) QFile::remove(*file);
 }
 
 QList<ProductEntity> toEntities(const QList<Product>& rows) {
@@ -112,7 +133,8 @@ QFuture<void> ProductRepositoryImpl::update(const ProductEntity& entity) {
     companion.isService = entity.isService;
     companion.tracksStock = entity.tracksStock;
     const ProductDao* dao = &m_db.productDao();
-    return m_db.run([dao, companion](SqlConnection& c) { writeOwnProduct(dao, c, companion); });
+    return m_db.run(
+        [dao, companion](SqlConnection& c) { deleteStoredImage(writeOwnProduct(dao, c, companion)); });
 }
 
 QFuture<void> ProductRepositoryImpl::setAvailability(const QString& businessId, const QString& productId,

@@ -36,7 +36,8 @@ public:
                                                     const std::optional<QString>& userId) = 0;
     // Writes every field but the stock quantity, which only sales, orders,
     // refunds, adjustments and sync change. Fails with DataFailure "Product
-    // no longer exists" when the business has no product of that id.
+    // no longer exists" when the business has no product of that id. A
+    // picture replaced by another is deleted once no product shows it.
     virtual QFuture<void> update(const ProductEntity& entity) = 0;
     // Writes the available flag and the updated time only, so a stock or
     // price change committed since the caller's copy was read survives.

@@ -1,0 +1,288 @@
+#include "features/products/presentation/product_form_screen.h"
+
+#include "core/database/app_database.h"
+#include "core/utils/local_asset_paths.h"
+#include "core/widgets/app_combo_box.h"
+#include "core/widgets/app_snack_bar.h"
+#include "core/widgets/app_switch_row.h"
+#include "core/widgets/app_text_field.h"
+#include "features/products/presentation/product_form_controller.h"
+#include "features/sales/pos_fixture.h"
+#include "features/shell/presentation/shell_session.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageReader>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <qcoro/qcorotask.h>
+
+using namespace quorvane;
+using namespace quorvane::test;
+
+namespace {
+
+class StaffSession : public ShellSession {
+public:
+    std::optional<StaffEntity> currentStaff() const override { return staff; }
+    std::optional<QString> effectiveBusinessId() const override {
+        return staff ? std::optional(staff->businessId) : std::nullopt;
+    }
+    void signOut() override {}
+    std::optional<StaffEntity> staff;
+};
+
+class ProductFormTest : public PosTest {
+protected:
+    explicit ProductFormTest(AppConfig config = AppConfig::retail())
+        : PosTest(std::move(config)) {}
+
+    void SetUp() override {
+        PosTest::SetUp();
+        const QString adminId =
+            rows(QStringLiteral("SELECT id FROM staff_users WHERE business_id = ?"), {businessId})
+                .value(0)
+                .value(QStringLiteral("id"))
+                .toString();
+        session.staff = StaffEntity{adminId, businessId, QStringLiteral("Ada"), StaffRole::admin, true};
+    }
+
+    QList<SqlRow> rows(const QString& sql, const QVariantList& params = {}) {
+        return scope[databaseProvider].read()->customSelect(sql, params).result();
+    }
+
+    ProductFormScreen* open(const std::optional<QString>& productId = std::nullopt, int width = 1000) {
+        ProductFormScreen::Actions actions;
+        actions.close = [this] { ++closes; };
+        actions.scanBarcode = [this](QWidget*, std::function<void(const std::optional<QString>&)> done) {
+            done(scanned);
+        };
+        actions.pickImage = [this](QWidget*, ProductImageSource) { return picked; };
+        form = std::make_unique<ProductFormScreen>(scope, session, businessId, productId, actions);
+        form->resize(width, 800);
+        form->show();
+        EXPECT_TRUE(waitUntil([&] { return form->bodyName() != "loading"; }));
+        return form.get();
+    }
+    void type(const char* field, const QString& text) { form->field(field)->lineEdit()->setText(text); }
+    void save() {
+        form->save();
+        EXPECT_TRUE(waitUntil([&] { return !form->controller().isSaving(); }));
+    }
+    QList<ProductEntity> stored() {
+        return scope[productRepositoryProvider].read()->listByBusiness(businessId).result();
+    }
+
+    StaffSession session;
+    std::unique_ptr<ProductFormScreen> form;
+    int closes = 0;
+    std::optional<QString> scanned;
+    std::optional<QString> picked;
+};
+
+TEST_F(ProductFormTest, ANewProductWithOpeningStockIsStoredWithOneMovement) {
+    open();
+    EXPECT_TRUE(form->trackSwitch()->isChecked());
+    EXPECT_EQ(form->field("productStock")->text(), "0");
+    type("productName", QStringLiteral("  Flour "));
+    type("productPrice", QStringLiteral("12."));
+    type("productStock", QStringLiteral("12"));
+    type("productSku", QStringLiteral("   "));
+    save();
+    ASSERT_EQ(closes, 1);
+
+    const QList<SqlRow> products =
+        rows(QStringLiteral("SELECT id, name, price, cost_price, stock_qty, sku, description FROM products "
+                            "WHERE business_id = ?"),
+             {businessId});
+    ASSERT_EQ(products.size(), 1);
+    EXPECT_EQ(products[0].value("name").toString(), "Flour");
+    EXPECT_EQ(products[0].value("price").toLongLong(), 1200);
+    EXPECT_EQ(products[0].value("cost_price").toLongLong(), 0);
+    EXPECT_EQ(products[0].value("stock_qty").toLongLong(), 12);
+    EXPECT_TRUE(products[0].value("sku").isNull());
+    EXPECT_TRUE(products[0].value("description").isNull());
+    const QList<SqlRow> moves =
+        rows(QStringLiteral("SELECT quantity_delta, reason_code, note, user_id FROM stock_adjustments "
+                            "WHERE product_id = ?"),
+             {products[0].value("id")});
+    ASSERT_EQ(moves.size(), 1);
+    EXPECT_EQ(moves[0].value("quantity_delta").toLongLong(), 12);
+    EXPECT_EQ(moves[0].value("reason_code").toString(), "initial_stock");
+    EXPECT_EQ(moves[0].value("note").toString(), "Opening stock when product was created");
+    EXPECT_EQ(moves[0].value("user_id").toString(), session.staff->id);
+}
+
+TEST_F(ProductFormTest, FieldChecksStopTheSaveWithTheirMessages) {
+    open();
+    // What reaches the fields: digits and one point; digits only for stock.
+    QGuiApplication::clipboard()->setText(QStringLiteral("1,50"));
+    QTest::keySequence(form->field("productPrice")->lineEdit(), QKeySequence::Paste);
+    EXPECT_EQ(form->field("productPrice")->text(), "1");
+    QTest::keyClicks(form->field("productPrice")->lineEdit(), QStringLiteral("a-.5.2"));
+    EXPECT_EQ(form->field("productPrice")->text(), "1.52");
+    QTest::keyClicks(form->field("productStock")->lineEdit(), QStringLiteral("-4a"));
+    EXPECT_EQ(form->field("productStock")->text(), "04");
+
+    type("productPrice", QStringLiteral("."));
+    type("productStock", QStringLiteral("99999999999999999999"));
+    form->save();
+    EXPECT_EQ(form->field("productName")->errorText(), "Required");
+    EXPECT_EQ(form->field("productPrice")->errorText(), "Invalid");
+    EXPECT_EQ(form->field("productStock")->errorText(), "Whole number");
+    type("productPrice", QString());
+    form->save();
+    EXPECT_EQ(form->field("productPrice")->errorText(), "Required");
+    QTest::qWait(20);
+    EXPECT_TRUE(stored().isEmpty());
+    EXPECT_EQ(closes, 0);
+}
+
+TEST_F(ProductFormTest, AServiceIsSavedUntrackedWithoutAMovement) {
+    open();
+    type("productStock", QStringLiteral("7"));
+    form->serviceSwitch()->setChecked(true);
+    EXPECT_FALSE(form->trackSwitch()->isVisibleTo(form.get()));
+    EXPECT_FALSE(form->field("productStock")->isVisibleTo(form.get()));
+    form->serviceSwitch()->setChecked(false);
+    // Tracking stays off until switched on again.
+    EXPECT_TRUE(form->trackSwitch()->isVisibleTo(form.get()));
+    EXPECT_FALSE(form->trackSwitch()->isChecked());
+    form->serviceSwitch()->setChecked(true);
+    type("productName", QStringLiteral("Repair"));
+    type("productPrice", QStringLiteral("30"));
+    save();
+    ASSERT_EQ(closes, 1);
+    const ProductEntity product = stored().value(0);
+    EXPECT_TRUE(product.isService);
+    EXPECT_FALSE(product.tracksStock);
+    EXPECT_EQ(product.stockQty, 0);
+    EXPECT_TRUE(rows(QStringLiteral("SELECT id FROM stock_adjustments")).isEmpty());
+}
+
+TEST_F(ProductFormTest, APickedPhotoIsStoredAsASmallerJpegUnderTheImageFolder) {
+    QTemporaryDir dir;
+    picked = dir.filePath(QStringLiteral("photo.png"));
+    QImage photo(3000, 2000, QImage::Format_RGB32);
+    photo.fill(Qt::darkGreen);
+    ASSERT_TRUE(photo.save(*picked));
+    open();
+    QCoro::waitFor(form->pickImage(ProductImageSource::gallery));
+    ASSERT_TRUE(form->imagePath().has_value());
+    EXPECT_TRUE(form->imagePath()->startsWith("product_images/"));
+    EXPECT_TRUE(form->imagePath()->endsWith(".jpg"));
+    const QString first = LocalAssetPaths::supportRoot().absoluteFilePath(*form->imagePath());
+    QImageReader reader(first);
+    EXPECT_EQ(reader.format(), "jpeg");
+    EXPECT_EQ(reader.size(), QSize(1200, 800));
+
+    // A second pick replaces the first file, which nothing stored.
+    QCoro::waitFor(form->pickImage(ProductImageSource::gallery));
+    EXPECT_FALSE(QFile::exists(first));
+    type("productName", QStringLiteral("Plant"));
+    type("productPrice", QStringLiteral("4"));
+    save();
+    ASSERT_EQ(closes, 1);
+    EXPECT_EQ(stored().value(0).image, form->imagePath());
+    EXPECT_TRUE(QFile::exists(LocalAssetPaths::supportRoot().absoluteFilePath(*form->imagePath())));
+}
+
+TEST_F(ProductFormTest, AScanFillsTheBarcodeCappedAndAClosedScannerChangesNothing) {
+    open();
+    type("productBarcode", QStringLiteral("123"));
+    form->scanBarcode(); // closed without a code
+    EXPECT_EQ(form->field("productBarcode")->text(), "123");
+    scanned = QStringLiteral("4006381333931");
+    form->scanBarcode();
+    EXPECT_EQ(form->field("productBarcode")->text(), "4006381333931");
+    scanned = QString(400, u'9');
+    form->scanBarcode();
+    EXPECT_EQ(form->field("productBarcode")->text().size(), 256);
+}
+
+TEST_F(ProductFormTest, EditingKeepsTheStockAndDropsACategoryDeletedMeanwhile) {
+    const QString drinks = addCategory(QStringLiteral("Drinks"));
+    const QString id =
+        addProduct({.name = QStringLiteral("Tea"), .stock = 5, .categoryId = drinks, .price = 12.5});
+    open(id);
+    EXPECT_EQ(form->title(), "Edit product");
+    EXPECT_EQ(form->field("productPrice")->text(), "12.50");
+    EXPECT_EQ(form->field("productStock")->text(), "5");
+    EXPECT_FALSE(form->field("productStock")->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return form->categoryBox()->currentText() == "Drinks"; }));
+
+    // Stock moves and the category goes while the page is open.
+    scope[databaseProvider]
+        .read()
+        ->customStatement(QStringLiteral("UPDATE products SET stock_qty = 9"))
+        .waitForFinished();
+    scope[categoryRepositoryProvider].read()->remove(drinks).waitForFinished();
+    type("productPrice", QStringLiteral("12"));
+    save();
+    ASSERT_EQ(closes, 1);
+    const ProductEntity after = product(id);
+    EXPECT_EQ(after.price, 12.0);
+    EXPECT_EQ(after.stockQty, 9);
+    EXPECT_FALSE(after.categoryId.has_value());
+}
+
+TEST_F(ProductFormTest, SavesThatCannotGoThroughSayWhyAndStayOpen) {
+    const QString id = addProduct({.name = QStringLiteral("Tea"), .price = 12});
+    open(id);
+    EXPECT_EQ(form->field("productPrice")->text(), "12");
+
+    // A cashier cannot change prices, whatever led them here.
+    session.staff->role = StaffRole::cashier;
+    type("productPrice", QStringLiteral("1"));
+    save();
+    ASSERT_NE(AppSnackBar::current(), nullptr);
+    EXPECT_EQ(AppSnackBar::current()->message(),
+              "Save failed: You do not have permission to change products.");
+    EXPECT_EQ(product(id).price, 12.0);
+
+    session.staff->role = StaffRole::manager;
+    scope[databaseProvider].read()->customStatement(QStringLiteral("DELETE FROM products")).waitForFinished();
+    save();
+    EXPECT_EQ(closes, 0);
+    ASSERT_NE(AppSnackBar::current(), nullptr);
+    EXPECT_EQ(AppSnackBar::current()->message(), "Save failed: Product no longer exists");
+    EXPECT_EQ(form->field("productPrice")->text(), "1");
+}
+
+TEST_F(ProductFormTest, AMissingProductShowsItsPage) {
+    open(QStringLiteral("no-such-product"));
+    EXPECT_EQ(form->bodyName(), "notFound");
+    EXPECT_EQ(form->title(), "Product");
+}
+
+TEST_F(ProductFormTest, TheFormTakesTwoColumnsFrom720Pixels) {
+    open(std::nullopt, 720);
+    EXPECT_TRUE(form->isWideLayout());
+    form->resize(719, 800);
+    EXPECT_FALSE(form->isWideLayout());
+}
+
+class RestaurantProductFormTest : public ProductFormTest {
+protected:
+    RestaurantProductFormTest()
+        : ProductFormTest(AppConfig::restaurant()) {}
+};
+
+TEST_F(RestaurantProductFormTest, ItemsStartUntrackedWithoutAServiceSwitch) {
+    const QString id = addProduct({.name = QStringLiteral("Soup"), .tracksStock = false, .isService = true});
+    open();
+    EXPECT_EQ(form->title(), "Add menu item");
+    EXPECT_FALSE(form->trackSwitch()->isChecked());
+    EXPECT_FALSE(form->serviceSwitch()->isVisibleTo(form.get()));
+    form.reset();
+
+    open(id);
+    save();
+    ASSERT_EQ(closes, 1);
+    EXPECT_FALSE(product(id).isService);
+}
+
+} // namespace
