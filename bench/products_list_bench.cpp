@@ -1,0 +1,190 @@
+// The catalogue page over 50,000 products: one keystroke narrows the list and
+// the grid paints what is in view; the first display sorts the catalogue,
+// prepares its search texts and lays the grid out. Each against the raw work
+// answering the same question in the same program.
+#include "features/products/presentation/products_grid.h"
+#include "features/products/presentation/products_list_model.h"
+
+#include <QApplication>
+#include <QPixmap>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+
+using namespace quorvane;
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr int kProducts = 50'000;
+constexpr int kCategories = 20;
+
+double secondsSince(SteadyClock::time_point start) {
+    return std::chrono::duration<double>(SteadyClock::now() - start).count();
+}
+
+QList<ProductEntity> catalogue() {
+    static const QStringList words{"coffee", "tea",    "cake",   "bread", "juice", "water", "soap",
+                                   "rice",   "noodle", "cheese", "milk",  "apple", "salt",  "sugar"};
+    QList<ProductEntity> products;
+    products.reserve(kProducts);
+    for (int i = 0; i < kProducts; ++i) {
+        ProductEntity p;
+        p.id = QStringLiteral("product-%1").arg(i);
+        p.businessId = QStringLiteral("shop");
+        // Mixed case, so the sort by character codes has work to do.
+        p.name = QStringLiteral("%1 %2 %3")
+                     .arg(i % 2 ? words[i % words.size()] : words[i % words.size()].toUpper(),
+                          words[(i / 7) % words.size()])
+                     .arg(kProducts - i);
+        p.sku = QStringLiteral("SKU-%1").arg(i);
+        p.barcode = QStringLiteral("4%1").arg(i, 12, 10, QLatin1Char('0'));
+        if (i % 3 == 0)
+            p.description = QStringLiteral("Fresh %1 from the market").arg(words[(i / 3) % words.size()]);
+        p.categoryId = QStringLiteral("category-%1").arg(i % kCategories);
+        p.price = 0.5 + i % 100;
+        p.stockQty = i % 50;
+        p.isAvailable = i % 97 != 0;
+        products << p;
+    }
+    return products;
+}
+
+QList<CategoryEntity> categories() {
+    QList<CategoryEntity> list;
+    for (int i = 0; i < kCategories; ++i) {
+        CategoryEntity category;
+        category.id = QStringLiteral("category-%1").arg(i);
+        category.name = QStringLiteral("Category %1").arg(i);
+        list << category;
+    }
+    return list;
+}
+
+// The page's parts without the window around them.
+struct CataloguePage {
+    CataloguePage() {
+        grid.setModel(&items);
+        grid.resize(1280, 700);
+        items.setInFlight([](const QString&) { return false; });
+    }
+
+    // What the page does when the lists arrive: index, reset, paint.
+    void display(QList<ProductEntity> products, QList<CategoryEntity> categoryList) {
+        list.setCatalogue(std::move(products), std::move(categoryList));
+        items.setSource(&list, {QStringLiteral("USD"), false});
+        grid.viewport()->render(&frame);
+    }
+
+    void keystroke(const QString& text) {
+        list.setSearchText(text);
+        items.setSource(&list, {QStringLiteral("USD"), false});
+        grid.viewport()->render(&frame);
+    }
+
+    ProductsListModel list;
+    ProductsListItemModel items;
+    ProductsGridView grid;
+    QPixmap frame{1280, 700};
+};
+
+// The least work for a keystroke: each product's lowered texts tested for the query.
+struct RawFilter {
+    explicit RawFilter(const QList<ProductEntity>& products) {
+        for (const ProductEntity& p : products)
+            texts << (p.name + u'\x1f' + p.description.value_or(QString()) + u'\x1f' +
+                      p.sku.value_or(QString()) + u'\x1f' + p.barcode.value_or(QString()))
+                         .toLower();
+    }
+    qsizetype run(const QString& typed) const {
+        const QString query = typed.trimmed().toLower();
+        QList<qsizetype> shown;
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            if (query.isEmpty() || texts[i].contains(query)) shown << i;
+        }
+        return shown.size();
+    }
+    QStringList texts;
+};
+
+// The least work for a first display: the list sorted by name and its
+// search texts lowered.
+qsizetype rawFirstDisplay(QList<ProductEntity> products) {
+    std::stable_sort(products.begin(), products.end(),
+                     [](const ProductEntity& a, const ProductEntity& b) { return a.name < b.name; });
+    return RawFilter(products).texts.size();
+}
+
+const QStringList kTyping{"c", "co", "cof",     "coff",  "coffee", "coffee ",    "coffee t",
+                          "",  "s",  "sk",      "sku-4", "sku-49", "sku-4999",   "",
+                          "4", "40", "4000000", "zzz",   "categ",  "category 1", ""};
+
+void reportPair(benchmark::State& state, double app, double raw) {
+    const double n = double(state.iterations());
+    state.counters["raw_ms"] = raw / n * 1000.0;
+    state.counters["app_ms"] = app / n * 1000.0;
+    state.counters["x_raw"] = raw > 0 ? app / raw : 0;
+}
+
+void BM_ProductsListKeystroke(benchmark::State& state) {
+    static const QList<ProductEntity> products = catalogue();
+    static CataloguePage page;
+    static RawFilter raw(products);
+    static const bool shown = (page.display(products, categories()), true);
+    benchmark::DoNotOptimize(shown);
+    double appTotal = 0;
+    double rawTotal = 0;
+    int i = 0;
+    for (auto _ : state) {
+        const QString& text = kTyping.at(i++ % kTyping.size());
+        auto start = SteadyClock::now();
+        page.keystroke(text);
+        const double app = secondsSince(start);
+        start = SteadyClock::now();
+        benchmark::DoNotOptimize(raw.run(text));
+        const double rawSeconds = secondsSince(start);
+        appTotal += app;
+        rawTotal += rawSeconds;
+        state.SetIterationTime(app);
+    }
+    reportPair(state, appTotal, rawTotal);
+    state.SetLabel("50,000 products, frame budget 16 ms");
+}
+BENCHMARK(BM_ProductsListKeystroke)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+
+void BM_ProductsListFirstDisplay(benchmark::State& state) {
+    static const QList<ProductEntity> products = catalogue();
+    static const QList<CategoryEntity> categoryList = categories();
+    double appTotal = 0;
+    double rawTotal = 0;
+    for (auto _ : state) {
+        CataloguePage page;
+        auto start = SteadyClock::now();
+        page.display(products, categoryList);
+        const double app = secondsSince(start);
+        start = SteadyClock::now();
+        benchmark::DoNotOptimize(rawFirstDisplay(products));
+        const double rawSeconds = secondsSince(start);
+        appTotal += app;
+        rawTotal += rawSeconds;
+        state.SetIterationTime(app);
+    }
+    reportPair(state, appTotal, rawTotal);
+    state.SetLabel("50,000 products, budget 100 ms");
+}
+BENCHMARK(BM_ProductsListFirstDisplay)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
