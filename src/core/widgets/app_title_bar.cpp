@@ -5,13 +5,15 @@
 #include "l10n/widget_texts.h"
 
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 
 namespace quorvane {
 
 AppTitleBar::AppTitleBar(const QString& objectPrefix, Back back, QWidget* parent)
     : AppScreenHooks<QWidget>(parent)
     , m_row(new QHBoxLayout(this))
-    , m_title(new QLabel(this)) {
+    , m_title(new QLabel(this))
+    , m_subtitle(new QLabel(this)) {
     setObjectName(objectPrefix + QStringLiteral("TitleBar"));
     setFixedHeight(kHeight);
     m_row->setContentsMargins(AppSpacing::sm, 0, AppSpacing::sm, 0);
@@ -26,12 +28,36 @@ AppTitleBar::AppTitleBar(const QString& objectPrefix, Back back, QWidget* parent
     }
     m_title->setObjectName(objectPrefix + QStringLiteral("Title"));
     m_title->setTextFormat(Qt::PlainText);
-    m_row->addWidget(m_title, 1);
+    m_subtitle->setObjectName(objectPrefix + QStringLiteral("Subtitle"));
+    m_subtitle->setTextFormat(Qt::PlainText);
+    m_subtitle->hide();
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(0);
+    titles->addStretch(1);
+    titles->addWidget(m_title);
+    titles->addWidget(m_subtitle);
+    titles->addStretch(1);
+    m_row->addLayout(titles, 1);
     screenReady();
 }
 
 void AppTitleBar::setTitle(const QString& title) {
     m_title->setText(title);
+}
+
+void AppTitleBar::setSubtitle(const QString& subtitle) {
+    m_subtitle->setText(subtitle);
+    m_subtitle->setVisible(!subtitle.isEmpty());
+}
+
+void AppTitleBar::setLeading(QWidget* leading) {
+    if (leading == m_leading) return;
+    delete m_leading;
+    m_leading = leading;
+    if (!leading) return;
+    leading->setParent(this);
+    // After the back arrow (or the spacing that stands for it), before the titles.
+    m_row->insertWidget(1, leading);
 }
 
 void AppTitleBar::addAction(QWidget* action) {
@@ -46,9 +72,12 @@ void AppTitleBar::retranslate() {
 void AppTitleBar::restyle() {
     const AppThemeData& theme = appTheme();
     styleLabel(m_title, theme.text(AppTextStyle::titleLarge), theme.colors.onSurface);
+    styleLabel(m_subtitle, theme.text(AppTextStyle::bodySmall), theme.colors.onSurfaceVariant);
     // A Latin title ("POS") would otherwise start at the left of a right-to-left page.
-    m_title->setAlignment((layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) |
-                          Qt::AlignAbsolute | Qt::AlignVCenter);
+    const Qt::Alignment start =
+        (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;
+    m_title->setAlignment(start | Qt::AlignVCenter);
+    m_subtitle->setAlignment(start | Qt::AlignVCenter);
 }
 
 } // namespace quorvane

@@ -23,6 +23,11 @@ public:
     AppTitleBar(const QString& objectPrefix, Back back, QWidget* parent = nullptr);
 
     void setTitle(const QString& title);
+    // A second line under the title; hidden while empty.
+    void setSubtitle(const QString& subtitle);
+    QLabel* subtitleLabel() const { return m_subtitle; }
+    // A badge or icon before the title (nullptr removes it).
+    void setLeading(QWidget* leading);
     QString title() const { return m_title->text(); }
     QLabel* titleLabel() const { return m_title; }
     AppIconButton* backButton() const { return m_back; }
@@ -40,6 +45,8 @@ private:
     QHBoxLayout* m_row;
     AppIconButton* m_back = nullptr;
     QLabel* m_title;
+    QLabel* m_subtitle;
+    QWidget* m_leading = nullptr;
 };
 
 } // namespace quorvane

@@ -60,7 +60,7 @@ TEST_F(DashboardPagesTest, ProductsOpensTheCatalogueAndItsBackClosesIt) {
     EXPECT_EQ(closes, 1);
 }
 
-TEST_F(DashboardPagesTest, CategoriesCustomersPaymentMethodsAndStockOpenTheirPagesAndTheirBackClosesThem) {
+TEST_F(DashboardPagesTest, ListsReportsAndStockPagesOpenFromTheirTilesAndTheirBackClosesThem) {
     const struct {
         DashboardTarget target;
         const char* className;
@@ -71,6 +71,8 @@ TEST_F(DashboardPagesTest, CategoriesCustomersPaymentMethodsAndStockOpenTheirPag
         {DashboardTarget::paymentMethods, "quorvane::PaymentMethodsScreen", "paymentMethodsBack"},
         {DashboardTarget::stockAdjustment, "quorvane::StockAdjustmentScreen", "stockAdjustmentBack"},
         {DashboardTarget::stockHistory, "quorvane::StockAdjustmentHistoryScreen", "stockHistoryBack"},
+        {DashboardTarget::transactions, "quorvane::TransactionsListScreen", "transactionsBack"},
+        {DashboardTarget::taxServiceReport, "quorvane::TaxServiceReportScreen", "taxServiceBack"},
     };
     for (const auto& c : cases) {
         const auto page = pageFor(c.target, QStringLiteral("Title"));

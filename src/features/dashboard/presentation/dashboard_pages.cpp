@@ -14,6 +14,8 @@
 #include "features/products/presentation/product_form_screen.h"
 #include "features/products/presentation/products_list_screen.h"
 #include "features/sales/presentation/sales_list_screen.h"
+#include "features/sales/reports/tax_service_report_screen.h"
+#include "features/sales/reports/transactions_list_screen.h"
 #include "features/shell/presentation/role_based_shell.h"
 #include "features/shell/presentation/shell_placeholder_screen.h"
 #include "features/staff/presentation/staff_management_screen.h"
@@ -124,8 +126,13 @@ QWidget* dashboardPageFor(DashboardTarget target, const QString& title, AppScope
         if (target == DashboardTarget::outstandingSales) status = QStringLiteral("outstanding");
         return new SalesListScreen(scope, session, status, std::move(actions));
     }
-    case DashboardTarget::transactions:
+    case DashboardTarget::transactions: {
+        TransactionsListScreen::Actions actions;
+        actions.back = close;
+        return new TransactionsListScreen(scope, session, std::move(actions));
+    }
     case DashboardTarget::taxServiceReport:
+        return new TaxServiceReportScreen(scope, session, std::move(close));
     case DashboardTarget::businessReports:
     case DashboardTarget::restaurantTables:
     case DashboardTarget::businessSettings:

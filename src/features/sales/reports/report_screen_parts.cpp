@@ -1,0 +1,348 @@
+#include "features/sales/reports/report_screen_parts.h"
+
+#include "core/utils/layout_helpers.h"
+#include "core/widgets/app_error_panel.h"
+#include "core/widgets/widget_style.h"
+#include "l10n/widget_texts.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace quorvane {
+
+namespace {
+
+// Cards made at a time; a long list grows as it is scrolled.
+constexpr int kCardsPerPage = 80;
+// Height of a card in the two-column grid at the normal text size.
+constexpr int kGridRowHeight = 118;
+
+void clearLayout(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+}
+
+} // namespace
+
+QLabel* reportPlainLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+ReportExportMenuButton::ReportExportMenuButton(QWidget* parent)
+    : AppIconButton(AppIconKind::share, parent) {
+    setObjectName(QStringLiteral("reportExportMenu"));
+    setLabel(textsFor(this).exportAction());
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        QMenu* menu = buildMenu();
+        menu->popup(mapToGlobal(QPoint(0, height())));
+    });
+}
+
+QMenu* ReportExportMenuButton::buildMenu() {
+    if (m_menu) m_menu->deleteLater();
+    const AppLocalizations texts = textsFor(this);
+    m_menu = new QMenu(this);
+    m_menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* pdf =
+        m_menu->addAction(appIcon(AppIconKind::receiptLong, appTheme().colors.onSurface), texts.exportPdf());
+    pdf->setObjectName(QStringLiteral("reportExportPdf"));
+    connect(pdf, &QAction::triggered, this, [this] { emit exportChosen(ExportFormat::pdf); });
+    QAction* csv =
+        m_menu->addAction(appIcon(AppIconKind::table, appTheme().colors.onSurface), texts.exportCsv());
+    csv->setObjectName(QStringLiteral("reportExportCsv"));
+    connect(csv, &QAction::triggered, this, [this] { emit exportChosen(ExportFormat::csv); });
+    return m_menu;
+}
+
+void ReportExportMenuButton::changeEvent(QEvent* event) {
+    AppIconButton::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
+        setLabel(textsFor(this).exportAction());
+}
+
+ReportStripeCard::ReportStripeCard(QColor accent, QColor background, QWidget* parent)
+    : QWidget(parent)
+    , m_accent(accent)
+    , m_background(background) {}
+
+void ReportStripeCard::setTapAction(std::function<void()> tap) {
+    m_tap = std::move(tap);
+    setCursor(m_tap ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setFocusPolicy(m_tap ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+void ReportStripeCard::paintEvent(QPaintEvent*) {
+    const AppThemeData& theme = appTheme();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setPen(QPen(hasFocus() ? theme.colors.primary : theme.colors.outlineVariant, hasFocus() ? 2 : 1));
+    p.setBrush(m_background);
+    p.drawRoundedRect(box, 14, 14);
+    QPainterPath clip;
+    clip.addRoundedRect(box, 14, 14);
+    p.setClipPath(clip);
+    p.setPen(Qt::NoPen);
+    p.setBrush(m_accent);
+    const qreal x = layoutDirection() == Qt::RightToLeft ? box.right() - 5 : box.left();
+    p.drawRect(QRectF(x, box.top(), 5, box.height()));
+}
+
+void ReportStripeCard::mouseReleaseEvent(QMouseEvent* event) {
+    if (m_tap && rect().contains(event->position().toPoint())) m_tap();
+}
+
+void ReportStripeCard::keyPressEvent(QKeyEvent* event) {
+    if (m_tap &&
+        (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
+        m_tap();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+QWidget* reportTag(AppIconKind icon, const QString& text, QWidget* parent) {
+    const AppThemeData& theme = appTheme();
+    auto* box = new QFrame(parent);
+    box->setObjectName(QStringLiteral("reportTag"));
+    box->setStyleSheet(
+        QStringLiteral("#reportTag { background: %1; border: 1px solid %2; border-radius: 7px; }")
+            .arg(theme.colors.surface.name(QColor::HexArgb),
+                 withOpacity(theme.colors.outline, 0.3).name(QColor::HexArgb)));
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(6, 2, 8, 2);
+    row->setSpacing(4);
+    row->addWidget(new AppIconView(
+        icon, 12, [](const AppThemeData& t) { return t.colors.onSurfaceVariant; }, box));
+    QLabel* label = reportPlainLabel(text, box);
+    styleLabel(label, theme.text(AppTextStyle::labelSmall), theme.colors.onSurfaceVariant);
+    row->addWidget(label);
+    return box;
+}
+
+ReportScaffold::ReportScaffold(const QString& objectPrefix, QWidget* filterPanel, QWidget* parent)
+    : QWidget(parent)
+    , m_filterPanel(filterPanel) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_stack = new QStackedWidget(this);
+    outer->addWidget(m_stack);
+    const AppThemeData& theme = appTheme();
+
+    m_noBusiness = new QWidget(m_stack);
+    m_noBusiness->setObjectName(objectPrefix + QStringLiteral("NoBusiness"));
+    {
+        auto* box = new QVBoxLayout(m_noBusiness);
+        box->addStretch(1);
+        m_noBusinessIcon = new AppIconView(
+            AppIconKind::storefront, 48, [](const AppThemeData& t) { return t.colors.onSurfaceVariant; },
+            m_noBusiness);
+        m_noBusinessIcon->setFixedSize(48, 48);
+        box->addWidget(m_noBusinessIcon, 0, Qt::AlignHCenter);
+        m_noBusinessTitle = reportPlainLabel({}, m_noBusiness);
+        m_noBusinessText = reportPlainLabel({}, m_noBusiness);
+        for (QLabel* label : {m_noBusinessTitle, m_noBusinessText}) {
+            label->setAlignment(Qt::AlignCenter);
+            label->setWordWrap(true);
+            box->addWidget(label);
+        }
+        styleLabel(m_noBusinessTitle, theme.text(AppTextStyle::titleMedium), theme.colors.onSurface);
+        styleLabel(m_noBusinessText, theme.text(AppTextStyle::bodyMedium), theme.colors.onSurfaceVariant);
+        box->addStretch(1);
+    }
+    m_stack->addWidget(m_noBusiness);
+
+    m_loading = new QWidget(m_stack);
+    {
+        auto* box = new QVBoxLayout(m_loading);
+        auto* busy = new QProgressBar(m_loading);
+        busy->setObjectName(objectPrefix + QStringLiteral("Loading"));
+        busy->setRange(0, 0);
+        busy->setTextVisible(false);
+        busy->setFixedWidth(160);
+        box->addStretch(1);
+        box->addWidget(busy, 0, Qt::AlignCenter);
+        box->addStretch(1);
+    }
+    m_stack->addWidget(m_loading);
+
+    m_errorPage = new QWidget(m_stack);
+    new QVBoxLayout(m_errorPage);
+    m_stack->addWidget(m_errorPage);
+
+    m_content = new QWidget(m_stack);
+    auto* row = new QHBoxLayout(m_content);
+    row->setSpacing(16);
+    m_side = new QScrollArea(m_content);
+    m_side->setWidgetResizable(true);
+    m_side->setFrameShape(QFrame::NoFrame);
+    // The pane has a fixed width; its content wraps instead of scrolling sideways.
+    m_side->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_side->hide();
+    row->addWidget(m_side);
+    m_main = new QScrollArea(m_content);
+    m_main->setObjectName(objectPrefix + QStringLiteral("Scroll"));
+    m_main->setWidgetResizable(true);
+    m_main->setFrameShape(QFrame::NoFrame);
+    auto* main = new QWidget(m_main);
+    main->setMaximumWidth(1440);
+    m_mainColumn = new QVBoxLayout(main);
+    m_mainColumn->setContentsMargins(0, 0, 0, 8);
+    m_mainColumn->setSpacing(12);
+    m_totalsHolder = new QWidget(main);
+    new QVBoxLayout(m_totalsHolder);
+    m_totalsHolder->layout()->setContentsMargins(0, 0, 0, 0);
+    m_resultsHolder = new QWidget(main);
+    m_resultsHolder->setObjectName(objectPrefix + QStringLiteral("Results"));
+    m_grid = new QGridLayout(m_resultsHolder);
+    m_grid->setContentsMargins(0, 0, 0, 0);
+    m_mainColumn->addWidget(m_totalsHolder);
+    m_mainColumn->addWidget(m_resultsHolder);
+    m_mainColumn->addStretch(1);
+    m_main->setWidget(main);
+    row->addWidget(m_main, 1);
+    connect(m_main->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (value + 300 >= m_main->verticalScrollBar()->maximum() && m_shown < m_count)
+            addCards(m_shown + kCardsPerPage);
+    });
+    m_stack->addWidget(m_content);
+    applyWidth();
+}
+
+ReportScaffold::~ReportScaffold() {
+    // The filter panel is moved between the two scroll areas; it goes with us.
+    if (m_filterPanel && !m_filterPanel->parent()) delete m_filterPanel;
+}
+
+void ReportScaffold::showNoBusiness(AppIconKind icon, const QString& title, const QString& text) {
+    m_noBusinessIcon->setKind(icon);
+    m_noBusinessTitle->setText(title);
+    m_noBusinessText->setText(text);
+    m_stack->setCurrentWidget(m_noBusiness);
+}
+
+void ReportScaffold::showLoading() {
+    m_stack->setCurrentWidget(m_loading);
+}
+
+void ReportScaffold::showError(const QString& message, std::function<void()> retry) {
+    clearLayout(m_errorPage->layout());
+    m_errorPage->layout()->addWidget(new AppErrorPanel(message, std::move(retry), m_errorPage));
+    m_stack->setCurrentWidget(m_errorPage);
+}
+
+void ReportScaffold::showContent() {
+    m_stack->setCurrentWidget(m_content);
+}
+
+QString ReportScaffold::bodyName() const {
+    QWidget* current = m_stack->currentWidget();
+    if (current == m_noBusiness) return QStringLiteral("noBusiness");
+    if (current == m_loading) return QStringLiteral("loading");
+    if (current == m_errorPage) return QStringLiteral("error");
+    return QStringLiteral("content");
+}
+
+void ReportScaffold::setTotals(QWidget* totals) {
+    clearLayout(m_totalsHolder->layout());
+    m_totalsHolder->setVisible(totals != nullptr);
+    if (totals) m_totalsHolder->layout()->addWidget(totals);
+}
+
+void ReportScaffold::setResults(int count, std::function<QWidget*(int, QWidget*)> make, QWidget* empty) {
+    clearLayout(m_grid);
+    m_cards.clear();
+    m_empty = nullptr;
+    m_make = std::move(make);
+    m_count = count;
+    m_shown = 0;
+    if (count == 0) {
+        m_empty = empty;
+        if (empty) m_grid->addWidget(empty, 0, 0, 1, 2);
+        return;
+    }
+    delete empty;
+    addCards(kCardsPerPage);
+}
+
+void ReportScaffold::addCards(int upTo) {
+    const int target = std::min(upTo, m_count);
+    for (int i = m_shown; i < target; ++i)
+        m_cards << m_make(i, m_resultsHolder);
+    m_shown = target;
+    relayoutCards();
+}
+
+void ReportScaffold::relayoutCards() {
+    if (m_cards.isEmpty()) return;
+    for (QWidget* card : m_cards)
+        m_grid->removeWidget(card);
+    const int columns = m_twoColumns ? 2 : 1;
+    m_grid->setHorizontalSpacing(12);
+    m_grid->setVerticalSpacing(m_twoColumns ? 12 : 10);
+    for (int i = 0; i < m_cards.size(); ++i) {
+        QWidget* card = m_cards[i];
+        if (m_twoColumns)
+            card->setFixedHeight(kGridRowHeight);
+        else
+            card->setMinimumHeight(0), card->setMaximumHeight(QWIDGETSIZE_MAX);
+        m_grid->addWidget(card, i / columns, i % columns);
+    }
+    m_grid->setColumnStretch(0, 1);
+    m_grid->setColumnStretch(1, m_twoColumns ? 1 : 0);
+}
+
+void ReportScaffold::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    applyWidth();
+}
+
+void ReportScaffold::applyWidth() {
+    const int w = window() ? window()->width() : width();
+    const bool wide = w >= 900;
+    if (wide != m_wide || !m_placed) {
+        m_placed = true;
+        m_wide = wide;
+        if (m_side->widget() == m_filterPanel) m_side->takeWidget();
+        m_mainColumn->removeWidget(m_filterPanel);
+        if (wide) {
+            m_side->setWidget(m_filterPanel);
+            m_side->show();
+        } else {
+            m_filterPanel->setParent(m_main->widget());
+            m_mainColumn->insertWidget(0, m_filterPanel);
+            m_filterPanel->show();
+            m_side->hide();
+        }
+    }
+    if (wide) m_side->setFixedWidth(w >= 1200 ? 360 : 320);
+    const QMargins padding = screenPadding(this);
+    m_content->layout()->setContentsMargins(padding.left(), padding.top(), padding.right(), 0);
+    const int resultsWidth = wide ? width() - padding.left() - padding.right() - m_side->width() - 16
+                                  : width() - padding.left() - padding.right();
+    const bool two = resultsWidth >= 820;
+    if (two != m_twoColumns) {
+        m_twoColumns = two;
+        relayoutCards();
+    }
+}
+
+} // namespace quorvane

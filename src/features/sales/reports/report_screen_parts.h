@@ -1,0 +1,126 @@
+#pragma once
+
+#include "core/widgets/app_icon_button.h"
+#include "features/sales/reports/report_export.h"
+
+#include <QColor>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QWidget>
+
+#include <functional>
+
+class QGridLayout;
+class QLabel;
+class QMenu;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace quorvane {
+
+// Texts that come from users or the database (sale numbers, method names):
+// never read as markup.
+QLabel* reportPlainLabel(const QString& text, QWidget* parent);
+
+// The share button of a report's title bar: "Export PDF" and "Download
+// spreadsheet". Disabled while the list cannot be exported.
+class ReportExportMenuButton : public AppIconButton {
+    Q_OBJECT
+public:
+    explicit ReportExportMenuButton(QWidget* parent = nullptr);
+    // The menu as it opens; entries "reportExportPdf", "reportExportCsv".
+    QMenu* buildMenu();
+    QMenu* openMenu() const { return m_menu; }
+
+signals:
+    void exportChosen(ExportFormat format);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    QPointer<QMenu> m_menu;
+};
+
+// A rounded card with a coloured stripe at its leading edge; Enter, Space or a
+// click run its tap action when it has one.
+class ReportStripeCard : public QWidget {
+    Q_OBJECT
+public:
+    ReportStripeCard(QColor accent, QColor background, QWidget* parent = nullptr);
+    void setTapAction(std::function<void()> tap);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QColor m_accent;
+    QColor m_background;
+    std::function<void()> m_tap;
+};
+
+// A small rounded label with an icon.
+QWidget* reportTag(AppIconKind icon, const QString& text, QWidget* parent);
+
+// What a report page holds under its title bar: the no-business notice,
+// a progress indicator, the error panel, or the filters with the totals and
+// the results. From 900 pixels the filters stand in a side pane (360 wide
+// from 1200), below that above the rest in one scrolling column. Results are
+// cards, in two columns once their area is 820 wide, added a page at a time
+// as the list scrolls.
+class ReportScaffold : public QWidget {
+    Q_OBJECT
+public:
+    ReportScaffold(const QString& objectPrefix, QWidget* filterPanel, QWidget* parent = nullptr);
+    ~ReportScaffold() override;
+
+    void showNoBusiness(AppIconKind icon, const QString& title, const QString& text);
+    void showLoading();
+    void showError(const QString& message, std::function<void()> retry);
+    void showContent();
+    QString bodyName() const; // "noBusiness", "loading", "error", "content"
+
+    // The totals card or bar above the results; nullptr hides it.
+    void setTotals(QWidget* totals);
+    // `count` cards made on demand by `make`, or `empty` when there are none.
+    void setResults(int count, std::function<QWidget*(int index, QWidget* parent)> make, QWidget* empty);
+    int shownCards() const { return m_shown; }
+    bool isWide() const { return m_wide; }
+    bool isTwoColumn() const { return m_twoColumns; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void applyWidth();
+    void addCards(int upTo);
+    void relayoutCards();
+
+    QStackedWidget* m_stack;
+    QWidget* m_noBusiness;
+    QLabel* m_noBusinessTitle;
+    QLabel* m_noBusinessText;
+    class AppIconView* m_noBusinessIcon;
+    QWidget* m_loading;
+    QWidget* m_errorPage;
+    QWidget* m_content;
+    QScrollArea* m_side;
+    QScrollArea* m_main;
+    QVBoxLayout* m_mainColumn;
+    QWidget* m_filterPanel;
+    QWidget* m_totalsHolder;
+    QWidget* m_resultsHolder;
+    QGridLayout* m_grid;
+    QWidget* m_empty = nullptr;
+    QList<QWidget*> m_cards;
+    std::function<QWidget*(int, QWidget*)> m_make;
+    int m_count = 0;
+    int m_shown = 0;
+    bool m_wide = false;
+    bool m_twoColumns = false;
+    bool m_placed = false;
+};
+
+} // namespace quorvane

@@ -1,0 +1,200 @@
+#include "features/sales/reports/tax_service_report_screen.h"
+#include "features/sales/reports/transactions_list_screen.h"
+
+#include "core/utils/csv.h"
+#include "core/widgets/app_segmented_control.h"
+#include "core/widgets/app_snack_bar.h"
+#include "core/widgets/app_text_field.h"
+#include "features/auth/auth_providers.h"
+#include "features/auth/auth_session_notifier.h"
+#include "features/sales/reports/report_screen_parts.h"
+#include "features/sales/reports/tax_service_report_controller.h"
+#include "features/sales/reports/transactions_list_controller.h"
+#include "features/sales/sales_providers.h"
+#include "features/shell/presentation/shell_session.h"
+#include "platform/linux/file_share_service.h"
+#include "platform/platform_registry.h"
+#include "support/app_scope_fixture.h"
+#include "support/scoped_env.h"
+#include "support/wait.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTemporaryDir>
+
+using namespace Qt::StringLiterals;
+
+namespace quorvane::test {
+namespace {
+
+class MemberSession : public ShellSession {
+public:
+    std::optional<StaffEntity> currentStaff() const override { return staff; }
+    std::optional<QString> effectiveBusinessId() const override {
+        return staff ? std::optional(staff->businessId) : std::nullopt;
+    }
+    void signOut() override {}
+    std::optional<StaffEntity> staff;
+};
+
+// A shop with one product, sales made through the real sale transactions and
+// files shared into a folder, as on a desktop with QUORVANE_SHARE_DIR set.
+class ReportScreensTest : public AppScopeTest {
+protected:
+    void SetUp() override {
+        clock.set(QDateTime(QDate(2026, 12, 16), QTime(10, 30)));
+        setup = addBusiness(u"Corner Shop"_s);
+        auto product =
+            ProductsCompanion::insert(setup.businessId, u"Platter"_s, 50.00, clock.now(), clock.now());
+        product.id = productId = generateUuid();
+        db().products().insert(product).waitForFinished();
+        PlatformRegistry::instance().setShareService(std::make_shared<FileShareService>());
+    }
+    void TearDown() override { PlatformRegistry::instance().setShareService(nullptr); }
+
+    void signIn(StaffRole role) {
+        StaffEntity member = setup.admin;
+        member.role = role;
+        session.staff = member;
+        scope[authSessionProvider].login(member);
+    }
+    QString sell(QList<SalePaymentSplitInput> payments, double tax = 0, double service = 0) {
+        return scope[salesRepositoryProvider]
+            .read()
+            ->completeSale({.businessId = setup.businessId,
+                            .lines = {{productId, u"Platter"_s, 50.00, 1}},
+                            .payments = std::move(payments),
+                            .serviceChargeAmount = service,
+                            .taxAmount = tax,
+                            .saleType = u"cash"_s,
+                            .customerId = std::nullopt,
+                            .userId = setup.admin.id})
+            .result();
+    }
+    // Widgets of an earlier redraw are hidden until they are deleted: only shown ones count.
+    template <typename T = QWidget>
+    static QList<T*> shown(QWidget& screen, const QString& name) {
+        QCoreApplication::processEvents(); // new widgets show on the next turn
+        QList<T*> found;
+        for (T* child : screen.findChildren<T*>(name))
+            if (child->isVisibleTo(&screen)) found << child;
+        return found;
+    }
+    QString label(QWidget& screen, const QString& name) {
+        const QList<QLabel*> found = shown<QLabel>(screen, name);
+        return found.isEmpty() ? QString() : found.first()->text();
+    }
+    QString saleCount(QWidget& screen) {
+        const QList<QWidget*> badge = shown(screen, u"taxServiceSaleCount"_s);
+        return badge.isEmpty() ? QString() : badge.first()->findChild<QLabel*>()->text();
+    }
+    QString toast() const { return AppSnackBar::current() ? AppSnackBar::current()->message() : QString(); }
+    QStringList sharedFiles() const { return QDir(shareDir.path()).entryList(QDir::Files); }
+
+    FirstBusinessSetupResult setup;
+    QString productId;
+    MemberSession session;
+    QTemporaryDir shareDir;
+    ScopedEnv shareEnv{"QUORVANE_SHARE_DIR", shareDir.path().toUtf8()};
+};
+
+TEST_F(ReportScreensTest, AdminSeesSplitLinesWithTotalsAndExportsWhatIsShown) {
+    sell({{u"Card"_s, 30.00}, {u"Cash"_s, 20.00}});
+    signIn(StaffRole::admin);
+    TransactionsListScreen screen(scope, session, {});
+    screen.resize(1280, 800);
+    screen.show();
+    EXPECT_FALSE(screen.exportButton()->isEnabled()) << "nothing loaded yet";
+    ASSERT_TRUE(waitUntil([&] { return screen.scaffold()->bodyName() == u"content"_s; }));
+    EXPECT_EQ(shown<ReportStripeCard>(screen, u"transactionLineCard"_s).size(), 2);
+    EXPECT_EQ(label(screen, u"transactionsNetTotal"_s), u"$50.00"_s);
+    EXPECT_EQ(label(screen, u"transactionsNetTotalLines"_s), u"2 lines"_s);
+    EXPECT_EQ(screen.findChild<QLabel*>(u"transactionsSubtitle"_s)->text(), u"Payment lines & splits"_s);
+    ASSERT_TRUE(screen.exportButton()->isEnabled());
+
+    screen.exportAs(ExportFormat::csv);
+    ASSERT_TRUE(waitUntil([&] { return sharedFiles().size() == 1; }));
+    const QString name = sharedFiles().first();
+    EXPECT_TRUE(QRegularExpression(u"^transactions_export_\\d{8}_\\d{6}\\.csv$"_s).match(name).hasMatch())
+        << name.toStdString();
+    QFile file(QDir(shareDir.path()).filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto records = csv::read(file.readAll());
+    EXPECT_EQ(records.size(), 1 + 2 + 1 + 1 + 3);
+    EXPECT_EQ(records.last(), (QStringList{u"Grand total"_s, u"50.00"_s}));
+
+    // A search that matches nothing: the empty state, and nothing to export.
+    screen.findChild<AppTextField*>(u"transactionsSearch"_s)->setText(u"zzz"_s);
+    EXPECT_EQ(shown(screen, u"transactionsEmpty"_s).size(), 1);
+    EXPECT_EQ(shown(screen, u"transactionsTotalsBar"_s).size(), 0);
+    screen.exportAs(ExportFormat::pdf);
+    EXPECT_EQ(toast(), u"No transactions to export for selected filters."_s);
+    EXPECT_EQ(sharedFiles().size(), 1);
+}
+
+TEST_F(ReportScreensTest, CashierSeesOwnLinesWithoutTotals) {
+    sell({{u"Cash"_s, 50.00}});
+    signIn(StaffRole::cashier);
+    TransactionsListScreen screen(scope, session, {});
+    screen.resize(1280, 800);
+    screen.show();
+    ASSERT_TRUE(waitUntil([&] { return screen.scaffold()->bodyName() == u"content"_s; }));
+    EXPECT_EQ(screen.findChild<QLabel*>(u"transactionsSubtitle"_s)->text(), u"Your payment lines"_s);
+    EXPECT_EQ(shown(screen, u"transactionsTotalsBar"_s).size(), 0);
+    EXPECT_EQ(shown<ReportStripeCard>(screen, u"transactionLineCard"_s).size(), 1);
+}
+
+class ReportScreensWithoutBusinessTest : public AppScopeTest {
+protected:
+    MemberSession session;
+};
+
+TEST_F(ReportScreensWithoutBusinessTest, BothReportsExplainAndOfferNoExport) {
+    TransactionsListScreen transactions(scope, session, {});
+    transactions.show();
+    ASSERT_TRUE(waitUntil([&] { return transactions.scaffold()->bodyName() == u"noBusiness"_s; }))
+        << transactions.scaffold()->bodyName().toStdString();
+    EXPECT_FALSE(transactions.exportButton()->isVisible());
+    TaxServiceReportScreen tax(scope, session, {});
+    tax.show();
+    ASSERT_TRUE(waitUntil([&] { return tax.scaffold()->bodyName() == u"noBusiness"_s; }));
+    EXPECT_FALSE(tax.exportButton()->isVisible());
+}
+
+TEST_F(ReportScreensTest, TaxReportSwitchesMetricWithoutReloadingAndExportsItsCaption) {
+    sell({{u"Cash"_s, 53.00}}, 1.00, 2.00);
+    signIn(StaffRole::waiter);
+    TaxServiceReportScreen screen(scope, session, {});
+    screen.resize(800, 900);
+    screen.show();
+    ASSERT_TRUE(waitUntil([&] { return screen.scaffold()->bodyName() == u"content"_s; }))
+        << screen.scaffold()->bodyName().toStdString();
+    EXPECT_EQ(screen.findChild<AppSegmentedControl*>(u"taxServiceRefundFilter"_s)->currentIndex(), 0);
+    EXPECT_EQ(label(screen, u"taxServiceTotalTitle"_s), u"TAX TOTAL"_s);
+    EXPECT_EQ(label(screen, u"taxServiceMetricTotal"_s), u"$1.00"_s);
+    EXPECT_EQ(saleCount(screen), u"1 sale"_s);
+
+    screen.metricSwitch()->setCurrentIndex(1);
+    EXPECT_EQ(screen.scaffold()->bodyName(), u"content"_s) << "no reload";
+    EXPECT_EQ(label(screen, u"taxServiceTotalTitle"_s), u"SERVICE FEE TOTAL"_s);
+    EXPECT_EQ(label(screen, u"taxServiceMetricTotal"_s), u"$2.00"_s);
+
+    screen.exportAs(ExportFormat::csv);
+    ASSERT_TRUE(waitUntil([&] { return sharedFiles().size() == 1; }));
+    QFile file(QDir(shareDir.path()).filePath(sharedFiles().first()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().startsWith("Sale Number,Date,Service fee,Final Amount,Refunded\n"));
+
+    // Refunded only: nothing today, and nothing to export.
+    screen.findChild<AppSegmentedControl*>(u"taxServiceRefundFilter"_s)->setCurrentIndex(2);
+    ASSERT_TRUE(waitUntil([&] { return screen.scaffold()->bodyName() == u"content"_s; }));
+    EXPECT_EQ(saleCount(screen), u"0 sales"_s);
+    EXPECT_EQ(shown(screen, u"taxServiceEmpty"_s).size(), 1);
+    screen.exportAs(ExportFormat::pdf);
+    EXPECT_EQ(toast(), u"No rows to export for selected filters."_s);
+}
+
+} // namespace
+} // namespace quorvane::test
