@@ -769,6 +769,7 @@ void paintAppIcon(QPainter& p, const QRectF& rect, AppIconKind kind, const QColo
     case AppIconKind::trendingDown:
         p.drawPolyline(QPolygonF({{3, 7}, {9, 13}, {13, 9}, {21, 17}}));
         p.drawPolyline(QPolygonF({{15, 17}, {21, 17}, {21, 11}}));
+        break;
     case AppIconKind::folder:
         p.drawPolygon(QPolygonF({{3, 6}, {3, 19}, {21, 19}, {21, 8}, {11.5, 8}, {9.5, 5}, {3, 5}}));
         break;
