@@ -11,6 +11,7 @@
 #include "features/inventory/presentation/stock_adjustment_screen.h"
 #include "features/payments/presentation/payment_methods_screen.h"
 #include "features/printer_settings/presentation/printer_settings_screen.h"
+#include "features/products/presentation/barcode_scanner_screen.h"
 #include "features/products/presentation/product_form_screen.h"
 #include "features/products/presentation/products_list_screen.h"
 #include "features/sales/presentation/sales_list_screen.h"
@@ -50,6 +51,10 @@ QWidget* stockAdjustmentPage(AppScope& scope, ShellSession& session, std::functi
     return page;
 }
 
+void scanIntoProductForm(QWidget* parent, std::function<void(const std::optional<QString>&)> done) {
+    openBarcodeScanner(parent, [done = std::move(done)](std::optional<QString> code) { done(code); });
+}
+
 } // namespace
 
 QWidget* cataloguePage(AppScope& scope, ShellSession& session, std::function<void()> back) {
@@ -60,7 +65,7 @@ QWidget* cataloguePage(AppScope& scope, ShellSession& session, std::function<voi
                                                      const std::optional<QString>& productId) {
         pushOver(*origin, [&](std::function<void()> close) {
             return new ProductFormScreen(scope, session, businessId, productId,
-                                         {std::move(close), {}, &pickProductImageFile});
+                                         {std::move(close), &scanIntoProductForm, &pickProductImageFile});
         });
     };
     actions.openHistory = [origin, &scope, &session](const ProductEntity& product) {
