@@ -12,6 +12,7 @@
 #include "core/widgets/app_segmented_control.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/app_text_field.h"
+#include "core/widgets/plain_widgets.h"
 #include "core/widgets/widget_style.h"
 #include "features/inventory/inventory_providers.h"
 #include "features/inventory/presentation/stock_adjustment_controller.h"
@@ -36,23 +37,6 @@ namespace quorvane {
 namespace {
 
 constexpr int kWideLayout = 900;
-
-// Product names are typed by users: never markup.
-QLabel* plainLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-void clearLayout(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-}
 
 QWidget* noticePanel(QLabel*& title, QLabel*& text, QWidget* parent) {
     auto* panel = new QWidget(parent);

@@ -11,6 +11,7 @@
 #include "core/widgets/app_error_panel.h"
 #include "core/widgets/app_icon_button.h"
 #include "core/widgets/app_snack_bar.h"
+#include "core/widgets/plain_widgets.h"
 #include "core/widgets/widget_style.h"
 #include "features/business/business_providers.h"
 #include "features/inventory/domain/stock_adjustment_reasons.h"
@@ -39,22 +40,6 @@
 namespace quorvane {
 
 namespace {
-
-QLabel* plainLabel(const QString& text, QWidget* parent = nullptr) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-void clearLayout(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-}
 
 // The default picker: two calendars in a dialog of the kit.
 void showHistoryRangeDialog(QWidget* parent, HistoryDays initial, QDate first, QDate last,

@@ -5,6 +5,7 @@
 #include "core/widgets/app_combo_box.h"
 #include "core/widgets/app_icon_button.h"
 #include "core/widgets/app_switch_row.h"
+#include "core/widgets/plain_widgets.h"
 #include "core/widgets/widget_style.h"
 #include "features/payments/presentation/localized_payment_method_name.h"
 #include "l10n/widget_texts.h"
@@ -20,21 +21,6 @@
 #include <qcoro/qcorosignal.h>
 
 namespace quorvane {
-
-namespace {
-
-void clearLayout(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        if (QLayout* inner = item->layout()) clearLayout(inner);
-        delete item;
-    }
-}
-
-} // namespace
 
 ClearBalanceDialog::ClearBalanceDialog(double amount, QString currency, QStringList paymentMethodNames,
                                        bool closeOrder, QWidget* parent)

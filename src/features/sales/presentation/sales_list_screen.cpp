@@ -12,6 +12,7 @@
 #include "core/widgets/app_icon_button.h"
 #include "core/widgets/app_segmented_control.h"
 #include "core/widgets/app_text_field.h"
+#include "core/widgets/plain_widgets.h"
 #include "core/widgets/widget_style.h"
 #include "features/auth/auth_providers.h"
 #include "features/auth/auth_session_notifier.h"
@@ -52,24 +53,6 @@ namespace {
 
 // Cards are added a page at a time as the list scrolls.
 constexpr int kCardsPerPage = 60;
-
-// Sale numbers, categories, notes and names come from users: never markup.
-QLabel* plainLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-void clearLayout(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        if (QLayout* inner = item->layout()) clearLayout(inner);
-        delete item;
-    }
-}
 
 // "MMM d, y · HH:mm" in English whatever the language, in local time.
 QString listDate(const QDateTime& time) {

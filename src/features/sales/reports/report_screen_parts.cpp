@@ -2,6 +2,7 @@
 
 #include "core/utils/layout_helpers.h"
 #include "core/widgets/app_error_panel.h"
+#include "core/widgets/plain_widgets.h"
 #include "core/widgets/widget_style.h"
 #include "l10n/widget_texts.h"
 
@@ -27,16 +28,6 @@ namespace {
 constexpr int kCardsPerPage = 80;
 // Height of a card in the two-column grid at the normal text size.
 constexpr int kGridRowHeight = 118;
-
-void clearLayout(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-}
 
 } // namespace
 
