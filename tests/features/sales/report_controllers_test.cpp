@@ -147,9 +147,13 @@ TEST_F(ReportControllersTest, MethodFilterOnAMethodNoLongerActiveIsClearedAndRel
 
     controller.activeMethodsChanged({u"Card"_s, u"Cash"_s});
     EXPECT_FALSE(controller.isLoading()) << "still active: nothing to do";
+    // The reload may finish before the call returns: watch it start instead.
+    bool reloadStarted = false;
+    QObject::connect(&controller, &TransactionsListController::changed, &controller,
+                     [&] { reloadStarted = reloadStarted || controller.isLoading(); });
     controller.activeMethodsChanged({u"Cash"_s});
     EXPECT_FALSE(controller.methodFilter().has_value());
-    EXPECT_TRUE(controller.isLoading());
+    EXPECT_TRUE(reloadStarted);
     ASSERT_TRUE(waitUntil([&] { return !controller.isLoading(); }));
     EXPECT_EQ(controller.visibleLines().size(), 2);
 }
