@@ -1,6 +1,9 @@
+#include "features/sales/presentation/sale_detail_screen.h"
+#include "features/sales/presentation/sales_list_screen.h"
 #include "features/sales/reports/tax_service_report_screen.h"
 #include "features/sales/reports/transactions_list_screen.h"
 
+#include "core/config/app_config.h"
 #include "core/utils/csv.h"
 #include "core/widgets/app_segmented_control.h"
 #include "core/widgets/app_snack_bar.h"
@@ -11,10 +14,12 @@
 #include "features/sales/reports/tax_service_report_controller.h"
 #include "features/sales/reports/transactions_list_controller.h"
 #include "features/sales/sales_providers.h"
+#include "features/shell/presentation/role_based_shell.h"
 #include "features/shell/presentation/shell_session.h"
 #include "platform/linux/file_share_service.h"
 #include "platform/platform_registry.h"
 #include "support/app_scope_fixture.h"
+#include "support/pdf_tools.h"
 #include "support/scoped_env.h"
 #include "support/wait.h"
 
@@ -23,6 +28,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -92,6 +98,18 @@ protected:
     }
     QString toast() const { return AppSnackBar::current() ? AppSnackBar::current()->message() : QString(); }
     QStringList sharedFiles() const { return QDir(shareDir.path()).entryList(QDir::Files); }
+    QByteArray sharedFile(const QString& suffix) const {
+        for (const QString& name : sharedFiles()) {
+            if (!name.endsWith(suffix)) continue;
+            QFile file(QDir(shareDir.path()).filePath(name));
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }
+        return {};
+    }
+    static void choose(ReportExportMenuButton* button, const QString& entry) {
+        QMenu* menu = button->buildMenu();
+        menu->findChild<QAction*>(entry)->trigger();
+    }
 
     FirstBusinessSetupResult setup;
     QString productId;
@@ -194,6 +212,82 @@ TEST_F(ReportScreensTest, TaxReportSwitchesMetricWithoutReloadingAndExportsItsCa
     EXPECT_EQ(shown(screen, u"taxServiceEmpty"_s).size(), 1);
     screen.exportAs(ExportFormat::pdf);
     EXPECT_EQ(toast(), u"No rows to export for selected filters."_s);
+}
+
+TEST_F(ReportScreensTest, SalesListExportsWhatItListsFromItsMenu) {
+    sell({{u"Cash"_s, 52.50}}, 2.50);
+    auto expense = ExpensesCompanion::insert(setup.businessId, u"Rent, March"_s, 12.00, clock.now(),
+                                             clock.now(), clock.now());
+    expense.id = generateUuid();
+    expense.note = u"=1+1"_s;
+    db().expenses().insert(expense).waitForFinished();
+    signIn(StaffRole::admin);
+    SalesListScreen screen(scope, session);
+    screen.resize(1280, 800);
+    screen.show();
+    EXPECT_FALSE(screen.exportButton()->isEnabled()) << "nothing loaded yet";
+    ASSERT_TRUE(waitUntil([&] { return screen.exportButton()->isEnabled(); }));
+    EXPECT_EQ(shown(screen, u"saleCard"_s).size(), 1);
+
+    choose(screen.exportButton(), u"reportExportCsv"_s);
+    ASSERT_TRUE(waitUntil([&] { return sharedFiles().size() == 1; }));
+    EXPECT_TRUE(
+        QRegularExpression(u"^sales_export_\\d{8}_\\d{6}\\.csv$"_s).match(sharedFiles().first()).hasMatch())
+        << sharedFiles().first().toStdString();
+    const QByteArray bytes = sharedFile(u".csv"_s);
+    EXPECT_TRUE(bytes.contains("\"Rent, March\""));
+    EXPECT_TRUE(bytes.contains(",'=1+1,")) << "a formula is written as text";
+    const auto records = csv::read(bytes);
+    ASSERT_FALSE(records.isEmpty());
+    EXPECT_EQ(records.first().size(), 11);
+    EXPECT_EQ(records[1].size(), 11) << "the listed sale";
+    EXPECT_EQ(records[1][9], u"No"_s);
+    EXPECT_TRUE(records.contains(QStringList{u"Tax total"_s, u"2.50"_s}));
+    EXPECT_TRUE(records.contains(QStringList{u"Net after expenses"_s, u"40.50"_s}));
+
+    choose(screen.exportButton(), u"reportExportPdf"_s);
+    ASSERT_TRUE(waitUntil([&] { return sharedFiles().size() == 2; }));
+    const PdfTools pdf(sharedFile(u".pdf"_s));
+    EXPECT_TRUE(pdf.text().contains(u"Corner Shop - Sales Export"_s)) << pdf.text().toStdString();
+    EXPECT_TRUE(pdf.text().contains(u"Rent, March"_s));
+
+    // A search that matches nothing leaves nothing to write.
+    screen.findChild<AppTextField*>(u"salesSearch"_s)->setText(u"zzz"_s);
+    choose(screen.exportButton(), u"reportExportCsv"_s);
+    EXPECT_EQ(toast(), u"No sales to export for the selected filters."_s);
+    EXPECT_EQ(sharedFiles().size(), 2);
+}
+
+// The pages as the shell stacks them: sales list, payment lines, one sale, and back.
+TEST_F(ReportScreensTest, CashierReachesTheSaleBehindAPaymentLineAndComesBack) {
+    sell({{u"Card"_s, 30.00}, {u"Cash"_s, 20.00}});
+    signIn(StaffRole::cashier);
+    RoleBasedShell shell(AppConfig::retail(), session, ShellCountFeeds{});
+    shell.resize(1280, 800);
+    shell.show();
+    SalesListScreen::Actions actions;
+    actions.back = [&shell] { shell.popPage(); };
+    auto* list = new SalesListScreen(scope, session, std::nullopt, std::move(actions));
+    shell.pushPage(list);
+    ASSERT_TRUE(waitUntil([&] { return list->exportButton()->isEnabled(); }));
+    EXPECT_TRUE(shown(*list, u"salesTransactionsButton"_s).size() == 1);
+    EXPECT_TRUE(shown(*list, u"salesExpensesButton"_s).isEmpty());
+
+    QTest::mouseClick(list->findChild<QAbstractButton*>(u"salesTransactionsButton"_s), Qt::LeftButton);
+    auto* lines = qobject_cast<TransactionsListScreen*>(shell.currentPage());
+    ASSERT_NE(lines, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return lines->scaffold()->bodyName() == u"content"_s; }));
+    const QList<ReportStripeCard*> cards = shown<ReportStripeCard>(*lines, u"transactionLineCard"_s);
+    ASSERT_EQ(cards.size(), 2);
+    QTest::mouseClick(cards.first(), Qt::LeftButton);
+    auto* detail = qobject_cast<SaleDetailScreen*>(shell.currentPage());
+    ASSERT_NE(detail, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return detail->controller().sale().has_value(); }));
+
+    QTest::mouseClick(detail->findChild<QAbstractButton*>(u"saleDetailBack"_s), Qt::LeftButton);
+    EXPECT_EQ(shell.currentPage(), lines);
+    QTest::mouseClick(lines->findChild<QAbstractButton*>(u"transactionsBack"_s), Qt::LeftButton);
+    EXPECT_EQ(shell.currentPage(), list);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "core/widgets/app_error_panel.h"
 #include "core/widgets/app_icon_button.h"
 #include "core/widgets/app_snack_bar.h"
+#include "core/widgets/app_title_bar.h"
 #include "core/widgets/plain_widgets.h"
 #include "core/widgets/widget_style.h"
 #include "features/business/business_providers.h"
@@ -224,34 +225,18 @@ SaleDetailScreen::SaleDetailScreen(AppScope& scope, ShellSession& session, QStri
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* bar = new QWidget(this);
-    bar->setFixedHeight(64);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(AppSpacing::sm, 0, AppSpacing::sm, 0);
-    if (m_actions.back) {
-        auto* back = new AppIconButton(AppIconKind::arrowBack, bar);
-        back->setObjectName(QStringLiteral("saleDetailBack"));
-        connect(back, &QAbstractButton::clicked, this, [this] { m_actions.back(); });
-        row->addWidget(back);
-    }
-    row->addWidget(new AppIconView(
-        AppIconKind::receipt, 22, [](const AppThemeData& t) { return t.colors.primary; }, bar));
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(0);
-    m_title = plainLabel(QString(), bar);
-    m_title->setObjectName(QStringLiteral("saleDetailTitle"));
-    m_subtitle = plainLabel(QString(), bar);
-    m_subtitle->setObjectName(QStringLiteral("saleDetailSubtitle"));
-    titles->addStretch(1);
-    titles->addWidget(m_title);
-    titles->addWidget(m_subtitle);
-    titles->addStretch(1);
-    row->addLayout(titles, 1);
-    auto* refresh = new AppIconButton(AppIconKind::refresh, bar);
+    m_titleBar = new AppTitleBar(QStringLiteral("saleDetail"),
+                                 m_actions.back ? AppTitleBar::Back::shown : AppTitleBar::Back::none, this);
+    connect(m_titleBar, &AppTitleBar::backRequested, this, [this] {
+        if (m_actions.back) m_actions.back();
+    });
+    m_titleBar->setLeading(new AppIconView(
+        AppIconKind::receipt, 22, [](const AppThemeData& t) { return t.colors.primary; }, m_titleBar));
+    auto* refresh = new AppIconButton(AppIconKind::refresh, m_titleBar);
     refresh->setObjectName(QStringLiteral("saleDetailRefresh"));
     connect(refresh, &QAbstractButton::clicked, this, [this] { spawnGuarded(m_controller->load()); });
-    row->addWidget(refresh);
-    column->addWidget(bar);
+    m_titleBar->addAction(refresh);
+    column->addWidget(m_titleBar);
 
     m_stack = new QStackedWidget(this);
     m_loadingPage = new QWidget(m_stack);
@@ -320,12 +305,12 @@ void SaleDetailScreen::rebuild() {
     if (!isScreenReady()) return;
     const AppLocalizations texts = textsFor(this);
     const auto& sale = m_controller->sale();
-    m_title->setText(
+    m_titleBar->setTitle(
         texts.saleIdLabel(sale ? sale->saleNumber : formatSaleIdForDisplay(m_controller->saleId())));
     QStringList subtitle;
     if (sale && sale->diningTableName) subtitle << *sale->diningTableName;
     subtitle << (m_controller->isOpen() ? texts.orderOpen() : texts.receiptDetails());
-    m_subtitle->setText(subtitle.join(QStringLiteral(" \u00B7 ")));
+    m_titleBar->setSubtitle(subtitle.join(QStringLiteral(" \u00B7 ")));
     if (m_controller->isLoading()) {
         m_stack->setCurrentWidget(m_loadingPage);
         return;
@@ -910,9 +895,6 @@ void SaleDetailScreen::retranslate() {
 }
 
 void SaleDetailScreen::restyle() {
-    const AppThemeData& theme = appTheme();
-    styleLabel(m_title, theme.text(AppTextStyle::titleLarge), theme.colors.onSurface);
-    styleLabel(m_subtitle, theme.text(AppTextStyle::bodySmall), theme.colors.onSurfaceVariant);
     rebuild();
 }
 

@@ -13,6 +13,7 @@ namespace quorvane {
 
 class AppButton;
 class AppScope;
+class AppTitleBar;
 class ShellSession;
 struct ReceiptPrintServices;
 
@@ -72,8 +73,7 @@ private:
     bool m_printRunning = false;
     bool m_dialogPrintRunning = false;
     bool m_shareRunning = false;
-    QLabel* m_title = nullptr;
-    QLabel* m_subtitle = nullptr;
+    AppTitleBar* m_titleBar = nullptr;
     QStackedWidget* m_stack = nullptr;
     QWidget* m_loadingPage = nullptr;
     QWidget* m_errorPage = nullptr;

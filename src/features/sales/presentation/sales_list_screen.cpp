@@ -3,6 +3,7 @@
 #include "core/diagnostics/guarded_zone.h"
 #include "core/providers/app_providers.h"
 #include "core/state/app_scope.h"
+#include "core/state/clock.h"
 #include "core/utils/money_format.h"
 #include "core/utils/money_units.h"
 #include "core/widgets/app_button.h"
@@ -11,7 +12,9 @@
 #include "core/widgets/app_error_panel.h"
 #include "core/widgets/app_icon_button.h"
 #include "core/widgets/app_segmented_control.h"
+#include "core/widgets/app_snack_bar.h"
 #include "core/widgets/app_text_field.h"
+#include "core/widgets/app_title_bar.h"
 #include "core/widgets/plain_widgets.h"
 #include "core/widgets/widget_style.h"
 #include "features/auth/auth_providers.h"
@@ -24,6 +27,10 @@
 #include "features/payments/presentation/localized_payment_method_name.h"
 #include "features/sales/presentation/report_period_chips.h"
 #include "features/sales/presentation/sale_detail_screen.h"
+#include "features/sales/reports/report_exporter.h"
+#include "features/sales/reports/report_screen_parts.h"
+#include "features/sales/reports/sales_list_export.h"
+#include "features/sales/reports/transactions_list_screen.h"
 #include "features/sales/sales_providers.h"
 #include "features/shell/presentation/role_based_shell.h"
 #include "features/shell/presentation/shell_session.h"
@@ -178,33 +185,26 @@ SalesListScreen::SalesListScreen(AppScope& scope, ShellSession& session,
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    m_appBar = new QWidget(this);
-    m_appBar->setFixedHeight(64);
-    auto* bar = new QHBoxLayout(m_appBar);
-    bar->setContentsMargins(AppSpacing::sm, 0, AppSpacing::sm, 0);
-    bar->setSpacing(AppSpacing::sm);
-    if (m_actions.back) {
-        auto* back = new AppIconButton(AppIconKind::arrowBack, m_appBar);
-        back->setObjectName(QStringLiteral("salesListBack"));
-        connect(back, &QAbstractButton::clicked, this, [this] { m_actions.back(); });
-        bar->addWidget(back);
-    }
+    m_exporter = new ReportExporter(this, {kSalesCsvShareNotReady, kSalesPdfShareNotReady});
+    connect(m_exporter, &ReportExporter::runningChanged, this, &SalesListScreen::updateTitleBar);
+
+    m_titleBar = new AppTitleBar(QStringLiteral("salesList"),
+                                 m_actions.back ? AppTitleBar::Back::shown : AppTitleBar::Back::none, this);
+    connect(m_titleBar, &AppTitleBar::backRequested, this, [this] {
+        if (m_actions.back) m_actions.back();
+    });
     m_titleTile = new AppIconView(
-        AppIconKind::receiptLong, 22, [](const AppThemeData& t) { return t.colors.primary; }, m_appBar);
+        AppIconKind::receiptLong, 22, [](const AppThemeData& t) { return t.colors.primary; }, m_titleBar);
     m_titleTile->setFixedSize(36, 36);
-    bar->addWidget(m_titleTile);
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(0);
-    m_title = new QLabel(m_appBar);
-    m_title->setObjectName(QStringLiteral("salesListTitle"));
-    m_subtitle = new QLabel(m_appBar);
-    m_subtitle->setObjectName(QStringLiteral("salesListSubtitle"));
-    titles->addStretch(1);
-    titles->addWidget(m_title);
-    titles->addWidget(m_subtitle);
-    titles->addStretch(1);
-    bar->addLayout(titles, 1);
-    m_expensesButton = new AppButton(QString(), AppButton::Variant::text, m_appBar);
+    m_titleBar->setLeading(m_titleTile);
+    m_exportButton = new ReportExportMenuButton(m_titleBar);
+    connect(m_exportButton, &ReportExportMenuButton::exportChosen, this, &SalesListScreen::exportAs);
+    m_titleBar->addAction(m_exportButton);
+    m_transactionsButton = new AppButton(QString(), AppButton::Variant::text, m_titleBar);
+    m_transactionsButton->setObjectName(QStringLiteral("salesTransactionsButton"));
+    connect(m_transactionsButton, &QAbstractButton::clicked, this, &SalesListScreen::openTransactions);
+    m_titleBar->addAction(m_transactionsButton);
+    m_expensesButton = new AppButton(QString(), AppButton::Variant::text, m_titleBar);
     m_expensesButton->setObjectName(QStringLiteral("salesExpensesButton"));
     connect(m_expensesButton, &QAbstractButton::clicked, this, [this] {
         if (m_actions.openExpenses) {
@@ -213,8 +213,8 @@ SalesListScreen::SalesListScreen(AppScope& scope, ShellSession& session,
         }
         openExpensePage(std::nullopt, false);
     });
-    bar->addWidget(m_expensesButton);
-    m_addExpenseButton = new AppButton(QString(), AppButton::Variant::tonal, m_appBar);
+    m_titleBar->addAction(m_expensesButton);
+    m_addExpenseButton = new AppButton(QString(), AppButton::Variant::tonal, m_titleBar);
     m_addExpenseButton->setObjectName(QStringLiteral("salesAddExpenseButton"));
     connect(m_addExpenseButton, &QAbstractButton::clicked, this, [this] {
         if (m_actions.addExpense) {
@@ -223,9 +223,9 @@ SalesListScreen::SalesListScreen(AppScope& scope, ShellSession& session,
         }
         openExpensePage(std::nullopt, true);
     });
-    bar->addWidget(m_addExpenseButton);
-    bar->addWidget(new StaffAccountMenuButton(session, m_appBar));
-    column->addWidget(m_appBar);
+    m_titleBar->addAction(m_addExpenseButton);
+    m_titleBar->addAction(new StaffAccountMenuButton(session, m_titleBar));
+    column->addWidget(m_titleBar);
 
     m_stack = new QStackedWidget(this);
     column->addWidget(m_stack, 1);
@@ -413,17 +413,12 @@ void SalesListScreen::resizeEvent(QResizeEvent* event) {
     AppScreen::resizeEvent(event);
     if (m_wide) m_sideScroll->setFixedWidth(width() >= 1200 ? 360 : 320);
     applyWidth();
-    m_titleTile->setVisible(width() >= 600);
-    m_subtitle->setVisible(width() >= 600);
+    updateTitleBar();
 }
 
 void SalesListScreen::rebuild() {
     if (!isScreenReady()) return;
-    const AppLocalizations texts = textsFor(this);
-    const bool backOffice = m_controller->backOffice();
-    m_subtitle->setText(m_controller->ownSalesOnly() ? texts.yourSales() : texts.receiptsAndExports());
-    m_expensesButton->setVisible(backOffice && m_business);
-    m_addExpenseButton->setVisible(backOffice && m_business);
+    updateTitleBar();
     // The bar stays without a business: a page opened over another must
     // keep its way back.
     if (!m_controller->businessId() || !m_business) {
@@ -447,6 +442,25 @@ void SalesListScreen::rebuild() {
     rebuildFilters();
     rebuildTotals();
     rebuildTimeline();
+}
+
+void SalesListScreen::updateTitleBar() {
+    const AppLocalizations texts = textsFor(this);
+    const bool backOffice = m_controller->backOffice();
+    // The tile and the second line need room.
+    const bool roomy = width() >= 600;
+    m_titleTile->setVisible(roomy);
+    m_titleBar->setSubtitle(!roomy                         ? QString()
+                            : m_controller->ownSalesOnly() ? texts.yourSales()
+                                                           : texts.receiptsAndExports());
+    const std::optional<StaffEntity> staff = m_session.currentStaff();
+    m_transactionsButton->setVisible(staff && staff->role == StaffRole::cashier && m_business);
+    m_expensesButton->setVisible(backOffice && m_business);
+    m_addExpenseButton->setVisible(backOffice && m_business);
+    m_exportButton->setVisible(m_business.has_value());
+    // Only a list loaded under the filters shown may be written.
+    m_exportButton->setEnabled(m_business && m_controller->businessId() && !m_controller->isLoading() &&
+                               !m_controller->errorText() && !m_exporter->isRunning());
 }
 
 void SalesListScreen::rebuildFilters() {
@@ -803,6 +817,40 @@ void SalesListScreen::openSale(const QString& saleId) {
     shell->pushPage(new SaleDetailScreen(m_scope, m_session, saleId, std::move(actions)));
 }
 
+void SalesListScreen::openTransactions() {
+    if (m_actions.openTransactions) {
+        m_actions.openTransactions();
+        return;
+    }
+    RoleBasedShell* shell = RoleBasedShell::of(this);
+    if (!shell) return;
+    QPointer<RoleBasedShell> guard = shell;
+    TransactionsListScreen::Actions actions;
+    actions.back = [guard] {
+        if (guard) guard->popPage();
+    };
+    shell->pushPage(new TransactionsListScreen(m_scope, m_session, std::move(actions)));
+}
+
+void SalesListScreen::exportAs(ExportFormat format) {
+    if (!m_exportButton->isEnabled() || !m_business) return;
+    const AppLocalizations texts = textsFor(this);
+    SalesExportInput input;
+    input.business = *m_business;
+    input.sales = m_controller->listedSales();
+    input.expenses = m_controller->listedExpenses();
+    if (input.sales.isEmpty() && input.expenses.isEmpty()) {
+        AppSnackBar::warning(this, texts.noSalesToExportForSelectedFilters());
+        return;
+    }
+    input.cashierNames = m_controller->cashierNames();
+    if (const std::optional<StaffEntity> staff = m_session.currentStaff())
+        input.generatedBy = staff->displayName;
+    const QDateTime now = m_scope.clock().now();
+    m_exporter->start(format,
+                      [format, input, texts, now] { return buildSalesExport(format, input, texts, now); });
+}
+
 void SalesListScreen::openExpensePage(const std::optional<ExpenseEntity>& expense, bool withDialog) {
     RoleBasedShell* shell = RoleBasedShell::of(this);
     if (!shell) return;
@@ -819,7 +867,8 @@ void SalesListScreen::openExpensePage(const std::optional<ExpenseEntity>& expens
 
 void SalesListScreen::retranslate() {
     const AppLocalizations texts = textsFor(this);
-    m_title->setText(texts.sales());
+    m_titleBar->setTitle(texts.sales());
+    m_transactionsButton->setText(texts.transactions());
     m_expensesButton->setText(texts.expenses2());
     m_addExpenseButton->setText(texts.addExpense());
     m_noBusinessTitle->setText(texts.noBusinessSelected());
@@ -835,8 +884,9 @@ void SalesListScreen::retranslate() {
 
 void SalesListScreen::restyle() {
     const AppThemeData& theme = appTheme();
-    styleLabel(m_title, theme.text(AppTextStyle::titleLarge), theme.colors.onSurface);
-    styleLabel(m_subtitle, theme.text(AppTextStyle::bodySmall), theme.colors.onSurfaceVariant);
+    m_transactionsButton->setIcon(appIcon(AppIconKind::payments, theme.textButton.foreground));
+    m_expensesButton->setIcon(appIcon(AppIconKind::receipt, theme.textButton.foreground));
+    m_addExpenseButton->setIcon(appIcon(AppIconKind::notes, theme.tonalButton.foreground));
     styleLabel(m_noBusinessTitle, theme.text(AppTextStyle::titleMedium), theme.colors.onSurface);
     styleLabel(m_noBusinessText, theme.text(AppTextStyle::bodyMedium), theme.colors.onSurfaceVariant);
     styleLabel(m_filtersTitle, theme.text(AppTextStyle::titleMedium), theme.colors.onSurface);

@@ -24,8 +24,12 @@ class AppIconButton;
 class AppScope;
 class AppSegmentedControl;
 class AppTextField;
+class AppTitleBar;
+class ReportExporter;
+class ReportExportMenuButton;
 class ReportPeriodChips;
 class ShellSession;
+enum class ExportFormat;
 
 // The sales history of the business in use: its closed sales and, for
 // administrators and managers, its expenses, newest first, for a period and
@@ -37,6 +41,8 @@ public:
         std::function<void()> back;
         // Opens a sale's detail page; the shell's page stack by default.
         std::function<void(const QString& saleId)> openSale;
+        // A cashier's payment lines; the shell's page stack by default.
+        std::function<void()> openTransactions;
         std::function<void()> openExpenses;
         std::function<void()> addExpense;
         std::function<void(const ExpenseEntity&)> editExpense;
@@ -49,6 +55,9 @@ public:
     SalesListController& controller() const { return *m_controller; }
     ReportPeriodChips& periodChips() const { return *m_periodChips; }
     const std::optional<BusinessEntity>& business() const { return m_business; }
+    ReportExportMenuButton* exportButton() const { return m_exportButton; }
+    // What the list shows now, as a file for the share sheet.
+    void exportAs(ExportFormat format);
 
 protected:
     void retranslate() override;
@@ -59,6 +68,7 @@ protected:
 private:
     void bindBusiness();
     void rebuild();
+    void updateTitleBar();
     void rebuildFilters();
     void rebuildTotals();
     void rebuildTimeline();
@@ -66,6 +76,7 @@ private:
     QWidget* saleCard(const SaleEntity& sale, const QHash<QString, QString>& names);
     QWidget* expenseCard(const ExpenseEntity& expense);
     void openSale(const QString& saleId);
+    void openTransactions();
     void openExpensePage(const std::optional<ExpenseEntity>& expense, bool withDialog);
 
     AppScope& m_scope;
@@ -79,12 +90,13 @@ private:
     bool m_wide = false;
     int m_shownLimit = 0;
 
-    QLabel* m_title = nullptr;
-    QLabel* m_subtitle = nullptr;
+    ReportExporter* m_exporter = nullptr;
+    AppTitleBar* m_titleBar = nullptr;
     QWidget* m_titleTile = nullptr;
+    ReportExportMenuButton* m_exportButton = nullptr;
+    AppButton* m_transactionsButton = nullptr;
     AppButton* m_expensesButton = nullptr;
     AppButton* m_addExpenseButton = nullptr;
-    QWidget* m_appBar = nullptr;
     QStackedWidget* m_stack = nullptr;
     QWidget* m_noBusiness = nullptr;
     QLabel* m_noBusinessTitle = nullptr;

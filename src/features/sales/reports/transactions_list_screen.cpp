@@ -19,10 +19,12 @@
 #include "features/payments/payments_providers.h"
 #include "features/payments/presentation/localized_payment_method_name.h"
 #include "features/sales/presentation/report_period_chips.h"
+#include "features/sales/presentation/sale_detail_screen.h"
 #include "features/sales/reports/report_exporter.h"
 #include "features/sales/reports/report_screen_parts.h"
 #include "features/sales/reports/transactions_list_controller.h"
 #include "features/sales/sales_providers.h"
+#include "features/shell/presentation/role_based_shell.h"
 #include "features/shell/presentation/shell_session.h"
 #include "features/shell/presentation/staff_account_menu_button.h"
 #include "l10n/widget_texts.h"
@@ -32,6 +34,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMetaObject>
+#include <QPointer>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
@@ -354,8 +357,7 @@ QWidget* TransactionsListScreen::makeCard(int index, QWidget* parent) {
                                       : theme.colors.surfaceContainerLow,
                              parent);
     card->setObjectName(QStringLiteral("transactionLineCard"));
-    if (m_actions.openSale)
-        card->setTapAction([open = m_actions.openSale, saleId = line.saleId] { open(saleId); });
+    card->setTapAction([this, saleId = line.saleId] { openSale(saleId); });
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(18, 10, 12, 10);
     row->setSpacing(12);
@@ -384,9 +386,8 @@ QWidget* TransactionsListScreen::makeCard(int index, QWidget* parent) {
                 .arg(theme.colors.onError.name(QColor::HexArgb), theme.colors.error.name(QColor::HexArgb)));
         first->addWidget(badge);
     }
-    if (m_actions.openSale)
-        first->addWidget(new AppIconView(
-            AppIconKind::chevron, 18, [](const AppThemeData& t) { return t.colors.onSurfaceVariant; }, card));
+    first->addWidget(new AppIconView(
+        AppIconKind::chevron, 18, [](const AppThemeData& t) { return t.colors.onSurfaceVariant; }, card));
     lines->addLayout(first);
     auto* second = new QHBoxLayout;
     second->addWidget(new AppIconView(
@@ -429,6 +430,22 @@ QWidget* TransactionsListScreen::makeEmpty() {
         box->addWidget(label);
     }
     return empty;
+}
+
+void TransactionsListScreen::openSale(const QString& saleId) {
+    if (m_actions.openSale) {
+        m_actions.openSale(saleId);
+        return;
+    }
+    RoleBasedShell* shell = RoleBasedShell::of(this);
+    if (!shell) return;
+    QPointer<RoleBasedShell> guard = shell;
+    SaleDetailScreen::Actions actions;
+    actions.back = [guard] {
+        if (guard) guard->popPage();
+    };
+    // The list reads on demand: what changed there shows after a refresh.
+    shell->pushPage(new SaleDetailScreen(m_scope, m_session, saleId, std::move(actions)));
 }
 
 void TransactionsListScreen::exportAs(ExportFormat format) {

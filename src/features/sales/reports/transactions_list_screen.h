@@ -34,6 +34,7 @@ class TransactionsListScreen : public AppScreen {
 public:
     struct Actions {
         std::function<void()> back;
+        // Opens a sale's detail page; the shell's page stack by default.
         std::function<void(const QString& saleId)> openSale;
     };
 
@@ -46,6 +47,7 @@ public:
     ReportScaffold* scaffold() const { return m_scaffold; }
     ReportExportMenuButton* exportButton() const { return m_exportButton; }
     void exportAs(ExportFormat format);
+    void openSale(const QString& saleId);
 
 protected:
     void retranslate() override;
