@@ -3,6 +3,7 @@
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_icon_button.h"
 #include "core/widgets/app_snack_bar.h"
+#include "shared/widgets/camera_scanner_view.h"
 #include "support/fake_clock.h"
 #include "support/fake_platform.h"
 #include "support/fake_scheduler.h"
@@ -154,6 +155,29 @@ TEST_F(OrderItemsScanTest, AddHandsBackTheTallyAndBackHandsBackNothing) {
     detectApart(QStringLiteral("A"), 1);
     screen->findChild<AppIconButton*>(QStringLiteral("orderScanBack"))->click();
     EXPECT_EQ(results, (QList<std::optional<ScanTally>>{std::nullopt}));
+}
+
+// The camera frame keeps 1.6 : 1 and spans the page, except where that
+// would push the add button off a low window.
+TEST_F(OrderItemsScanTest, CameraSpansThePageAndLeavesTheAddButtonInView) {
+    const struct {
+        QSize window;
+        bool fullWidth;
+    } cases[] = {{{420, 800}, true}, {{600, 800}, true}, {{1280, 800}, false}, {{1280, 600}, false}};
+    open({product("a", "A")});
+    for (const auto& c : cases) {
+        screen->resize(c.window);
+        QCoreApplication::processEvents();
+        auto* view = screen->findChild<CameraScannerView*>();
+        const QRect camera(view->mapTo(screen.get(), QPoint()), view->size());
+        const QRect add = addButton()->geometry();
+        const std::string name = std::to_string(c.window.width()) + "x" + std::to_string(c.window.height());
+        EXPECT_NEAR(double(camera.width()) / camera.height(), 1.6, 0.01) << name;
+        EXPECT_EQ(camera.width() == c.window.width() - 32, c.fullWidth) << name << " " << camera.width();
+        EXPECT_GT(camera.width(), 300) << name;
+        EXPECT_LE(add.bottom(), c.window.height()) << name;
+        EXPECT_GT(add.top(), camera.bottom()) << name;
+    }
 }
 
 } // namespace

@@ -17,6 +17,32 @@
 namespace quorvane {
 
 namespace {
+
+// Holds the camera at 1.6 : 1, as wide as the page allows and as tall as the
+// space left over the tally and the add button.
+class CameraFrame : public QWidget {
+public:
+    CameraFrame(CameraScannerView* view, QWidget* parent)
+        : QWidget(parent)
+        , m_view(view) {
+        view->setParent(this);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    }
+    QSize sizeHint() const override { return {480, 300}; }
+    QSize minimumSizeHint() const override { return {160, 100}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        const double ratio = m_view->aspectRatio();
+        const int across = std::min(width(), int(height() * ratio));
+        m_view->setGeometry((width() - across) / 2, 0, across, int(std::lround(across / ratio)));
+    }
+
+private:
+    CameraScannerView* m_view;
+};
+
 QLabel* plainLabel(const QString& name, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
@@ -56,9 +82,7 @@ OrderItemsBarcodeScanScreen::OrderItemsBarcodeScanScreen(BusinessEntity business
     m_camera = new CameraScannerView(m_scanner.get(), this);
     m_camera->setCornerRadius(16);
     m_camera->setAspectRatio(1.6);
-    m_camera->setMaximumWidth(720);
-    body->addWidget(m_camera, 0, Qt::AlignHCenter);
-    body->addStretch(1);
+    body->addWidget(new CameraFrame(m_camera, this), 3);
     m_icon = new AppIconView(
         AppIconKind::barcodeScanner, 56,
         [this](const AppThemeData& t) {
