@@ -19,9 +19,8 @@ QList<BusinessesData> BusinessDao::all(SqlConnection& c) const {
     return m_db.businesses().select(c, {}, {}, kInsertionOrder);
 }
 
-LiveQuerySubscription BusinessDao::watchAll(QObject* context, RowsCallback<BusinessesData> onData,
-                                            ErrorCallback onError) const {
-    return m_db.businesses().watch({}, {}, kInsertionOrder, context, std::move(onData), std::move(onError));
+TableQuery BusinessDao::everyBusiness() {
+    return {{}, {}, kInsertionOrder, -1};
 }
 
 QString BusinessDao::insertBusiness(SqlConnection& c, const BusinessesCompanion& companion) const {

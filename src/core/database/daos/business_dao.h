@@ -24,8 +24,8 @@ public:
 
     // Every row, in the order the database returns them.
     QList<BusinessesData> all(SqlConnection& c) const;
-    LiveQuerySubscription watchAll(QObject* context, RowsCallback<BusinessesData> onData,
-                                   ErrorCallback onError = {}) const;
+    // The same list, for a live watch.
+    static TableQuery everyBusiness();
 
     // Inserts with the change-set's id, or a new one; returns the id used.
     QString insertBusiness(SqlConnection& c, const BusinessesCompanion& companion) const;

@@ -12,11 +12,8 @@ const QString kWalkInFirst = QStringLiteral("is_walk_in DESC, name ASC, rowid AS
 
 } // namespace
 
-LiveQuerySubscription CustomerDao::watchByBusiness(const QString& businessId, QObject* context,
-                                                   RowsCallback<Customer> onData,
-                                                   ErrorCallback onError) const {
-    return m_db.customers().watch(kOfBusiness, {businessId}, kWalkInFirst, context, std::move(onData),
-                                  std::move(onError));
+TableQuery CustomerDao::ofBusiness(const QString& businessId) {
+    return {kOfBusiness, {businessId}, kWalkInFirst, -1};
 }
 
 std::optional<Customer> CustomerDao::getWalkInForBusiness(SqlConnection& c, const QString& businessId) const {

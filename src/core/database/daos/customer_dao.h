@@ -23,8 +23,7 @@ public:
         : m_db(db) {}
 
     // The walk-in customer first, then by name in binary order.
-    LiveQuerySubscription watchByBusiness(const QString& businessId, QObject* context,
-                                          RowsCallback<Customer> onData, ErrorCallback onError = {}) const;
+    static TableQuery ofBusiness(const QString& businessId);
 
     std::optional<Customer> getWalkInForBusiness(SqlConnection& c, const QString& businessId) const;
 

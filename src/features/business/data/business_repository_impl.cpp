@@ -48,25 +48,14 @@ BusinessesCompanion insertFormOf(const BusinessEntity& business) {
 LiveSubscription BusinessRepositoryImpl::watchAll(QObject* context,
                                                   DataCallback<QList<BusinessEntity>> onData,
                                                   ErrorCallback onError) const {
-    return m_db.businessDao().watchAll(
-        context,
-        [onData = std::move(onData)](const QList<BusinessesData>& rows) {
-            QList<BusinessEntity> entities;
-            entities.reserve(rows.size());
-            for (const BusinessesData& row : rows)
-                entities.append(BusinessesDataMapper::toEntity(row));
-            onData(entities);
-        },
-        std::move(onError));
+    return m_db.businesses().watch<BusinessEntity>(BusinessDao::everyBusiness(),
+                                                   &BusinessesDataMapper::toEntity, context,
+                                                   std::move(onData), std::move(onError));
 }
 
 QFuture<QList<BusinessEntity>> BusinessRepositoryImpl::listAll() const {
-    return m_db.read([this](SqlConnection& c) {
-        QList<BusinessEntity> entities;
-        for (const BusinessesData& row : m_db.businessDao().all(c))
-            entities.append(BusinessesDataMapper::toEntity(row));
-        return entities;
-    });
+    return m_db.read(
+        [this](SqlConnection& c) { return BusinessesDataMapper::toEntities(m_db.businessDao().all(c)); });
 }
 
 QFuture<std::optional<BusinessEntity>> BusinessRepositoryImpl::getById(const QString& id) const {

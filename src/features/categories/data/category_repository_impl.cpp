@@ -7,18 +7,6 @@
 
 namespace quorvane {
 
-namespace {
-
-QList<CategoryEntity> toEntities(const QList<Category>& rows) {
-    QList<CategoryEntity> entities;
-    entities.reserve(rows.size());
-    for (const Category& row : rows)
-        entities.append(CategoryMapper::toEntity(row));
-    return entities;
-}
-
-} // namespace
-
 LiveSubscription CategoryRepositoryImpl::watchByBusiness(const QString& businessId, QObject* context,
                                                          DataCallback<QList<CategoryEntity>> onData,
                                                          ErrorCallback onError) {
@@ -29,8 +17,9 @@ LiveSubscription CategoryRepositoryImpl::watchByBusiness(const QString& business
 
 QFuture<QList<CategoryEntity>> CategoryRepositoryImpl::listByBusiness(const QString& businessId) {
     const CategoryDao* dao = &m_db.categoryDao();
-    return m_db.read(
-        [dao, businessId](SqlConnection& c) { return toEntities(dao->listByBusiness(c, businessId)); });
+    return m_db.read([dao, businessId](SqlConnection& c) {
+        return CategoryMapper::toEntities(dao->listByBusiness(c, businessId));
+    });
 }
 
 QFuture<QString> CategoryRepositoryImpl::create(const CategoryEntity& entity) {

@@ -21,16 +21,9 @@ bool isForeign(const std::optional<Customer>& row, const QString& businessId) {
 LiveSubscription CustomerRepositoryImpl::watchByBusiness(const QString& businessId, QObject* context,
                                                          DataCallback<QList<CustomerEntity>> onData,
                                                          ErrorCallback onError) const {
-    return m_db.customerDao().watchByBusiness(
-        businessId, context,
-        [onData = std::move(onData)](const QList<Customer>& rows) {
-            QList<CustomerEntity> entities;
-            entities.reserve(rows.size());
-            for (const Customer& row : rows)
-                entities.append(CustomerMapper::toEntity(row));
-            onData(entities);
-        },
-        std::move(onError));
+    return m_db.customers().watch<CustomerEntity>(CustomerDao::ofBusiness(businessId),
+                                                  &CustomerMapper::toEntity, context, std::move(onData),
+                                                  std::move(onError));
 }
 
 QFuture<std::optional<CustomerEntity>> CustomerRepositoryImpl::getById(const QString& customerId) const {

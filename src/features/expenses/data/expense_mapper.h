@@ -1,27 +1,25 @@
 #pragma once
 
+#include "core/database/sql/row_mapping.h"
 #include "core/database/tables/expenses.h"
 #include "features/expenses/domain/expense_entity.h"
 
 namespace quorvane {
 
-struct ExpenseMapper {
-    // The row keeps note before expense_date, the entity the other way round.
-    static ExpenseEntity toEntity(const Expense& row) {
-        ExpenseEntity entity;
-        entity.id = row.id;
-        entity.businessId = row.businessId;
-        entity.category = row.category;
-        entity.amount = row.amount;
-        entity.expenseDate = row.expenseDate;
-        entity.note = row.note;
-        entity.paymentMethod = row.paymentMethod;
-        entity.userId = row.userId;
-        entity.createdAt = row.createdAt;
-        entity.updatedAt = row.updatedAt;
-        entity.deletedAt = row.deletedAt;
-        return entity;
-    }
+struct ExpenseMapper : RowMapping<ExpenseMapper, ExpenseEntity, Expense> {
+    static constexpr std::tuple fields{
+        mapField(&ExpenseEntity::id, &Expense::id),
+        mapField(&ExpenseEntity::businessId, &Expense::businessId),
+        mapField(&ExpenseEntity::category, &Expense::category),
+        mapField(&ExpenseEntity::amount, &Expense::amount),
+        mapField(&ExpenseEntity::expenseDate, &Expense::expenseDate),
+        mapField(&ExpenseEntity::note, &Expense::note),
+        mapField(&ExpenseEntity::paymentMethod, &Expense::paymentMethod),
+        mapField(&ExpenseEntity::userId, &Expense::userId),
+        mapField(&ExpenseEntity::createdAt, &Expense::createdAt),
+        mapField(&ExpenseEntity::updatedAt, &Expense::updatedAt),
+        mapField(&ExpenseEntity::deletedAt, &Expense::deletedAt),
+    };
 };
 
 } // namespace quorvane

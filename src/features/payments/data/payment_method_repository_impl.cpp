@@ -14,14 +14,6 @@ const QString kNameRequired = QStringLiteral("Name is required");
 const QString kDuplicateName = QStringLiteral("A payment method with this name already exists");
 const QString kKeepOne = QStringLiteral("Keep at least one payment method");
 
-QList<PaymentMethodEntity> toEntities(const QList<PaymentMethod>& rows) {
-    QList<PaymentMethodEntity> entities;
-    entities.reserve(rows.size());
-    for (const PaymentMethod& row : rows)
-        entities.append(PaymentMethodMapper::toEntity(row));
-    return entities;
-}
-
 QString requireName(const QString& name) {
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty()) throw DataFailure(kNameRequired);
@@ -43,7 +35,7 @@ QFuture<QList<PaymentMethodEntity>>
 PaymentMethodRepositoryImpl::listActiveForBusiness(const QString& businessId) {
     const PaymentMethodDao* dao = &m_db.paymentMethodDao();
     return m_db.read([dao, businessId](SqlConnection& c) {
-        return toEntities(dao->listActiveForBusiness(c, businessId));
+        return PaymentMethodMapper::toEntities(dao->listActiveForBusiness(c, businessId));
     });
 }
 

@@ -62,14 +62,6 @@ void deleteStoredImage(const std::optional<QString>& stored) {
     if (const auto file = LocalAssetPaths::resolveToAbsolutePathNow(*path)) QFile::remove(*file);
 }
 
-QList<ProductEntity> toEntities(const QList<Product>& rows) {
-    QList<ProductEntity> entities;
-    entities.reserve(rows.size());
-    for (const Product& row : rows)
-        entities.append(ProductMapper::toEntity(row));
-    return entities;
-}
-
 } // namespace
 
 LiveSubscription ProductRepositoryImpl::watchByBusiness(const QString& businessId, QObject* context,
@@ -82,8 +74,9 @@ LiveSubscription ProductRepositoryImpl::watchByBusiness(const QString& businessI
 
 QFuture<QList<ProductEntity>> ProductRepositoryImpl::listByBusiness(const QString& businessId) {
     const ProductDao* dao = &m_db.productDao();
-    return m_db.read(
-        [dao, businessId](SqlConnection& c) { return toEntities(dao->listByBusiness(c, businessId)); });
+    return m_db.read([dao, businessId](SqlConnection& c) {
+        return ProductMapper::toEntities(dao->listByBusiness(c, businessId));
+    });
 }
 
 QFuture<std::optional<ProductEntity>> ProductRepositoryImpl::getById(const QString& id) {

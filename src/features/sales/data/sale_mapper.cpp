@@ -4,42 +4,8 @@
 
 namespace quorvane {
 
-SaleEntity SaleMapper::toEntity(const Sale& row) {
-    return SaleEntity{
-        .id = row.id,
-        .saleNumber = row.saleNumber,
-        .businessId = row.businessId,
-        .totalAmount = row.totalAmount,
-        .discountAmount = row.discountAmount,
-        .serviceChargeAmount = row.serviceChargeAmount,
-        .taxAmount = row.taxAmount,
-        .finalAmount = row.finalAmount,
-        .paymentMethod = row.paymentMethod,
-        .createdAt = row.createdAt,
-        .userId = row.userId,
-        .refundedAt = row.refundedAt,
-        .saleType = row.saleType,
-        .paidAmount = row.paidAmount,
-        .balanceAmount = row.balanceAmount,
-        .paymentStatus = row.paymentStatus,
-        .orderStatus = row.orderStatus,
-        .diningTableName = row.diningTableName,
-    };
-}
-
-SaleItemEntity SaleItemDataMapper::toEntity(const SaleItem& row) {
-    return SaleItemEntity{
-        .id = row.id,
-        .productId = row.productId,
-        .quantity = row.quantity,
-        .price = row.price,
-        .total = row.total,
-        .itemStatus = KitchenItemStatus::normalize(row.itemStatus),
-    };
-}
-
-SalePaymentSplitEntity SalePaymentSplitMapper::toEntity(const SalePaymentSplit& row) {
-    return SalePaymentSplitEntity{.id = row.id, .methodName = row.methodName, .amount = row.amount};
+QString storedKitchenStatus(const QString& stored) {
+    return KitchenItemStatus::normalize(stored);
 }
 
 PaymentTransactionLineEntity PaymentTransactionLineMapper::toEntity(const PaymentSplitWithSale& row) {

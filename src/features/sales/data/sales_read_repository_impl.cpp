@@ -58,7 +58,7 @@ LiveSubscription SalesReadRepositoryImpl::watchItemsForSale(const QString& saleI
     return m_database.watch(
         {m_database.saleItems().aliasName()},
         [q = queries(m_database), saleId](SqlConnection& c) {
-            return mapAll<SaleItemDataMapper>(q.itemsForSale(c, saleId));
+            return SaleItemDataMapper::toEntities(q.itemsForSale(c, saleId));
         },
         context, std::move(onData), std::move(onError));
 }
@@ -73,14 +73,14 @@ QFuture<std::optional<SaleEntity>> SalesReadRepositoryImpl::getSaleById(const QS
 
 QFuture<QList<SaleItemEntity>> SalesReadRepositoryImpl::getItemsForSale(const QString& saleId) {
     return m_database.read([q = queries(m_database), saleId](SqlConnection& c) {
-        return mapAll<SaleItemDataMapper>(q.itemsForSale(c, saleId));
+        return SaleItemDataMapper::toEntities(q.itemsForSale(c, saleId));
     });
 }
 
 QFuture<QList<SalePaymentSplitEntity>>
 SalesReadRepositoryImpl::getPaymentSplitsForSale(const QString& saleId) {
     return m_database.read([q = queries(m_database), saleId](SqlConnection& c) {
-        return mapAll<SalePaymentSplitMapper>(q.paymentSplitsForSale(c, saleId));
+        return SalePaymentSplitMapper::toEntities(q.paymentSplitsForSale(c, saleId));
     });
 }
 
@@ -88,7 +88,7 @@ QFuture<QList<SaleEntity>> SalesReadRepositoryImpl::listSalesFiltered(const QStr
                                                                       const SaleListFilter& filter) {
     return m_database.read(
         [q = queries(m_database), businessId, conditions = saleListConditions(filter)](SqlConnection& c) {
-            return mapAll<SaleMapper>(q.listSalesFiltered(c, businessId, conditions));
+            return SaleMapper::toEntities(q.listSalesFiltered(c, businessId, conditions));
         });
 }
 

@@ -2,29 +2,27 @@
 
 #include "core/database/app_database.h"
 #include "core/database/daos/restaurant_table_dao.h"
+#include "core/database/sql/row_mapping.h"
 
 namespace quorvane {
 
 namespace {
 
-RestaurantTableEntity toEntity(const RestaurantTable& row) {
-    return {row.id, row.name, row.tableNumber};
-}
-
-QList<RestaurantTableEntity> toEntities(const QList<RestaurantTable>& rows) {
-    QList<RestaurantTableEntity> entities;
-    entities.reserve(rows.size());
-    for (const RestaurantTable& row : rows)
-        entities.append(toEntity(row));
-    return entities;
-}
+struct RestaurantTableMapper : RowMapping<RestaurantTableMapper, RestaurantTableEntity, RestaurantTable> {
+    static constexpr std::tuple fields{
+        mapField(&RestaurantTableEntity::id, &RestaurantTable::id),
+        mapField(&RestaurantTableEntity::name, &RestaurantTable::name),
+        mapField(&RestaurantTableEntity::tableNumber, &RestaurantTable::tableNumber),
+    };
+};
 
 } // namespace
 
 QFuture<QList<RestaurantTableEntity>> RestaurantTableRepositoryImpl::listActive(const QString& businessId) {
     const RestaurantTableDao* dao = &m_db.restaurantTableDao();
-    return m_db.run(
-        [dao, businessId](SqlConnection& c) { return toEntities(dao->listActiveByBusiness(c, businessId)); });
+    return m_db.run([dao, businessId](SqlConnection& c) {
+        return RestaurantTableMapper::toEntities(dao->listActiveByBusiness(c, businessId));
+    });
 }
 
 LiveSubscription RestaurantTableRepositoryImpl::watchActive(const QString& businessId, QObject* context,
@@ -33,7 +31,9 @@ LiveSubscription RestaurantTableRepositoryImpl::watchActive(const QString& busin
     const RestaurantTableDao* dao = &m_db.restaurantTableDao();
     return m_db.watch(
         {m_db.restaurantTables().aliasName()},
-        [dao, businessId](SqlConnection& c) { return toEntities(dao->listActiveByBusiness(c, businessId)); },
+        [dao, businessId](SqlConnection& c) {
+            return RestaurantTableMapper::toEntities(dao->listActiveByBusiness(c, businessId));
+        },
         context, std::move(onData), std::move(onError));
 }
 
