@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <numeric>
 
 using namespace quorvane;
 
@@ -110,12 +111,22 @@ struct RawFilter {
     QStringList texts;
 };
 
-// The least work for a first display: the list sorted by name and its
-// search texts lowered.
-qsizetype rawFirstDisplay(QList<ProductEntity> products) {
-    std::stable_sort(products.begin(), products.end(),
-                     [](const ProductEntity& a, const ProductEntity& b) { return a.name < b.name; });
-    return RawFilter(products).texts.size();
+// The least work for a first display: the positions sorted by name (the
+// products themselves stay where they are) and the search texts lowered.
+qsizetype rawFirstDisplay(const QList<ProductEntity>& products) {
+    QList<qsizetype> order(products.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](qsizetype a, qsizetype b) { return products[a].name < products[b].name; });
+    QStringList texts;
+    texts.reserve(products.size());
+    for (qsizetype index : order) {
+        const ProductEntity& p = products[index];
+        texts << (p.name + u'\x1f' + p.description.value_or(QString()) + u'\x1f' + p.sku.value_or(QString()) +
+                  u'\x1f' + p.barcode.value_or(QString()))
+                     .toLower();
+    }
+    return texts.size();
 }
 
 const QStringList kTyping{"c", "co", "cof",     "coff",  "coffee", "coffee ",    "coffee t",

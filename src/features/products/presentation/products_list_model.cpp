@@ -3,6 +3,7 @@
 #include "l10n/app_localizations.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace quorvane {
 
@@ -59,18 +60,30 @@ int productGridColumns(int width) {
 }
 
 void ProductsListModel::setCatalogue(QList<ProductEntity> products, QList<CategoryEntity> categories) {
-    std::stable_sort(products.begin(), products.end(),
-                     [](const ProductEntity& a, const ProductEntity& b) { return a.name < b.name; });
     m_products = std::move(products);
+    // Sorted by position, the names read in place; equal names keep the list's order.
+    std::vector<std::pair<QStringView, qsizetype>> names;
+    names.reserve(size_t(m_products.size()));
+    for (qsizetype i = 0; i < m_products.size(); ++i)
+        names.emplace_back(m_products.at(i).name, i);
+    std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) {
+        const int order = a.first.compare(b.first);
+        return order != 0 ? order < 0 : a.second < b.second;
+    });
+    m_byName.resize(m_products.size());
+    for (size_t i = 0; i < names.size(); ++i)
+        m_byName[qsizetype(i)] = names[i].second;
     m_categories = std::move(categories);
     m_categoryIndex.clear();
     m_categoryIndex.reserve(m_categories.size());
     for (qsizetype i = 0; i < m_categories.size(); ++i)
         m_categoryIndex.insert(m_categories[i].id, i);
 
+    // In name order, so a keystroke walks them front to back.
     m_haystacks.clear();
     m_haystacks.reserve(m_products.size());
-    for (const ProductEntity& product : std::as_const(m_products)) {
+    for (qsizetype index : std::as_const(m_byName)) {
+        const ProductEntity& product = m_products.at(index);
         const CategoryEntity* category = categoryOf(product);
         QString text;
         text.reserve(product.name.size() + 48);
@@ -83,7 +96,7 @@ void ProductsListModel::setCatalogue(QList<ProductEntity> products, QList<Catego
         text += product.barcode.value_or(QString());
         text += kSeparator;
         if (category) text += category->name;
-        m_haystacks.append(text.toLower());
+        m_haystacks.append(std::move(text).toLower());
     }
     refilter();
 }
@@ -121,10 +134,11 @@ QList<ProductEntity> ProductsListModel::shownProducts() const {
 
 QList<ProductEntity> ProductsListModel::exportProducts() const {
     const std::optional<QString> selection = effectiveSelection();
-    if (!selection) return m_products;
     QList<ProductEntity> list;
-    for (const ProductEntity& product : m_products)
-        if (product.categoryId == selection) list.append(product);
+    for (qsizetype index : m_byName) {
+        const ProductEntity& product = m_products.at(index);
+        if (!selection || product.categoryId == selection) list.append(product);
+    }
     return list;
 }
 
@@ -134,12 +148,12 @@ const CategoryEntity* ProductsListModel::categoryOf(const ProductEntity& product
     return found == m_categoryIndex.cend() ? nullptr : &m_categories[*found];
 }
 
-bool ProductsListModel::matchesQuery(qsizetype index) const {
+bool ProductsListModel::matchesQuery(qsizetype sorted) const {
     if (m_query.isEmpty()) return true;
-    const QString& haystack = m_haystacks[index];
+    const QString& haystack = m_haystacks[sorted];
     if (!m_query.contains(kSeparator)) return haystack.contains(m_query);
     // Rare: the query itself holds the separator, so test each text alone.
-    const ProductEntity& product = m_products[index];
+    const ProductEntity& product = m_products[m_byName[sorted]];
     const CategoryEntity* category = categoryOf(product);
     const QString texts[] = {product.name, product.description.value_or(QString()),
                              product.sku.value_or(QString()), product.barcode.value_or(QString()),
@@ -150,11 +164,16 @@ bool ProductsListModel::matchesQuery(qsizetype index) const {
 
 void ProductsListModel::refilter() {
     const std::optional<QString> selection = effectiveSelection();
+    if (!selection && m_query.isEmpty()) {
+        m_shown = m_byName;
+        return;
+    }
     m_shown.clear();
     m_shown.reserve(m_products.size());
-    for (qsizetype i = 0; i < m_products.size(); ++i) {
-        if (selection && m_products[i].categoryId != selection) continue;
-        if (matchesQuery(i)) m_shown.append(i);
+    for (qsizetype sorted = 0; sorted < m_byName.size(); ++sorted) {
+        const qsizetype index = m_byName[sorted];
+        if (selection && m_products.at(index).categoryId != selection) continue;
+        if (matchesQuery(sorted)) m_shown.append(index);
     }
 }
 

@@ -46,23 +46,28 @@ public:
 
     Body body() const;
     qsizetype shownCount() const { return m_shown.size(); }
+    // The shown products, in name order.
     const ProductEntity& shown(qsizetype index) const { return m_products[m_shown[index]]; }
     QList<ProductEntity> shownProducts() const;
     // The products an export takes: the selected category's, never narrowed by the search.
     QList<ProductEntity> exportProducts() const;
 
+    // As the live list delivered them, unsorted.
     const QList<ProductEntity>& products() const { return m_products; }
     const QList<CategoryEntity>& categories() const { return m_categories; }
     const CategoryEntity* categoryOf(const ProductEntity& product) const;
 
 private:
     void refilter();
-    bool matchesQuery(qsizetype index) const;
+    bool matchesQuery(qsizetype sorted) const;
 
-    QList<ProductEntity> m_products; // sorted by name
+    // Kept as delivered and shared with the live list: the order lives in
+    // m_byName, so a display neither copies nor moves 50,000 products.
+    QList<ProductEntity> m_products;
+    QList<qsizetype> m_byName; // positions in m_products, sorted by name
     QList<CategoryEntity> m_categories;
     QHash<QString, qsizetype> m_categoryIndex;
-    QList<QString> m_haystacks; // each product's searchable texts, lowered, one per product
+    QList<QString> m_haystacks; // each product's searchable texts, lowered, in name order
     std::optional<QString> m_selection;
     QString m_query;
     QList<qsizetype> m_shown;
