@@ -52,20 +52,42 @@ void completeSale(AppDatabase& db, const Sale& sale) {
 // The four lists, each counting what it was handed.
 class OpenLists {
 public:
-    explicit OpenLists(AppDatabase& db)
+    static constexpr int kAll = 0b1111;
+
+    // Opens the lists whose bits are set in which and waits for their first results.
+    explicit OpenLists(AppDatabase& db, int which = kAll)
         : m_products(db)
         , m_sales(db)
         , m_movements(db)
         , m_dashboard(db) {
         const QString business = store().businessId();
-        m_subscriptions[0] =
-            m_products.watchByBusiness(business, &m_context, [this](auto) { ++m_counts[0]; });
-        m_subscriptions[1] =
-            m_sales.watchSalesForBusiness(business, &m_context, [this](auto) { ++m_counts[1]; });
-        m_subscriptions[2] =
-            m_movements.watchForBusiness(business, &m_context, [this](auto) { ++m_counts[2]; });
-        m_subscriptions[3] = m_dashboard.watchStats(business, &m_context, [this](auto) { ++m_counts[3]; });
-        waitForAll(m_counts);
+        std::array<int, 4> before{};
+        for (int i = 0; i < 4; ++i) {
+            if (!(which & (1 << i))) before[size_t(i)] = -1;
+        }
+        if (which & 1)
+            m_subscriptions[0] =
+                m_products.watchByBusiness(business, &m_context, [this](auto) { ++m_counts[0]; });
+        if (which & 2)
+            m_subscriptions[1] =
+                m_sales.watchSalesForBusiness(business, &m_context, [this](auto) { ++m_counts[1]; });
+        if (which & 4)
+            m_subscriptions[2] =
+                m_movements.watchForBusiness(business, &m_context, [this](auto) { ++m_counts[2]; });
+        if (which & 8)
+            m_subscriptions[3] =
+                m_dashboard.watchStats(business, &m_context, [this](auto) { ++m_counts[3]; });
+        waitForAll(before);
+        m_which = which;
+    }
+
+    // The counts to wait past for the lists that are open.
+    std::array<int, 4> openCounts() const {
+        std::array<int, 4> counts = m_counts;
+        for (int i = 0; i < 4; ++i) {
+            if (!(m_which & (1 << i))) counts[size_t(i)] = -1;
+        }
+        return counts;
     }
 
     std::array<int, 4> counts() const { return m_counts; }
@@ -97,6 +119,7 @@ private:
     DashboardRepositoryImpl m_dashboard;
     std::array<LiveSubscription, 4> m_subscriptions;
     std::array<int, 4> m_counts{};
+    int m_which = 0;
 };
 
 void BM_SaleAlone(benchmark::State& state) {
@@ -141,6 +164,61 @@ void BM_LiveListsRefreshAfterSale(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LiveListsRefreshAfterSale)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+const char* const kListNames[4] = {"products", "closed_sales", "stock_movements", "dashboard"};
+
+// One list opened on the large store, until its first result arrives.
+void BM_LiveListFirstLoad(benchmark::State& state) {
+    AppDatabase& db = store().database();
+    const int list = int(state.range(0));
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        OpenLists lists(db, 1 << list);
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        state.PauseTiming();
+        lists.drain();
+        state.ResumeTiming();
+    }
+    state.SetLabel(kListNames[list]);
+}
+BENCHMARK(BM_LiveListFirstLoad)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The first refresh of a freshly loaded list after a sale, and the one after it.
+void BM_LiveListFirstRefresh(benchmark::State& state) {
+    AppDatabase& db = store().database();
+    const Sale sale = tenLineSale();
+    const int list = int(state.range(0));
+    const bool second = state.range(1) != 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        OpenLists lists(db, 1 << list);
+        lists.drain();
+        if (second) {
+            const std::array<int, 4> before = lists.openCounts();
+            completeSale(db, sale);
+            lists.waitForAll(before);
+            lists.drain();
+        }
+        const std::array<int, 4> before = lists.openCounts();
+        completeSale(db, sale);
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        if (!lists.waitForAll(before)) {
+            state.SkipWithError("the list never showed the sale");
+            break;
+        }
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+    }
+    state.SetLabel(
+        QByteArray(kListNames[list]).append(second ? ", second refresh" : ", first refresh").constData());
+}
+BENCHMARK(BM_LiveListFirstRefresh)
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

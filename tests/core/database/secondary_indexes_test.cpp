@@ -77,6 +77,29 @@ TEST_F(SecondaryIndexTest, HotQueriesSearchAnIndex) {
     }
 }
 
+// The live stock lists read newest first with the row id breaking ties; the
+// index gives that order (its entries end with the row id), so neither the
+// business's list nor one product's history sorts the table.
+TEST_F(SecondaryIndexTest, StockListsReadInIndexOrder) {
+    const struct {
+        const char* sql;
+        const char* index;
+    } cases[] = {
+        {"SELECT * FROM stock_adjustments WHERE (business_id = 'b') ORDER BY created_at DESC, rowid DESC "
+         "LIMIT 200",
+         "idx_stock_adjustments_business_id_created_at (business_id=?)"},
+        {"SELECT * FROM stock_adjustments WHERE (business_id = 'b' AND product_id = 'p') ORDER BY "
+         "created_at DESC, rowid DESC LIMIT 500",
+         "idx_stock_adjustments_product_id_created_at (product_id=?)"},
+    };
+    for (const auto& c : cases) {
+        const QString steps = plan(QString::fromLatin1(c.sql));
+        EXPECT_TRUE(steps.contains(QLatin1String(c.index))) << c.sql << "\n  plan: " << steps.toStdString();
+        EXPECT_FALSE(steps.contains(QLatin1String("TEMP B-TREE")))
+            << c.sql << "\n  plan: " << steps.toStdString();
+    }
+}
+
 // The catalogue comes back in the order it was stored, as screens expect.
 TEST_F(SecondaryIndexTest, UnorderedListKeepsInsertionOrder) {
     const QString business = insertBusiness();
