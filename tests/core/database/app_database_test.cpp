@@ -298,15 +298,20 @@ TEST_F(LiveQueryTest, OnlyWritesToTablesItReadsMakeItRun) {
     EXPECT_EQ(seen.values.last().first().name, "Raw");
 }
 
-TEST_F(LiveQueryTest, DroppedSubscriptionStopsDelivering) {
+TEST_F(LiveQueryTest, DroppedSubscriptionStopsDeliveringAndLetsGoOfWhatItHeld) {
     Emissions<QList<BusinessesData>> seen;
+    auto held = std::make_shared<int>(0);
     {
         auto subscription = watchBusinesses(seen);
+        auto holding = db->watch(
+            {QStringLiteral("businesses")}, [held](SqlConnection&) { return *held; }, &m_context, [](int) {});
         ASSERT_TRUE(waitUntil([&] { return seen.values.size() == 1; }));
     }
     insertBusiness();
     settle(*db);
     EXPECT_EQ(seen.values.size(), 1);
+    // Freed on a reader once the next commit finds it dropped.
+    EXPECT_TRUE(waitUntil([&] { return held.use_count() == 1; }));
 }
 
 TEST_F(LiveQueryTest, BurstOfCommitsEndsWithTheLatestResult) {

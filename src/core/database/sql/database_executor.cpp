@@ -5,7 +5,9 @@
 #include <QThread>
 #include <QWaitCondition>
 
+#include <algorithm>
 #include <deque>
+#include <iterator>
 #include <vector>
 
 #include <sqlite3.h>
@@ -88,6 +90,10 @@ struct DatabaseExecutor::Worker {
     bool poolStop = false;
     bool checkpointWanted = false;
     std::vector<std::shared_ptr<LiveQuery>> liveQueries;
+    // Live queries their subscribers dropped. What one holds can be a list of
+    // 100,000 rows: a reader frees it outside the pool's lock, never the
+    // writer in the middle of handing out a commit's changes.
+    std::vector<std::shared_ptr<LiveQuery>> dropped;
     std::vector<QThread*> readerThreads;
     ConnectionOpener readerOpener;
     // Slot i belongs to reader i; touched by others only while no read runs.
@@ -246,7 +252,14 @@ struct DatabaseExecutor::Worker {
             ensureReaders();
         }
         if (!batch.isEmpty()) {
-            std::erase_if(liveQueries, [](const auto& query) { return isCancelled(*query); });
+            const auto live = std::stable_partition(liveQueries.begin(), liveQueries.end(),
+                                                    [](const auto& query) { return !isCancelled(*query); });
+            if (live != liveQueries.end()) {
+                dropped.insert(dropped.end(), std::make_move_iterator(live),
+                               std::make_move_iterator(liveQueries.end()));
+                liveQueries.erase(live, liveQueries.end());
+                ensureReaders();
+            }
             for (const auto& query : liveQueries) {
                 if (query->registeredAt >= sequence || !batch.touchesAny(query->tables)) continue;
                 TableChanges relevant;
@@ -261,7 +274,7 @@ struct DatabaseExecutor::Worker {
                 schedule(query, 0);
             }
         }
-        if (!reads.empty() || checkpointWanted) poolWake.wakeAll();
+        if (!reads.empty() || checkpointWanted || !dropped.empty()) poolWake.wakeAll();
     }
 
     void loop() {
@@ -350,6 +363,16 @@ struct DatabaseExecutor::Worker {
                 ++busy;
                 runRead(slot, next.job, locker);
                 --busy;
+                // The job may hold the last reference to a dropped live list.
+                locker.unlock();
+                next = {};
+                locker.relock();
+            } else if (!dropped.empty()) {
+                std::vector<std::shared_ptr<LiveQuery>> freeing = std::exchange(dropped, {});
+                locker.unlock();
+                freeing.clear();
+                locker.relock();
+                continue;
             } else if (checkpointWanted && busy == 0 && reads.empty() && !readersClosed && writerSettled &&
                        !writerError) {
                 checkpointWanted = false;
