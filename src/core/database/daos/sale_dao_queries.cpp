@@ -92,11 +92,10 @@ LiveQuerySubscription SaleDaoQueries::watchOpenByBusiness(const QString& busines
                               std::move(onError));
 }
 
-QList<Sale> SaleDaoQueries::listSalesFiltered(SqlConnection& c, const QString& businessId,
-                                              const SaleQueryFilter& filter) const {
-    QStringList where{QStringLiteral("sales.business_id = ?"),
-                      QStringLiteral("sales.order_status = 'closed'")};
-    QVariantList params{businessId};
+void SaleDaoQueries::closedSalesConditions(const QString& businessId, const SaleQueryFilter& filter,
+                                           QStringList& where, QVariantList& params) {
+    where << QStringLiteral("sales.business_id = ?") << QStringLiteral("sales.order_status = 'closed'");
+    params << businessId;
     appendSaleConditions(QStringLiteral("sales"), filter, where, params);
     if (!filter.paymentStatuses.isEmpty()) {
         where << QStringLiteral("sales.payment_status IN (%1)")
@@ -112,8 +111,43 @@ QList<Sale> SaleDaoQueries::listSalesFiltered(SqlConnection& c, const QString& b
         where << QStringLiteral("sales.customer_id = ?");
         params << *filter.customerId;
     }
+}
+
+QList<Sale> SaleDaoQueries::listSalesFiltered(SqlConnection& c, const QString& businessId,
+                                              const SaleQueryFilter& filter) const {
+    QStringList where;
+    QVariantList params;
+    closedSalesConditions(businessId, filter, where, params);
     return m_db.sales().select(c, where.join(QStringLiteral(" AND ")), params,
                                QStringLiteral("created_at DESC"));
+}
+
+namespace {
+
+// Rows of the sales a filter selects, read through the sale_id index in one query.
+QString ofSelectedSales(const QStringList& where) {
+    return QStringLiteral("sale_id IN (SELECT sales.id FROM sales WHERE %1)")
+        .arg(where.join(QStringLiteral(" AND ")));
+}
+
+} // namespace
+
+QList<SaleItem> SaleDaoQueries::itemsOfSalesFiltered(SqlConnection& c, const QString& businessId,
+                                                     const SaleQueryFilter& filter) const {
+    QStringList where;
+    QVariantList params;
+    closedSalesConditions(businessId, filter, where, params);
+    return m_db.saleItems().select(c, ofSelectedSales(where), params);
+}
+
+QList<SalePaymentSplit> SaleDaoQueries::paymentSplitsOfSalesFiltered(SqlConnection& c,
+                                                                     const QString& businessId,
+                                                                     const SaleQueryFilter& filter) const {
+    QStringList where;
+    QVariantList params;
+    closedSalesConditions(businessId, filter, where, params);
+    return m_db.salePaymentSplits().select(c, ofSelectedSales(where), params,
+                                           QStringLiteral("sale_id, id ASC"));
 }
 
 QList<PaymentSplitWithSale> SaleDaoQueries::listPaymentTransactionLines(SqlConnection& c,

@@ -14,6 +14,7 @@
 #include "features/products/presentation/barcode_scanner_screen.h"
 #include "features/products/presentation/product_form_screen.h"
 #include "features/products/presentation/products_list_screen.h"
+#include "features/reports/presentation/business_reports_screen.h"
 #include "features/sales/presentation/sales_list_screen.h"
 #include "features/sales/reports/tax_service_report_screen.h"
 #include "features/sales/reports/transactions_list_screen.h"
@@ -139,6 +140,7 @@ QWidget* dashboardPageFor(DashboardTarget target, const QString& title, AppScope
     case DashboardTarget::taxServiceReport:
         return new TaxServiceReportScreen(scope, session, std::move(close));
     case DashboardTarget::businessReports:
+        return new BusinessReportsScreen(scope, session, std::move(close));
     case DashboardTarget::restaurantTables:
     case DashboardTarget::businessSettings:
     case DashboardTarget::supportFeedback:

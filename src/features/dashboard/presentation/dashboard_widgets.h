@@ -2,6 +2,7 @@
 
 #include "core/widgets/app_icons.h"
 #include "core/widgets/app_screen.h"
+#include "core/widgets/elided_label.h"
 #include "features/dashboard/presentation/dashboard_model.h"
 
 #include <QAbstractButton>
@@ -15,17 +16,6 @@ namespace quorvane {
 // Starts a label at the reading edge of its page, also for Latin text (a
 // business name, a code) in a right-to-left page.
 void alignToPage(QLabel* label);
-
-// One line of plain text, cut with an ellipsis when it does not fit.
-class ElidedLabel : public QLabel {
-    Q_OBJECT
-public:
-    explicit ElidedLabel(QWidget* parent = nullptr);
-    QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-};
 
 // One of the dashboard's figures: label and icon, the value, a caption.
 class StatCard : public AppScreenHooks<QWidget> {

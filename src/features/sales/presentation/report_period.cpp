@@ -22,6 +22,8 @@ ReportPeriodBounds reportPeriodBounds(ReportPeriod period, const std::optional<R
     const QDateTime midnight = startOfDay(now.toLocalTime().date());
     const QDateTime tomorrow = midnight.addSecs(kDay);
     switch (period) {
+    case ReportPeriod::all:
+        return {};
     case ReportPeriod::today:
         break;
     case ReportPeriod::week:
@@ -49,13 +51,12 @@ QDate pickerLastDate(const QDateTime& now) {
     return QDate(now.toLocalTime().date().year() + 2, 1, 1);
 }
 
-QString customChipLabel(const std::optional<ReportDateRange>& range) {
+QString customChipLabel(const std::optional<ReportDateRange>& range, const QString& separator) {
     if (!range) return QStringLiteral("Custom");
     // Dates on these screens keep the English forms whatever the language.
     const QLocale english(QLocale::English, QLocale::UnitedStates);
     const QString format = QStringLiteral("MMM d");
-    return english.toString(range->start, format) + QStringLiteral(" \u2013 ") +
-           english.toString(range->end, format);
+    return english.toString(range->start, format) + separator + english.toString(range->end, format);
 }
 
 } // namespace quorvane

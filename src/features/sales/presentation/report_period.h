@@ -8,8 +8,8 @@
 
 namespace quorvane {
 
-// The periods every report screen offers; none of them shows all dates.
-enum class ReportPeriod { today, week, month, custom };
+// The periods of the report screens; only the business reports offer all dates.
+enum class ReportPeriod { all, today, week, month, custom };
 
 // A custom range of whole days, both ends included.
 struct ReportDateRange {
@@ -18,7 +18,8 @@ struct ReportDateRange {
     bool operator==(const ReportDateRange&) const = default;
 };
 
-// A half-open interval of local time: from <= t < to.
+// A half-open interval of local time: from <= t < to. All dates leave both
+// null, which the filters read as no bound.
 struct ReportPeriodBounds {
     QDateTime from;
     QDateTime to;
@@ -37,6 +38,7 @@ QDate pickerFirstDate();
 QDate pickerLastDate(const QDateTime& now);
 
 // "Custom" without a range, else "Mar 3 – Mar 9" (English month names).
-QString customChipLabel(const std::optional<ReportDateRange>& range);
+QString customChipLabel(const std::optional<ReportDateRange>& range,
+                        const QString& separator = QStringLiteral(" \u2013 "));
 
 } // namespace quorvane

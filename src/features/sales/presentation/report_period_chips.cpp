@@ -15,8 +15,13 @@
 namespace quorvane {
 
 ReportPeriodChips::ReportPeriodChips(const Clock& clock, QWidget* parent)
+    : ReportPeriodChips(clock, Options{}, parent) {}
+
+ReportPeriodChips::ReportPeriodChips(const Clock& clock, Options options, QWidget* parent)
     : QWidget(parent)
     , m_clock(clock)
+    , m_options(std::move(options))
+    , m_period(m_options.initial)
     , m_picker(&showReportRangeDialog)
     , m_row(new QHBoxLayout(this)) {
     setObjectName(QStringLiteral("reportPeriodChips"));
@@ -66,11 +71,12 @@ void ReportPeriodChips::rebuild() {
         QString label;
         const char* name;
     };
-    const Chip chips[] = {
+    QList<Chip> chips{
         {ReportPeriod::today, texts.today(), "periodToday"},
         {ReportPeriod::week, texts.sevenDays(), "periodWeek"},
         {ReportPeriod::month, texts.thirtyDays(), "periodMonth"},
     };
+    if (m_options.allDates) chips.prepend({ReportPeriod::all, texts.allDates(), "periodAll"});
     for (const Chip& c : chips) {
         auto* chip = new ListChip(c.label, std::nullopt, m_period == c.period, this);
         chip->setObjectName(QLatin1String(c.name));
@@ -82,7 +88,7 @@ void ReportPeriodChips::rebuild() {
         });
         m_row->addWidget(chip);
     }
-    auto* custom = new ListChip(customChipLabel(m_custom), AppIconKind::dateRange,
+    auto* custom = new ListChip(customChipLabel(m_custom, m_options.rangeSeparator), AppIconKind::dateRange,
                                 m_period == ReportPeriod::custom, this);
     custom->setObjectName(QStringLiteral("periodCustom"));
     connect(custom, &QAbstractButton::clicked, this, [this] {

@@ -25,7 +25,14 @@ public:
     using RangePicker = std::function<void(QWidget* parent, ReportDateRange initial, QDate first, QDate last,
                                            std::function<void(std::optional<ReportDateRange>)> done)>;
 
+    struct Options {
+        bool allDates = false; // an "All dates" chip first
+        ReportPeriod initial = ReportPeriod::today;
+        QString rangeSeparator = QStringLiteral(" \u2013 ");
+    };
+
     explicit ReportPeriodChips(const Clock& clock, QWidget* parent = nullptr);
+    ReportPeriodChips(const Clock& clock, Options options, QWidget* parent = nullptr);
 
     ReportPeriod period() const { return m_period; }
     const std::optional<ReportDateRange>& customRange() const { return m_custom; }
@@ -47,6 +54,7 @@ private:
     void rebuild();
 
     const Clock& m_clock;
+    Options m_options;
     ReportPeriod m_period = ReportPeriod::today;
     std::optional<ReportDateRange> m_custom;
     RangePicker m_picker;

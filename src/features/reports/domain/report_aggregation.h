@@ -1,0 +1,42 @@
+#pragma once
+
+#include "features/categories/domain/category_entity.h"
+#include "features/expenses/domain/expense_entity.h"
+#include "features/products/domain/product_entity.h"
+#include "features/reports/domain/report_bundle.h"
+#include "features/sales/domain/sale_entity.h"
+#include "features/staff/domain/staff_entity.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+namespace quorvane {
+
+// What one report load reads for a business: the period's sales (newest
+// first) with their items and payment parts, its expenses and stock
+// movements, and every product, category and staff member whatever the
+// period.
+struct ReportRows {
+    QList<SaleEntity> sales;
+    QHash<QString, QList<SaleItemEntity>> itemsBySale;
+    QHash<QString, QList<SalePaymentSplitEntity>> splitsBySale;
+    QList<ProductEntity> products;
+    QList<CategoryEntity> categories;
+    QList<StaffEntity> staff;
+    QList<ExpenseEntity> expenses;
+    QList<AdjustmentSnapshot> adjustments;
+};
+
+// The words for rows without a name, in the user's language.
+struct ReportLabels {
+    QString unknown;
+    QString unassigned;
+    QString uncategorized;
+};
+
+// Never fails: empty rows give empty lists and zero figures. Rows with equal
+// sort keys keep the order they were first met in.
+ReportBundle buildReportBundle(const ReportRows& rows, qint64 lowStockThreshold, const ReportLabels& labels);
+
+} // namespace quorvane

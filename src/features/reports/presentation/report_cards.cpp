@@ -1,0 +1,636 @@
+#include "features/reports/presentation/report_cards.h"
+
+#include "core/utils/money_format.h"
+#include "core/utils/money_units.h"
+#include "core/widgets/app_flow_layout.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/plain_widgets.h"
+#include "core/widgets/widget_style.h"
+#include "features/inventory/presentation/stock_adjustment_reason_localization.h"
+#include "features/reports/presentation/report_charts.h"
+#include "features/reports/presentation/report_hour_label.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorvane {
+
+namespace {
+
+const QString kDot = QStringLiteral(" \u00B7 ");
+constexpr int kTopRows = 10;
+constexpr int kTrendMonths = 8;
+constexpr int kPeakLines = 3;
+
+QString money(const QString& currency, qint64 minorUnits) {
+    return formatMoney(currency, fromMinorUnits(minorUnits));
+}
+
+QString marginText(double margin) {
+    return QString::number(margin, 'f', 1);
+}
+
+QLabel* textLabel(const QString& text, AppTextStyle style, const QColor& color, QWidget* parent,
+                  bool bold = false) {
+    QLabel* label = plainLabel(text, parent);
+    AppTextStyleSpec spec = appTheme().text(style);
+    if (bold) spec.weight = 700;
+    styleLabel(label, spec, color);
+    return label;
+}
+
+ElidedLabel* elided(const QString& text, AppTextStyle style, const QColor& color, QWidget* parent,
+                    bool bold = true) {
+    auto* label = new ElidedLabel(parent);
+    label->setText(text);
+    AppTextStyleSpec spec = appTheme().text(style);
+    if (bold) spec.weight = 700;
+    styleLabel(label, spec, color);
+    return label;
+}
+
+QWidget* emptyInline(const QString& message) {
+    auto* label = textLabel(message, AppTextStyle::bodySmall, appTheme().colors.onSurfaceVariant, nullptr);
+    label->setObjectName(QStringLiteral("reportEmptyInline"));
+    label->setWordWrap(true);
+    return label;
+}
+
+// A column of rows, each followed by `gap`.
+class RowList : public QWidget {
+public:
+    explicit RowList(int gap)
+        : m_column(new QVBoxLayout(this)) {
+        m_column->setContentsMargins(0, 0, 0, 0);
+        m_column->setSpacing(gap);
+    }
+    void add(QWidget* row) { m_column->addWidget(row); }
+    void addLayout(QLayout* layout) { m_column->addLayout(layout); }
+
+private:
+    QVBoxLayout* m_column;
+};
+
+// A rounded tile with a thin outline, for payment, stock and low-stock rows.
+class OutlinedTile : public QWidget {
+public:
+    OutlinedTile() { setAttribute(Qt::WA_StyledBackground, false); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const AppThemeData& theme = appTheme();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(withOpacity(theme.colors.outline, 0.35), 1));
+        p.setBrush(theme.colors.surface);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    }
+};
+
+// The track and its gradient fill, from the start edge.
+class BarTrack : public QWidget {
+public:
+    explicit BarTrack(double fraction)
+        : m_fraction(std::clamp(std::isfinite(fraction) ? fraction : 0.0, 0.0, 1.0)) {
+        setFixedHeight(10);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const AppThemeData& theme = appTheme();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        const QRectF track = rect();
+        p.setBrush(theme.colors.surfaceContainerHighest);
+        p.drawRoundedRect(track, 5, 5);
+        const double width = track.width() * m_fraction;
+        if (width <= 0) return;
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        const QRectF fill(rtl ? track.right() - width : track.left(), track.top(), width, track.height());
+        QLinearGradient gradient(rtl ? fill.topRight() : fill.topLeft(),
+                                 rtl ? fill.topLeft() : fill.topRight());
+        gradient.setColorAt(0, theme.colors.primary);
+        gradient.setColorAt(1,
+                            theme.colors.tertiary.isValid() ? theme.colors.tertiary : theme.colors.secondary);
+        p.setBrush(gradient);
+        p.drawRoundedRect(fill, 5, 5);
+    }
+
+private:
+    double m_fraction;
+};
+
+class KpiRow : public QWidget {
+public:
+    KpiRow(const QString& label, const QString& value, AppIconKind icon, bool emphasised) {
+        const AppThemeData& theme = appTheme();
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(8);
+        row->addWidget(new AppIconView(
+            icon, 16,
+            [emphasised](const AppThemeData& t) {
+                return emphasised ? t.colors.primary : t.colors.onSurfaceVariant;
+            },
+            this));
+        row->addWidget(elided(label, AppTextStyle::bodyMedium, theme.colors.onSurface, this, false), 1);
+        QLabel* shown = textLabel(value, emphasised ? AppTextStyle::titleMedium : AppTextStyle::bodyMedium,
+                                  theme.colors.onSurface, this, true);
+        shown->setObjectName(QStringLiteral("kpiValue"));
+        row->addWidget(shown);
+    }
+};
+
+class MovementChip : public QWidget {
+public:
+    MovementChip(const QString& label, const QString& value, bool emphasised) {
+        const AppThemeData& theme = appTheme();
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        row->addWidget(textLabel(label + QStringLiteral(": "), AppTextStyle::labelSmall,
+                                 theme.colors.onSurfaceVariant, this));
+        QLabel* shown = textLabel(value, AppTextStyle::labelSmall,
+                                  emphasised ? theme.colors.primary : theme.colors.onSurface, this, true);
+        shown->setObjectName(QStringLiteral("movementChipValue"));
+        row->addWidget(shown);
+    }
+};
+
+QString signedValue(qint64 value) {
+    return value > 0 ? QStringLiteral("+") + QString::number(value) : QString::number(value);
+}
+
+ReportCard* card(const char* name, const QString& title, const QString& subtitle, QWidget* body) {
+    auto* made = new ReportCard(title, subtitle, body);
+    made->setObjectName(QLatin1String(name));
+    return made;
+}
+
+} // namespace
+
+ReportCard::ReportCard(const QString& title, const QString& subtitle, QWidget* body, QWidget* parent)
+    : QWidget(parent)
+    , m_body(body) {
+    const AppThemeData& theme = appTheme();
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 14, 16, 16);
+    column->setSpacing(0);
+    m_title = textLabel(title, AppTextStyle::titleMedium, theme.colors.onSurface, this, true);
+    m_title->setWordWrap(true);
+    QLabel* sub = textLabel(subtitle, AppTextStyle::bodySmall, theme.colors.onSurfaceVariant, this);
+    sub->setWordWrap(true);
+    column->addWidget(m_title);
+    column->addSpacing(2);
+    column->addWidget(sub);
+    column->addSpacing(12);
+    body->setParent(this);
+    column->addWidget(body);
+}
+
+QString ReportCard::title() const {
+    return m_title->text();
+}
+
+void ReportCard::paintEvent(QPaintEvent*) {
+    const AppThemeData& theme = appTheme();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(1.5, 0.5, -1.5, -2.5);
+    // A soft shadow under the card.
+    p.setPen(Qt::NoPen);
+    p.setBrush(withOpacity(theme.colors.shadow.isValid() ? theme.colors.shadow : QColor(Qt::black),
+                           theme.isDark() ? 0.30 : 0.06));
+    p.drawRoundedRect(box.translated(0, 2), 18, 18);
+    QLinearGradient gradient(box.topLeft(), box.bottomRight());
+    gradient.setColorAt(0, theme.colors.surfaceContainerLow);
+    gradient.setColorAt(1, theme.colors.surface);
+    p.setBrush(gradient);
+    p.setPen(QPen(withOpacity(theme.colors.outlineVariant, 0.8), 1));
+    p.drawRoundedRect(box, 18, 18);
+}
+
+QWidget* reportHeroStatTile(const QString& label, const QString& value, AppIconKind icon, QWidget* parent) {
+    const AppThemeData& theme = appTheme();
+    auto* tile = new OutlinedTile;
+    tile->setParent(parent);
+    auto* row = new QHBoxLayout(tile);
+    row->setContentsMargins(12, 10, 12, 10);
+    row->setSpacing(8);
+    row->addWidget(new AppIconView(
+        icon, 18, [](const AppThemeData& t) { return t.colors.primary; }, tile));
+    auto* column = new QVBoxLayout;
+    column->setSpacing(2);
+    column->addWidget(textLabel(label, AppTextStyle::labelSmall, theme.colors.onSurfaceVariant, tile));
+    ElidedLabel* shown = elided(value, AppTextStyle::titleSmall, theme.colors.onSurface, tile);
+    shown->setObjectName(QStringLiteral("heroStatValue"));
+    column->addWidget(shown);
+    row->addLayout(column, 1);
+    return tile;
+}
+
+ReportBarRow::ReportBarRow(const QString& title, const QString& detail, double fraction,
+                           const QString& trailing, QWidget* parent)
+    : QWidget(parent)
+    , m_fraction(std::clamp(std::isfinite(fraction) ? fraction : 0.0, 0.0, 1.0)) {
+    const AppThemeData& theme = appTheme();
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_title = elided(title, AppTextStyle::labelLarge, theme.colors.onSurface, this);
+    column->addWidget(m_title);
+    column->addSpacing(4);
+    column->addWidget(new BarTrack(m_fraction));
+    column->addSpacing(5);
+    auto* line = new QHBoxLayout;
+    line->setSpacing(8);
+    m_detail = elided(detail, AppTextStyle::bodySmall, theme.colors.onSurfaceVariant, this, false);
+    line->addWidget(m_detail, 1);
+    line->addWidget(textLabel(trailing, AppTextStyle::labelSmall, theme.colors.onSurface, this, true));
+    column->addLayout(line);
+}
+
+QString ReportBarRow::titleText() const {
+    return m_title->text();
+}
+
+QString ReportBarRow::detailText() const {
+    return m_detail->text();
+}
+
+QWidget* reportHeroSummary(const ReportBundle& bundle, const QString& currency,
+                           const AppLocalizations& texts) {
+    const AppThemeData& theme = appTheme();
+    class Hero : public QWidget {
+    protected:
+        void paintEvent(QPaintEvent*) override {
+            const AppThemeData& t = appTheme();
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+            QLinearGradient gradient(box.topLeft(), box.bottomRight());
+            gradient.setColorAt(0, t.colors.primaryContainer);
+            gradient.setColorAt(1, t.colors.surface);
+            p.setBrush(gradient);
+            p.setPen(QPen(withOpacity(t.colors.outline, 0.2), 1));
+            p.drawRoundedRect(box, 18, 18);
+        }
+    };
+    auto* hero = new Hero;
+    hero->setObjectName(QStringLiteral("reportHeroSummary"));
+    auto* column = new QVBoxLayout(hero);
+    column->setContentsMargins(16, 14, 16, 14);
+    column->setSpacing(4);
+    column->addWidget(
+        textLabel(texts.businessInsights(), AppTextStyle::titleMedium, theme.colors.onSurface, hero, true));
+    QLabel* sub = textLabel(texts.modernAnalyticsSnapshotForYourSelectedFilters(), AppTextStyle::bodySmall,
+                            theme.colors.onSurfaceVariant, hero);
+    sub->setWordWrap(true);
+    column->addWidget(sub);
+    column->addSpacing(8);
+    auto* tiles = new QHBoxLayout;
+    tiles->setSpacing(10);
+    tiles->addWidget(
+        reportHeroStatTile(texts.sales(), QString::number(bundle.saleCount), AppIconKind::receipt, hero), 1);
+    tiles->addWidget(
+        reportHeroStatTile(texts.revenue(), money(currency, bundle.revenue), AppIconKind::payments, hero), 1);
+    column->addLayout(tiles);
+    return hero;
+}
+
+double reportMargin(const ReportBundle& bundle) {
+    return bundle.revenue > 0 ? double(bundle.grossProfit) / double(bundle.revenue) * 100.0 : 0.0;
+}
+
+QWidget* profitCard(const ReportBundle& b, const QString& currency, const AppLocalizations& texts) {
+    const AppThemeData& theme = appTheme();
+    const double margin = reportMargin(b);
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* top = new QHBoxLayout;
+    top->setSpacing(10);
+    // Teal for profit, orange for cost.
+    const QList<QColor> colors{QColor(0x36, 0xCF, 0xC9), QColor(0xFF, 0xA9, 0x40)};
+    top->addWidget(new ReportDonutChart({b.grossProfit > 0 ? fromMinorUnits(b.grossProfit) : 0.0,
+                                         fromMinorUnits(b.estimatedCost)},
+                                        colors, marginText(margin) + QLatin1Char('%'), body),
+                   0, Qt::AlignTop);
+    auto* figures = new QVBoxLayout;
+    figures->setSpacing(8);
+    figures->addWidget(new KpiRow(texts.revenue(), money(currency, b.revenue), AppIconKind::payments, false));
+    figures->addWidget(
+        new KpiRow(texts.estimatedCost(), money(currency, b.estimatedCost), AppIconKind::inventory, false));
+    figures->addWidget(
+        new KpiRow(texts.grossProfit(), money(currency, b.grossProfit), AppIconKind::insights, false));
+    if (b.expenses > 0)
+        figures->addWidget(new KpiRow(texts.expenses2(), QStringLiteral("-") + money(currency, b.expenses),
+                                      AppIconKind::minusCircle, false));
+    figures->addWidget(
+        new KpiRow(texts.netProfit(), money(currency, b.netProfit), AppIconKind::wallet, true));
+    figures->addStretch(1);
+    top->addLayout(figures, 1);
+    column->addLayout(top);
+    column->addSpacing(10);
+    auto* bar = new BarTrack(margin / 100.0);
+    bar->setObjectName(QStringLiteral("profitMarginBar"));
+    bar->setFixedHeight(9);
+    column->addWidget(bar);
+    column->addSpacing(6);
+    const QString sentence =
+        margin >= 0 ? texts.marginIsPositive(marginText(margin))
+                    : QStringLiteral("Margin is negative at ") + marginText(margin) + QStringLiteral("%.");
+    QLabel* said = textLabel(sentence, AppTextStyle::bodySmall, theme.colors.onSurfaceVariant, body);
+    said->setObjectName(QStringLiteral("profitMarginSentence"));
+    said->setWordWrap(true);
+    column->addWidget(said);
+    return card("reportProfitCard", texts.profitAnalysis(), texts.revenueMixCostExpensesAndNetProfit(), body);
+}
+
+QWidget* topProductsCard(const ReportBundle& b, const QString& currency, const AppLocalizations& texts) {
+    const QString title = texts.bestSellingProducts();
+    const QString subtitle = texts.mostSoldProductsWithQuantitySoldAndRevenueGenerated();
+    if (b.topProducts.isEmpty())
+        return card("reportTopProductsCard", title, subtitle,
+                    emptyInline(QStringLiteral("No best-seller data yet.")));
+    const AppThemeData& theme = appTheme();
+    const QList<TopProductRow> rows = b.topProducts.mid(0, kTopRows);
+    qint64 maxQty = 0;
+    for (const TopProductRow& row : b.topProducts)
+        maxQty = std::max(maxQty, row.quantity);
+    qint64 units = 0;
+    qint64 revenue = 0;
+    for (const TopProductRow& row : rows) {
+        units += row.quantity;
+        revenue += row.revenue;
+    }
+    auto* body = new RowList(10);
+    QLabel* summary = textLabel(QStringLiteral("Top 10 total: ") + QString::number(units) +
+                                    QStringLiteral(" units") + kDot + money(currency, revenue),
+                                AppTextStyle::bodySmall, theme.colors.onSurfaceVariant, body);
+    summary->setObjectName(QStringLiteral("topProductsSummary"));
+    body->add(summary);
+    for (int i = 0; i < rows.size(); ++i) {
+        const TopProductRow& row = rows[i];
+        body->add(new ReportBarRow(
+            QStringLiteral("#") + QString::number(i + 1) + QStringLiteral("  ") + row.name,
+            QStringLiteral("Qty ") + QString::number(row.quantity) + QStringLiteral(" sold") + kDot +
+                QStringLiteral("Revenue ") + money(currency, row.revenue),
+            maxQty > 0 ? double(row.quantity) / double(maxQty) : 0.0,
+            QStringLiteral("Qty ") + QString::number(row.quantity)));
+    }
+    QLabel* hint = textLabel(texts.useThisToPlanRestockingForFastMovingItems(), AppTextStyle::bodySmall,
+                             theme.colors.onSurfaceVariant, body);
+    hint->setWordWrap(true);
+    body->add(hint);
+    return card("reportTopProductsCard", title, subtitle, body);
+}
+
+QWidget* worstProductsCard(const ReportBundle& b, const QString& currency, const AppLocalizations& texts) {
+    const QString title = texts.worstSellingProducts();
+    const QString subtitle = texts.slowMovingStockToReviewForPricingOrReordering();
+    if (b.worstProducts.isEmpty())
+        return card("reportWorstProductsCard", title, subtitle,
+                    emptyInline(QStringLiteral("No product sales data yet.")));
+    qint64 maxQty = 0;
+    for (const TopProductRow& row : b.worstProducts)
+        maxQty = std::max(maxQty, row.quantity);
+    auto* body = new RowList(10);
+    for (const TopProductRow& row : b.worstProducts)
+        body->add(new ReportBarRow(row.name,
+                                   QStringLiteral("Qty ") + QString::number(row.quantity) + kDot +
+                                       money(currency, row.revenue),
+                                   maxQty > 0 ? double(row.quantity) / double(maxQty) : 0.0,
+                                   QStringLiteral("Qty ") + QString::number(row.quantity)));
+    return card("reportWorstProductsCard", title, subtitle, body);
+}
+
+QWidget* monthlyTrendsCard(const ReportBundle& b, const QString& currency, const AppLocalizations& texts) {
+    const QString title = texts.revenueTrend();
+    const QString subtitle = texts.monthlyPerformanceOverTime();
+    if (b.monthlyTrends.isEmpty())
+        return card("reportMonthlyTrendsCard", title, subtitle, emptyInline(texts.noMonthlyTrendDataYet()));
+    const QList<MonthlyTrendRow> months =
+        b.monthlyTrends.mid(std::max<qsizetype>(0, b.monthlyTrends.size() - kTrendMonths));
+    QList<double> values;
+    QStringList labels;
+    qint64 sum = 0;
+    for (const MonthlyTrendRow& row : months) {
+        values << fromMinorUnits(row.revenue);
+        labels << row.month.mid(5);
+        sum += row.revenue;
+    }
+    auto* body = new RowList(10);
+    body->add(new ReportLineTrendChart(values, labels));
+    auto* tiles = new QHBoxLayout;
+    tiles->setSpacing(8);
+    QWidget* latest =
+        reportHeroStatTile(texts.latest(), money(currency, months.last().revenue), AppIconKind::dateRange);
+    latest->setObjectName(QStringLiteral("trendLatest"));
+    // The average of the months shown, rounded to hundredths like any amount.
+    const double average = fromMinorUnits(sum) / double(months.size());
+    QWidget* mean =
+        reportHeroStatTile(texts.average(), formatMoney(currency, average), AppIconKind::insights);
+    mean->setObjectName(QStringLiteral("trendAverage"));
+    tiles->addWidget(latest, 1);
+    tiles->addWidget(mean, 1);
+    body->addLayout(tiles);
+    return card("reportMonthlyTrendsCard", title, subtitle, body);
+}
+
+QWidget* peakHoursCard(const ReportBundle& b, const QString& currency, const AppLocalizations& texts) {
+    const QString title = texts.peakSalesHours();
+    const QString subtitle = texts.busiestTimesBasedOnSalesCount();
+    if (b.peakHours.isEmpty())
+        return card("reportPeakHoursCard", title, subtitle,
+                    emptyInline(QStringLiteral("No peak-hour data yet.")));
+    const AppThemeData& theme = appTheme();
+    auto* body = new RowList(6);
+    body->add(new ReportPeakHoursChart(b.peakHours, texts.localeName()));
+    body->addLayout(new QVBoxLayout); // keeps 10 between the chart and the lines
+    for (int i = 0; i < std::min<int>(kPeakLines, int(b.peakHours.size())); ++i) {
+        const PeakHourRow& row = b.peakHours[i];
+        auto* line = new QHBoxLayout;
+        line->setSpacing(8);
+        QLabel* hour = textLabel(localizedHourLabel(row.hour, texts.localeName()), AppTextStyle::labelLarge,
+                                 theme.colors.onSurface, body, true);
+        hour->setObjectName(QStringLiteral("peakHourLabel"));
+        line->addWidget(hour);
+        line->addWidget(textLabel(QString::number(row.saleCount) + QStringLiteral(" sales") + kDot +
+                                      money(currency, row.revenue),
+                                  AppTextStyle::bodySmall, theme.colors.onSurfaceVariant, body),
+                        1);
+        body->addLayout(line);
+    }
+    return card("reportPeakHoursCard", title, subtitle, body);
+}
+
+QWidget* categoryPerformanceCard(const ReportBundle& b, const QString& currency,
+                                 const AppLocalizations& texts) {
+    const QString title = texts.categoryPerformanceReport();
+    const QString subtitle = texts.revenueByProductCategory();
+    if (b.categoryPerformance.isEmpty())
+        return card("reportCategoryCard", title, subtitle,
+                    emptyInline(QStringLiteral("No category sales data yet.")));
+    qint64 maxRevenue = 0;
+    for (const CategoryPerformanceRow& row : b.categoryPerformance)
+        maxRevenue = std::max(maxRevenue, row.revenue);
+    auto* body = new RowList(10);
+    for (const CategoryPerformanceRow& row : b.categoryPerformance)
+        body->add(new ReportBarRow(row.name, money(currency, row.revenue),
+                                   maxRevenue > 0 ? double(row.revenue) / double(maxRevenue) : 0.0,
+                                   QStringLiteral("Qty ") + QString::number(row.quantity)));
+    return card("reportCategoryCard", title, subtitle, body);
+}
+
+QWidget* staffPerformanceCard(const ReportBundle& b, const QString& currency, const AppLocalizations& texts) {
+    const QString title = texts.staffPerformanceReport();
+    const QString subtitle = texts.salesTransactionsAndAverageOrderValueByStaff();
+    if (b.staffPerformance.isEmpty())
+        return card("reportStaffCard", title, subtitle,
+                    emptyInline(QStringLiteral("No staff sales data yet.")));
+    qint64 maxRevenue = 0;
+    for (const StaffPerformanceRow& row : b.staffPerformance)
+        maxRevenue = std::max(maxRevenue, row.revenue);
+    auto* body = new RowList(10);
+    for (const StaffPerformanceRow& row : b.staffPerformance)
+        body->add(new ReportBarRow(row.name,
+                                   money(currency, row.revenue) + kDot + QString::number(row.saleCount) +
+                                       QStringLiteral(" tx \u00B7 AOV ") +
+                                       formatMoney(currency, row.averageSale),
+                                   maxRevenue > 0 ? double(row.revenue) / double(maxRevenue) : 0.0,
+                                   QStringLiteral("Qty ") + QString::number(row.saleCount)));
+    return card("reportStaffCard", title, subtitle, body);
+}
+
+QWidget* productProfitabilityCard(const ReportBundle& b, const QString& currency,
+                                  const AppLocalizations& texts) {
+    const QString title = texts.productProfitabilityReport();
+    const QString subtitle = texts.productsWithHighestProfitNotJustHighestQuantitySold();
+    if (b.productProfitability.isEmpty())
+        return card("reportProfitabilityCard", title, subtitle,
+                    emptyInline(QStringLiteral("No product profitability data yet.")));
+    qint64 maxProfit = 0;
+    bool first = true;
+    for (const ProductProfitabilityRow& row : b.productProfitability) {
+        maxProfit = first ? row.totalProfit : std::max(maxProfit, row.totalProfit);
+        first = false;
+    }
+    auto* body = new RowList(10);
+    for (const ProductProfitabilityRow& row : b.productProfitability)
+        body->add(new ReportBarRow(row.name,
+                                   QStringLiteral("Profit/unit ") + formatMoney(currency, row.profitPerUnit) +
+                                       kDot + QStringLiteral("Total ") + money(currency, row.totalProfit) +
+                                       kDot + QStringLiteral("Qty ") + QString::number(row.quantity),
+                                   maxProfit > 0 ? double(row.totalProfit) / double(maxProfit) : 0.0,
+                                   QStringLiteral("Qty ") + QString::number(row.quantity)));
+    return card("reportProfitabilityCard", title, subtitle, body);
+}
+
+QWidget* paymentMethodsCard(const ReportBundle& b, const QString& currency, const AppLocalizations& texts) {
+    const QString title = texts.paymentMethodReport();
+    const QString subtitle = texts.totalsByPaymentMethodForThisPeriod();
+    qint64 total = 0;
+    for (const PaymentMethodRow& row : b.paymentMethods)
+        total += row.amount;
+    if (total <= 0)
+        return card("reportPaymentsCard", title, subtitle,
+                    emptyInline(QStringLiteral("No payment data yet.")));
+    const AppThemeData& theme = appTheme();
+    auto* body = new RowList(8);
+    for (const PaymentMethodRow& row : b.paymentMethods) {
+        auto* tile = new OutlinedTile;
+        tile->setObjectName(QStringLiteral("paymentMethodRow"));
+        auto* line = new QHBoxLayout(tile);
+        line->setContentsMargins(12, 10, 12, 10);
+        line->setSpacing(10);
+        line->addWidget(new AppIconView(
+            AppIconKind::payments, 20, [](const AppThemeData& t) { return t.colors.primary; }, tile));
+        auto* names = new QVBoxLayout;
+        names->setSpacing(2);
+        names->addWidget(elided(row.method, AppTextStyle::labelLarge, theme.colors.onSurface, tile));
+        QLabel* count = textLabel(QString::number(row.count) + QStringLiteral(" sale") +
+                                      (row.count == 1 ? QString() : QStringLiteral("s")),
+                                  AppTextStyle::bodySmall, theme.colors.onSurfaceVariant, tile);
+        count->setObjectName(QStringLiteral("paymentMethodCount"));
+        names->addWidget(count);
+        line->addLayout(names, 1);
+        line->addWidget(textLabel(money(currency, row.amount), AppTextStyle::titleSmall,
+                                  theme.colors.onSurface, tile, true));
+        body->add(tile);
+    }
+    return card("reportPaymentsCard", title, subtitle, body);
+}
+
+QWidget* inventoryMovementCard(const ReportBundle& b, const AppLocalizations& texts) {
+    const QString title = texts.inventoryMovementReport();
+    const QString subtitle = texts.openingSoldRestockedOtherReasonsDamagedAndClosingStock();
+    if (b.inventoryMovements.isEmpty())
+        return card("reportInventoryCard", title, subtitle,
+                    emptyInline(QStringLiteral("No inventory movement in this period.")));
+    const AppThemeData& theme = appTheme();
+    auto* body = new RowList(8);
+    for (const InventoryMovementRow& row : b.inventoryMovements) {
+        auto* tile = new OutlinedTile;
+        tile->setObjectName(QStringLiteral("inventoryMovementRow"));
+        auto* column = new QVBoxLayout(tile);
+        column->setContentsMargins(12, 10, 12, 10);
+        column->setSpacing(6);
+        column->addWidget(elided(row.name, AppTextStyle::labelLarge, theme.colors.onSurface, tile));
+        auto* chips = new QWidget(tile);
+        auto* flow = new AppFlowLayout(chips, 10);
+        const QStringList& codes = reportReasonCodes();
+        for (int i = 0; i < codes.size(); ++i)
+            flow->addWidget(new MovementChip(localizedStockAdjustmentReason(texts, codes[i]),
+                                             signedValue(row.byReason.value(i, 0)), false));
+        flow->addWidget(new MovementChip(texts.closingStock(), QString::number(row.closingStock), true));
+        column->addWidget(chips);
+        body->add(tile);
+    }
+    return card("reportInventoryCard", title, subtitle, body);
+}
+
+QWidget* lowStockCard(const ReportBundle& b, const AppLocalizations& texts) {
+    const QString title = texts.lowStockAlert();
+    const QString subtitle = QStringLiteral("Products below minimum threshold (") +
+                             QString::number(b.lowStockThreshold) + QLatin1Char(')');
+    if (b.lowStock.isEmpty())
+        return card("reportLowStockCard", title, subtitle,
+                    emptyInline(QStringLiteral("No low stock items.")));
+    const AppThemeData& theme = appTheme();
+    auto* body = new RowList(8);
+    for (const LowStockRow& row : b.lowStock) {
+        auto* tile = new OutlinedTile;
+        tile->setObjectName(QStringLiteral("lowStockRow"));
+        auto* line = new QHBoxLayout(tile);
+        line->setContentsMargins(12, 10, 12, 10);
+        line->setSpacing(10);
+        line->addWidget(new AppIconView(
+            AppIconKind::warningTriangle, 20, [](const AppThemeData& t) { return t.colors.error; }, tile));
+        auto* names = new QVBoxLayout;
+        names->setSpacing(2);
+        names->addWidget(elided(row.name, AppTextStyle::labelLarge, theme.colors.onSurface, tile));
+        names->addWidget(textLabel(QStringLiteral("Stock ") + QString::number(row.stockQty) +
+                                       QStringLiteral(" / Min ") + QString::number(row.threshold),
+                                   AppTextStyle::bodySmall, theme.colors.onSurfaceVariant, tile));
+        line->addLayout(names, 1);
+        const qint64 shortfall = row.threshold - row.stockQty;
+        QLabel* gap =
+            textLabel(shortfall > 0 ? QStringLiteral("-") + QString::number(shortfall) : QStringLiteral("0"),
+                      AppTextStyle::titleSmall, theme.colors.error, tile, true);
+        gap->setObjectName(QStringLiteral("lowStockShortfall"));
+        line->addWidget(gap);
+        body->add(tile);
+    }
+    return card("reportLowStockCard", title, subtitle, body);
+}
+
+} // namespace quorvane

@@ -1,0 +1,114 @@
+#include "features/reports/data/business_report_repository_impl.h"
+
+#include "features/sales/data/sales_read_repository_impl.h"
+#include "features/sales/sale_rows.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace quorvane::test {
+namespace {
+
+// One business's period, with rows just inside and just outside its bounds.
+class BusinessReportRepositoryTest : public SaleRowsTest {
+protected:
+    void SetUp() override {
+        SaleRowsTest::SetUp();
+        business = insertBusiness();
+        other = insertBusiness(u"Other"_s);
+        product = insertProduct(business, u"Tea"_s);
+        atFrom = insertSale({.businessId = business, .createdAt = from});
+        lastSecond = insertSale({.businessId = business, .createdAt = to.addSecs(-1), .userId = u"s1"_s});
+        refunded = insertSale({.businessId = business, .createdAt = at(12), .refundedAt = at(13)});
+        insertSale({.businessId = business, .createdAt = to});
+        insertSale({.businessId = business, .createdAt = at(12), .orderStatus = u"open"_s});
+        insertSale({.businessId = other, .createdAt = at(12)});
+        insertItem(atFrom, product, 2, 3.5);
+        insertItem(atFrom, u"gone"_s, 1, 1);
+        insertItem(lastSecond, product, 1, 3.5);
+        insertSplit(atFrom, u"Cash"_s, 4);
+        insertSplit(atFrom, u"Card"_s, 4);
+
+        expense(u"Rent"_s, from, from.addDays(-40));
+        expense(u"Late"_s, to, at(12));
+        expense(u"Gone"_s, at(12), at(12), true);
+        movement(3, from);
+        movement(-1, to);
+    }
+
+    void expense(const QString& category, const QDateTime& date, const QDateTime& created,
+                 bool deleted = false) {
+        auto row = ExpensesCompanion::insert(business, category, 10, date, created, created);
+        row.id = generateUuid();
+        if (deleted) row.deletedAt = std::optional<QDateTime>(created);
+        db->expenses().insert(row).waitForFinished();
+    }
+    void movement(qint64 delta, const QDateTime& when) {
+        auto row = StockAdjustmentsCompanion::insert(business, product, delta, u"purchase"_s, when);
+        row.id = generateUuid();
+        db->stockAdjustments().insert(row).waitForFinished();
+    }
+    ReportRows load(std::optional<bool> refundedFilter = std::nullopt) {
+        SaleListFilter filter;
+        filter.from = from;
+        filter.to = to;
+        filter.refunded = refundedFilter;
+        return BusinessReportRepositoryImpl(*db).loadReportRows(business, filter).result();
+    }
+    static QStringList ids(const QList<SaleEntity>& sales) {
+        QStringList list;
+        for (const SaleEntity& sale : sales)
+            list << sale.id;
+        return list;
+    }
+
+    const QDateTime from = at(8);
+    const QDateTime to = at(20);
+    QString business, other, product, atFrom, lastSecond, refunded;
+};
+
+TEST_F(BusinessReportRepositoryTest, ReadsThePeriodsRowsWithTheBoundsHalfOpen) {
+    const ReportRows rows = load();
+    EXPECT_EQ(ids(rows.sales), (QStringList{lastSecond, refunded, atFrom}));
+    ASSERT_EQ(rows.expenses.size(), 1); // by expense date; deleted ones left out
+    EXPECT_EQ(rows.expenses[0].category, u"Rent"_s);
+    ASSERT_EQ(rows.adjustments.size(), 1);
+    EXPECT_EQ(rows.adjustments[0].quantityDelta, 3);
+    EXPECT_EQ(rows.products.size(), 1);
+}
+
+TEST_F(BusinessReportRepositoryTest, ItemsAndPaymentPartsMatchTheReadsOfEachSale) {
+    const ReportRows rows = load();
+    SalesReadRepositoryImpl perSale(*db);
+    for (const SaleEntity& sale : rows.sales) {
+        const QList<SaleItemEntity> items = perSale.getItemsForSale(sale.id).result();
+        const QList<SalePaymentSplitEntity> splits = perSale.getPaymentSplitsForSale(sale.id).result();
+        const QList<SaleItemEntity> readItems = rows.itemsBySale.value(sale.id);
+        const QList<SalePaymentSplitEntity> readSplits = rows.splitsBySale.value(sale.id);
+        ASSERT_EQ(readItems.size(), items.size());
+        for (int i = 0; i < items.size(); ++i) {
+            EXPECT_EQ(readItems[i].id, items[i].id);
+            EXPECT_EQ(readItems[i].quantity, items[i].quantity);
+            EXPECT_EQ(readItems[i].total, items[i].total);
+        }
+        ASSERT_EQ(readSplits.size(), splits.size());
+        for (int i = 0; i < splits.size(); ++i)
+            EXPECT_EQ(readSplits[i].id, splits[i].id);
+    }
+    EXPECT_EQ(rows.itemsBySale.value(atFrom).size(), 2);
+    EXPECT_EQ(rows.splitsBySale.value(atFrom).size(), 2);
+}
+
+TEST_F(BusinessReportRepositoryTest, RefundFilterNarrowsSalesOnly) {
+    const ReportRows onlyRefunded = load(true);
+    EXPECT_EQ(ids(onlyRefunded.sales), QStringList{refunded});
+    EXPECT_TRUE(onlyRefunded.itemsBySale.isEmpty());
+    EXPECT_TRUE(onlyRefunded.splitsBySale.isEmpty());
+    EXPECT_EQ(onlyRefunded.expenses.size(), 1);
+    EXPECT_EQ(onlyRefunded.adjustments.size(), 1);
+    EXPECT_EQ(ids(load(false).sales), (QStringList{lastSecond, atFrom}));
+}
+
+} // namespace
+} // namespace quorvane::test

@@ -1,0 +1,284 @@
+#include "features/reports/domain/report_aggregation.h"
+#include "support/scoped_env.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace quorvane::test {
+namespace {
+
+const ReportLabels kLabels{u"Unknown"_s, u"Unassigned"_s, u"Uncategorized"_s};
+
+QDateTime at(int d, int h = 12, int m = 0) {
+    return QDateTime(QDate(2026, 3, d), QTime(h, m), Qt::LocalTime);
+}
+
+// Small builders for the rows of one report.
+struct Rows {
+    ReportRows rows;
+    qint64 threshold = 10;
+
+    SaleEntity& sale(const QString& id, double amount, const QDateTime& when = at(2),
+                     std::optional<QString> userId = u"s1"_s, const QString& method = u"Cash"_s) {
+        SaleEntity sale;
+        sale.id = id;
+        sale.finalAmount = amount;
+        sale.createdAt = when;
+        sale.userId = std::move(userId);
+        sale.paymentMethod = method;
+        rows.sales.append(sale);
+        return rows.sales.last();
+    }
+    void item(const QString& saleId, const QString& productId, qint64 quantity, double total) {
+        rows.itemsBySale[saleId].append({u"i"_s + QString::number(rows.itemsBySale.size()), productId,
+                                         quantity, quantity ? total / double(quantity) : 0, total,
+                                         u"completed"_s});
+    }
+    void split(const QString& saleId, const QString& method, double amount) {
+        rows.splitsBySale[saleId].append({saleId + method, method, amount});
+    }
+    ProductEntity& product(const QString& id, const QString& name, double cost = 0, qint64 stock = 50) {
+        ProductEntity product;
+        product.id = id;
+        product.name = name;
+        product.costPrice = cost;
+        product.stockQty = stock;
+        rows.products.append(product);
+        return rows.products.last();
+    }
+    void move(const QString& productId, qint64 delta, const QString& reason) {
+        rows.adjustments.append({productId, delta, reason});
+    }
+    void expense(const QString& category, double amount) {
+        ExpenseEntity expense;
+        expense.category = category;
+        expense.amount = amount;
+        rows.expenses.append(expense);
+    }
+    ReportBundle build() const { return buildReportBundle(rows, threshold, kLabels); }
+};
+
+QList<qint64> reasons(std::initializer_list<std::pair<const char*, qint64>> nonZero) {
+    QList<qint64> values(13, 0);
+    for (const auto& [code, value] : nonZero)
+        values[reportReasonCodes().indexOf(QString::fromLatin1(code))] = value;
+    return values;
+}
+
+struct AggregationCase {
+    const char* name;
+    std::function<void(Rows&)> arrange;
+    std::function<void(const ReportBundle&)> check;
+};
+
+const AggregationCase kCases[] = {
+    {"NoSalesStillCountsExpensesStockAndLowStock",
+     [](Rows& r) {
+         r.product(u"p1"_s, u"Tea"_s, 1, 20);
+         r.product(u"p2"_s, u"Rice"_s, 1, 3);
+         r.move(u"p1"_s, 5, u"purchase"_s);
+         r.expense(u"Rent"_s, 40);
+     },
+     [](const ReportBundle& b) {
+         EXPECT_EQ(b.saleCount, 0);
+         EXPECT_EQ(b.revenue, 0);
+         EXPECT_EQ(b.estimatedCost, 0);
+         EXPECT_TRUE(b.topProducts.isEmpty() && b.worstProducts.isEmpty() && b.monthlyTrends.isEmpty());
+         EXPECT_TRUE(b.peakHours.isEmpty() && b.paymentMethods.isEmpty() && b.staffPerformance.isEmpty());
+         EXPECT_TRUE(b.categoryPerformance.isEmpty() && b.productProfitability.isEmpty());
+         EXPECT_EQ(b.expenses, 4000);
+         EXPECT_EQ(b.netProfit, -4000);
+         ASSERT_EQ(b.inventoryMovements.size(), 1);
+         ASSERT_EQ(b.lowStock.size(), 1);
+         EXPECT_EQ(b.lowStock[0].name, u"Rice"_s);
+     }},
+    {"ProductMissingFromCatalogueIsUnknownUncategorizedAndAllProfit",
+     [](Rows& r) {
+         r.sale(u"a"_s, 12);
+         r.item(u"a"_s, u"p9"_s, 2, 12);
+     },
+     [](const ReportBundle& b) {
+         ASSERT_EQ(b.topProducts.size(), 1);
+         EXPECT_EQ(b.topProducts[0].name, u"Unknown (p9)"_s);
+         ASSERT_EQ(b.categoryPerformance.size(), 1);
+         EXPECT_EQ(b.categoryPerformance[0].name, u"Uncategorized"_s);
+         EXPECT_EQ(b.estimatedCost, 0);
+         EXPECT_EQ(b.productProfitability[0].totalProfit, 1200);
+         EXPECT_DOUBLE_EQ(b.productProfitability[0].profitPerUnit, 6.0);
+     }},
+    {"SplitPaymentCountsEachPartAndIgnoresTheSaleMethod",
+     [](Rows& r) {
+         r.sale(u"a"_s, 50, at(2), u"s1"_s, u"Split"_s);
+         r.split(u"a"_s, u"Card"_s, 30);
+         r.split(u"a"_s, u"Cash"_s, 20);
+         r.sale(u"b"_s, 5, at(2), u"s1"_s, u"Cash"_s);
+     },
+     [](const ReportBundle& b) {
+         ASSERT_EQ(b.paymentMethods.size(), 2);
+         EXPECT_EQ(b.paymentMethods[0].method, u"Card"_s);
+         EXPECT_EQ(b.paymentMethods[0].count, 1);
+         EXPECT_EQ(b.paymentMethods[0].amount, 3000);
+         EXPECT_EQ(b.paymentMethods[1].method, u"Cash"_s);
+         EXPECT_EQ(b.paymentMethods[1].count, 2);
+         EXPECT_EQ(b.paymentMethods[1].amount, 2500);
+     }},
+    {"LateEveningSaleStaysInItsLocalMonthAndHour",
+     [](Rows& r) { r.sale(u"a"_s, 10, QDateTime(QDate(2026, 1, 31), QTime(23, 30), Qt::LocalTime)); },
+     [](const ReportBundle& b) {
+         ASSERT_EQ(b.monthlyTrends.size(), 1);
+         EXPECT_EQ(b.monthlyTrends[0].month, u"2026-01"_s);
+         ASSERT_EQ(b.peakHours.size(), 1);
+         EXPECT_EQ(b.peakHours[0].hour, u"23:00"_s);
+     }},
+    {"SixteenProductsKeepTenBestAndTenWorstWithTiesByRevenue",
+     [](Rows& r) {
+         for (int i = 0; i < 16; ++i) {
+             const QString id = u"p"_s + QString::number(i);
+             r.product(id, u"P"_s + QString::number(i));
+             r.sale(id, 16 - i);
+             r.item(id, id, 1, 16 - i);
+         }
+     },
+     [](const ReportBundle& b) {
+         EXPECT_EQ(b.topProducts.size(), 10);
+         ASSERT_EQ(b.worstProducts.size(), 10);
+         EXPECT_EQ(b.worstProducts[0].revenue, 100);
+         EXPECT_EQ(b.worstProducts[9].revenue, 1000);
+         EXPECT_EQ(b.productProfitability.size(), 10);
+     }},
+    {"LowStockIsStrictlyBelowTheThresholdAndOnlyForTrackedGoods",
+     [](Rows& r) {
+         r.product(u"a"_s, u"AtThreshold"_s, 0, 10);
+         r.product(u"b"_s, u"Below"_s, 0, 2);
+         r.product(u"c"_s, u"Negative"_s, 0, -1);
+         r.product(u"d"_s, u"Service"_s, 0, 0).isService = true;
+         r.product(u"e"_s, u"Untracked"_s, 0, 0).tracksStock = false;
+     },
+     [](const ReportBundle& b) {
+         ASSERT_EQ(b.lowStock.size(), 2);
+         EXPECT_EQ(b.lowStock[0].name, u"Negative"_s);
+         EXPECT_EQ(b.lowStock[1].name, u"Below"_s);
+         EXPECT_EQ(b.lowStock[1].threshold, 10);
+         EXPECT_EQ(b.lowStockThreshold, 10);
+     }},
+    {"ThresholdZeroListsOnlyNegativeStock",
+     [](Rows& r) {
+         r.threshold = 0;
+         r.product(u"a"_s, u"Empty"_s, 0, 0);
+         r.product(u"b"_s, u"Owed"_s, 0, -2);
+     },
+     [](const ReportBundle& b) {
+         ASSERT_EQ(b.lowStock.size(), 1);
+         EXPECT_EQ(b.lowStock[0].name, u"Owed"_s);
+     }},
+    {"StockMovementSplitsSoldRestockedAndDamaged",
+     [](Rows& r) {
+         r.product(u"p"_s, u"Tea"_s, 0, 20);
+         r.move(u"p"_s, 10, u"purchase"_s);
+         r.move(u"p"_s, -3, u"pos_sale"_s);
+         r.move(u"p"_s, -1, u"damaged"_s);
+         r.move(u"gone"_s, -4, u"pos_sale"_s); // a product no longer listed
+     },
+     [](const ReportBundle& b) {
+         ASSERT_EQ(b.inventoryMovements.size(), 1);
+         const InventoryMovementRow& row = b.inventoryMovements[0];
+         EXPECT_EQ(row.name, u"Tea"_s);
+         EXPECT_EQ(row.closingStock, 20);
+         EXPECT_EQ(row.volume, 14);
+         EXPECT_EQ(row.byReason, reasons({{"purchase", 10}, {"pos_sale", -3}, {"damaged", -1}}));
+     }},
+    {"OpeningStockThenExpiryLeavesNoMovementRow",
+     [](Rows& r) {
+         r.product(u"p"_s, u"Milk"_s, 0, 0);
+         r.move(u"p"_s, 5, u"initial_stock"_s);
+         r.move(u"p"_s, -5, u"expired"_s);
+     },
+     [](const ReportBundle& b) { EXPECT_TRUE(b.inventoryMovements.isEmpty()); }},
+    {"PositiveSaleDeltaCountsAsOtherInVolume",
+     [](Rows& r) {
+         r.product(u"p"_s, u"Tea"_s, 0, 7);
+         r.move(u"p"_s, 2, u"pos_sale"_s);
+     },
+     [](const ReportBundle& b) {
+         ASSERT_EQ(b.inventoryMovements.size(), 1);
+         EXPECT_EQ(b.inventoryMovements[0].volume, 2);
+         EXPECT_EQ(b.inventoryMovements[0].closingStock, 7);
+     }},
+    {"TenthsAddUpExactly",
+     [](Rows& r) {
+         for (const auto& id : {u"a"_s, u"b"_s, u"c"_s})
+             r.sale(id, 0.10);
+     },
+     [](const ReportBundle& b) {
+         EXPECT_EQ(b.revenue, 30);
+         EXPECT_EQ(b.monthlyTrends[0].revenue, 30);
+         EXPECT_DOUBLE_EQ(b.staffPerformance[0].averageSale, 0.1);
+     }},
+    {"StaffWithoutMemberOrMissingFromTheList",
+     [](Rows& r) {
+         r.rows.staff.append({u"s1"_s, {}, u"Ana"_s, StaffRole::cashier, false});
+         r.sale(u"a"_s, 30, at(2), u"s1"_s);
+         r.sale(u"b"_s, 20, at(2), std::nullopt);
+         r.sale(u"c"_s, 10, at(2), u"s7"_s);
+     },
+     [](const ReportBundle& b) {
+         ASSERT_EQ(b.staffPerformance.size(), 3);
+         EXPECT_EQ(b.staffPerformance[0].name, u"Ana"_s);
+         EXPECT_EQ(b.staffPerformance[1].name, u"Unassigned"_s);
+         EXPECT_EQ(b.staffPerformance[2].name, u"Unknown (s7)"_s);
+     }},
+    {"CostProfitAndCategoriesFollowTheCatalogue",
+     [](Rows& r) {
+         r.rows.categories.append({u"c1"_s, {}, u"Drinks"_s, u"restaurant"_s, {}});
+         r.product(u"p"_s, u"Tea"_s, 0.40).categoryId = u"c1"_s;
+         r.sale(u"a"_s, 3, at(2));
+         r.item(u"a"_s, u"p"_s, 3, 3);
+         r.sale(u"b"_s, 4, QDateTime(QDate(2026, 4, 1), QTime(9, 0), Qt::LocalTime));
+         r.item(u"b"_s, u"p"_s, 0, 0);
+         r.expense(u"rent"_s, 1);
+         r.expense(u"Rent"_s, 2);
+     },
+     [](const ReportBundle& b) {
+         EXPECT_EQ(b.estimatedCost, 120);
+         EXPECT_EQ(b.grossProfit, 580);
+         EXPECT_EQ(b.netProfit, 280);
+         ASSERT_EQ(b.monthlyTrends.size(), 2);
+         EXPECT_EQ(b.monthlyTrends[0].month, u"2026-03"_s);
+         EXPECT_EQ(b.monthlyTrends[0].profit, 180);
+         EXPECT_EQ(b.categoryPerformance[0].name, u"Drinks"_s);
+         EXPECT_EQ(b.categoryPerformance[0].quantity, 3);
+         EXPECT_EQ(b.expensesByCategory.size(), 2); // letter case tells them apart
+     }},
+};
+
+class ReportAggregation : public ::testing::TestWithParam<AggregationCase> {
+protected:
+    // West of UTC, so a local evening is already the next day, and month, there.
+    void SetUp() override {
+        m_zone.emplace("TZ", "America/New_York");
+        tzset();
+    }
+    void TearDown() override {
+        m_zone.reset();
+        tzset();
+    }
+
+private:
+    std::optional<ScopedEnv> m_zone;
+};
+
+TEST_P(ReportAggregation, BuildsTheBundle) {
+    Rows rows;
+    GetParam().arrange(rows);
+    GetParam().check(rows.build());
+}
+
+INSTANTIATE_TEST_SUITE_P(, ReportAggregation, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace quorvane::test

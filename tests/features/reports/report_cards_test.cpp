@@ -1,0 +1,145 @@
+#include "features/reports/presentation/report_cards.h"
+
+#include "features/reports/presentation/report_charts.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace quorvane::test {
+namespace {
+
+const AppLocalizations kEnglish(AppLanguage::en);
+
+QStringList texts(QWidget& root, const QString& name) {
+    QStringList found;
+    for (QLabel* label : root.findChildren<QLabel*>(name))
+        found << label->text();
+    return found;
+}
+
+TEST(ReportCards, NegativeMarginEmptiesTheDonutsProfitAndTheBar) {
+    ReportBundle b;
+    b.revenue = 20000;
+    b.estimatedCost = 25000;
+    b.grossProfit = -5000;
+    b.netProfit = -5000;
+    std::unique_ptr<QWidget> card(profitCard(b, u"USD"_s, kEnglish));
+    EXPECT_EQ(texts(*card, u"profitMarginSentence"_s), QStringList{u"Margin is negative at -25.0%."_s});
+    auto* donut = card->findChild<ReportDonutChart*>();
+    ASSERT_TRUE(donut);
+    EXPECT_LT(donut->sectionSizes().value(0), 0.01);
+    EXPECT_DOUBLE_EQ(donut->sectionSizes().value(1), 250);
+    EXPECT_EQ(texts(*card, u"donutCentreText"_s), QStringList{u"-25.0%"_s});
+    // No expenses row: revenue, cost, gross and net only.
+    EXPECT_EQ(texts(*card, u"kpiValue"_s),
+              (QStringList{u"$200.00"_s, u"$250.00"_s, u"-$50.00"_s, u"-$50.00"_s}));
+}
+
+TEST(ReportCards, NoRevenueReadsAsAPositiveZeroMargin) {
+    ReportBundle b;
+    b.expenses = 1000;
+    b.netProfit = -1000;
+    std::unique_ptr<QWidget> card(profitCard(b, u"USD"_s, kEnglish));
+    EXPECT_EQ(texts(*card, u"profitMarginSentence"_s), QStringList{kEnglish.marginIsPositive(u"0.0"_s)});
+    EXPECT_EQ(texts(*card, u"donutTotal"_s), QStringList{u"1"_s});
+    EXPECT_TRUE(texts(*card, u"kpiValue"_s).contains(u"-$10.00"_s));
+}
+
+TEST(ReportCards, BestSellersFillTheirBarsAgainstTheTopQuantity) {
+    ReportBundle b;
+    b.topProducts = {{u"Tea"_s, 8, 800}, {u"Rice"_s, 5, 500}, {u"<b>Salt</b>"_s, 2, 200}};
+    std::unique_ptr<QWidget> card(topProductsCard(b, u"USD"_s, kEnglish));
+    QList<double> fractions;
+    QStringList titles;
+    for (const ReportBarRow* row : card->findChildren<ReportBarRow*>()) {
+        fractions << row->fraction();
+        titles << row->titleText();
+    }
+    EXPECT_EQ(fractions, (QList<double>{1, 0.625, 0.25}));
+    EXPECT_EQ(titles, (QStringList{u"#1  Tea"_s, u"#2  Rice"_s, u"#3  <b>Salt</b>"_s}));
+    EXPECT_EQ(texts(*card, u"topProductsSummary"_s), QStringList{u"Top 10 total: 15 units \u00B7 $15.00"_s});
+    for (QLabel* label : card->findChildren<QLabel*>())
+        EXPECT_NE(label->textFormat(), Qt::RichText);
+}
+
+TEST(ReportCards, ZeroQuantitiesAndNegativeProfitsLeaveBarsEmpty) {
+    ReportBundle b;
+    b.worstProducts = {{u"A"_s, 0, 0}, {u"B"_s, 0, 0}};
+    b.productProfitability = {{u"A"_s, 1, -1, -100}, {u"B"_s, 1, -2, -200}};
+    for (QWidget* made :
+         {worstProductsCard(b, u"USD"_s, kEnglish), productProfitabilityCard(b, u"USD"_s, kEnglish)}) {
+        std::unique_ptr<QWidget> card(made);
+        const QList<ReportBarRow*> rows = card->findChildren<ReportBarRow*>();
+        ASSERT_EQ(rows.size(), 2);
+        for (const ReportBarRow* row : rows)
+            EXPECT_EQ(row->fraction(), 0);
+    }
+}
+
+TEST(ReportCards, TrendShowsTheLastEightMonthsAndTheirAverage) {
+    ReportBundle b;
+    for (int i = 0; i < 13; ++i)
+        b.monthlyTrends.append({QDate(2025, 1, 1).addMonths(i).toString(u"yyyy-MM"_s), 1, (i + 1) * 1000, 0});
+    std::unique_ptr<QWidget> card(monthlyTrendsCard(b, u"USD"_s, kEnglish));
+    auto* chart = card->findChild<ReportLineTrendChart*>();
+    ASSERT_TRUE(chart);
+    EXPECT_EQ(chart->axisLabels(),
+              (QStringList{u"06"_s, u"07"_s, u"08"_s, u"09"_s, u"10"_s, u"11"_s, u"12"_s, u"01"_s}));
+    EXPECT_DOUBLE_EQ(chart->yMax(), 130 * 1.12);
+    EXPECT_EQ(texts(*card->findChild<QWidget*>(u"trendLatest"_s), u"heroStatValue"_s),
+              QStringList{u"$130.00"_s});
+    // (60 + 70 + … + 130) / 8
+    EXPECT_EQ(texts(*card->findChild<QWidget*>(u"trendAverage"_s), u"heroStatValue"_s),
+              QStringList{u"$95.00"_s});
+}
+
+TEST(ReportCards, PeakHoursChartStandsBusiestFirstWithLocalHours) {
+    ReportBundle b;
+    b.peakHours = {{u"14:00"_s, 10, 100}, {u"09:00"_s, 4, 40}, {u"20:00"_s, 2, 20}, {u"11:00"_s, 1, 10}};
+    std::unique_ptr<QWidget> card(peakHoursCard(b, u"USD"_s, kEnglish));
+    auto* chart = card->findChild<ReportPeakHoursChart*>();
+    ASSERT_TRUE(chart);
+    EXPECT_DOUBLE_EQ(chart->yMax(), 11.8);
+    EXPECT_EQ(chart->valueLabels(), (QStringList{u"0"_s, u"3"_s, u"5"_s, u"8"_s, u"10"_s}));
+    QStringList hours = texts(*card, u"peakHourLabel"_s);
+    hours.replaceInStrings(QString(QChar(0x202F)), u" "_s);
+    EXPECT_EQ(hours, (QStringList{u"2:00 PM"_s, u"9:00 AM"_s, u"8:00 PM"_s}));
+    EXPECT_EQ(ReportPeakHoursChart::tooltipText(b.peakHours[3]), u"11:00\n1 sales"_s);
+}
+
+TEST(ReportCards, PaymentsAddingUpToNothingShowTheEmptyText) {
+    ReportBundle b;
+    b.paymentMethods = {{u"Cash"_s, 2, 0}};
+    std::unique_ptr<QWidget> empty(paymentMethodsCard(b, u"USD"_s, kEnglish));
+    EXPECT_EQ(texts(*empty, u"reportEmptyInline"_s), QStringList{u"No payment data yet."_s});
+    b.paymentMethods = {{u"Card"_s, 1, 500}, {u"Cash"_s, 0, 0}};
+    std::unique_ptr<QWidget> card(paymentMethodsCard(b, u"USD"_s, kEnglish));
+    EXPECT_EQ(texts(*card, u"paymentMethodCount"_s), (QStringList{u"1 sale"_s, u"0 sales"_s}));
+}
+
+TEST(ReportCards, StockCardsShowEveryReasonAndTheShortfall) {
+    ReportBundle b;
+    QList<qint64> byReason(13, 0);
+    byReason[6] = -3;
+    b.inventoryMovements = {{u"Tea"_s, byReason, 17, 3}};
+    b.lowStock = {{u"Milk"_s, 2, 10}};
+    b.lowStockThreshold = 10;
+    std::unique_ptr<QWidget> movements(inventoryMovementCard(b, kEnglish));
+    const QStringList values = texts(*movements, u"movementChipValue"_s);
+    ASSERT_EQ(values.size(), 14);
+    EXPECT_EQ(values.count(u"0"_s), 12);
+    EXPECT_EQ(values[6], u"-3"_s);
+    EXPECT_EQ(values[13], u"17"_s);
+    std::unique_ptr<QWidget> low(lowStockCard(b, kEnglish));
+    EXPECT_EQ(texts(*low, u"lowStockShortfall"_s), QStringList{u"-8"_s});
+    EXPECT_EQ(static_cast<ReportCard*>(low.get())->title(), kEnglish.lowStockAlert());
+}
+
+} // namespace
+} // namespace quorvane::test
