@@ -144,6 +144,7 @@ struct ActorCase {
     Operation operation;
     Member member;
     bool allowed;
+    bool ownOrder = false; // the acting member created the order
 };
 
 const ActorCase kActorCases[] = {
@@ -155,7 +156,10 @@ const ActorCase kActorCases[] = {
     {"NobodyMayRefund", Operation::refund, Member::nobody, false},
     {"CashierClearsABalance", Operation::clearBalance, Member::cashier, true},
     {"InactiveAdminMayNotClearABalance", Operation::clearBalance, Member::inactiveAdmin, false},
-    {"WaiterClosesAnOrder", Operation::closeOrder, Member::waiter, true},
+    {"WaiterClosesOwnOrder", Operation::closeOrder, Member::waiter, true, true},
+    {"WaiterMayNotCloseAnothersOrder", Operation::closeOrder, Member::waiter, false},
+    {"CashierClosesAnothersOrder", Operation::closeOrder, Member::cashier, true},
+    {"KitchenMayNotCloseItsOwnOrder", Operation::closeOrder, Member::kitchen, false, true},
     {"OtherShopsAdminMayNotCloseAnOrder", Operation::closeOrder, Member::otherShopAdmin, false},
     {"ManagerChangesAnItem", Operation::changeItem, Member::manager, true},
     {"CashierMayNotChangeAnItem", Operation::changeItem, Member::cashier, false},
@@ -163,6 +167,8 @@ const ActorCase kActorCases[] = {
     {"AdminRemovesAnItem", Operation::removeItem, Member::admin, true},
     {"CashierAddsItems", Operation::addItems, Member::cashier, true},
     {"KitchenMayNotAddItems", Operation::addItems, Member::kitchen, false},
+    {"WaiterAddsToOwnOrder", Operation::addItems, Member::waiter, true, true},
+    {"WaiterMayNotAddToAnothersOrder", Operation::addItems, Member::waiter, false},
 };
 
 class ActingMember : public SalesRepositoryFixture, public ::testing::WithParamInterface<ActorCase> {
@@ -195,6 +201,7 @@ TEST_P(ActingMember, IsCheckedByTheOperation) {
     SalesRepositoryImpl repository(*db, true);
     const CartLine line{productId, QStringLiteral("Salad"), 6.00, 2};
     const bool onOrder = c.operation != Operation::refund && c.operation != Operation::clearBalance;
+    const std::optional<QString> actor = memberId(c.member);
     QString id;
     if (onOrder) {
         id =
@@ -206,7 +213,7 @@ TEST_P(ActingMember, IsCheckedByTheOperation) {
                                {insertProductNamed(QStringLiteral("Soup")), QStringLiteral("Soup"), 2.00, 1}},
                      .tableName = QStringLiteral("T1"),
                      .tableNumber = 1,
-                     .userId = std::nullopt})
+                     .userId = c.ownOrder ? actor : std::nullopt})
                 .result();
     } else {
         id = repository
@@ -221,7 +228,6 @@ TEST_P(ActingMember, IsCheckedByTheOperation) {
     }
     const Sale before = sale(id);
     const qsizetype itemsBefore = items(id).size();
-    const std::optional<QString> actor = memberId(c.member);
     QFuture<void> done;
     switch (c.operation) {
     case Operation::refund:

@@ -43,6 +43,8 @@ const QString kClosedOrdersCannotBeEdited = QStringLiteral("Closed orders cannot
 const QString kStaffNotActive = QStringLiteral("Staff member is not active in this business");
 const QString kManagersOnly = QStringLiteral("Only an administrator or a manager can do this");
 const QString kKitchenCannotAddItems = QStringLiteral("Kitchen staff cannot add items to an order");
+const QString kKitchenCannotTakeOrders = QStringLiteral("Kitchen staff cannot change or close an order");
+const QString kOthersOrder = QStringLiteral("Waiters can only change or close their own orders");
 
 bool movesStock(const Product& product) {
     return product.tracksStock && !product.isService;
@@ -587,7 +589,8 @@ void SaleDao::clearBalance(SqlConnection& connection, const QString& businessId,
 }
 
 void SaleDao::requireActingStaff(SqlConnection& c, const QString& businessId,
-                                 const std::optional<QString>& staffId, SaleActorRule rule) const {
+                                 const std::optional<QString>& staffId, SaleActorRule rule,
+                                 const QString& saleId) const {
     std::optional<StaffUser> staff;
     if (staffId) staff = m_database.staffUsers().selectOne(c, QStringLiteral("id = ?"), {*staffId});
     if (!staff || !staff->isActive || staff->businessId != businessId) throw StateException(kStaffNotActive);
@@ -602,6 +605,14 @@ void SaleDao::requireActingStaff(SqlConnection& c, const QString& businessId,
     case SaleActorRule::notKitchen:
         if (staff->role == QLatin1String("kitchen")) throw StateException(kKitchenCannotAddItems);
         return;
+    case SaleActorRule::orderTaker: {
+        if (staff->role == QLatin1String("kitchen")) throw StateException(kKitchenCannotTakeOrders);
+        if (staff->role != QLatin1String("waiter")) return;
+        // A missing order is left to the operation, which names it.
+        const auto order = saleOfBusiness(c, m_database, businessId, saleId);
+        if (order && order->userId != staff->id) throw StateException(kOthersOrder);
+        return;
+    }
     }
 }
 

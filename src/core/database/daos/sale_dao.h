@@ -36,8 +36,9 @@ struct CompleteSaleOptions {
     std::optional<qint64> tableNumber;
 };
 
-// Who may act on a stored sale or order.
-enum class SaleActorRule { anyMember, managerOrAdmin, notKitchen };
+// Who may act on a stored sale or order. orderTaker: not the kitchen, and a
+// waiter only on an order that waiter created.
+enum class SaleActorRule { anyMember, managerOrAdmin, notKitchen, orderTaker };
 
 // The sale transactions: each one transaction (a savepoint inside a caller's)
 // that leaves nothing of itself when it fails. Worker forms only, taking the
@@ -79,8 +80,10 @@ public:
     // The acting member must exist, be active, belong to the business and
     // pass the rule; otherwise throws StateException. Run inside the
     // operation's transaction, so a member disabled meanwhile is refused.
+    // saleId names the order the orderTaker rule looks at.
     void requireActingStaff(SqlConnection& c, const QString& businessId,
-                            const std::optional<QString>& staffId, SaleActorRule rule) const;
+                            const std::optional<QString>& staffId, SaleActorRule rule,
+                            const QString& saleId = {}) const;
 
 private:
     AppDatabase& m_database;

@@ -27,10 +27,11 @@ QList<PaymentSplitDraft> paymentDrafts(const QList<SalePaymentSplitInput>& payme
 // transaction with it.
 template <typename Op>
 QFuture<void> asMember(AppDatabase& database, const QString& businessId,
-                       const std::optional<QString>& staffId, SaleActorRule rule, Op op) {
-    return database.run([&database, businessId, staffId, rule, op](SqlConnection& c) {
+                       const std::optional<QString>& staffId, SaleActorRule rule, Op op,
+                       const QString& saleId = {}) {
+    return database.run([&database, businessId, staffId, rule, op, saleId](SqlConnection& c) {
         c.transaction([&](SqlConnection& t) {
-            database.saleDao().requireActingStaff(t, businessId, staffId, rule);
+            database.saleDao().requireActingStaff(t, businessId, staffId, rule, saleId);
             op(database.saleDao(), t);
         });
     });
@@ -74,11 +75,12 @@ QFuture<void> SalesRepositoryImpl::addItemsToOpenOrder(bool blockSaleWhenOutOfSt
                                                        const QString& businessId,
                                                        const QList<CartLine>& lines, const QString& saleId,
                                                        const std::optional<QString>& userId) {
-    return asMember(m_database, businessId, userId, SaleActorRule::notKitchen,
-                    [=, drafts = lineDrafts(lines)](const SaleDao& dao, SqlConnection& c) {
-                        dao.addItemsToOpenOrder(c, blockSaleWhenOutOfStock, businessId, drafts, saleId,
-                                                userId);
-                    });
+    return asMember(
+        m_database, businessId, userId, SaleActorRule::orderTaker,
+        [=, drafts = lineDrafts(lines)](const SaleDao& dao, SqlConnection& c) {
+            dao.addItemsToOpenOrder(c, blockSaleWhenOutOfStock, businessId, drafts, saleId, userId);
+        },
+        saleId);
 }
 
 QFuture<void> SalesRepositoryImpl::updateOpenOrderItemQuantity(const QString& businessId,
@@ -104,10 +106,12 @@ QFuture<void> SalesRepositoryImpl::closeOpenOrder(const QString& businessId,
                                                   const QList<SalePaymentSplitInput>& payments,
                                                   const QString& saleId,
                                                   const std::optional<QString>& staffId) {
-    return asMember(m_database, businessId, staffId, SaleActorRule::anyMember,
-                    [=, drafts = paymentDrafts(payments)](const SaleDao& dao, SqlConnection& c) {
-                        dao.closeOpenOrder(c, businessId, drafts, saleId);
-                    });
+    return asMember(
+        m_database, businessId, staffId, SaleActorRule::orderTaker,
+        [=, drafts = paymentDrafts(payments)](const SaleDao& dao, SqlConnection& c) {
+            dao.closeOpenOrder(c, businessId, drafts, saleId);
+        },
+        saleId);
 }
 
 QFuture<void> SalesRepositoryImpl::refundSale(const QString& businessId, const QString& saleId,
