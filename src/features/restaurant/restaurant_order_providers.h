@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/state/live_source.h"
+#include "features/products/domain/product_repository.h"
+#include "features/restaurant/domain/open_order_line_preview.h"
 #include "features/restaurant/kitchen/domain/kitchen_order_item.h"
 #include "features/restaurant/kitchen/domain/kitchen_repository.h"
 #include "features/sales/domain/sale_entity.h"
@@ -27,6 +29,7 @@ public:
     struct Repositories {
         std::function<std::shared_ptr<KitchenRepository>()> kitchen;
         std::function<std::shared_ptr<SalesReadRepository>()> sales;
+        std::function<std::shared_ptr<ProductRepository>()> products;
         ChangeSignal* rebuilt = nullptr;
     };
 
@@ -40,10 +43,19 @@ private:
 public:
     // The kitchen's items of a business that are not completed yet.
     Family<QString, QList<KitchenOrderItem>> kitchenQueueProvider;
+    // The completed kitchen items of a business, newest sale first.
+    Family<QString, QList<KitchenOrderItem>> kitchenHistoryProvider;
     // The open orders of a business, newest first; with a user id only the
     // orders that user took.
     Family<OpenOrdersKey, QList<SaleEntity>> openOrdersProvider;
+    // The grouped lines of one order, active kitchen lines first, each list
+    // worked out only after the one before.
+    Family<QString, QList<OpenOrderLinePreview>> openOrderLinePreviewsProvider;
 };
+
+// The orders the user created; all of them without a user.
+QList<SaleEntity> filterOpenOrdersForUser(const QList<SaleEntity>& orders,
+                                          const std::optional<QString>& userId);
 
 // The number of orders waiting in the kitchen: distinct sales among the items.
 int kitchenOrderCount(const QList<KitchenOrderItem>& queue);

@@ -10,8 +10,12 @@ namespace quorvane {
 
 // The kitchen's items of a business that are not completed yet.
 extern const FamilyDef<QString, QList<KitchenOrderItem>> kitchenQueueProvider;
+// The completed kitchen items of a business, newest sale first.
+extern const FamilyDef<QString, QList<KitchenOrderItem>> kitchenHistoryProvider;
 // The open orders of a business, newest first; with a user id only the
 // orders that user took.
 extern const FamilyDef<OpenOrdersKey, QList<SaleEntity>> openOrdersProvider;
+// The grouped lines of one order with their kitchen statuses.
+extern const FamilyDef<QString, QList<OpenOrderLinePreview>> openOrderLinePreviewsProvider;
 
 } // namespace quorvane

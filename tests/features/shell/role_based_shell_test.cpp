@@ -514,3 +514,33 @@ INSTANTIATE_TEST_SUITE_P(, AvatarInitial, ::testing::ValuesIn(kInitials),
 
 } // namespace
 } // namespace quorvane::test
+
+namespace quorvane::test {
+namespace {
+
+TEST_F(RoleBasedShellTest, TheWrapperHoldsTheMembersPageAndIsMadeAgainForAnotherMember) {
+    make(AppConfig::restaurant(), StaffRole::waiter);
+    QStringList wrapped;
+    shell->setBaseWrapper([&](QWidget* base, const StaffEntity& staff, const QString& businessId) {
+        wrapped << staff.id + ":" + businessId;
+        auto* holder = new QWidget;
+        holder->setObjectName(QStringLiteral("wrapper"));
+        base->setParent(holder);
+        return holder;
+    });
+    EXPECT_EQ(wrapped, QStringList({"staff-1:biz-1"}));
+    EXPECT_EQ(shell->currentPage()->objectName(), "wrapper");
+    EXPECT_EQ(appShell()->parentWidget(), shell->currentPage());
+
+    session.signIn(StaffRole::kitchen, QStringLiteral("staff-2"));
+    EXPECT_EQ(wrapped, QStringList({"staff-1:biz-1", "staff-2:biz-1"}));
+    EXPECT_EQ(shell->currentPage()->objectName(), "wrapper");
+
+    // Without a business there is nothing to follow.
+    session.businessId.reset();
+    session.signIn(StaffRole::admin, QStringLiteral("staff-3"));
+    EXPECT_EQ(wrapped.size(), 2);
+}
+
+} // namespace
+} // namespace quorvane::test

@@ -14,6 +14,8 @@
 #include "features/dashboard/presentation/dashboard_pages.h"
 #include "features/dashboard/presentation/dashboard_screen.h"
 #include "features/products/presentation/products_list_screen.h"
+#include "features/restaurant/kitchen/presentation/kitchen_display_screen.h"
+#include "features/restaurant/kitchen/presentation/restaurant_order_notifications.h"
 #include "features/restaurant/presentation/open_orders_screen.h"
 #include "features/restaurant/restaurant_providers.h"
 #include "features/sales/presentation/barcode_scan_screen.h"
@@ -26,6 +28,7 @@
 #include "features/staff/presentation/staff_profile_screen.h"
 #include "l10n/widget_texts.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QProgressBar>
 #include <QVBoxLayout>
@@ -57,33 +60,39 @@ RoleBasedShell::ScreenFactory destinationScreens(AppScope& scope) {
             QPointer<PosScreen> origin = pos;
             auto* completion = new SaleCompletion(SaleCompletion::dependenciesOf(scope), pos);
             const bool restaurant = scope.appConfigProvider().flavor == AppFlavor::restaurant;
-            pos->setActions(
-                {[origin, completion, restaurant](const BusinessEntity& business) {
-                     if (!origin) return;
-                     if (restaurant) {
-                         spawnGuarded(completion->submitOpenRestaurantOrder(origin, business));
-                     } else {
-                         spawnGuarded(completion->completePosSale(origin, business));
-                     }
-                 },
-                 [origin, &session] {
-                     RoleBasedShell* shell = origin ? RoleBasedShell::of(origin) : nullptr;
-                     if (!shell) return;
-                     shell->pushPage(new OpenOrdersScreen(session, [shell] { shell->popPage(); }));
-                 },
-                 [origin, &scope] {
-                     RoleBasedShell* shell = origin ? RoleBasedShell::of(origin) : nullptr;
-                     if (!shell || !origin->controller().business()) return;
-                     QPointer<RoleBasedShell> guard = shell;
-                     shell->pushPage(
-                         BarcodeScanScreen::create(scope, *origin->controller().business(), [guard] {
-                             if (guard) guard->popPage();
-                         }));
-                 }});
+            pos->setActions({[origin, completion, restaurant](const BusinessEntity& business) {
+                                 if (!origin) return;
+                                 if (restaurant) {
+                                     spawnGuarded(completion->submitOpenRestaurantOrder(origin, business));
+                                 } else {
+                                     spawnGuarded(completion->completePosSale(origin, business));
+                                 }
+                             },
+                             [origin, &scope, &session] {
+                                 RoleBasedShell* shell = origin ? RoleBasedShell::of(origin) : nullptr;
+                                 if (!shell) return;
+                                 QPointer<RoleBasedShell> guard = shell;
+                                 OpenOrdersScreen::Actions actions;
+                                 actions.back = [guard] {
+                                     if (guard) guard->popPage();
+                                 };
+                                 shell->pushPage(new OpenOrdersScreen(scope, session, std::move(actions)));
+                             },
+                             [origin, &scope] {
+                                 RoleBasedShell* shell = origin ? RoleBasedShell::of(origin) : nullptr;
+                                 if (!shell || !origin->controller().business()) return;
+                                 QPointer<RoleBasedShell> guard = shell;
+                                 shell->pushPage(BarcodeScanScreen::create(
+                                     scope, *origin->controller().business(), [guard] {
+                                         if (guard) guard->popPage();
+                                     }));
+                             }});
             return pos;
         }
         case ShellScreen::openOrders:
-            return new OpenOrdersScreen(session);
+            return new OpenOrdersScreen(scope, session);
+        case ShellScreen::kitchenDisplay:
+            return new KitchenDisplayScreen(scope, session);
         case ShellScreen::dashboard:
             return new DashboardScreen(scope, session);
         case ShellScreen::productsList:
@@ -110,6 +119,14 @@ public:
             new RoleBasedShell(scope.appConfigProvider(), *m_session,
                                restaurantCountFeeds(scope[openOrdersProvider], scope[kitchenQueueProvider]),
                                destinationScreens(scope));
+        if (scope.appConfigProvider().flavor == AppFlavor::restaurant) {
+            m_shell->setBaseWrapper(
+                [&scope](QWidget* base, const StaffEntity& staff, const QString& businessId) -> QWidget* {
+                    return new RestaurantOrderNotifications(
+                        {scope[kitchenQueueProvider], scope[kitchenHistoryProvider], [] { QApplication::beep(); }},
+                        businessId, staff, base);
+                });
+        }
         m_shell->setProfileFactory([&scope](ShellSession& session, std::function<void()> onBack) -> QWidget* {
             return new StaffProfileScreen(scope, session, std::move(onBack));
         });

@@ -15,6 +15,7 @@
 #include "features/products/presentation/product_form_screen.h"
 #include "features/products/presentation/products_list_screen.h"
 #include "features/reports/presentation/business_reports_screen.h"
+#include "features/restaurant/tables/presentation/restaurant_tables_screen.h"
 #include "features/sales/presentation/sales_list_screen.h"
 #include "features/sales/reports/tax_service_report_screen.h"
 #include "features/sales/reports/transactions_list_screen.h"
@@ -142,6 +143,7 @@ QWidget* dashboardPageFor(DashboardTarget target, const QString& title, AppScope
     case DashboardTarget::businessReports:
         return new BusinessReportsScreen(scope, session, std::move(close));
     case DashboardTarget::restaurantTables:
+        return new RestaurantTablesScreen(scope, std::move(close));
     case DashboardTarget::businessSettings:
     case DashboardTarget::supportFeedback:
     case DashboardTarget::deleteAccount:

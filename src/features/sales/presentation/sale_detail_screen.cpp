@@ -19,13 +19,13 @@
 #include "features/payments/presentation/localized_payment_method_name.h"
 #include "features/products/products_providers.h"
 #include "features/restaurant/kitchen/presentation/kitchen_status_badge.h"
+#include "features/restaurant/presentation/add_order_items_screen.h"
 #include "features/sales/presentation/balance_payment.h"
 #include "features/sales/presentation/clear_balance_dialog.h"
 #include "features/sales/presentation/sale_receipt_sheet.h"
 #include "features/sales/receipt/receipt_print_actions.h"
 #include "features/sales/sales_providers.h"
 #include "features/shell/presentation/role_based_shell.h"
-#include "features/shell/presentation/shell_placeholder_screen.h"
 #include "features/shell/presentation/shell_session.h"
 #include "features/staff/staff_providers.h"
 #include "l10n/widget_texts.h"
@@ -839,15 +839,7 @@ void SaleDetailScreen::addItemsToOpenOrder() {
         m_actions.addItems(*business, *sale, done);
         return;
     }
-    // The add-items page of the restaurant is not there yet: an empty page
-    // that adds nothing.
-    RoleBasedShell* shell = RoleBasedShell::of(this);
-    if (!shell) return;
-    QPointer<RoleBasedShell> guard = shell;
-    shell->pushPage(new ShellPlaceholderScreen(textsFor(this).addItems(), m_session, [guard, done] {
-        if (guard) guard->popPage();
-        done(false);
-    }));
+    pushAddOrderItems(m_scope, this, *business, *sale, done);
 }
 
 void SaleDetailScreen::printSelectedPrinter() {

@@ -88,8 +88,18 @@ void RoleBasedShell::rebuildBase() {
     }
     if (m_builtKind != ShellPageKind::shell && m_builtKind != ShellPageKind::kitchenDisplay)
         m_base->setObjectName(QStringLiteral("shellMessagePage"));
+    const std::optional<StaffEntity> staff = m_controller->session().currentStaff();
+    const std::optional<QString> businessId = m_controller->session().effectiveBusinessId();
+    if (m_baseWrapper && (m_shell || m_builtKind == ShellPageKind::kitchenDisplay) && staff && businessId &&
+        !businessId->isEmpty())
+        m_base = m_baseWrapper(m_base, *staff, *businessId);
     m_stack->addWidget(m_base);
     m_stack->setCurrentWidget(m_base);
+}
+
+void RoleBasedShell::setBaseWrapper(BaseWrapper wrapper) {
+    m_baseWrapper = std::move(wrapper);
+    rebuildBase();
 }
 
 void RoleBasedShell::pushPage(QWidget* page) {

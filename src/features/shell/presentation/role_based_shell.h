@@ -32,6 +32,12 @@ public:
     // Shows a page over the shell until its back action pops it.
     void pushPage(QWidget* page);
     void popPage();
+    // Wraps the shell or the kitchen display of a signed-in member with a
+    // business selected (the restaurant's kitchen alerts); returns the
+    // widget to show in its place. Set, it rebuilds the page.
+    using BaseWrapper =
+        std::function<QWidget*(QWidget* base, const StaffEntity& staff, const QString& businessId)>;
+    void setBaseWrapper(BaseWrapper wrapper);
     // Builds the signed-in member's profile page; back pops it.
     using ProfileFactory = std::function<QWidget*(ShellSession& session, std::function<void()> onBack)>;
     void setProfileFactory(ProfileFactory factory) { m_profileFactory = std::move(factory); }
@@ -51,6 +57,7 @@ private:
     RoleBasedShellController* m_controller;
     ScreenFactory m_factory;
     ProfileFactory m_profileFactory;
+    BaseWrapper m_baseWrapper;
     QStackedWidget* m_stack;
     QWidget* m_base = nullptr;
     AppShell* m_shell = nullptr;

@@ -1,5 +1,6 @@
 #include "features/restaurant/kitchen/presentation/kitchen_status_badge.h"
 
+#include "core/theme/kitchen_status_colors.h"
 #include "core/widgets/widget_style.h"
 #include "features/restaurant/kitchen/domain/kitchen_item_status.h"
 #include "l10n/widget_texts.h"
@@ -17,10 +18,11 @@ struct StatusLook {
 };
 
 StatusLook lookOf(const QString& status, const AppThemeData& theme) {
-    if (status == KitchenItemStatus::statusNew) return {theme.colors.primary, AppIconKind::roomService};
-    if (status == KitchenItemStatus::preparing) return {AppStatusColors::warning, AppIconKind::kitchenPot};
-    if (status == KitchenItemStatus::ready) return {AppStatusColors::success, AppIconKind::checkCircle};
-    return {theme.colors.onSurfaceVariant, AppIconKind::check};
+    if (status == KitchenItemStatus::statusNew) return {theme.colors.primary, AppIconKind::add};
+    if (status == KitchenItemStatus::preparing)
+        return {KitchenStatusColors::preparing, AppIconKind::kitchenPot};
+    if (status == KitchenItemStatus::ready) return {KitchenStatusColors::ready, AppIconKind::roomService};
+    return {theme.colors.outline, AppIconKind::checkCircle};
 }
 
 constexpr int kIconSize = 14;
@@ -49,7 +51,7 @@ QSize KitchenStatusBadge::sizeHint() const {
     bold.setPixelSize(appTheme().text(AppTextStyle::labelSmall).pixelSize);
     bold.setBold(true);
     const int textWidth = QFontMetrics(bold).horizontalAdvance(text());
-    return {textWidth + (m_compact ? 16 : 16 + kIconSize + 4), m_compact ? 20 : 24};
+    return {textWidth + (m_compact ? 14 : 18 + kIconSize + 4), m_compact ? 20 : 26};
 }
 
 void KitchenStatusBadge::paintEvent(QPaintEvent*) {
@@ -59,15 +61,18 @@ void KitchenStatusBadge::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QColor fill = look.color;
-    fill.setAlphaF(theme.isDark() ? 0.24f : 0.14f);
-    p.setPen(QPen(look.color, 1));
+    fill.setAlphaF(0.12f);
+    QColor border = look.color;
+    border.setAlphaF(0.35f);
+    p.setPen(QPen(border, 1));
     p.setBrush(fill);
     p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
     QFont bold = font();
     bold.setPixelSize(theme.text(AppTextStyle::labelSmall).pixelSize);
     bold.setBold(true);
     p.setFont(bold);
-    QRect content = rect().adjusted(8, 0, -8, 0);
+    const int side = m_compact ? 7 : 9;
+    QRect content = rect().adjusted(side, 0, -side, 0);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     if (!m_compact) {
         const int y = (height() - kIconSize) / 2;

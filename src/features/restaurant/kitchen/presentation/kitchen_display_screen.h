@@ -1,0 +1,122 @@
+#pragma once
+
+#include "core/state/async_value.h"
+#include "core/state/live_source.h"
+#include "core/widgets/app_screen.h"
+#include "features/restaurant/kitchen/domain/kitchen_order_item.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QSet>
+
+#include <functional>
+#include <optional>
+
+class QGridLayout;
+class QLabel;
+class QScrollArea;
+class QStackedWidget;
+
+namespace quorvane {
+
+class AppScope;
+class AppTabBar;
+class AppTitleBar;
+class KitchenDisplayController;
+class ShellSession;
+
+// One tab of the kitchen display: progress, an error with retry, the empty
+// text, or one card per order. Without an advance action the rows have no
+// buttons (the history).
+class KitchenItemsView : public QWidget {
+    Q_OBJECT
+public:
+    using Advance = std::function<void(const KitchenOrderItem&)>;
+
+    KitchenItemsView(QString emptyText, std::function<void()> retry, Advance advance,
+                     QWidget* parent = nullptr);
+
+    void setItems(const AsyncValue<QList<KitchenOrderItem>>& items, const QSet<QString>& inFlight);
+    void setEmptyText(const QString& text);
+
+    // "loading", "error", "empty" or "cards".
+    QString stateName() const;
+    int columns() const { return m_columns; }
+    int cardCount() const;
+    QScrollArea* scrollArea() const { return m_scroll; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void rebuild();
+    int availableWidth() const;
+
+    struct CachedCard {
+        QString signature;
+        QPointer<QWidget> widget;
+    };
+
+    std::function<void()> m_retry;
+    Advance m_advance;
+    AsyncValue<QList<KitchenOrderItem>> m_items;
+    QSet<QString> m_inFlight;
+    QHash<QString, CachedCard> m_cardCache; // by sale id
+    int m_columns = 0;
+    int m_lookEpoch = 0;
+    bool m_compact = false;
+    bool m_narrow = false;
+
+    QStackedWidget* m_stack;
+    QWidget* m_loading;
+    QWidget* m_errorHolder;
+    QWidget* m_empty;
+    QLabel* m_emptyText;
+    QScrollArea* m_scroll;
+    QWidget* m_cards;
+    QGridLayout* m_grid;
+};
+
+// What the kitchen works from: the queue of items not yet completed and the
+// history of completed ones, one card per order, each item moved one step at
+// a time.
+class KitchenDisplayScreen : public AppScreen {
+    Q_OBJECT
+public:
+    KitchenDisplayScreen(AppScope& scope, ShellSession& session, QWidget* parent = nullptr);
+    ~KitchenDisplayScreen() override;
+
+    KitchenDisplayController& controller() const { return *m_controller; }
+    AppTabBar* tabBar() const { return m_tabs; }
+    KitchenItemsView* queueView() const { return m_queue; }
+    KitchenItemsView* historyView() const { return m_history; }
+    bool showsNoBusiness() const;
+
+protected:
+    void retranslate() override;
+    void restyle() override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void followBusiness(const std::optional<QString>& businessId);
+    void sync();
+
+    AppScope& m_scope;
+    KitchenDisplayController* m_controller;
+    std::optional<QString> m_businessId;
+    Watch<std::optional<QString>> m_businessWatch;
+    Watch<QList<KitchenOrderItem>> m_queueWatch;
+    Watch<QList<KitchenOrderItem>> m_historyWatch;
+
+    AppTitleBar* m_titleBar;
+    AppTabBar* m_tabs;
+    QStackedWidget* m_body;
+    QLabel* m_noBusiness;
+    QStackedWidget* m_pages;
+    KitchenItemsView* m_queue;
+    KitchenItemsView* m_history;
+};
+
+} // namespace quorvane

@@ -1,0 +1,209 @@
+#include "features/restaurant/presentation/add_order_items_controller.h"
+#include "features/restaurant/presentation/add_order_items_screen.h"
+
+#include "core/widgets/app_button.h"
+#include "core/widgets/app_snack_bar.h"
+#include "features/auth/auth_providers.h"
+#include "features/auth/auth_session_notifier.h"
+#include "features/sales/pos_fixture.h"
+
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace quorvane;
+using namespace quorvane::test;
+
+namespace {
+
+class AddOrderItemsTest : public PosTest {
+protected:
+    AddOrderItemsTest()
+        : PosTest(AppConfig::restaurant()) {}
+
+    void SetUp() override {
+        PosTest::SetUp();
+        waiter = addStaff(businessId, QStringLiteral("Wendy"), QStringLiteral("2222"), StaffRole::waiter);
+        bread = addProduct({.name = QStringLiteral("Bread"), .barcode = QStringLiteral("111"), .stock = 20});
+        orderId = scope[salesRepositoryProvider]
+                      .read()
+                      ->createOpenOrder({.businessId = businessId,
+                                         .blockSaleWhenOutOfStock = false,
+                                         .lines = {{bread, "Bread", 1.99, 1}},
+                                         .tableName = QStringLiteral("Table 1"),
+                                         .tableNumber = 1,
+                                         .userId = waiter.id})
+                      .result();
+    }
+
+    std::unique_ptr<AddOrderItemsController> controller() {
+        business = *scope[businessRepositoryProvider].read()->getById(businessId).result();
+        const SaleEntity order = *scope[salesRepositoryProvider].read()->getSaleById(orderId).result();
+        auto made = std::make_unique<AddOrderItemsController>(
+            AddOrderItemsController::Sources{scope[productSearchProvider], scope[productsForBusinessProvider],
+                                             scope[categoriesForBusinessProvider],
+                                             scope[salesRepositoryProvider].read(),
+                                             [this] { return std::optional<QString>(waiter.id); }, scheduler},
+            business, order, AppLocalizations(AppLanguage::en));
+        EXPECT_TRUE(waitUntil([&] { return made->body() == AddOrderItemsController::Body::data; }));
+        return made;
+    }
+
+    qsizetype orderItemCount() {
+        return scope[salesRepositoryProvider].read()->getItemsForSale(orderId).result().size();
+    }
+
+    StaffEntity waiter;
+    QString bread;
+    QString orderId;
+};
+
+TEST_F(AddOrderItemsTest, BlockedStockCapsWhatTheScreenAddsAndTheBarcodeWarns) {
+    setBlocking(true);
+    const QString soup =
+        addProduct({.name = QStringLiteral("Soup"), .barcode = QStringLiteral("900"), .stock = 3});
+    auto c = controller();
+    QSignalSpy warnings(c.get(), &AddOrderItemsController::warning);
+    const ProductEntity p = product(soup);
+    for (int i = 0; i < 3; ++i)
+        c->changeQuantity(p, +1);
+    EXPECT_EQ(c->selectedQuantity(soup), 3);
+    EXPECT_FALSE(c->canAdd(p));
+    c->setSearchText(QStringLiteral("900"));
+    EXPECT_EQ(c->selectedQuantity(soup), 3);
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_EQ(warnings[0][0].toString(), "Maximum quantity is available stock (3).");
+    EXPECT_EQ(c->searchText(), "");
+    c->changeQuantity(p, -1);
+    EXPECT_TRUE(c->canAdd(p));
+}
+
+TEST_F(AddOrderItemsTest, NoCapWithoutBlockingOrForServicesAndUntrackedProducts) {
+    struct Case {
+        const char* name;
+        bool block;
+        bool service;
+        bool tracks;
+    };
+    for (const Case k : {Case{"NotBlocking", false, false, true}, Case{"Service", true, true, true},
+                         Case{"Untracked", true, false, false}}) {
+        setBlocking(k.block);
+        const QString id = addProduct({.name = QString::fromLatin1(k.name),
+                                       .stock = 1,
+                                       .tracksStock = k.tracks,
+                                       .isService = k.service});
+        auto c = controller();
+        for (int i = 0; i < 4; ++i)
+            c->changeQuantity(product(id), +1);
+        EXPECT_EQ(c->selectedQuantity(id), 4) << k.name;
+    }
+}
+
+TEST_F(AddOrderItemsTest, TypedBarcodesAddOnlyAnExactSingleMatchAndAPrefixWaits) {
+    const QString a = addProduct({.name = QStringLiteral("Cola A"), .barcode = QStringLiteral("555")});
+    const QString b = addProduct({.name = QStringLiteral("Cola B"), .barcode = QStringLiteral("555")});
+    const QString shortCode = addProduct({.name = QStringLiteral("Tea"), .barcode = QStringLiteral("12")});
+    const QString longCode =
+        addProduct({.name = QStringLiteral("Tea box"), .barcode = QStringLiteral("123")});
+    auto c = controller();
+
+    c->setSearchText(QStringLiteral("555"));
+    EXPECT_EQ(c->selectedQuantity(a) + c->selectedQuantity(b), 0);
+    EXPECT_EQ(c->searchText(), "555");
+    EXPECT_TRUE(c->listedRows().isEmpty()); // the barcode is no substring search
+
+    // "12" begins "123": it waits for a pause or Enter.
+    c->setSearchText(QStringLiteral("1"));
+    c->setSearchText(QStringLiteral("12"));
+    EXPECT_EQ(c->selectedQuantity(shortCode), 0);
+    c->setSearchText(QStringLiteral("123"));
+    EXPECT_EQ(c->selectedQuantity(longCode), 1);
+    scheduler.advance(AddOrderItemsController::kWedgeIdle);
+    EXPECT_EQ(c->selectedQuantity(shortCode), 0);
+
+    c->setSearchText(QStringLiteral("12"));
+    scheduler.advance(AddOrderItemsController::kWedgeIdle);
+    EXPECT_EQ(c->selectedQuantity(shortCode), 1);
+    c->setSearchText(QStringLiteral("12"));
+    c->submitSearch();
+    EXPECT_EQ(c->selectedQuantity(shortCode), 2);
+    EXPECT_EQ(c->searchText(), "");
+}
+
+TEST_F(AddOrderItemsTest, ScannedCountsMergeAndTheSubtotalAddsHundredths) {
+    const QString tea = addProduct({.name = QStringLiteral("Tea"), .price = 0.29});
+    auto c = controller();
+    c->changeQuantity(product(tea), +1);
+    c->changeQuantity(product(tea), +1);
+    c->mergeScanned({{tea, 3}, {bread, 1}});
+    EXPECT_EQ(c->selectedQuantity(tea), 5);
+    EXPECT_EQ(c->totalQuantity(), 6);
+    EXPECT_EQ(c->subtotalMinor(), 5 * 29 + 199);
+}
+
+TEST_F(AddOrderItemsTest, ASecondSubmitWhileBusyIsIgnoredAndAFailureKeepsTheSelection) {
+    const QString tea = addProduct({.name = QStringLiteral("Tea")});
+    auto c = controller();
+    c->changeQuantity(product(tea), +1);
+    auto first = c->submit();
+    EXPECT_TRUE(c->isBusy());
+    bool second = true;
+    [&]() -> QCoro::Task<void> { second = co_await c->submit(); }();
+    EXPECT_FALSE(second);
+    ASSERT_TRUE(waitUntil([&] { return !c->isBusy(); }));
+    EXPECT_EQ(orderItemCount(), 2);
+
+    // The product was switched off meanwhile: refused, nothing stored.
+    ProductEntity off = product(tea);
+    off.isAvailable = false;
+    updateProduct(off);
+    QSignalSpy failures(c.get(), &AddOrderItemsController::failed);
+    c->changeQuantity(product(bread), +1);
+    auto refused = c->submit();
+    ASSERT_TRUE(waitUntil([&] { return !c->isBusy() && !failures.isEmpty(); }));
+    EXPECT_EQ(orderItemCount(), 2);
+    EXPECT_EQ(c->selectedQuantity(tea), 1);
+    EXPECT_EQ(c->selectedQuantity(bread), 1);
+}
+
+TEST_F(AddOrderItemsTest, LayoutSwitchesAtNineHundredAndTheSubmitClosesOnce) {
+    QWidget window;
+    window.resize(899, 700);
+    business = *scope[businessRepositoryProvider].read()->getById(businessId).result();
+    const SaleEntity order = *scope[salesRepositoryProvider].read()->getSaleById(orderId).result();
+    scope[authSessionProvider].login(waiter);
+    QList<bool> closed;
+    auto* screen = new AddOrderItemsScreen(
+        scope, business, order, [&](bool added) { closed << added; }, {}, &window);
+    screen->resize(window.size());
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return screen->bodyName() == "grid"; }));
+    struct Case {
+        int width;
+        bool side;
+        int sideWidth;
+    };
+    for (const Case c :
+         {Case{899, false, 320}, Case{900, true, 320}, Case{1199, true, 320}, Case{1200, true, 360}}) {
+        screen->resize(c.width, 700);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(screen->hasSidePanel(), c.side) << c.width;
+        EXPECT_EQ(screen->findChild<QWidget*>("selectedOrderItemsPanel")->isVisible(), c.side) << c.width;
+        EXPECT_EQ(screen->findChild<QWidget*>("addOrderItemsBottomBar")->isVisible(), !c.side) << c.width;
+        if (c.side) {
+            EXPECT_EQ(screen->findChild<QWidget*>("selectedOrderItemsPanel")->width(), c.sideWidth);
+        }
+    }
+    EXPECT_FALSE(screen->submitButton()->isEnabled());
+    QTest::mouseClick(screen->grid()->viewport(), Qt::LeftButton, {}, screen->grid()->plusRect(0).center());
+    EXPECT_EQ(screen->controller().totalQuantity(), 1);
+    EXPECT_EQ(screen->submitButton()->text(), "Add 1 item");
+    QTest::mouseClick(screen->submitButton(), Qt::LeftButton);
+    QTest::mouseClick(screen->submitButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !closed.isEmpty(); }));
+    EXPECT_EQ(closed, QList<bool>({true}));
+    EXPECT_EQ(orderItemCount(), 2);
+    EXPECT_EQ(AppSnackBar::current()->message(), "Items added and sent to kitchen");
+}
+
+} // namespace

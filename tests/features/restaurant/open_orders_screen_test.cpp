@@ -1,0 +1,224 @@
+#include "features/restaurant/presentation/open_orders_screen.h"
+
+#include "core/widgets/app_snack_bar.h"
+#include "features/payments/payments_providers.h"
+#include "features/restaurant/restaurant_providers.h"
+#include "features/sales/pos_fixture.h"
+#include "features/sales/presentation/balance_payment.h"
+#include "features/sales/presentation/clear_balance_dialog.h"
+#include "features/sales/presentation/sale_receipt_sheet.h"
+#include "features/shell/presentation/shell_session.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QTest>
+
+using namespace quorvane;
+using namespace quorvane::test;
+
+namespace {
+
+// Rebuilt rows leave their old widgets hidden until deleted.
+template <typename T = QWidget>
+QList<T*> shown(const QWidget* root, const QString& name) {
+    QList<T*> found;
+    for (T* w : root->findChildren<T*>(name))
+        if (w->isVisible()) found << w;
+    return found;
+}
+
+TEST(OpenOrdersLayout, GridAndBadgeFollowWidthAndCount) {
+    struct Case {
+        int width;
+        int columns;
+        int margin;
+    };
+    for (const Case c : {Case{719, 1, 16}, Case{720, 2, 24}, Case{1199, 2, 24}, Case{1200, 3, 24}}) {
+        const OpenOrdersGridLayout layout = openOrdersGridLayoutFor(c.width);
+        EXPECT_EQ(layout.columns, c.columns) << c.width;
+        EXPECT_EQ(layout.sideMargin, c.margin) << c.width;
+    }
+    EXPECT_EQ(openOrdersBadgeText(0), std::nullopt);
+    EXPECT_EQ(openOrdersBadgeText(99), QStringLiteral("99"));
+    EXPECT_EQ(openOrdersBadgeText(100), QStringLiteral("99+"));
+}
+
+TEST(FilterOpenOrdersForUser, KeepsOnlyTheUsersOrdersOrAllWithoutOne) {
+    SaleEntity mine, theirs, nobodys;
+    mine.id = "1";
+    mine.userId = QStringLiteral("w1");
+    theirs.id = "2";
+    theirs.userId = QStringLiteral("w2");
+    nobodys.id = "3";
+    const QList<SaleEntity> all{mine, theirs, nobodys};
+    EXPECT_EQ(filterOpenOrdersForUser(all, std::nullopt).size(), 3);
+    const auto own = filterOpenOrdersForUser(all, QStringLiteral("w1"));
+    ASSERT_EQ(own.size(), 1);
+    EXPECT_EQ(own[0].id, "1");
+}
+
+class SwitchableSession : public ShellSession {
+public:
+    std::optional<StaffEntity> currentStaff() const override { return staff; }
+    std::optional<QString> effectiveBusinessId() const override {
+        return staff ? std::optional<QString>(staff->businessId) : std::nullopt;
+    }
+    void signOut() override {}
+    std::optional<StaffEntity> staff;
+};
+
+class OpenOrdersTest : public PosTest {
+protected:
+    OpenOrdersTest()
+        : PosTest(AppConfig::restaurant()) {}
+
+    void SetUp() override {
+        PosTest::SetUp();
+        waiter = addStaff(businessId, QStringLiteral("Wendy"), QStringLiteral("2222"), StaffRole::waiter);
+        other = addStaff(businessId, QStringLiteral("Omar"), QStringLiteral("3333"), StaffRole::waiter);
+        cashier = addStaff(businessId, QStringLiteral("Cass"), QStringLiteral("4444"), StaffRole::cashier);
+        soup = addProduct({.name = QStringLiteral("Soup"), .price = 4.00});
+        tea = addProduct({.name = QStringLiteral("Tea"), .price = 1.50});
+    }
+
+    QString order(const QList<CartLine>& lines, std::optional<QString> userId) {
+        return scope[salesRepositoryProvider]
+            .read()
+            ->createOpenOrder({.businessId = businessId,
+                               .blockSaleWhenOutOfStock = false,
+                               .lines = lines,
+                               .tableName = QStringLiteral("Table 1"),
+                               .tableNumber = 1,
+                               .userId = userId})
+            .result();
+    }
+
+    // Flows still waiting on the receipt sheet or a dialog are let finish.
+    void TearDown() override {
+        for (auto* open : window.findChildren<SaleReceiptSheet*>())
+            emit open->closeRequested();
+        for (auto* open : window.findChildren<QDialog*>())
+            open->reject();
+        QTest::qWait(20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        PosTest::TearDown();
+    }
+
+    void open(const StaffEntity& staff, int width = 1280) {
+        session.staff = staff;
+        window.resize(width, 800);
+        screen = new OpenOrdersScreen(scope, session, {}, &window);
+        screen->resize(window.size());
+        window.show();
+        ASSERT_TRUE(
+            waitUntil([&] { return screen->bodyName() != "loading" && screen->bodyName() != "noBusiness"; }));
+    }
+
+    // The previews of one order once they arrive.
+    QList<OpenOrderLinePreview> previews(const QString& saleId) {
+        auto watch = scope[openOrderLinePreviewsProvider].watch(saleId);
+        EXPECT_TRUE(waitUntil([&] { return watch.value().usableValue() != nullptr; }));
+        return watch.value().usableValue() ? *watch.value().usableValue() : QList<OpenOrderLinePreview>();
+    }
+
+    ClearBalanceDialog* payDialog() {
+        ClearBalanceDialog* found = nullptr;
+        EXPECT_TRUE(waitUntil(
+            [&] { return (found = window.findChild<ClearBalanceDialog*>()) && found->isVisible(); }));
+        return found;
+    }
+
+    StaffEntity waiter, other, cashier;
+    QString soup, tea;
+    SwitchableSession session;
+    QWidget window;
+    OpenOrdersScreen* screen = nullptr;
+};
+
+TEST_F(OpenOrdersTest, AWaiterSeesOwnOrdersACashierAllAndNoOrdersHideTheBadge) {
+    order({{soup, "Soup", 4.0, 1}}, waiter.id);
+    order({{tea, "Tea", 1.5, 1}}, other.id);
+    open(waiter);
+    ASSERT_TRUE(waitUntil([&] { return screen->cardTitles().size() == 1; }));
+    EXPECT_EQ(screen->badgeText(), QStringLiteral("1"));
+    delete screen;
+    open(cashier);
+    ASSERT_TRUE(waitUntil([&] { return screen->cardTitles().size() == 2; }));
+    EXPECT_EQ(screen->badgeText(), QStringLiteral("2"));
+    delete screen;
+    open(StaffEntity{QStringLiteral("new"), businessId, QStringLiteral("New"), StaffRole::waiter, true});
+    EXPECT_EQ(screen->bodyName(), "empty");
+    EXPECT_EQ(screen->badgeText(), std::nullopt);
+}
+
+TEST_F(OpenOrdersTest, LinePreviewsGroupByProductAndPriceWithActiveLinesFirst) {
+    const QString sale = order({{soup, "Soup", 4.0, 1}, {tea, "Tea", 1.5, 2}}, waiter.id);
+    auto sales = scope[salesRepositoryProvider].read();
+    QString firstSoup;
+    for (const SaleItemEntity& item : sales->getItemsForSale(sale).result())
+        if (item.productId == soup) firstSoup = item.id;
+    sales->addItemsToOpenOrder(false, businessId, {{soup, "Soup", 4.0, 1}}, sale, waiter.id)
+        .waitForFinished();
+    sales->addItemsToOpenOrder(false, businessId, {{soup, "Soup", 5.0, 1}}, sale, waiter.id)
+        .waitForFinished();
+    // Tea all done; one of the 4.00 soups ready; the 5.00 soup's product gone.
+    execute(
+        QStringLiteral("UPDATE sale_items SET item_status = 'completed' WHERE product_id = '%1'").arg(tea));
+    execute(QStringLiteral("UPDATE sale_items SET item_status = 'ready' WHERE id = '%1'").arg(firstSoup));
+    execute(QStringLiteral("UPDATE sale_items SET product_id = 'gone-1' WHERE sale_id = '%1' AND price = 500")
+                .arg(sale));
+
+    const auto lines = previews(sale);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0].displayName, "Soup");
+    EXPECT_EQ(lines[0].quantity, 2);
+    const std::vector<std::pair<QString, qint64>> mixed{{"new", 1}, {"ready", 1}};
+    EXPECT_EQ(lines[0].statusQuantities, mixed);
+    EXPECT_EQ(lines[1].displayName, "gone-1");
+    EXPECT_EQ(lines[2].displayName, "Tea");
+    EXPECT_EQ(lines[2].quantity, 2);
+
+    open(waiter);
+    ASSERT_TRUE(waitUntil([&] { return shown(screen, "openOrderLine").size() == 3; }));
+    QStringList counts;
+    for (auto* label : shown<QLabel>(screen, "openOrderStatusCount"))
+        counts << label->text();
+    EXPECT_EQ(counts, QStringList({"1×", "1×"}));
+    EXPECT_EQ(shown<QLabel>(screen, "openOrderLineQuantity").value(0)->text(), "2×");
+}
+
+TEST_F(OpenOrdersTest, ClosingWithCashShowsTheReceiptAndTheCardLeaves) {
+    // No active payment methods: the dialog offers Cash alone.
+    execute(QStringLiteral("DELETE FROM payment_methods WHERE business_id = '%1'").arg(businessId));
+    const QString sale = order({{soup, "Soup", 4.0, 2}}, waiter.id);
+    open(waiter);
+    ASSERT_TRUE(waitUntil([&] { return screen->cardTitles().size() == 1; }));
+    QTest::mouseClick(screen->findChild<QAbstractButton*>("openOrderClose"), Qt::LeftButton);
+    ClearBalanceDialog* dialog = payDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->payment().methods(), QStringList({"Cash"}));
+    dialog->submit();
+    ASSERT_TRUE(waitUntil([&] { return window.findChild<SaleReceiptSheet*>() != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return screen->bodyName() == "empty"; }));
+    const SaleEntity closed = *scope[salesRepositoryProvider].read()->getSaleById(sale).result();
+    EXPECT_EQ(closed.orderStatus, "closed");
+    EXPECT_EQ(closed.paymentMethod, "Cash");
+}
+
+TEST_F(OpenOrdersTest, AWaiterClosingAnotherWaitersOrderIsRefusedAndItStaysOpen) {
+    const QString sale = order({{soup, "Soup", 4.0, 1}}, other.id);
+    // Shown to the waiter as an admin would see it: the check is the data layer's.
+    open(cashier);
+    ASSERT_TRUE(waitUntil([&] { return screen->cardTitles().size() == 1; }));
+    session.staff = waiter;
+    QTest::mouseClick(screen->findChild<QAbstractButton*>("openOrderClose"), Qt::LeftButton);
+    ClearBalanceDialog* dialog = payDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->submit();
+    ASSERT_TRUE(waitUntil(
+        [] { return AppSnackBar::current() && AppSnackBar::current()->kind() == AppSnackKind::error; }));
+    EXPECT_TRUE(AppSnackBar::current()->message().startsWith("Could not close sale: "));
+    EXPECT_EQ(scope[salesRepositoryProvider].read()->getSaleById(sale).result()->orderStatus, "open");
+}
+
+} // namespace
