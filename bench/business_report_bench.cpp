@@ -6,6 +6,8 @@
 #include "features/reports/domain/report_aggregation.h"
 #include "large_store.h"
 
+#include <QCoreApplication>
+
 #include <benchmark/benchmark.h>
 
 using namespace quorvane;
@@ -43,7 +45,29 @@ static void BM_BusinessReportLoadAndBuild(benchmark::State& state) {
         benchmark::DoNotOptimize(bundle.revenue);
     }
 }
-BENCHMARK(BM_BusinessReportLoadAndBuild)->Arg(30)->Arg(365)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BusinessReportLoadAndBuild)->Arg(30)->Arg(365)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The two halves apart: the reads on the database reader, then the figures.
+static void BM_BusinessReportLoad(benchmark::State& state) {
+    BusinessReportRepositoryImpl repository(store().database());
+    const SaleListFilter filter = periodOf(int(state.range(0)));
+    for (auto _ : state) {
+        const ReportRows rows = repository.loadReportRows(store().businessId(), filter).result();
+        benchmark::DoNotOptimize(rows.sales.size());
+    }
+}
+BENCHMARK(BM_BusinessReportLoad)->Arg(30)->Arg(365)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+static void BM_BusinessReportBuild(benchmark::State& state) {
+    BusinessReportRepositoryImpl repository(store().database());
+    const ReportRows rows =
+        repository.loadReportRows(store().businessId(), periodOf(int(state.range(0)))).result();
+    for (auto _ : state) {
+        const ReportBundle bundle = buildReportBundle(rows, 10, kLabels);
+        benchmark::DoNotOptimize(bundle.revenue);
+    }
+}
+BENCHMARK(BM_BusinessReportBuild)->Arg(30)->Arg(365)->Unit(benchmark::kMillisecond);
 
 // The raw work: the period's sales, items, payment parts and movements and
 // every product, stepped column by column on a connection of its own.
@@ -99,4 +123,13 @@ static void BM_RawBusinessReportRows(benchmark::State& state) {
     }
     sqlite3_close(db);
 }
-BENCHMARK(BM_RawBusinessReportRows)->Arg(30)->Arg(365)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawBusinessReportRows)->Arg(30)->Arg(365)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -109,6 +109,30 @@ QString hourKey(int hour) {
     return QString::asprintf("%02d:00", hour);
 }
 
+// The local month key and hour of sale times. Converting to local time is
+// slow (the system zone is read under a lock), and a zone's offset only
+// changes on a quarter hour, so each quarter hour is converted once.
+class LocalSlots {
+public:
+    struct Slot {
+        QString month;
+        int hour = 0;
+    };
+    const Slot& of(const QDateTime& time) {
+        const qint64 quarter = floorDiv(time.toMSecsSinceEpoch(), 900'000);
+        auto it = m_slots.constFind(quarter);
+        if (it == m_slots.constEnd()) {
+            const QDateTime local = QDateTime::fromMSecsSinceEpoch(quarter * 900'000, Qt::LocalTime);
+            it = m_slots.insert(quarter, {monthKey(local.date()), std::clamp(local.time().hour(), 0, 23)});
+        }
+        return *it;
+    }
+
+private:
+    static qint64 floorDiv(qint64 a, qint64 b) { return a / b - (a % b < 0 ? 1 : 0); }
+    QHash<qint64, Slot> m_slots;
+};
+
 template <typename Row, typename Less>
 void sortAndCut(QList<Row>& rows, Less less, qsizetype limit = -1) {
     std::stable_sort(rows.begin(), rows.end(), less);
@@ -147,6 +171,7 @@ ReportBundle buildReportBundle(const ReportRows& rows, qint64 lowStockThreshold,
     };
 
     ReportBundle bundle;
+    LocalSlots zone;
     OrderedTally<Trend> months;
     std::array<Trend, 24> hours{};
     OrderedTally<ProductTally> productTallies;
@@ -156,11 +181,11 @@ ReportBundle buildReportBundle(const ReportRows& rows, qint64 lowStockThreshold,
 
     for (const SaleEntity& sale : rows.sales) {
         const qint64 amount = toMinorUnits(sale.finalAmount);
-        const QDateTime local = sale.createdAt.toLocalTime();
-        Trend& month = months[monthKey(local.date())];
+        const LocalSlots::Slot& local = zone.of(sale.createdAt);
+        Trend& month = months[local.month];
         month.count += 1;
         month.revenue += amount;
-        Trend& hour = hours[std::clamp(local.time().hour(), 0, 23)];
+        Trend& hour = hours[local.hour];
         hour.count += 1;
         hour.revenue += amount;
 

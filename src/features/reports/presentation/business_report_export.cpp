@@ -190,7 +190,12 @@ QList<pdf::ElementPtr> businessReportPdfFlow(const ReportBundle& b, const Busine
             cells << integer(r.closingStock);
             rows << cells;
         }
-        addTable(header, rows);
+        // Fifteen columns on a portrait page: smaller type keeps the product names readable.
+        TableStyle compact;
+        compact.cellPadding = QMarginsF(3, 3, 3, 3);
+        compact.headerText = TextStyle{6.5, true, Qt::white};
+        compact.bodyText = TextStyle{7};
+        flow << table(header, rows, compact);
     }
     if (!b.lowStock.isEmpty()) {
         heading(safePdfText(texts.lowStockBelow(int(b.lowStockThreshold))));

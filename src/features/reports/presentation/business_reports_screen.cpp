@@ -21,6 +21,7 @@
 #include "features/shell/presentation/staff_account_menu_button.h"
 #include "l10n/widget_texts.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QMetaObject>
@@ -168,7 +169,7 @@ QWidget* BusinessReportsScreen::buildFilterBar() {
     column->setSpacing(10);
     auto* chipsRow = new QHBoxLayout;
     chipsRow->setSpacing(6);
-    auto* scroller = new QScrollArea(panel);
+    auto* scroller = m_periodScroll = new QScrollArea(panel);
     scroller->setObjectName(QStringLiteral("businessReportsPeriodScroll"));
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setWidgetResizable(true);
@@ -368,6 +369,15 @@ void BusinessReportsScreen::layoutReport() {
     m_content->setWidget(page);
     if (old) old->deleteLater();
     m_content->verticalScrollBar()->setValue(scroll);
+    // Keep the chosen period in view when the chips do not fit the pane.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            for (QAbstractButton* chip : m_periodChips->findChildren<QAbstractButton*>())
+                if (chip->isChecked() && chip->isVisibleTo(m_periodChips))
+                    m_periodScroll->ensureWidgetVisible(chip, 8, 0);
+        },
+        Qt::QueuedConnection);
 }
 
 void BusinessReportsScreen::exportAs(ExportFormat format) {

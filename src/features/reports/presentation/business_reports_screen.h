@@ -78,6 +78,7 @@ private:
     QScrollArea* m_content;
     QWidget* m_filterBar;
     ReportPeriodChips* m_periodChips;
+    QScrollArea* m_periodScroll;
     AppSegmentedControl* m_refund;
     AppIconButton* m_refresh;
 };

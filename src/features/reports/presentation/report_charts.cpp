@@ -202,7 +202,10 @@ ReportLineTrendChart::ReportLineTrendChart(const QList<double>& values, const QS
     x->setLineVisible(false);
     x->setLabelsFont(smallLabelFont(theme));
     x->setLabelsColor(theme.colors.onSurfaceVariant);
+    x->setTruncateLabels(false);
     m_chart->addAxis(x, Qt::AlignBottom);
+    // Room for the first and last month's labels beside the plot.
+    m_chart->setMargins(QMargins(12, 4, 12, 0));
     QValueAxis* y = gridAxis(theme, scale.yMax);
     m_chart->addAxis(y, Qt::AlignLeft);
     for (QAbstractSeries* series :
@@ -270,6 +273,7 @@ ReportPeakHoursChart::ReportPeakHoursChart(const QList<PeakHourRow>& rows, const
     x->append(hourLabels);
     x->setGridLineVisible(false);
     x->setLineVisible(false);
+    x->setTruncateLabels(false);
     x->setLabelsFont(smallLabelFont(theme));
     x->setLabelsColor(theme.colors.onSurfaceVariant);
     m_chart->addAxis(x, Qt::AlignBottom);
