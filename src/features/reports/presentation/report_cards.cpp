@@ -55,6 +55,12 @@ ElidedLabel* elided(const QString& text, AppTextStyle style, const QColor& color
     return label;
 }
 
+// Figures hold no letters, so a right-to-left page would move their minus
+// sign to the end; they read left to right in every language.
+void keepSignFirst(QLabel* figure) {
+    figure->setLayoutDirection(Qt::LeftToRight);
+}
+
 QWidget* emptyInline(const QString& message) {
     auto* label = textLabel(message, AppTextStyle::bodySmall, appTheme().colors.onSurfaceVariant, nullptr);
     label->setObjectName(QStringLiteral("reportEmptyInline"));
@@ -144,6 +150,7 @@ public:
         QLabel* shown = textLabel(value, emphasised ? AppTextStyle::titleMedium : AppTextStyle::bodyMedium,
                                   theme.colors.onSurface, this, true);
         shown->setObjectName(QStringLiteral("kpiValue"));
+        keepSignFirst(shown);
         row->addWidget(shown);
     }
 };
@@ -160,6 +167,7 @@ public:
         QLabel* shown = textLabel(value, AppTextStyle::labelSmall,
                                   emphasised ? theme.colors.primary : theme.colors.onSurface, this, true);
         shown->setObjectName(QStringLiteral("movementChipValue"));
+        keepSignFirst(shown);
         row->addWidget(shown);
     }
 };
@@ -627,6 +635,7 @@ QWidget* lowStockCard(const ReportBundle& b, const AppLocalizations& texts) {
             textLabel(shortfall > 0 ? QStringLiteral("-") + QString::number(shortfall) : QStringLiteral("0"),
                       AppTextStyle::titleSmall, theme.colors.error, tile, true);
         gap->setObjectName(QStringLiteral("lowStockShortfall"));
+        keepSignFirst(gap);
         line->addWidget(gap);
         body->add(tile);
     }

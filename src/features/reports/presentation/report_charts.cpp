@@ -116,6 +116,7 @@ ReportDonutChart::ReportDonutChart(const QList<double>& values, const QList<QCol
     column->addStretch(1);
     auto* text = new QLabel(centreText, centre);
     text->setObjectName(QStringLiteral("donutCentreText"));
+    text->setLayoutDirection(Qt::LeftToRight); // "-25.0%" keeps its sign first
     text->setTextFormat(Qt::PlainText);
     text->setAlignment(Qt::AlignCenter);
     AppTextStyleSpec title = theme.text(AppTextStyle::titleSmall);
