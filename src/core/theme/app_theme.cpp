@@ -263,6 +263,11 @@ QString AppThemeData::styleSheet() const {
     qss += buttonRule(QStringLiteral("QPushButton[appVariant=\"tonal\"]"), tonalButton, c.primary);
     qss += buttonRule(QStringLiteral("QPushButton[appVariant=\"outlined\"]"), outlinedButton, c.primary);
     qss += buttonRule(QStringLiteral("QPushButton[appVariant=\"text\"]"), textButton, c.primary);
+    AppButtonStyle errorFilled = filledButton;
+    errorFilled.background = c.error;
+    errorFilled.foreground = c.onError;
+    qss += buttonRule(QStringLiteral("QPushButton[appVariant=\"filled\"][appTone=\"error\"]"), errorFilled,
+                      c.error);
     qss +=
         QStringLiteral("QPushButton[appVariant]:disabled { background: %1; color: %2; border-color: %1; }\n")
             .arg(cssColor(withOpacity(c.onSurface, 0.12)), cssColor(withOpacity(c.onSurface, 0.38)));

@@ -4,6 +4,7 @@
 #include "core/widgets/widget_style.h"
 
 #include <QKeyEvent>
+#include <QStyle>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
@@ -49,6 +50,16 @@ AppButton::AppButton(const QString& text, Variant variant, QWidget* parent)
     setMinimumSize(buttonStyle(appTheme(), variant).minimumSize);
     setCursor(Qt::PointingHandCursor);
     setFont(appTheme().text(AppTextStyle::labelLarge).font());
+}
+
+void AppButton::setTone(Tone tone) {
+    if (tone == m_tone) return;
+    m_tone = tone;
+    setProperty("appTone", tone == Tone::error ? QStringLiteral("error") : QString());
+    // The style sheet matches the property only after a repolish.
+    style()->unpolish(this);
+    style()->polish(this);
+    update();
 }
 
 void AppButton::setBusy(bool busy) {

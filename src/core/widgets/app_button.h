@@ -17,10 +17,14 @@ class AppButton : public QPushButton {
     Q_OBJECT
 public:
     enum class Variant { filled, tonal, outlined, text };
+    // A filled button that does something that takes away (stock out) reads in the error colour.
+    enum class Tone { primary, error };
 
     explicit AppButton(const QString& text, Variant variant = Variant::filled, QWidget* parent = nullptr);
     Variant variant() const { return m_variant; }
 
+    void setTone(Tone tone);
+    Tone tone() const { return m_tone; }
     void setBusy(bool busy);
     bool isBusy() const { return m_busy; }
     void setIconAfterText(bool after);
@@ -39,6 +43,7 @@ private:
     void paintFocusRing(QPainter& painter);
 
     Variant m_variant;
+    Tone m_tone = Tone::primary;
     bool m_busy = false;
     bool m_iconAfterText = false;
     bool m_focusRing = false;

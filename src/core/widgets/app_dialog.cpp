@@ -1,6 +1,8 @@
 #include "core/widgets/app_dialog.h"
 
+#include "core/widgets/app_icon_button.h"
 #include "core/widgets/widget_style.h"
+#include "l10n/widget_texts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,7 +14,9 @@ namespace quorvane {
 
 AppDialog::AppDialog(const QString& title, QWidget* parent)
     : AppScreenHooks<QDialog>(parent)
+    , m_header(new QHBoxLayout)
     , m_title(new QLabel(title, this))
+    , m_subtitle(new QLabel(this))
     , m_body(new QVBoxLayout)
     , m_actions(new QHBoxLayout) {
     setWindowFlag(Qt::FramelessWindowHint);
@@ -21,10 +25,20 @@ AppDialog::AppDialog(const QString& title, QWidget* parent)
     setMinimumWidth(280);
     m_title->setWordWrap(true);
     m_title->setObjectName(QStringLiteral("appDialogTitle"));
+    m_subtitle->setObjectName(QStringLiteral("appDialogSubtitle"));
+    m_subtitle->setTextFormat(Qt::PlainText);
+    m_subtitle->setWordWrap(true);
+    m_subtitle->hide();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(AppSpacing::xxl, AppSpacing::xxl, AppSpacing::xxl, AppSpacing::xxl);
     layout->setSpacing(AppSpacing::lg);
-    layout->addWidget(m_title);
+    m_header->setSpacing(AppSpacing::md);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    titles->addWidget(m_title);
+    titles->addWidget(m_subtitle);
+    m_header->addLayout(titles, 1);
+    layout->addLayout(m_header);
     layout->addLayout(m_body, 1);
     m_actions->setSpacing(AppSpacing::sm);
     m_actions->addStretch(1);
@@ -40,6 +54,31 @@ void AppDialog::setContent(QWidget* content) {
         if (scroll->widget()) scroll->widget()->setAutoFillBackground(false);
     }
     m_body->addWidget(content);
+}
+
+void AppDialog::setLeading(QWidget* leading) {
+    if (leading == m_leading) return;
+    delete m_leading;
+    m_leading = leading;
+    if (!leading) return;
+    leading->setParent(this);
+    m_header->insertWidget(0, leading, 0, Qt::AlignTop);
+}
+
+void AppDialog::setSubtitle(const QString& subtitle) {
+    m_subtitle->setText(subtitle);
+    m_subtitle->setVisible(!subtitle.isEmpty());
+    // Two lines at most: a long translation is cut rather than pushing the form down.
+    m_subtitle->setMaximumHeight(2 * m_subtitle->fontMetrics().lineSpacing() + 2);
+}
+
+AppIconButton* AppDialog::addCloseButton() {
+    auto* close = new AppIconButton(AppIconKind::close, this);
+    close->setObjectName(QStringLiteral("appDialogClose"));
+    close->setLabel(textsFor(this).close());
+    connect(close, &QAbstractButton::clicked, this, &QDialog::reject);
+    m_header->addWidget(close, 0, Qt::AlignTop);
+    return close;
 }
 
 AppButton* AppDialog::addAction(const QString& text, AppButton::Variant variant, QDialog::DialogCode result) {
@@ -60,6 +99,9 @@ void AppDialog::paintEvent(QPaintEvent*) {
 
 void AppDialog::restyle() {
     styleLabel(m_title, appTheme().text(AppTextStyle::headlineSmall), appTheme().colors.onSurface);
+    styleLabel(m_subtitle, appTheme().text(AppTextStyle::bodyMedium), appTheme().colors.onSurfaceVariant);
+    if (!m_subtitle->text().isEmpty())
+        m_subtitle->setMaximumHeight(2 * m_subtitle->fontMetrics().lineSpacing() + 2);
     update();
 }
 

@@ -11,6 +11,8 @@ class QVBoxLayout;
 
 namespace quorvane {
 
+class AppIconButton;
+
 // A modal dialog with rounded corners: title, content, actions at the end.
 // Subclasses override restyle() and retranslate() as pages do, calling
 // AppDialog::restyle() for the title.
@@ -20,6 +22,12 @@ public:
     explicit AppDialog(const QString& title, QWidget* parent = nullptr);
 
     void setContent(QWidget* content);
+    // A badge before the title (nullptr removes it).
+    void setLeading(QWidget* leading);
+    // A second line under the title, at most two lines high; hidden while empty.
+    void setSubtitle(const QString& subtitle);
+    // A close button at the end of the header; it rejects the dialog.
+    AppIconButton* addCloseButton();
     // Adds an action button; accept/reject decide how it closes the dialog.
     AppButton* addAction(const QString& text, AppButton::Variant variant, QDialog::DialogCode result);
 
@@ -28,7 +36,10 @@ protected:
     void restyle() override;
 
 private:
+    QHBoxLayout* m_header;
     QLabel* m_title;
+    QLabel* m_subtitle;
+    QWidget* m_leading = nullptr;
     QVBoxLayout* m_body;
     QHBoxLayout* m_actions;
 };

@@ -785,6 +785,43 @@ void paintAppIcon(QPainter& p, const QRectF& rect, AppIconKind kind, const QColo
         p.drawLine(QPointF(16, 9), QPointF(16, 10.5));
         dot({12, 15.5});
         break;
+    case AppIconKind::block:
+        p.drawEllipse(QPointF(12, 12), 9, 9);
+        p.drawLine(QPointF(5.6, 18.4), QPointF(18.4, 5.6));
+        break;
+    case AppIconKind::groupOff:
+        p.drawEllipse(QPointF(12, 8), 3, 3);
+        p.drawArc(QRectF(7, 13, 10, 9), 0, 180 * 16);
+        p.drawEllipse(QPointF(5, 10), 2, 2);
+        p.drawEllipse(QPointF(19, 10), 2, 2);
+        p.drawLine(QPointF(3, 3), QPointF(21, 21));
+        break;
+    case AppIconKind::password:
+        for (const qreal x : {5.0, 12.0, 19.0}) {
+            p.drawLine(QPointF(x, 6.5), QPointF(x, 13.5));
+            p.drawLine(QPointF(x - 3, 8.5), QPointF(x + 3, 11.5));
+            p.drawLine(QPointF(x - 3, 11.5), QPointF(x + 3, 8.5));
+        }
+        p.drawLine(QPointF(3, 18.5), QPointF(21, 18.5));
+        break;
+    case AppIconKind::lockReset:
+        p.drawArc(QRectF(3, 3, 18, 18), 120 * 16, 300 * 16);
+        p.drawPolyline(QPolygonF({{4, 4.5}, {7.5, 7.5}, {3.5, 9}}));
+        p.drawRoundedRect(QRectF(9, 11.5, 6, 4.5), 1, 1);
+        p.drawArc(QRectF(10.25, 8.5, 3.5, 5), 0, 180 * 16);
+        break;
+    case AppIconKind::noteAdd:
+        p.drawPolygon(QPolygonF({{6, 3}, {14, 3}, {19, 8}, {19, 21}, {6, 21}}));
+        p.drawPolyline(QPolygonF({{14, 3}, {14, 8}, {19, 8}}));
+        p.drawLine(QPointF(12.5, 11), QPointF(12.5, 18));
+        p.drawLine(QPointF(9, 14.5), QPointF(16, 14.5));
+        break;
+    case AppIconKind::editNote:
+        p.drawLine(QPointF(3, 6), QPointF(14, 6));
+        p.drawLine(QPointF(3, 10.5), QPointF(14, 10.5));
+        p.drawLine(QPointF(3, 15), QPointF(9, 15));
+        p.drawPolygon(QPolygonF({{12, 21}, {12, 18}, {18.5, 11.5}, {21.5, 14.5}, {15, 21}}));
+        break;
     }
     p.restore();
 }

@@ -122,6 +122,13 @@ enum class AppIconKind {
     folder,
     camera,
     lock,
+    // Back office.
+    block,     // a circle struck through
+    groupOff,  // three people struck through
+    password,  // stars over a line
+    lockReset, // a lock inside a turning arrow
+    noteAdd,   // a page with a plus
+    editNote,  // lines with a pencil
 };
 
 // Glyphs with a direction are mirrored for a right-to-left direction.

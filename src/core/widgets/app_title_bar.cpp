@@ -50,6 +50,11 @@ void AppTitleBar::setSubtitle(const QString& subtitle) {
     m_subtitle->setVisible(!subtitle.isEmpty());
 }
 
+void AppTitleBar::setTitleWeight(int weight) {
+    m_titleWeight = weight;
+    restyle();
+}
+
 void AppTitleBar::setLeading(QWidget* leading) {
     if (leading == m_leading) return;
     delete m_leading;
@@ -62,7 +67,8 @@ void AppTitleBar::setLeading(QWidget* leading) {
 
 void AppTitleBar::addAction(QWidget* action) {
     action->setParent(this);
-    m_row->addWidget(action);
+    // At its own height: a labelled button would otherwise fill the bar.
+    m_row->addWidget(action, 0, Qt::AlignVCenter);
 }
 
 void AppTitleBar::retranslate() {
@@ -71,7 +77,9 @@ void AppTitleBar::retranslate() {
 
 void AppTitleBar::restyle() {
     const AppThemeData& theme = appTheme();
-    styleLabel(m_title, theme.text(AppTextStyle::titleLarge), theme.colors.onSurface);
+    AppTextStyleSpec title = theme.text(AppTextStyle::titleLarge);
+    if (m_titleWeight > 0) title.weight = m_titleWeight;
+    styleLabel(m_title, title, theme.colors.onSurface);
     styleLabel(m_subtitle, theme.text(AppTextStyle::bodySmall), theme.colors.onSurfaceVariant);
     // A Latin title ("POS") would otherwise start at the left of a right-to-left page.
     const Qt::Alignment start =

@@ -26,6 +26,8 @@ public:
     // A second line under the title; hidden while empty.
     void setSubtitle(const QString& subtitle);
     QLabel* subtitleLabel() const { return m_subtitle; }
+    // A heavier title for pages whose title leads their content (0: the style's own).
+    void setTitleWeight(int weight);
     // A badge or icon before the title (nullptr removes it).
     void setLeading(QWidget* leading);
     QString title() const { return m_title->text(); }
@@ -47,6 +49,7 @@ private:
     QLabel* m_title;
     QLabel* m_subtitle;
     QWidget* m_leading = nullptr;
+    int m_titleWeight = 0;
 };
 
 } // namespace quorvane

@@ -90,4 +90,29 @@ void AppIconView::paintEvent(QPaintEvent*) {
     paintAppIcon(painter, rect(), m_kind, m_color(appTheme()));
 }
 
+AppIconTile::AppIconTile(AppIconKind kind, int side, ThemeColor color, QWidget* parent)
+    : QWidget(parent)
+    , m_kind(kind)
+    , m_color(std::move(color)) {
+    setFixedSize(side, side);
+}
+
+void AppIconTile::setKind(AppIconKind kind) {
+    m_kind = kind;
+    update();
+}
+
+void AppIconTile::paintEvent(QPaintEvent*) {
+    const QColor color = m_color(appTheme());
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withOpacity(color, 0.12));
+    const qreal radius = width() / 4.0;
+    painter.drawRoundedRect(QRectF(rect()), radius, radius);
+    const int glyph = width() / 2;
+    paintAppIcon(painter, QRectF((width() - glyph) / 2.0, (height() - glyph) / 2.0, glyph, glyph), m_kind,
+                 color);
+}
+
 } // namespace quorvane

@@ -46,4 +46,21 @@ private:
     ThemeColor m_color;
 };
 
+// A glyph on a rounded square tinted with the glyph's own colour: the badge
+// of a page title or a dialog header.
+class AppIconTile : public QWidget {
+    Q_OBJECT
+public:
+    AppIconTile(AppIconKind kind, int side, ThemeColor color, QWidget* parent = nullptr);
+    void setKind(AppIconKind kind);
+    AppIconKind kind() const { return m_kind; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    AppIconKind m_kind;
+    ThemeColor m_color;
+};
+
 } // namespace quorvane

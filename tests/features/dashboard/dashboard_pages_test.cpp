@@ -1,15 +1,20 @@
 #include "features/dashboard/presentation/dashboard_pages.h"
 
+#include "core/widgets/app_text_field.h"
 #include "features/business/presentation/add_business_screen.h"
 #include "features/categories/presentation/categories_list_screen.h"
 #include "features/inventory/presentation/stock_adjustment_history_screen.h"
 #include "features/inventory/presentation/stock_adjustment_screen.h"
+#include "features/products/presentation/barcode_scanner_screen.h"
+#include "features/products/presentation/product_form_screen.h"
 #include "features/products/presentation/products_list_screen.h"
 #include "features/sales/presentation/sales_list_screen.h"
+#include "features/shell/presentation/role_based_shell.h"
 #include "features/shell/presentation/shell_placeholder_screen.h"
 #include "features/shell/presentation/shell_session.h"
 #include "features/staff/presentation/staff_management_screen.h"
 #include "support/app_scope_fixture.h"
+#include "support/wait.h"
 
 #include <QAbstractButton>
 #include <QTest>
@@ -94,6 +99,60 @@ TEST_F(DashboardPagesTest, SalesOpensTheListAndTheDebtBannerItsOutstandingSales)
         const int before = closes;
         QTest::mouseClick(list->findChild<QAbstractButton*>("salesListBack"), Qt::LeftButton);
         EXPECT_EQ(closes, before + 1);
+    }
+}
+
+class AdminSession : public ShellSession {
+public:
+    std::optional<StaffEntity> currentStaff() const override { return staff; }
+    std::optional<QString> effectiveBusinessId() const override { return staff->businessId; }
+    void signOut() override {}
+    std::optional<StaffEntity> staff;
+};
+
+// The catalogue pushes the form over the shell and the form opens the camera
+// over its window: the whole path, from the list's add button to the field.
+TEST_F(DashboardPagesTest, TheProductFormsScanButtonFillsTheBarcodeFromTheCamera) {
+    FakePlatform platform;
+    AdminSession admin;
+    admin.staff = addBusiness(QStringLiteral("Corner Shop")).admin;
+    RoleBasedShell shell(AppConfig::retail(), admin, ShellCountFeeds{});
+    shell.resize(1000, 700);
+    shell.show();
+    shell.pushPage(cataloguePage(scope, admin, [&shell] { shell.popPage(); }));
+    QAbstractButton* add = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        add = shell.findChild<QAbstractButton*>("productsAdd");
+        return add && add->isVisible();
+    }));
+    QTest::mouseClick(add, Qt::LeftButton);
+    ProductFormScreen* form = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (form = qobject_cast<ProductFormScreen*>(shell.currentPage())); }));
+    auto* barcode = form->findChild<AppTextField*>("productBarcode");
+    auto* scan = form->findChild<QAbstractButton*>("productScanBarcode");
+    ASSERT_TRUE(barcode && scan);
+    ASSERT_TRUE(scan->isEnabled());
+
+    const QString longCode(300, QLatin1Char('7'));
+    const struct {
+        std::optional<QString> detected; // none: the scanner is closed
+        QString field;
+    } cases[] = {{QStringLiteral("4006381333931"), QStringLiteral("4006381333931")},
+                 {std::nullopt, QStringLiteral("4006381333931")},
+                 {longCode, longCode.left(256)}};
+    for (const auto& c : cases) {
+        QTest::mouseClick(scan, Qt::LeftButton);
+        auto* scanner = shell.window()->findChild<BarcodeScannerScreen*>();
+        ASSERT_NE(scanner, nullptr);
+        ASSERT_TRUE(platform.camera->last && platform.camera->last->isRunning());
+        if (c.detected)
+            platform.camera->last->detectCode(*c.detected);
+        else
+            scanner->findChild<QAbstractButton*>("barcodeScannerClose")->click();
+        EXPECT_EQ(barcode->text(), c.field);
+        EXPECT_FALSE(platform.camera->last->isRunning());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(shell.window()->findChild<BarcodeScannerScreen*>(), nullptr);
     }
 }
 

@@ -7,7 +7,10 @@
 #include "support/app_scope_fixture.h"
 #include "support/wait.h"
 
+#include "core/widgets/widget_style.h"
+
 #include <QAbstractButton>
+#include <QDialog>
 #include <QLabel>
 #include <QScrollArea>
 #include <QTest>
@@ -125,6 +128,69 @@ TEST_F(ExpensesListScreenTest, TheRefreshButtonRereadsAndATapOnACardEditsIt) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->findChild<AppTextField*>(QStringLiteral("expenseAmount"))->text(), "12.50");
     EXPECT_EQ(dialog->findChild<AppTextField*>(QStringLiteral("expenseCustomCategory"))->text(), "Fuel");
+}
+
+TEST_F(ExpensesListScreenTest, TheTitleBarShowsItsIconAndSecondLineOnlyOnAWorkingPageFrom600) {
+    const struct {
+        StaffRole role;
+        int width;
+        bool dressed;
+    } cases[] = {{StaffRole::manager, 599, false},
+                 {StaffRole::manager, 600, true},
+                 {StaffRole::admin, 1280, true},
+                 {StaffRole::cashier, 1280, false}};
+    for (const auto& c : cases) {
+        signIn(c.role);
+        ExpensesListScreen screen(scope, {});
+        screen.resize(c.width, 700);
+        screen.show();
+        // Settled: the working page shows its add button once the business is read.
+        if (c.role == StaffRole::cashier)
+            QTest::qWait(100);
+        else
+            ASSERT_TRUE(waitUntil(
+                [&] { return screen.findChild<QWidget*>(QStringLiteral("addExpenseButton"))->isVisible(); }));
+        auto* subtitle = screen.findChild<QLabel*>(QStringLiteral("expensesSubtitle"));
+        ASSERT_NE(subtitle, nullptr);
+        EXPECT_EQ(subtitle->isVisible(), c.dressed) << c.width;
+        EXPECT_EQ(subtitle->text(), c.dressed ? "Track rent, utilities, and other outgoings" : "") << c.width;
+        auto* icon =
+            screen.findChild<QWidget*>(QStringLiteral("expensesTitleBar"))->findChild<AppIconTile*>();
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(icon->isVisible(), c.dressed) << c.width;
+    }
+}
+
+TEST_F(ExpensesListScreenTest, TheDialogHeaderNamesItsModeAndItsCloseButtonLeavesWithoutSaving) {
+    addExpense("Rent", 30, clock.now().addDays(-1));
+    signIn(StaffRole::manager);
+    ExpensesListScreen screen(scope, {});
+    screen.resize(1000, 700);
+    screen.show();
+    ASSERT_TRUE(waitUntil([&] { return screen.view().visible.size() == 1; }));
+    const struct {
+        bool editing;
+        AppIconKind icon;
+        const char* title;
+    } cases[] = {{false, AppIconKind::noteAdd, "Add expense"}, {true, AppIconKind::editNote, "Edit expense"}};
+    for (const auto& c : cases) {
+        screen.openDialog(c.editing ? std::optional(screen.view().visible.first()) : std::nullopt);
+        auto* dialog = screen.findChild<QDialog*>(QStringLiteral("expenseDialog"));
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("appDialogTitle"))->text(), c.title);
+        EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("appDialogSubtitle"))->text(),
+                  "Track rent, utilities, and other outgoings");
+        auto* icon = dialog->findChild<AppIconTile*>();
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(icon->kind(), c.icon);
+        dialog->findChild<AppTextField*>(QStringLiteral("expenseAmount"))->setText(QStringLiteral("99"));
+        QTest::mouseClick(dialog->findChild<QAbstractButton*>(QStringLiteral("appDialogClose")),
+                          Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return !screen.findChild<QDialog*>(QStringLiteral("expenseDialog")); }));
+    }
+    QTest::qWait(50);
+    ASSERT_EQ(screen.view().visible.size(), 1);
+    EXPECT_EQ(screen.view().visible.first().amount, 30);
 }
 
 } // namespace

@@ -12,9 +12,16 @@
 #include "support/app_scope_fixture.h"
 #include "support/wait.h"
 
+#include "core/widgets/app_button.h"
+#include "core/widgets/widget_style.h"
+
 #include <QAbstractButton>
+#include <QApplication>
+#include <QDateEdit>
+#include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace quorvane::test {
@@ -127,6 +134,30 @@ TEST_F(StockScreensTest, TheNarrowPageChoosesThroughTheSelectorAndKeepsItsChoice
     ASSERT_TRUE(waitUntil([&] { return page.controller().selectedIds() == QStringList{tea}; }));
 }
 
+TEST_F(StockScreensTest, TheSubmitButtonTakesTheDirectionsColour) {
+    // The buttons draw from the theme's style sheet, as in the application.
+    qApp->setStyleSheet(appTheme().styleSheet());
+    const auto restore = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    StockAdjustmentScreen page(scope, session, {});
+    page.resize(1200, 800);
+    page.show();
+    ASSERT_TRUE(waitUntil([&] { return page.controller().offeredProducts().size() == 2; }));
+    auto* submit = page.findChild<AppButton*>("stockAdjustmentSubmit");
+    ASSERT_NE(submit, nullptr);
+    // Read back from the drawn button: the colour must come through the style sheet.
+    const auto background = [&] {
+        QCoreApplication::processEvents();
+        return submit->grab().toImage().pixelColor(submit->width() / 12, submit->height() / 2);
+    };
+    const AppColorScheme& colors = appTheme().colors;
+    EXPECT_EQ(background().rgb(), colors.primary.rgb());
+    page.controller().setStockIn(false);
+    EXPECT_EQ(submit->tone(), AppButton::Tone::error);
+    EXPECT_EQ(background().rgb(), colors.error.rgb());
+    page.controller().setStockIn(true);
+    EXPECT_EQ(background().rgb(), colors.primary.rgb());
+}
+
 class StockHistoryScreensTest : public StockScreensTest {
 protected:
     void move(const QString& productId, qint64 delta, const QDateTime& at, std::optional<QString> user = {}) {
@@ -203,6 +234,34 @@ TEST_F(StockHistoryScreensTest, AProductsHistoryShowsItsReasonsAndTheStaffFallba
     ProductStockHistoryScreen page(scope, session, product, {});
     ASSERT_TRUE(waitUntil([&] { return page.cardTexts().size() == 1; }));
     EXPECT_EQ(page.cardTexts()[0], QStringLiteral("Purchase / delivery | -3 | By staff #gone-staff"));
+}
+
+TEST_F(StockHistoryScreensTest, TheCustomRangeUsesTheReportsRangeDialogAndKeepsItsEndsInOrder) {
+    move(tea, 1, QDateTime(QDate(2026, 3, 4), QTime(12, 0)));
+    StockAdjustmentHistoryScreen page(scope, session, {});
+    page.resize(800, 700);
+    page.show();
+    ASSERT_TRUE(waitUntil([&] { return page.bodyName() == "history"; }));
+
+    // Dismissed: nothing changes.
+    page.pickCustomRange();
+    auto* dialog = page.findChild<QDialog*>("reportRangeDialog");
+    ASSERT_NE(dialog, nullptr);
+    dialog->reject();
+    EXPECT_EQ(page.controller().range(), HistoryRange::today);
+
+    // Picked back to front: kept first to last.
+    page.pickCustomRange();
+    ASSERT_TRUE(waitUntil([&] {
+        dialog = page.findChild<QDialog*>("reportRangeDialog");
+        return dialog && dialog->isVisible();
+    }));
+    dialog->findChild<QDateEdit*>("rangeStart")->setDate(QDate(2026, 3, 5));
+    dialog->findChild<QDateEdit*>("rangeEnd")->setDate(QDate(2026, 3, 3));
+    QTest::mouseClick(dialog->findChild<QAbstractButton*>("rangeApply"), Qt::LeftButton);
+    EXPECT_EQ(page.controller().range(), HistoryRange::custom);
+    EXPECT_EQ(page.controller().customDays(), (HistoryDays{QDate(2026, 3, 3), QDate(2026, 3, 5)}));
+    ASSERT_TRUE(waitUntil([&] { return page.cardTexts().size() == 1; }));
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QTest>
 
 namespace quorvane::test {
@@ -83,6 +84,34 @@ TEST_F(StaffScreensTest, TypingInTheSearchFiltersAtOnceAndTheCountsStay) {
     EXPECT_TRUE(cards(*screen).isEmpty());
     EXPECT_EQ(textOf(screen.get(), "staffEmptyText"), "No staff match your search/filter.");
     EXPECT_EQ(textOf(screen->findChild<QWidget*>("staffHeaderPanel"), "staffMetric0"), "Total: 3");
+}
+
+TEST_F(StaffScreensTest, UnderTheWideWidthHeaderFiltersAndCardsScrollAsOneColumn) {
+    auto screen = openStaff();
+    QTest::keyClicks(screen->findChild<AppTextField*>("staffSearchField")->lineEdit(), "manag");
+    const auto scrollOf = [](QWidget* w) -> QScrollArea* {
+        for (QWidget* p = w ? w->parentWidget() : nullptr; p; p = p->parentWidget())
+            if (auto* scroll = qobject_cast<QScrollArea*>(p)) return scroll;
+        return nullptr;
+    };
+    const auto oneColumn = [&] {
+        QScrollArea* header = scrollOf(screen->findChild<QWidget*>("staffHeaderPanel"));
+        QScrollArea* filters = scrollOf(screen->findChild<QWidget*>("staffFilterCard"));
+        QScrollArea* card = scrollOf(cards(*screen).value(0));
+        EXPECT_TRUE(header && card);
+        EXPECT_EQ(header, filters);
+        return header == card;
+    };
+    EXPECT_FALSE(oneColumn());
+    for (const int width : {420, 979}) {
+        screen->resize(width, 800);
+        ASSERT_EQ(cards(*screen).size(), 1) << width;
+        EXPECT_TRUE(oneColumn()) << width;
+        // The search survives the new layout.
+        EXPECT_EQ(screen->findChild<AppTextField*>("staffSearchField")->text(), "manag");
+    }
+    screen->resize(980, 800);
+    EXPECT_FALSE(oneColumn());
 }
 
 TEST_F(StaffScreensTest, TheFormStaysOpenOnARefusalAndClosesAfterAdding) {

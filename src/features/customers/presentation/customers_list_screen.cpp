@@ -8,6 +8,7 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_error_panel.h"
 #include "core/widgets/app_icon_button.h"
+#include "core/widgets/app_page_parts.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/app_title_bar.h"
 #include "core/widgets/widget_style.h"
@@ -33,23 +34,6 @@ namespace {
 
 constexpr int kMaxListWidth = 960;
 constexpr int kRoomForAddButton = 72;
-
-// Names, phones and e-mails are typed by people: never markup.
-QLabel* plainLabel(const QString& text, AppTextStyle style, const QColor& color, QWidget* parent,
-                   int weight = 0) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    // Inside a tile (a button) a label would take the button's text colour.
-    label->setForegroundRole(QPalette::WindowText);
-    AppTextStyleSpec spec = appTheme().text(style);
-    styleLabel(label, spec, color);
-    if (weight) {
-        QFont font = label->font();
-        font.setWeight(QFont::Weight(weight));
-        label->setFont(font);
-    }
-    return label;
-}
 
 // One customer: icon, name (with the Default badge for the walk-in), phone
 // and e-mail, and for any other customer Edit and Delete. A tap edits.
@@ -200,15 +184,6 @@ QWidget* emptyState(const AppLocalizations& texts, std::function<void()> onAdd) 
     return box;
 }
 
-QWidget* centredNotice(const QString& text, const char* name) {
-    auto* label = plainLabel(text, AppTextStyle::bodyLarge, appTheme().colors.onSurfaceVariant, nullptr);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    label->setContentsMargins(24, 24, 24, 24);
-    return label;
-}
-
 } // namespace
 
 CustomersListScreen::CustomersListScreen(AppScope& scope, ShellSession& session, std::function<void()> onBack,
@@ -260,15 +235,7 @@ void CustomersListScreen::rebuild() {
     palette.setColor(QPalette::Window, theme.colors.surface);
     setPalette(palette);
     setAutoFillBackground(true);
-    while (QLayoutItem* item = m_root->takeAt(0)) {
-        // Out of the tree at once, so nothing finds the old page's widgets.
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
+    discardPageWidgets(m_root);
     delete m_add;
     m_add = nullptr;
     m_list = nullptr;
@@ -281,7 +248,7 @@ void CustomersListScreen::rebuild() {
     m_root->addWidget(bar);
 
     if (m_boundId.isEmpty()) {
-        m_root->addWidget(centredNotice(texts.noBusinessSelected(), "customersNotice"), 1);
+        m_root->addWidget(centredNotice(texts.noBusinessSelected(), QStringLiteral("customersNotice")), 1);
         return;
     }
     m_root->addWidget(buildBody(m_boundId), 1);
@@ -311,12 +278,7 @@ QWidget* CustomersListScreen::buildBody(const QString& businessId) {
     }
     if (customers->isEmpty()) return emptyState(texts, [this] { openSheet(std::nullopt); });
 
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("customersList"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* content = new QWidget(scroll);
+    auto* content = new QWidget;
     m_list = new QVBoxLayout(content);
     m_list->setSpacing(AppSpacing::sm);
     for (const CustomerEntity& customer : *customers) {
@@ -328,7 +290,8 @@ QWidget* CustomersListScreen::buildBody(const QString& businessId) {
         m_list->addWidget(new CustomerTile(customer, std::move(onEdit), std::move(onDelete), this));
     }
     m_list->addStretch(1);
-    scroll->setWidget(content);
+    QScrollArea* scroll = pageScroll(content);
+    scroll->setObjectName(QStringLiteral("customersList"));
     return scroll;
 }
 
@@ -365,9 +328,7 @@ void CustomersListScreen::confirmDelete(const CustomerEntity& customer) {
     AppButton* confirm =
         dialog->addAction(texts.deleteAction(), AppButton::Variant::filled, QDialog::Accepted);
     confirm->setObjectName(QStringLiteral("deleteCustomerConfirm"));
-    confirm->setStyleSheet(
-        QStringLiteral("QPushButton[appVariant] { background: %1; color: %2; border: none; }")
-            .arg(cssColor(theme.colors.error), cssColor(theme.colors.onError)));
+    confirm->setTone(AppButton::Tone::error);
     QPointer<CustomerEditor> editor = m_editor;
     connect(dialog, &QDialog::finished, this, [editor, customer](int result) {
         if (result != QDialog::Accepted || !editor) return;
@@ -398,12 +359,7 @@ void CustomersListScreen::placeAddButton() {
         const int side = std::max(pad, (width() - kMaxListWidth) / 2);
         m_list->setContentsMargins(side, 12, side, 12 + kRoomForAddButton);
     }
-    if (!m_add) return;
-    m_add->adjustSize();
-    const int margin = AppSpacing::xxl;
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    m_add->move(rtl ? margin : width() - m_add->width() - margin, height() - m_add->height() - margin);
-    m_add->raise();
+    placeFloatingButton(m_add, this);
 }
 
 } // namespace quorvane

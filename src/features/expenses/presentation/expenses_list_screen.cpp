@@ -12,6 +12,7 @@
 #include "core/widgets/app_field_frame.h"
 #include "core/widgets/app_flow_layout.h"
 #include "core/widgets/app_icon_button.h"
+#include "core/widgets/app_page_parts.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/app_title_bar.h"
@@ -42,6 +43,7 @@ namespace quorvane {
 namespace {
 
 constexpr int kMaxContentWidth = 1440;
+constexpr int kTitleDetailWidth = 600;
 constexpr int kPanelWidth = 320;
 constexpr int kRoomyPanelWidth = 360;
 constexpr int kGridRowHeight = 112;
@@ -82,22 +84,6 @@ QScrollArea* scrollOver(QWidget* content, Qt::Orientation orientation) {
     return scroll;
 }
 
-// A glyph on a rounded tile of its own colour.
-QWidget* iconTile(AppIconKind kind, int side, ThemeColor color) {
-    auto* tile = new QWidget;
-    tile->setObjectName(QStringLiteral("iconTile"));
-    tile->setFixedSize(side, side);
-    const QColor c = color(appTheme());
-    tile->setAttribute(Qt::WA_StyledBackground);
-    tile->setStyleSheet(QStringLiteral("QWidget#iconTile { background: %1; border-radius: %2px; }")
-                            .arg(cssColor(withOpacity(c, 0.12)))
-                            .arg(side / 4));
-    auto* layout = new QVBoxLayout(tile);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new AppIconView(kind, side / 2, std::move(color)), 0, Qt::AlignCenter);
-    return tile;
-}
-
 // One expense: category, amount and a line of details, with Delete; a tap
 // anywhere else edits it.
 class ExpenseCard : public QAbstractButton {
@@ -115,8 +101,8 @@ public:
         row->setContentsMargins(AppSpacing::lg, AppSpacing::md, AppSpacing::xs, AppSpacing::md);
         row->setSpacing(AppSpacing::md);
         row->addWidget(
-            iconTile(AppIconKind::receipt, 44, [](const AppThemeData& t) { return t.colors.error; }), 0,
-            Qt::AlignTop);
+            new AppIconTile(AppIconKind::receipt, 44, [](const AppThemeData& t) { return t.colors.error; }),
+            0, Qt::AlignTop);
         auto* lines = new QVBoxLayout;
         lines->setSpacing(2);
         QLabel* title = styledLabel(category, AppTextStyle::titleSmall, c.onSurface, 600);
@@ -183,9 +169,9 @@ QWidget* emptyState(const AppLocalizations& texts) {
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(24, 32, 24, 32);
     column->setSpacing(AppSpacing::sm);
-    column->addWidget(
-        iconTile(AppIconKind::receipt, 72, [](const AppThemeData& t) { return t.colors.onSurfaceVariant; }),
-        0, Qt::AlignHCenter);
+    column->addWidget(new AppIconTile(AppIconKind::receipt, 72,
+                                      [](const AppThemeData& t) { return t.colors.onSurfaceVariant; }),
+                      0, Qt::AlignHCenter);
     QLabel* heading = styledLabel(texts.noExpensesFound(), AppTextStyle::titleMedium, c.onSurface, 700);
     QLabel* line =
         styledLabel(texts.tryADifferentDateRangeOrCategory(), AppTextStyle::bodyMedium, c.onSurfaceVariant);
@@ -219,6 +205,10 @@ ExpensesListScreen::ExpensesListScreen(AppScope& scope, std::function<void()> on
     m_bar = new AppTitleBar(QStringLiteral("expenses"),
                             m_onBack ? AppTitleBar::Back::shown : AppTitleBar::Back::none, this);
     if (m_onBack) connect(m_bar, &AppTitleBar::backRequested, this, [this] { m_onBack(); });
+    m_barIcon =
+        new AppIconTile(AppIconKind::receipt, 40, [](const AppThemeData& t) { return t.colors.error; });
+    m_bar->setLeading(m_barIcon);
+    m_barIcon->hide();
     m_root->addWidget(m_bar);
     m_notice = new QLabel(this);
     m_notice->setObjectName(QStringLiteral("expensesNotice"));
@@ -313,6 +303,7 @@ void ExpensesListScreen::rebuild() {
     m_notice->setText(!allowed ? texts.onlyManagersAndAdministratorsCanManageExpenses()
                                : texts.noBusinessSelected());
     m_bar->setTitle(allowed && !hasBusiness ? QString() : texts.expenses2());
+    dressTitleBar();
     if (!allowed || !hasBusiness || !m_holder->expenses) return;
 
     m_layout = layoutFor(width());
@@ -507,7 +498,7 @@ QWidget* ExpensesListScreen::buildSummary() {
     row->setContentsMargins(AppSpacing::lg, AppSpacing::md, AppSpacing::lg, AppSpacing::md);
     row->setSpacing(AppSpacing::md);
     row->addWidget(
-        iconTile(AppIconKind::trendingDown, 44, [](const AppThemeData& t) { return t.colors.error; }));
+        new AppIconTile(AppIconKind::trendingDown, 44, [](const AppThemeData& t) { return t.colors.error; }));
     auto* totals = new QVBoxLayout;
     totals->setSpacing(2);
     AppTextStyleSpec caption = appTheme().text(AppTextStyle::labelSmall);
@@ -557,6 +548,10 @@ void ExpensesListScreen::openDialog(const std::optional<ExpenseEntity>& existing
     auto* dialog = new AppDialog(existing ? texts.editExpense() : texts.addExpense(), this);
     dialog->setObjectName(QStringLiteral("expenseDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setLeading(new AppIconTile(existing ? AppIconKind::editNote : AppIconKind::noteAdd, 44,
+                                       [](const AppThemeData& t) { return t.colors.error; }));
+    dialog->setSubtitle(texts.trackRentUtilitiesAndOtherOutgoings());
+    AppIconButton* close = dialog->addCloseButton();
     // Side by side once the body has room for two fields.
     const int dialogWidth = std::min(760, window()->width() - 32);
     const bool twoColumns = dialogWidth - 2 * AppSpacing::xxl >= 560;
@@ -565,9 +560,6 @@ void ExpensesListScreen::openDialog(const std::optional<ExpenseEntity>& existing
     auto* form = new QGridLayout(content);
     form->setContentsMargins(0, 0, 0, 0);
     form->setSpacing(14);
-    QLabel* subtitle = plainLabel(texts.trackRentUtilitiesAndOtherOutgoings(), content);
-    styleLabel(subtitle, appTheme().text(AppTextStyle::bodyMedium), appTheme().colors.onSurfaceVariant);
-    subtitle->setWordWrap(true);
     auto framed = [content](QWidget* editor, const QString& label) {
         auto* frame = new AppFieldFrame(editor, true, content);
         frame->setFixedHeight(AppFieldFrame::kSingleLineHeight);
@@ -623,7 +615,6 @@ void ExpensesListScreen::openDialog(const std::optional<ExpenseEntity>& existing
     methodFrame->setVisible(!options.isEmpty());
     const int span = twoColumns ? 2 : 1;
     int row = 0;
-    form->addWidget(subtitle, row++, 0, 1, span);
     form->addWidget(categoryFrame, row, 0);
     form->addWidget(amount, twoColumns ? row : row + 1, twoColumns ? 1 : 0);
     row += twoColumns ? 1 : 2;
@@ -634,13 +625,20 @@ void ExpensesListScreen::openDialog(const std::optional<ExpenseEntity>& existing
     row += twoColumns || options.isEmpty() ? 1 : 2;
     form->addWidget(note, row, 0, 1, span);
     dialog->setContent(content);
-    dialog->addAction(texts.cancel(), AppButton::Variant::text, QDialog::Rejected);
+    AppButton* cancel = dialog->addAction(texts.cancel(), AppButton::Variant::text, QDialog::Rejected);
     AppButton* save = dialog->addAction(existing ? texts.save() : texts.add(), AppButton::Variant::filled,
                                         QDialog::Accepted);
     // Save decides itself whether the dialog closes.
     save->disconnect();
     QPointer<AppDialog> guard = dialog;
+    // While a save runs nothing in the dialog can be changed or pressed again.
+    const auto setSaving = [content, close, cancel, save](bool saving) {
+        save->setBusy(saving);
+        for (QWidget* w : std::initializer_list<QWidget*>{content, close, cancel, save})
+            w->setEnabled(!saving);
+    };
     connect(save, &QAbstractButton::clicked, dialog, [=, this] {
+        if (save->isBusy()) return;
         ExpenseForm entered = initial;
         entered.category = category->currentData().toString();
         entered.customCategory = custom->text();
@@ -650,14 +648,14 @@ void ExpensesListScreen::openDialog(const std::optional<ExpenseEntity>& existing
             entered.expenseDate = QDateTime(date->date(), QTime(0, 0), Qt::LocalTime);
         const QString chosen = method->currentData().toString();
         entered.paymentMethod = chosen.isEmpty() ? std::nullopt : std::optional(chosen);
-        save->setBusy(true);
+        setSaving(true);
         [](ExpenseEditor* editor, ExpenseForm entered, std::optional<ExpenseEntity> existing,
-           QPointer<AppDialog> guard, AppButton* save) -> QCoro::Task<void> {
+           QPointer<AppDialog> guard, std::function<void(bool)> setSaving) -> QCoro::Task<void> {
             const bool stored = co_await editor->save(std::move(entered), std::move(existing));
             if (!guard) co_return;
-            save->setBusy(false);
+            setSaving(false);
             if (stored) guard->accept();
-        }(m_editor, entered, existing, guard, save);
+        }(m_editor, entered, existing, guard, setSaving);
     });
     dialog->open();
 }
@@ -679,15 +677,19 @@ void ExpensesListScreen::restyle() {
 void ExpensesListScreen::resizeEvent(QResizeEvent* event) {
     AppScreen::resizeEvent(event);
     if (isScreenReady() && m_body && layoutFor(width()) != m_layout) rebuild();
+    dressTitleBar();
     placeAddButton();
 }
 
+void ExpensesListScreen::dressTitleBar() {
+    // The icon and the second line only on the working page, and only where they fit.
+    const bool dressed = m_add->isVisibleTo(this) && width() >= kTitleDetailWidth;
+    m_barIcon->setVisible(dressed);
+    m_bar->setSubtitle(dressed ? textsFor(this).trackRentUtilitiesAndOtherOutgoings() : QString());
+}
+
 void ExpensesListScreen::placeAddButton() {
-    m_add->adjustSize();
-    const int margin = AppSpacing::xxl;
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    m_add->move(rtl ? margin : width() - m_add->width() - margin, height() - m_add->height() - margin);
-    m_add->raise();
+    placeFloatingButton(m_add, this);
 }
 
 } // namespace quorvane

@@ -66,6 +66,7 @@ private:
     void addCards(int upTo);
     void confirmDelete(const ExpenseEntity& expense);
     void placeAddButton();
+    void dressTitleBar();
 
     AppScope& m_scope;
     std::function<void()> m_onBack;
@@ -79,6 +80,7 @@ private:
     bool m_wide = false;
     int m_columns = 0;
     AppTitleBar* m_bar = nullptr;
+    QWidget* m_barIcon = nullptr;
     QLabel* m_notice = nullptr;
     QVBoxLayout* m_root = nullptr;
     QWidget* m_body = nullptr;

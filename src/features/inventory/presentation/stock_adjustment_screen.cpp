@@ -12,11 +12,13 @@
 #include "core/widgets/app_segmented_control.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/app_text_field.h"
+#include "core/widgets/app_title_bar.h"
 #include "core/widgets/plain_widgets.h"
 #include "core/widgets/widget_style.h"
 #include "features/inventory/inventory_providers.h"
 #include "features/inventory/presentation/stock_adjustment_controller.h"
 #include "features/inventory/presentation/stock_adjustment_reason_localization.h"
+#include "features/inventory/presentation/stock_notice_panel.h"
 #include "features/products/products_providers.h"
 #include "features/shell/presentation/shell_session.h"
 #include "features/shell/presentation/staff_account_menu_button.h"
@@ -37,21 +39,6 @@ namespace quorvane {
 namespace {
 
 constexpr int kWideLayout = 900;
-
-QWidget* noticePanel(QLabel*& title, QLabel*& text, QWidget* parent) {
-    auto* panel = new QWidget(parent);
-    auto* column = new QVBoxLayout(panel);
-    column->addStretch(1);
-    title = new QLabel(panel);
-    text = new QLabel(panel);
-    for (QLabel* label : {title, text}) {
-        label->setAlignment(Qt::AlignCenter);
-        label->setWordWrap(true);
-        column->addWidget(label);
-    }
-    column->addStretch(1);
-    return panel;
-}
 
 QLabel* sectionLabel(QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -93,36 +80,28 @@ StockAdjustmentScreen::StockAdjustmentScreen(AppScope& scope, ShellSession& sess
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* bar = new QWidget(this);
-    bar->setFixedHeight(64);
-    auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(AppSpacing::sm, 0, AppSpacing::sm, 0);
-    if (m_actions.back) {
-        auto* back = new AppIconButton(AppIconKind::arrowBack, bar);
-        back->setObjectName(QStringLiteral("stockAdjustmentBack"));
-        connect(back, &QAbstractButton::clicked, this, [this] { m_actions.back(); });
-        barRow->addWidget(back);
-    }
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(0);
-    m_title = new QLabel(bar);
-    m_subtitle = new QLabel(bar);
-    titles->addWidget(m_title);
-    titles->addWidget(m_subtitle);
-    barRow->addLayout(titles, 1);
-    barRow->addWidget(new StaffAccountMenuButton(session, bar));
-    column->addWidget(bar);
+    m_bar = new AppTitleBar(QStringLiteral("stockAdjustment"),
+                            m_actions.back ? AppTitleBar::Back::shown : AppTitleBar::Back::none, this);
+    connect(m_bar, &AppTitleBar::backRequested, this, [this] {
+        if (m_actions.back) m_actions.back();
+    });
+    m_bar->setTitleWeight(800);
+    m_bar->setLeading(
+        new AppIconTile(AppIconKind::inventory, 40, [](const AppThemeData& t) { return t.colors.primary; }));
+    m_bar->addAction(new StaffAccountMenuButton(session, m_bar));
+    column->addWidget(m_bar);
 
     m_stack = new QStackedWidget(this);
     column->addWidget(m_stack, 1);
-    m_noBusiness = noticePanel(m_noBusinessTitle, m_noBusinessText, m_stack);
-    m_restricted = noticePanel(m_restrictedTitle, m_restrictedText, m_stack);
+    m_noBusiness = new StockNoticePanel(m_stack);
+    m_restricted = new StockNoticePanel(m_stack);
     m_restricted->setObjectName(QStringLiteral("stockAdjustmentRestricted"));
     m_loading = new QWidget(m_stack);
     m_errorHolder = new QWidget(m_stack);
     new QVBoxLayout(m_errorHolder);
     m_page = new QWidget(m_stack);
-    for (QWidget* w : {m_noBusiness, m_restricted, m_loading, m_errorHolder, m_page})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{m_noBusiness, m_restricted, m_loading, m_errorHolder, m_page})
         m_stack->addWidget(w);
 
     auto* pageRow = new QHBoxLayout(m_page);
@@ -313,8 +292,10 @@ void StockAdjustmentScreen::redraw() {
     if (m_note->text() != m_controller->note()) m_note->setText(m_controller->note());
     m_submit->setEnabled(offered && !m_controller->isBusy());
     m_submit->setBusy(m_controller->isBusy());
-    m_submit->setIcon(appIcon(m_controller->stockIn() ? AppIconKind::add : AppIconKind::remove,
-                              appTheme().colors.onPrimary));
+    const bool stockIn = m_controller->stockIn();
+    m_submit->setTone(stockIn ? AppButton::Tone::primary : AppButton::Tone::error);
+    m_submit->setIcon(appIcon(stockIn ? AppIconKind::add : AppIconKind::remove,
+                              stockIn ? appTheme().colors.onPrimary : appTheme().colors.onError));
     redrawPicker();
     redrawSelectedRows();
     redrawReasons();
@@ -484,12 +465,12 @@ void StockAdjustmentScreen::resizeEvent(QResizeEvent* event) {
 void StockAdjustmentScreen::retranslate() {
     const AppLocalizations texts = textsFor(this);
     m_controller->setTexts(texts);
-    m_title->setText(texts.stockAdjustment());
-    m_subtitle->setText(texts.adjustProductInventory());
-    m_noBusinessTitle->setText(texts.noBusinessSelected());
-    m_noBusinessText->setText(texts.selectABusinessToAdjustStock());
-    m_restrictedTitle->setText(texts.accessRestricted());
-    m_restrictedText->setText(texts.noPermissionAdjustStock());
+    m_bar->setTitle(texts.stockAdjustment());
+    m_bar->setSubtitle(texts.adjustProductInventory());
+    m_noBusiness->set(AppIconKind::storefront, StockNoticePanel::Tone::plain, texts.noBusinessSelected(),
+                      texts.selectABusinessToAdjustStock());
+    m_restricted->set(AppIconKind::lock, StockNoticePanel::Tone::error, texts.accessRestricted(),
+                      texts.noPermissionAdjustStock());
     m_pickerTitle->setText(texts.product());
     m_search->setPlaceholderText(texts.product() + QStringLiteral("..."));
     m_pickerEmpty->setText(texts.noProductsMatchSearch());
@@ -512,12 +493,6 @@ void StockAdjustmentScreen::retranslate() {
 
 void StockAdjustmentScreen::restyle() {
     const AppThemeData& theme = appTheme();
-    styleLabel(m_title, theme.text(AppTextStyle::titleLarge), theme.colors.onSurface);
-    styleLabel(m_subtitle, theme.text(AppTextStyle::bodySmall), theme.colors.onSurfaceVariant);
-    styleLabel(m_noBusinessTitle, theme.text(AppTextStyle::titleLarge), theme.colors.onSurface);
-    styleLabel(m_noBusinessText, theme.text(AppTextStyle::bodyMedium), theme.colors.onSurfaceVariant);
-    styleLabel(m_restrictedTitle, theme.text(AppTextStyle::titleLarge), theme.colors.error);
-    styleLabel(m_restrictedText, theme.text(AppTextStyle::bodyMedium), theme.colors.onSurfaceVariant);
     styleLabel(m_pickerTitle, theme.text(AppTextStyle::titleMedium), theme.colors.onSurface);
     styleLabel(m_pickerCount, theme.text(AppTextStyle::labelMedium), theme.colors.primary);
     styleLabel(m_pickerEmpty, theme.text(AppTextStyle::bodyMedium), theme.colors.onSurfaceVariant);

@@ -22,6 +22,8 @@ class AppComboBox;
 class AppScope;
 class AppSegmentedControl;
 class AppTextField;
+class AppTitleBar;
+class StockNoticePanel;
 class ShellSession;
 class StockAdjustmentController;
 
@@ -68,15 +70,10 @@ private:
     QString m_pickerSignature;
     QString m_rowsSignature;
 
-    QLabel* m_title;
-    QLabel* m_subtitle;
+    AppTitleBar* m_bar;
     QStackedWidget* m_stack;
-    QWidget* m_noBusiness;
-    QLabel* m_noBusinessTitle;
-    QLabel* m_noBusinessText;
-    QWidget* m_restricted;
-    QLabel* m_restrictedTitle;
-    QLabel* m_restrictedText;
+    StockNoticePanel* m_noBusiness;
+    StockNoticePanel* m_restricted;
     QWidget* m_loading;
     QWidget* m_errorHolder;
     QWidget* m_page;

@@ -7,10 +7,9 @@
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_card.h"
 #include "core/widgets/app_combo_box.h"
-#include "core/widgets/app_dialog.h"
 #include "core/widgets/app_error_panel.h"
-#include "core/widgets/app_icon_button.h"
 #include "core/widgets/app_snack_bar.h"
+#include "core/widgets/app_title_bar.h"
 #include "core/widgets/plain_widgets.h"
 #include "core/widgets/widget_style.h"
 #include "features/business/business_providers.h"
@@ -19,19 +18,20 @@
 #include "features/inventory/presentation/stock_adjustment_reason_localization.h"
 #include "features/inventory/presentation/stock_history_controller.h"
 #include "features/inventory/presentation/stock_history_exports.h"
+#include "features/inventory/presentation/stock_notice_panel.h"
 #include "features/products/products_providers.h"
+#include "features/sales/presentation/report_period_chips.h"
 #include "features/sales/reports/report_exporter.h"
+#include "features/sales/reports/report_screen_parts.h"
 #include "features/shell/presentation/shell_session.h"
 #include "features/shell/presentation/staff_account_menu_button.h"
 #include "features/staff/staff_providers.h"
 #include "l10n/widget_texts.h"
 #include "shared/widgets/list_chip.h"
 
-#include <QCalendarWidget>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
 #include <QPointer>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -41,41 +41,19 @@ namespace quorvane {
 
 namespace {
 
-// The default picker: two calendars in a dialog of the kit.
+// The default picker: the reports' range dialog. Its two ends may be picked
+// in either order; the history keeps them first to last.
 void showHistoryRangeDialog(QWidget* parent, HistoryDays initial, QDate first, QDate last,
                             std::function<void(std::optional<HistoryDays>)> done) {
-    const AppLocalizations texts = textsFor(parent);
-    auto* dialog = new AppDialog(texts.selectCustomDateRange(), parent);
-    dialog->setObjectName(QStringLiteral("stockHistoryRangeDialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    auto* content = new QWidget(dialog);
-    auto* row = new QHBoxLayout(content);
-    QCalendarWidget* calendars[2];
-    const QDate initialDays[2] = {initial.first, initial.last};
-    for (int i = 0; i < 2; ++i) {
-        calendars[i] = new QCalendarWidget(content);
-        calendars[i]->setDateRange(first, last);
-        calendars[i]->setSelectedDate(initialDays[i]);
-        calendars[i]->setLocale(parent->locale());
-        row->addWidget(calendars[i]);
-    }
-    calendars[0]->setObjectName(QStringLiteral("rangeFirstDay"));
-    calendars[1]->setObjectName(QStringLiteral("rangeLastDay"));
-    dialog->setContent(content);
-    dialog->addAction(texts.cancel(), AppButton::Variant::text, QDialog::Rejected);
-    dialog->addAction(texts.apply(), AppButton::Variant::filled, QDialog::Accepted);
-    QObject::connect(dialog, &QDialog::finished, dialog, [calendars, done, dialog](int result) {
-        Q_UNUSED(dialog);
-        if (result != QDialog::Accepted) {
-            done(std::nullopt);
-            return;
-        }
-        QDate a = calendars[0]->selectedDate();
-        QDate b = calendars[1]->selectedDate();
-        if (b < a) std::swap(a, b);
-        done(HistoryDays{a, b});
-    });
-    dialog->open();
+    showReportRangeDialog(
+        parent, ReportDateRange{initial.first, initial.last}, first, last,
+        [done = std::move(done)](std::optional<ReportDateRange> picked) {
+            if (!picked) {
+                done(std::nullopt);
+                return;
+            }
+            done(HistoryDays{std::min(picked->start, picked->end), std::max(picked->start, picked->end)});
+        });
 }
 
 constexpr int kCardHeight = 141;
@@ -103,53 +81,29 @@ StockHistoryScreen::StockHistoryScreen(AppScope& scope, ShellSession& session,
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* bar = new QWidget(this);
-    bar->setFixedHeight(64);
-    auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(AppSpacing::sm, 0, AppSpacing::sm, 0);
-    if (back) {
-        auto* backButton = new AppIconButton(AppIconKind::arrowBack, bar);
-        backButton->setObjectName(QStringLiteral("stockHistoryBack"));
-        connect(backButton, &QAbstractButton::clicked, this, [back] { back(); });
-        barRow->addWidget(backButton);
-    }
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(0);
-    m_title = new QLabel(bar);
-    m_subtitle = plainLabel(QString(), bar);
-    m_subtitle->setObjectName(QStringLiteral("stockHistorySubtitle"));
-    titles->addWidget(m_title);
-    titles->addWidget(m_subtitle);
-    barRow->addLayout(titles, 1);
-    m_export = new AppIconButton(AppIconKind::link, bar);
+    m_bar = new AppTitleBar(QStringLiteral("stockHistory"),
+                            back ? AppTitleBar::Back::shown : AppTitleBar::Back::none, this);
+    connect(m_bar, &AppTitleBar::backRequested, this, [back] {
+        if (back) back();
+    });
+    m_bar->setTitleWeight(700);
+    m_bar->setLeading(new AppIconTile(m_product ? AppIconKind::inventory : AppIconKind::history, 40,
+                                      [](const AppThemeData& t) { return t.colors.primary; }));
+    // The product's name is typed by users and may be long: one line, cut.
+    m_bar->subtitleLabel()->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_export = new ReportExportMenuButton(m_bar);
     m_export->setObjectName(QStringLiteral("stockHistoryExport"));
-    connect(m_export, &QAbstractButton::clicked, this, [this] {
-        const AppLocalizations texts = textsFor(this);
-        QMenu menu(this);
-        QAction* pdf = menu.addAction(texts.exportPdf());
-        QAction* csv = menu.addAction(texts.exportCsv());
-        QAction* chosen = menu.exec(m_export->mapToGlobal(QPoint(0, m_export->height())));
-        if (chosen) exportAs(chosen == pdf ? HistoryExportFormat::pdf : HistoryExportFormat::csv);
-        Q_UNUSED(csv);
+    connect(m_export, &ReportExportMenuButton::exportChosen, this, [this](ExportFormat format) {
+        exportAs(format == ExportFormat::csv ? HistoryExportFormat::csv : HistoryExportFormat::pdf);
     });
     m_export->setVisible(false);
-    barRow->addWidget(m_export);
-    if (!m_product) barRow->addWidget(new StaffAccountMenuButton(session, bar));
-    column->addWidget(bar);
+    m_bar->addAction(m_export);
+    if (!m_product) m_bar->addAction(new StaffAccountMenuButton(session, m_bar));
+    column->addWidget(m_bar);
 
     m_stack = new QStackedWidget(this);
     column->addWidget(m_stack, 1);
-    m_notice = new QWidget(m_stack);
-    auto* noticeColumn = new QVBoxLayout(m_notice);
-    noticeColumn->addStretch(1);
-    m_noticeTitle = new QLabel(m_notice);
-    m_noticeText = new QLabel(m_notice);
-    for (QLabel* label : {m_noticeTitle, m_noticeText}) {
-        label->setAlignment(Qt::AlignCenter);
-        label->setWordWrap(true);
-        noticeColumn->addWidget(label);
-    }
-    noticeColumn->addStretch(1);
+    m_notice = new StockNoticePanel(m_stack);
     m_loading = new QWidget(m_stack);
     m_errorHolder = new QWidget(m_stack);
     new QVBoxLayout(m_errorHolder);
@@ -162,7 +116,7 @@ StockHistoryScreen::StockHistoryScreen(AppScope& scope, ShellSession& session,
     m_grid = new QGridLayout(content);
     m_grid->setHorizontalSpacing(AppSpacing::lg);
     m_grid->setVerticalSpacing(AppSpacing::md);
-    for (QWidget* w : {m_notice, m_loading, m_errorHolder, m_history})
+    for (QWidget* w : std::initializer_list<QWidget*>{m_notice, m_loading, m_errorHolder, m_history})
         m_stack->addWidget(w);
 
     // The side column: summary above filters.
@@ -345,8 +299,8 @@ void StockHistoryScreen::exportAs(HistoryExportFormat format) {
 QString StockHistoryScreen::bodyName() const {
     QWidget* current = m_stack->currentWidget();
     if (current == m_notice)
-        return m_noticeTitle->objectName() == QLatin1String("restricted") ? QStringLiteral("restricted")
-                                                                          : QStringLiteral("noBusiness");
+        return m_notice->tone() == StockNoticePanel::Tone::error ? QStringLiteral("restricted")
+                                                                 : QStringLiteral("noBusiness");
     if (current == m_loading) return QStringLiteral("loading");
     if (current == m_errorHolder) return QStringLiteral("error");
     return QStringLiteral("history");
@@ -392,16 +346,14 @@ void StockHistoryScreen::redraw() {
     const StockHistoryController& c = *m_controller;
     m_export->setVisible(c.businessId() && c.mayView());
     if (!c.businessId() && !m_product) {
-        m_noticeTitle->setObjectName(QStringLiteral("noBusiness"));
-        m_noticeTitle->setText(texts.noBusinessSelected());
-        m_noticeText->setText(texts.noBusinessSelectedSelectAndTryAgain());
+        m_notice->set(AppIconKind::storefront, StockNoticePanel::Tone::plain, texts.noBusinessSelected(),
+                      texts.noBusinessSelectedSelectAndTryAgain());
         m_stack->setCurrentWidget(m_notice);
         return;
     }
     if (!c.mayView()) {
-        m_noticeTitle->setObjectName(QStringLiteral("restricted"));
-        m_noticeTitle->setText(texts.accessRestricted());
-        m_noticeText->setText(texts.noPermissionViewStockHistory());
+        m_notice->set(AppIconKind::lock, StockNoticePanel::Tone::error, texts.accessRestricted(),
+                      texts.noPermissionViewStockHistory());
         m_stack->setCurrentWidget(m_notice);
         return;
     }
@@ -686,9 +638,8 @@ void StockHistoryScreen::resizeEvent(QResizeEvent* event) {
 
 void StockHistoryScreen::retranslate() {
     const AppLocalizations texts = textsFor(this);
-    m_title->setText(m_product ? texts.stockHistory() : texts.stockAdjustmentHistory());
-    m_subtitle->setText(m_product ? m_product->name : texts.manualInventoryCorrections());
-    m_export->setLabel(texts.exportAction());
+    m_bar->setTitle(m_product ? texts.stockHistory() : texts.stockAdjustmentHistory());
+    m_bar->setSubtitle(m_product ? m_product->name : texts.manualInventoryCorrections());
     m_summaryTitle->setText(texts.inventoryAudit());
     m_summaryText->setText(texts.trackEveryManualStockCorrection());
     m_metricLabels[0]->setText(texts.records());
@@ -704,10 +655,6 @@ void StockHistoryScreen::retranslate() {
 
 void StockHistoryScreen::restyle() {
     const AppThemeData& theme = appTheme();
-    styleLabel(m_title, theme.text(AppTextStyle::titleLarge), theme.colors.onSurface);
-    styleLabel(m_subtitle, theme.text(AppTextStyle::bodySmall), theme.colors.onSurfaceVariant);
-    styleLabel(m_noticeTitle, theme.text(AppTextStyle::titleLarge), theme.colors.onSurface);
-    styleLabel(m_noticeText, theme.text(AppTextStyle::bodyMedium), theme.colors.onSurfaceVariant);
     styleLabel(m_summaryTitle, theme.text(AppTextStyle::titleMedium), theme.colors.onSurface);
     styleLabel(m_summaryText, theme.text(AppTextStyle::bodySmall), theme.colors.onSurfaceVariant);
     for (int i = 0; i < 4; ++i) {

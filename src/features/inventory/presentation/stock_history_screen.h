@@ -18,12 +18,14 @@ class QHBoxLayout;
 namespace quorvane {
 
 class AppComboBox;
-class AppIconButton;
+class AppTitleBar;
+class ReportExportMenuButton;
 class AppScope;
 class ReportExporter;
 class ShareService;
 class ShellSession;
 class StockHistoryController;
+class StockNoticePanel;
 
 // The two export formats of the stock histories, in menu order.
 enum class HistoryExportFormat { pdf, csv };
@@ -84,13 +86,10 @@ private:
     Watch<std::optional<BusinessEntity>> m_business;
     bool m_wide = false;
 
-    QLabel* m_title;
-    QLabel* m_subtitle;
-    AppIconButton* m_export;
+    AppTitleBar* m_bar;
+    ReportExportMenuButton* m_export;
     QStackedWidget* m_stack;
-    QWidget* m_notice;
-    QLabel* m_noticeTitle;
-    QLabel* m_noticeText;
+    StockNoticePanel* m_notice;
     QWidget* m_loading;
     QWidget* m_errorHolder;
     QWidget* m_history;

@@ -7,6 +7,7 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_error_panel.h"
 #include "core/widgets/app_icon_button.h"
+#include "core/widgets/app_page_parts.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/app_title_bar.h"
 #include "core/widgets/widget_style.h"
@@ -35,22 +36,6 @@ namespace {
 constexpr int kMaxContentWidth = 1040;
 constexpr int kSideCardWidth = 320;
 constexpr int kRoomForAddButton = 72;
-
-// Method names are typed by people: never markup.
-QLabel* plainLabel(const QString& text, AppTextStyle style, const QColor& color, QWidget* parent = nullptr,
-                   int weight = 0) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    // Inside a tile (a button) a label would take the button's text colour.
-    label->setForegroundRole(QPalette::WindowText);
-    styleLabel(label, appTheme().text(style), color);
-    if (weight) {
-        QFont font = label->font();
-        font.setWeight(QFont::Weight(weight));
-        label->setFont(font);
-    }
-    return label;
-}
 
 // One method: its position, its shown name, Rename and Remove. A tap renames.
 class MethodRow : public QAbstractButton {
@@ -133,26 +118,6 @@ QWidget* divider() {
     return line;
 }
 
-QWidget* centredNotice(const QString& text, const char* name) {
-    QLabel* label = plainLabel(text, AppTextStyle::bodyLarge, appTheme().colors.onSurfaceVariant);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    label->setContentsMargins(24, 24, 24, 24);
-    return label;
-}
-
-QScrollArea* scrollOver(QWidget* content) {
-    auto* scroll = new QScrollArea;
-    scroll->setWidget(content);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
-    return scroll;
-}
-
 } // namespace
 
 PaymentMethodsScreen::PaymentMethodsScreen(AppScope& scope, ShellSession& session,
@@ -199,15 +164,7 @@ void PaymentMethodsScreen::rebuild() {
     palette.setColor(QPalette::Window, theme.colors.surface);
     setPalette(palette);
     setAutoFillBackground(true);
-    while (QLayoutItem* item = m_root->takeAt(0)) {
-        // Out of the tree at once, so nothing finds the old page's widgets.
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
+    discardPageWidgets(m_root);
     delete m_add;
     m_add = nullptr;
     m_wide = width() >= kWideWidth;
@@ -228,12 +185,14 @@ void PaymentMethodsScreen::rebuild() {
     m_root->addWidget(bar);
 
     if (noBusiness) {
-        m_root->addWidget(centredNotice(texts.noBusinessSelected(), "paymentMethodsNotice"), 1);
+        m_root->addWidget(centredNotice(texts.noBusinessSelected(), QStringLiteral("paymentMethodsNotice")),
+                          1);
         return;
     }
     if (!allowed) {
-        m_root->addWidget(
-            centredNotice(texts.onlyAdministratorsCanManageStoreSettings(), "paymentMethodsNotice"), 1);
+        m_root->addWidget(centredNotice(texts.onlyAdministratorsCanManageStoreSettings(),
+                                        QStringLiteral("paymentMethodsNotice")),
+                          1);
         return;
     }
     m_root->addWidget(buildBody(), 1);
@@ -339,7 +298,7 @@ QWidget* PaymentMethodsScreen::buildList(const QList<PaymentMethodEntity>& metho
             [this, method] { editMethod(method); }, [this, method] { confirmDelete(method); }));
     }
     column->addStretch(1);
-    return scrollOver(content);
+    return pageScroll(content);
 }
 
 void PaymentMethodsScreen::addMethod() {
@@ -417,11 +376,7 @@ void PaymentMethodsScreen::resizeEvent(QResizeEvent* event) {
 }
 
 void PaymentMethodsScreen::placeAddButton() {
-    if (!m_add) return;
-    const int margin = AppSpacing::xxl;
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    m_add->move(rtl ? margin : width() - m_add->width() - margin, height() - m_add->height() - margin);
-    m_add->raise();
+    placeFloatingButton(m_add, this);
 }
 
 } // namespace quorvane

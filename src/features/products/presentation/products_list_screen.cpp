@@ -4,8 +4,8 @@
 #include "core/utils/layout_helpers.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_error_panel.h"
-#include "core/widgets/app_icon_button.h"
 #include "core/widgets/app_snack_bar.h"
+#include "core/widgets/app_title_bar.h"
 #include "core/widgets/widget_style.h"
 #include "features/business/business_providers.h"
 #include "features/categories/categories_providers.h"
@@ -80,33 +80,18 @@ ProductsListScreen::ProductsListScreen(AppScope& scope, ShellSession& session, A
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    m_titleBar = new QWidget(this);
-    m_titleBar->setObjectName(QStringLiteral("productsTitleBar"));
-    m_titleBar->setFixedHeight(64);
-    auto* bar = new QHBoxLayout(m_titleBar);
-    bar->setContentsMargins(AppSpacing::sm, 0, AppSpacing::sm, 0);
-    bar->setSpacing(AppSpacing::xs);
-    if (m_actions.back) {
-        m_back = new AppIconButton(AppIconKind::arrowBack, m_titleBar);
-        m_back->setObjectName(QStringLiteral("productsBack"));
-        connect(m_back, &QAbstractButton::clicked, this, [this] { m_actions.back(); });
-        bar->addWidget(m_back);
-    } else {
-        bar->addSpacing(AppSpacing::sm);
-    }
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(0);
-    m_title = new QLabel(m_titleBar);
-    m_subtitle = new QLabel(m_titleBar);
-    titles->addWidget(m_title);
-    titles->addWidget(m_subtitle);
-    bar->addLayout(titles, 1);
-    bar->addWidget(new StaffAccountMenuButton(session, m_titleBar));
+    m_titleBar = new AppTitleBar(QStringLiteral("products"),
+                                 m_actions.back ? AppTitleBar::Back::shown : AppTitleBar::Back::none, this);
+    connect(m_titleBar, &AppTitleBar::backRequested, this, [this] {
+        if (m_actions.back) m_actions.back();
+    });
+    m_titleBar->setTitleWeight(700);
+    m_titleBar->addAction(new StaffAccountMenuButton(session, m_titleBar));
     m_restock = new AppButton(QString(), AppButton::Variant::tonal, m_titleBar);
     m_restock->setObjectName(QStringLiteral("productsRestock"));
     m_restock->setVisible(bool(m_actions.openRestock));
     connect(m_restock, &QAbstractButton::clicked, this, [this] { m_actions.openRestock(); });
-    bar->addWidget(m_restock);
+    m_titleBar->addAction(m_restock);
     column->addWidget(m_titleBar);
 
     m_stack = new QStackedWidget(this);
@@ -373,8 +358,8 @@ QList<QAbstractButton*> ProductsListScreen::chips() const {
 void ProductsListScreen::retranslate() {
     const AppLocalizations texts = textsFor(this);
     const bool menu = restaurant();
-    m_title->setText(menu ? texts.restaurantItems() : texts.products());
-    m_subtitle->setText(texts.catalogAvailability());
+    m_titleBar->setTitle(menu ? texts.restaurantItems() : texts.products());
+    m_titleBar->setSubtitle(texts.catalogAvailability());
     m_restock->setText(texts.restock());
     m_search->setPlaceholderText(menu ? texts.search() + u' ' + texts.restaurantItems().toLower()
                                       : texts.searchNameSkuBarcode());
@@ -383,7 +368,6 @@ void ProductsListScreen::retranslate() {
     m_emptyTitle->setText(texts.noProductsYet());
     m_emptyText->setText(texts.addYourFirstProductToStartSellingOnThe());
     m_add->setText(menu ? texts.addRestaurantItem() : texts.addProduct());
-    if (m_back) m_back->setLabel(texts.back());
     m_items->setTexts(texts);
     m_chipCategories.clear(); // the All chip's text
     sync();
@@ -392,20 +376,12 @@ void ProductsListScreen::retranslate() {
 
 void ProductsListScreen::restyle() {
     const AppThemeData& theme = appTheme();
-    QFont title = theme.text(AppTextStyle::titleLarge).font();
-    title.setBold(true);
-    m_title->setFont(title);
-    styleLabel(m_subtitle, theme.text(AppTextStyle::bodySmall), theme.colors.onSurfaceVariant);
     styleLabel(m_count, theme.text(AppTextStyle::labelLarge), theme.colors.onSurfaceVariant);
     styleLabel(m_noBusinessTitle, theme.text(AppTextStyle::titleLarge), theme.colors.onSurface);
     styleLabel(m_noBusinessText, theme.text(AppTextStyle::bodyMedium), theme.colors.onSurfaceVariant);
     styleLabel(m_emptyTitle, theme.text(AppTextStyle::titleLarge), theme.colors.onSurface);
     styleLabel(m_emptyText, theme.text(AppTextStyle::bodyMedium), theme.colors.onSurfaceVariant);
     styleLabel(m_notice, theme.text(AppTextStyle::bodyLarge), theme.colors.onSurfaceVariant);
-    const Qt::Alignment start = (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) |
-                                Qt::AlignAbsolute | Qt::AlignVCenter;
-    m_title->setAlignment(start);
-    m_subtitle->setAlignment(start);
     m_add->setIcon(appIcon(AppIconKind::add, theme.filledButton.foreground));
     m_restock->setIcon(appIcon(AppIconKind::inventory, theme.tonalButton.foreground));
     m_grid->viewport()->update();

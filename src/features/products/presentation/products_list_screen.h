@@ -22,7 +22,7 @@ class QWidget;
 namespace quorvane {
 
 class AppButton;
-class AppIconButton;
+class AppTitleBar;
 class AppScope;
 class ProductAvailabilityController;
 class ProductsGridView;
@@ -81,10 +81,7 @@ private:
     Watch<QList<CategoryEntity>> m_categories;
     QList<CategoryEntity> m_chipCategories;
 
-    QWidget* m_titleBar;
-    QLabel* m_title;
-    QLabel* m_subtitle;
-    AppIconButton* m_back = nullptr;
+    AppTitleBar* m_titleBar;
     AppButton* m_restock;
     QStackedWidget* m_stack;
     QWidget* m_noBusiness;

@@ -6,9 +6,11 @@
 #include "core/widgets/app_card.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_error_panel.h"
+#include "core/widgets/app_page_parts.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/app_switch_row.h"
 #include "core/widgets/app_text_field.h"
+#include "core/widgets/app_title_bar.h"
 #include "core/widgets/widget_style.h"
 #include "features/shell/presentation/staff_account_menu_button.h"
 #include "features/staff/presentation/staff_role_options.h"
@@ -30,15 +32,7 @@ namespace {
 constexpr int kSidePaneWidth = 340;
 constexpr int kMaxPanesWidth = 1200;
 constexpr int kCardGap = 10;
-
-QScrollArea* scrollOver(QWidget* content) {
-    auto* scroll = new QScrollArea;
-    scroll->setWidget(content);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    return scroll;
-}
+constexpr int kRoomForAddButton = 88;
 
 QWidget* centredMessage(const QString& text, const char* name) {
     auto* box = new QWidget;
@@ -107,15 +101,7 @@ void StaffManagementScreen::rebuild() {
     palette.setColor(QPalette::Window, c.surface);
     setPalette(palette);
     setAutoFillBackground(true);
-    while (QLayoutItem* item = m_root->takeAt(0)) {
-        // Out of the tree at once, so nothing finds the old page's widgets.
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
+    discardPageWidgets(m_root);
     delete m_add;
     m_add = nullptr;
     m_header = nullptr;
@@ -140,12 +126,7 @@ void StaffManagementScreen::rebuild() {
         return;
     }
 
-    m_body = new QWidget(this);
-    m_body->setObjectName(QStringLiteral("staffManagementBody"));
-    m_panes = new QBoxLayout(QBoxLayout::LeftToRight, m_body);
-    m_panes->setContentsMargins(AppSpacing::lg, AppSpacing::sm, AppSpacing::lg, 0);
-    m_panes->setSpacing(AppSpacing::lg);
-
+    m_wide = width() >= kWideLayoutWidth;
     m_sidePane = new QWidget;
     auto* side = new QVBoxLayout(m_sidePane);
     side->setContentsMargins(0, 0, 0, 0);
@@ -172,16 +153,36 @@ void StaffManagementScreen::rebuild() {
             &StaffManagementController::setShowDisabled);
     filters->addWidget(m_showDisabled);
     side->addWidget(filterCard);
-    side->addStretch(1);
 
     m_listArea = new QWidget;
     m_listArea->setObjectName(QStringLiteral("staffList"));
     m_list = new QVBoxLayout(m_listArea);
-    m_list->setContentsMargins(0, 0, 0, 88);
     m_list->setSpacing(kCardGap);
 
-    m_panes->addWidget(scrollOver(m_sidePane));
-    m_panes->addWidget(scrollOver(m_listArea), 1);
+    if (m_wide) {
+        // Two panes, each scrolling by itself; the list keeps its last card clear of the add button.
+        side->addStretch(1);
+        m_list->setContentsMargins(0, 0, 0, kRoomForAddButton);
+        m_body = new QWidget(this);
+        m_panes = new QBoxLayout(QBoxLayout::LeftToRight, m_body);
+        m_panes->setSpacing(AppSpacing::lg);
+        QScrollArea* sideScroll = pageScroll(m_sidePane);
+        sideScroll->setFixedWidth(kSidePaneWidth);
+        m_panes->addWidget(sideScroll);
+        m_panes->addWidget(pageScroll(m_listArea), 1);
+    } else {
+        // One column that scrolls as a whole: header, filters, then the cards.
+        m_list->setContentsMargins(0, 0, 0, 0);
+        auto* column = new QWidget;
+        m_panes = new QBoxLayout(QBoxLayout::TopToBottom, column);
+        m_panes->setSpacing(AppSpacing::md);
+        m_panes->addWidget(m_sidePane);
+        m_panes->addWidget(m_listArea);
+        m_panes->addStretch(1);
+        m_body = pageScroll(column);
+        m_body->setParent(this);
+    }
+    m_body->setObjectName(QStringLiteral("staffManagementBody"));
     m_root->addWidget(m_body, 1);
 
     m_add = new AppButton(texts.addStaff(), AppButton::Variant::filled, this);
@@ -189,7 +190,6 @@ void StaffManagementScreen::rebuild() {
     m_add->setIcon(appIcon(AppIconKind::personAdd, c.onPrimary));
     connect(m_add, &QPushButton::clicked, this, [this] { openForm(std::nullopt); });
     m_add->show();
-    m_wide = !(width() >= kWideLayoutWidth); // forces the first placement
     placeAddButton();
     refreshStaff();
 }
@@ -250,7 +250,7 @@ void StaffManagementScreen::refreshStaff() {
         empty->setObjectName(QStringLiteral("staffEmptyState"));
         auto* layout = new QVBoxLayout(empty);
         layout->setContentsMargins(AppSpacing::xxl, AppSpacing::xxl, AppSpacing::xxl, AppSpacing::xxl);
-        auto* icon = new AppIconView(AppIconKind::groups, 40,
+        auto* icon = new AppIconView(AppIconKind::groupOff, 40,
                                      [](const AppThemeData& t) { return t.colors.onSurfaceVariant; });
         layout->addWidget(icon, 0, Qt::AlignHCenter);
         QLabel* text = staffTextLabel(counts.total == 0 ? texts.noStaffYetAddFirstTeamMember()
@@ -306,12 +306,12 @@ QWidget* StaffManagementScreen::buildCard(const StaffEntity& member) {
     buttons->setSpacing(AppSpacing::sm);
     auto* edit = new AppButton(texts.edit(), AppButton::Variant::outlined);
     edit->setObjectName(QStringLiteral("staffCardEdit"));
-    edit->setIcon(appIcon(AppIconKind::manageAccount, c.primary));
+    edit->setIcon(appIcon(AppIconKind::edit, c.primary));
     connect(edit, &QPushButton::clicked, this, [this, member] { openForm(member); });
     auto* toggle =
         new AppButton(member.isActive ? texts.disable() : texts.enable(), AppButton::Variant::tonal);
     toggle->setObjectName(QStringLiteral("staffCardToggle"));
-    toggle->setIcon(appIcon(member.isActive ? AppIconKind::close : AppIconKind::checkCircle,
+    toggle->setIcon(appIcon(member.isActive ? AppIconKind::block : AppIconKind::checkCircle,
                             member.isActive ? c.error : c.primary));
     toggle->setEnabled(m_controller->canToggle(member));
     connect(toggle, &QPushButton::clicked, this, [this, member] { askToToggle(member); });
@@ -359,31 +359,20 @@ void StaffManagementScreen::askToToggle(const StaffEntity& member) {
 
 void StaffManagementScreen::resizeEvent(QResizeEvent* event) {
     AppScreen::resizeEvent(event);
-    placeAddButton();
+    if (m_panes && (width() >= kWideLayoutWidth) != m_wide)
+        rebuild();
+    else
+        placeAddButton();
 }
 
 void StaffManagementScreen::placeAddButton() {
     if (m_panes) {
-        const bool wide = width() >= kWideLayoutWidth;
-        if (wide != m_wide) {
-            m_wide = wide;
-            m_panes->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-            QWidget* sideScroll = m_panes->itemAt(0)->widget();
-            sideScroll->setFixedWidth(wide ? kSidePaneWidth : QWIDGETSIZE_MAX);
-            sideScroll->setMinimumWidth(wide ? kSidePaneWidth : 0);
-            sideScroll->setMaximumHeight(wide ? QWIDGETSIZE_MAX : m_sidePane->sizeHint().height() + 4);
-            m_panes->setStretch(0, wide ? 0 : 0);
-        }
-        const int side = std::max(AppSpacing::lg, (width() - kMaxPanesWidth) / 2);
-        m_panes->setContentsMargins(side, AppSpacing::sm, side, 0);
+        // Wide: both panes together at most kMaxPanesWidth, centred. Narrow: the
+        // column's last card stays clear of the add button.
+        const int side = m_wide ? std::max(AppSpacing::lg, (width() - kMaxPanesWidth) / 2) : AppSpacing::lg;
+        m_panes->setContentsMargins(side, AppSpacing::sm, side, m_wide ? 0 : kRoomForAddButton);
     }
-    if (!m_add) return;
-    m_add->adjustSize();
-    const int margin = AppSpacing::xxl;
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    const int x = rtl ? margin : width() - m_add->width() - margin;
-    m_add->move(x, height() - m_add->height() - margin);
-    m_add->raise();
+    placeFloatingButton(m_add, this);
 }
 
 } // namespace quorvane

@@ -5,9 +5,11 @@
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_card.h"
 #include "core/widgets/app_error_panel.h"
+#include "core/widgets/app_page_parts.h"
 #include "core/widgets/app_scrolling_page.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/app_text_field.h"
+#include "core/widgets/app_title_bar.h"
 #include "core/widgets/widget_style.h"
 #include "features/auth/auth_providers.h"
 #include "features/business/business_providers.h"
@@ -123,15 +125,7 @@ void StaffProfileScreen::rebuild() {
     // Typed PINs survive a rebuild for a new look or language.
     const QStringList typed = m_current ? QStringList{m_current->text(), m_new->text(), m_confirm->text()}
                                         : QStringList{QString(), QString(), QString()};
-    while (QLayoutItem* item = m_root->takeAt(0)) {
-        // Out of the tree at once, so nothing finds the old page's widgets.
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
+    discardPageWidgets(m_root);
     m_current = m_new = m_confirm = nullptr;
     m_save = nullptr;
     m_countdown = nullptr;
@@ -195,7 +189,7 @@ void StaffProfileScreen::rebuild() {
     auto* heading = new QHBoxLayout;
     heading->setSpacing(AppSpacing::md);
     heading->addWidget(
-        new AppIconView(AppIconKind::key, 24, [](const AppThemeData& t) { return t.colors.primary; }));
+        new AppIconView(AppIconKind::password, 24, [](const AppThemeData& t) { return t.colors.primary; }));
     auto* headingTexts = new QVBoxLayout;
     headingTexts->setSpacing(0);
     headingTexts->addWidget(staffTextLabel(texts.changePin(), AppTextStyle::titleMedium, c.onSurface, 700));
@@ -211,7 +205,7 @@ void StaffProfileScreen::rebuild() {
                                          QStringLiteral("staffProfileConfirmPin"), kPinLength);
     int index = 0;
     for (AppTextField* field : {m_current, m_new, m_confirm}) {
-        field->lineEdit()->addAction(appIcon(AppIconKind::key, c.onSurfaceVariant),
+        field->lineEdit()->addAction(appIcon(AppIconKind::lock, c.onSurfaceVariant),
                                      QLineEdit::LeadingPosition);
         field->setText(typed.value(index++));
         form->addWidget(field);
@@ -224,7 +218,7 @@ void StaffProfileScreen::rebuild() {
     form->addWidget(m_countdown);
     m_save = new AppButton(texts.saveChanges(), AppButton::Variant::filled);
     m_save->setObjectName(QStringLiteral("staffProfileSave"));
-    m_save->setIcon(appIcon(AppIconKind::key, c.onPrimary));
+    m_save->setIcon(appIcon(AppIconKind::lockReset, c.onPrimary));
     connect(m_save, &QPushButton::clicked, this, &StaffProfileScreen::submit);
     form->addWidget(m_save);
     layout->addWidget(pinCard);

@@ -46,10 +46,9 @@ StaffUpsertDialog::StaffUpsertDialog(StaffManagementController& controller, AppF
     auto* column = new QVBoxLayout(form);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(AppSpacing::sm);
-    QLabel* subtitle = staffTextLabel(adding ? texts.createTeamMemberAccount() : texts.updateStaffDetails(),
-                                      AppTextStyle::bodyMedium, c.onSurfaceVariant);
-    subtitle->setWordWrap(true);
-    column->addWidget(subtitle);
+    setLeading(new AppIconTile(adding ? AppIconKind::personAdd : AppIconKind::manageAccount, 44,
+                               [](const AppThemeData& t) { return t.colors.primary; }));
+    setSubtitle(adding ? texts.createTeamMemberAccount() : texts.updateStaffDetails());
 
     column->addWidget(sectionLabel(texts.displayName()));
     m_name = onboarding::makeTextField(QString(), texts.eGJaneSmith(), QStringLiteral("staffNameField"));
@@ -80,7 +79,7 @@ StaffUpsertDialog::StaffUpsertDialog(StaffManagementController& controller, AppF
                                          QStringLiteral("staffConfirmPinField"), kPinLength);
     column->addWidget(m_confirm);
     for (AppTextField* field : {m_pin, m_confirm})
-        field->lineEdit()->addAction(appIcon(AppIconKind::key, c.onSurfaceVariant),
+        field->lineEdit()->addAction(appIcon(AppIconKind::lock, c.onSurfaceVariant),
                                      QLineEdit::LeadingPosition);
 
     // The form scrolls inside the dialog when the window is short.

@@ -1,11 +1,9 @@
 #include "features/staff/presentation/staff_widgets.h"
 
-#include "core/widgets/app_icon_button.h"
+#include "core/widgets/app_title_bar.h"
 #include "core/widgets/widget_style.h"
 #include "features/shell/presentation/staff_account_menu_button.h"
-#include "l10n/widget_texts.h"
 
-#include <QHBoxLayout>
 #include <QPainter>
 
 namespace quorvane {
@@ -63,30 +61,14 @@ void StaffPill::paintEvent(QPaintEvent* event) {
     QLabel::paintEvent(event);
 }
 
-QWidget* staffTitleBar(const QString& title, ShellSession& session, std::function<void()> onBack,
-                       const QString& objectPrefix, QWidget* parent) {
-    const AppThemeData& theme = appTheme();
-    auto* bar = new QWidget(parent);
-    bar->setObjectName(objectPrefix + QStringLiteral("TitleBar"));
-    bar->setFixedHeight(64);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(AppSpacing::sm, 0, AppSpacing::sm, 0);
-    row->setSpacing(AppSpacing::xs);
-    if (onBack) {
-        auto* back = new AppIconButton(AppIconKind::arrowBack, bar);
-        back->setObjectName(objectPrefix + QStringLiteral("Back"));
-        back->setLabel(textsFor(parent).back());
-        QObject::connect(back, &QAbstractButton::clicked, bar, [onBack = std::move(onBack)] { onBack(); });
-        row->addWidget(back);
-    }
-    if (!title.isEmpty()) {
-        QLabel* heading = staffTextLabel(title, AppTextStyle::titleLarge, theme.colors.onSurface);
-        heading->setObjectName(objectPrefix + QStringLiteral("Title"));
-        row->addWidget(heading, 1);
-    } else {
-        row->addStretch(1);
-    }
-    row->addWidget(new StaffAccountMenuButton(session, bar));
+AppTitleBar* staffTitleBar(const QString& title, ShellSession& session, std::function<void()> onBack,
+                           const QString& objectPrefix, QWidget* parent) {
+    auto* bar =
+        new AppTitleBar(objectPrefix, onBack ? AppTitleBar::Back::shown : AppTitleBar::Back::none, parent);
+    if (onBack)
+        QObject::connect(bar, &AppTitleBar::backRequested, bar, [onBack = std::move(onBack)] { onBack(); });
+    bar->setTitle(title);
+    bar->addAction(new StaffAccountMenuButton(session, bar));
     return bar;
 }
 

@@ -9,7 +9,7 @@
 
 namespace quorvane {
 
-class AppIconButton;
+class AppTitleBar;
 class ShellSession;
 
 // A label for text that comes from people (names): never read as markup.
@@ -41,7 +41,7 @@ private:
 };
 
 // The title bar of a staff page: back, title and the account menu.
-QWidget* staffTitleBar(const QString& title, ShellSession& session, std::function<void()> onBack,
-                       const QString& objectPrefix, QWidget* parent);
+AppTitleBar* staffTitleBar(const QString& title, ShellSession& session, std::function<void()> onBack,
+                           const QString& objectPrefix, QWidget* parent);
 
 } // namespace quorvane

@@ -1,0 +1,64 @@
+#include "core/widgets/app_page_parts.h"
+
+#include "core/widgets/widget_style.h"
+
+#include <QLabel>
+#include <QLayout>
+#include <QScrollArea>
+
+namespace quorvane {
+
+void discardPageWidgets(QLayout* root) {
+    while (QLayoutItem* item = root->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        delete item;
+    }
+}
+
+QLabel* plainLabel(const QString& text, AppTextStyle style, const QColor& color, QWidget* parent,
+                   int weight) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    // Inside a tile (a button) a label would take the button's text colour.
+    label->setForegroundRole(QPalette::WindowText);
+    AppTextStyleSpec spec = appTheme().text(style);
+    if (weight > 0) spec.weight = weight;
+    styleLabel(label, spec, color);
+    return label;
+}
+
+QLabel* centredNotice(const QString& text, const QString& objectName) {
+    QLabel* label = plainLabel(text, AppTextStyle::bodyLarge, appTheme().colors.onSurfaceVariant);
+    label->setObjectName(objectName);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setContentsMargins(24, 24, 24, 24);
+    return label;
+}
+
+QScrollArea* pageScroll(QWidget* content) {
+    auto* scroll = new QScrollArea;
+    scroll->setWidget(content);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    return scroll;
+}
+
+void placeFloatingButton(QWidget* button, QWidget* page) {
+    if (!button) return;
+    button->adjustSize();
+    const int margin = AppSpacing::xxl;
+    const bool rtl = page->layoutDirection() == Qt::RightToLeft;
+    button->move(rtl ? margin : page->width() - button->width() - margin,
+                 page->height() - button->height() - margin);
+    button->raise();
+}
+
+} // namespace quorvane
