@@ -1,6 +1,6 @@
 // The catalogue page over 50,000 products: one keystroke narrows the list and
-// the grid paints what is in view; the first display sorts the catalogue,
-// prepares its search texts and lays the grid out. Each against the raw work
+// the grid paints what is in view; the first display sorts the catalogue and
+// lays the grid out, and the first search after it prepares the search texts. Each against the raw work
 // answering the same question in the same program.
 #include "features/products/presentation/products_grid.h"
 #include "features/products/presentation/products_list_model.h"
@@ -112,21 +112,13 @@ struct RawFilter {
 };
 
 // The least work for a first display: the positions sorted by name (the
-// products themselves stay where they are) and the search texts lowered.
+// products themselves stay where they are).
 qsizetype rawFirstDisplay(const QList<ProductEntity>& products) {
     QList<qsizetype> order(products.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(),
                      [&](qsizetype a, qsizetype b) { return products[a].name < products[b].name; });
-    QStringList texts;
-    texts.reserve(products.size());
-    for (qsizetype index : order) {
-        const ProductEntity& p = products[index];
-        texts << (p.name + u'\x1f' + p.description.value_or(QString()) + u'\x1f' + p.sku.value_or(QString()) +
-                  u'\x1f' + p.barcode.value_or(QString()))
-                     .toLower();
-    }
-    return texts.size();
+    return order.size();
 }
 
 const QStringList kTyping{"c", "co", "cof",     "coff",  "coffee", "coffee ",    "coffee t",
@@ -187,6 +179,33 @@ void BM_ProductsListFirstDisplay(benchmark::State& state) {
     state.SetLabel("50,000 products, budget 100 ms");
 }
 BENCHMARK(BM_ProductsListFirstDisplay)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// The first keystroke after a display, which also lowers the search texts,
+// against lowering them and testing each.
+void BM_ProductsListFirstSearch(benchmark::State& state) {
+    static const QList<ProductEntity> products = catalogue();
+    static const QList<CategoryEntity> categoryList = categories();
+    double appTotal = 0;
+    double rawTotal = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        CataloguePage page;
+        page.display(products, categoryList);
+        state.ResumeTiming();
+        auto start = SteadyClock::now();
+        page.keystroke(QStringLiteral("c"));
+        const double app = secondsSince(start);
+        start = SteadyClock::now();
+        benchmark::DoNotOptimize(RawFilter(products).run(QStringLiteral("c")));
+        const double rawSeconds = secondsSince(start);
+        appTotal += app;
+        rawTotal += rawSeconds;
+        state.SetIterationTime(app);
+    }
+    reportPair(state, appTotal, rawTotal);
+    state.SetLabel("50,000 products");
+}
+BENCHMARK(BM_ProductsListFirstSearch)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 
 } // namespace
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace quorvane;
 
 namespace {
@@ -105,6 +107,45 @@ TEST_F(ProductsListModelTest, ASelectedCategoryDeletedElsewhereFallsBackToAll) {
     // The search still finds by the names of categories that remain.
     model.setSearchText(QStringLiteral("dairy"));
     EXPECT_EQ(model.body(), ProductsListModel::Body::noMatch);
+}
+
+// Names that agree on their first letters, and letters beyond ASCII, both
+// for the order (character codes, as QString compares) and for the search.
+TEST(ProductsListModelOrderTest, LongSharedPrefixesAndNonAsciiNamesSortAndMatchAsTheirTextsDo) {
+    const QStringList names{QStringLiteral("Coffee beans 2"), QStringLiteral("中文"),
+                            QStringLiteral("Coffee beans"),   QStringLiteral("Coffee beans 10"),
+                            QStringLiteral("ÉCLAIR"),         QStringLiteral("apple"),
+                            QStringLiteral("Coffee"),         QStringLiteral("😀 smile"),
+                            QStringLiteral("Crème BRÛLÉE"),   QStringLiteral("Coffee beans 10")};
+    QList<ProductEntity> products;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        products << product(names[i]);
+        products.last().id = QString::number(i);
+    }
+    ProductsListModel model;
+    model.setCatalogue(products, {});
+
+    QList<ProductEntity> expected = products;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const ProductEntity& a, const ProductEntity& b) { return a.name < b.name; });
+    ASSERT_EQ(model.shownCount(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(model.shown(i).id, expected[i].id) << i; // equal names keep the list's order
+
+    const struct {
+        const char* query;
+        QStringList expected;
+    } cases[] = {
+        {"brûlée", {"Crème BRÛLÉE"}},
+        {"CRÈME", {"Crème BRÛLÉE"}},
+        {"éclair", {"ÉCLAIR"}},
+        {"BEANS 1", {"Coffee beans 10", "Coffee beans 10"}},
+        {"中", {"中文"}},
+    };
+    for (const auto& c : cases) {
+        model.setSearchText(QString::fromUtf8(c.query));
+        EXPECT_EQ(shownNames(model), c.expected) << c.query;
+    }
 }
 
 TEST(ProductsListModelEmptyTest, AnEmptyCatalogueShowsTheEmptyStateWhateverTheSearch) {

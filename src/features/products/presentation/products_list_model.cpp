@@ -3,6 +3,7 @@
 #include "l10n/app_localizations.h"
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace quorvane {
@@ -11,6 +12,50 @@ namespace {
 
 // Between the texts of one haystack, so a query cannot match across two of them.
 constexpr QChar kSeparator(0x1F);
+
+// Lowers the texts appended to haystack from start on. Catalogue texts are
+// nearly always ASCII, lowered in place in one pass; any other text is put
+// back through Qt's full case mapping, which may change its length.
+void lowerFrom(QString& haystack, qsizetype start) {
+    char16_t* const begin = reinterpret_cast<char16_t*>(haystack.data());
+    for (char16_t* unit = begin + start; unit != begin + haystack.size(); ++unit) {
+        if (*unit >= 0x80) {
+            const QString lowered = QStringView(haystack).sliced(start).toString().toLower();
+            haystack.truncate(start);
+            haystack += lowered;
+            return;
+        }
+        if (*unit >= u'A' && *unit <= u'Z') *unit = char16_t(*unit + (u'a' - u'A'));
+    }
+}
+
+QStringView textOf(const std::optional<QString>& text) {
+    return text ? QStringView(*text) : QStringView();
+}
+
+// A name's first eight UTF-16 units packed so that comparing the numbers
+// agrees with comparing the names unit by unit: most comparisons of a sort
+// end there, without reading the names.
+struct NameKey {
+    quint64 head;
+    quint64 next;
+    QStringView name;
+    qsizetype index;
+};
+
+quint64 packedUnits(QStringView name, qsizetype from) {
+    quint64 packed = 0;
+    for (qsizetype i = from; i < from + 4; ++i)
+        packed = (packed << 16) | (i < name.size() ? name[i].unicode() : 0u);
+    return packed;
+}
+
+bool nameKeyLess(const NameKey& a, const NameKey& b) {
+    if (a.head != b.head) return a.head < b.head;
+    if (a.next != b.next) return a.next < b.next;
+    const int order = a.name.compare(b.name);
+    return order != 0 ? order < 0 : a.index < b.index;
+}
 
 } // namespace
 
@@ -61,43 +106,26 @@ int productGridColumns(int width) {
 
 void ProductsListModel::setCatalogue(QList<ProductEntity> products, QList<CategoryEntity> categories) {
     m_products = std::move(products);
-    // Sorted by position, the names read in place; equal names keep the list's order.
-    std::vector<std::pair<QStringView, qsizetype>> names;
+    // Positions sorted, the products left in place; equal names keep the list's order.
+    std::vector<NameKey> names;
     names.reserve(size_t(m_products.size()));
-    for (qsizetype i = 0; i < m_products.size(); ++i)
-        names.emplace_back(m_products.at(i).name, i);
-    std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) {
-        const int order = a.first.compare(b.first);
-        return order != 0 ? order < 0 : a.second < b.second;
-    });
+    for (qsizetype i = 0; i < m_products.size(); ++i) {
+        const QStringView name = m_products.at(i).name;
+        names.push_back({packedUnits(name, 0), packedUnits(name, 4), name, i});
+    }
+    std::sort(names.begin(), names.end(), nameKeyLess);
     m_byName.resize(m_products.size());
     for (size_t i = 0; i < names.size(); ++i)
-        m_byName[qsizetype(i)] = names[i].second;
+        m_byName[qsizetype(i)] = names[i].index;
     m_categories = std::move(categories);
     m_categoryIndex.clear();
     m_categoryIndex.reserve(m_categories.size());
     for (qsizetype i = 0; i < m_categories.size(); ++i)
         m_categoryIndex.insert(m_categories[i].id, i);
 
-    // In name order, so a keystroke walks them front to back.
-    m_haystacks.clear();
-    m_haystacks.reserve(m_products.size());
-    for (qsizetype index : std::as_const(m_byName)) {
-        const ProductEntity& product = m_products.at(index);
-        const CategoryEntity* category = categoryOf(product);
-        QString text;
-        text.reserve(product.name.size() + 48);
-        text += product.name;
-        text += kSeparator;
-        text += product.description.value_or(QString());
-        text += kSeparator;
-        text += product.sku.value_or(QString());
-        text += kSeparator;
-        text += product.barcode.value_or(QString());
-        text += kSeparator;
-        if (category) text += category->name;
-        m_haystacks.append(std::move(text).toLower());
-    }
+    // The search texts wait for the first search: a display does not need them.
+    m_haystack.clear();
+    m_haystackStarts.clear();
     refilter();
 }
 
@@ -150,7 +178,10 @@ const CategoryEntity* ProductsListModel::categoryOf(const ProductEntity& product
 
 bool ProductsListModel::matchesQuery(qsizetype sorted) const {
     if (m_query.isEmpty()) return true;
-    const QString& haystack = m_haystacks[sorted];
+    // Without its closing separator, as the texts were joined before.
+    const qsizetype start = m_haystackStarts[sorted];
+    const QStringView haystack =
+        QStringView(m_haystack).sliced(start, m_haystackStarts[sorted + 1] - start - 1);
     if (!m_query.contains(kSeparator)) return haystack.contains(m_query);
     // Rare: the query itself holds the separator, so test each text alone.
     const ProductEntity& product = m_products[m_byName[sorted]];
@@ -162,12 +193,37 @@ bool ProductsListModel::matchesQuery(qsizetype sorted) const {
                        [this](const QString& text) { return text.toLower().contains(m_query); });
 }
 
+// One text in name order rather than one per product: one allocation, and
+// a keystroke walks it front to back.
+void ProductsListModel::buildHaystack() {
+    m_haystack.clear();
+    m_haystack.reserve(m_products.size() * 64);
+    m_haystackStarts.clear();
+    m_haystackStarts.reserve(m_byName.size() + 1);
+    for (qsizetype index : std::as_const(m_byName)) {
+        const ProductEntity& product = m_products.at(index);
+        const CategoryEntity* category = categoryOf(product);
+        const qsizetype start = m_haystack.size();
+        m_haystackStarts.append(start);
+        const QStringView texts[] = {product.name, textOf(product.description), textOf(product.sku),
+                                     textOf(product.barcode),
+                                     category ? QStringView(category->name) : QStringView()};
+        for (QStringView text : texts) {
+            m_haystack += text;
+            m_haystack += kSeparator;
+        }
+        lowerFrom(m_haystack, start);
+    }
+    m_haystackStarts.append(m_haystack.size());
+}
+
 void ProductsListModel::refilter() {
     const std::optional<QString> selection = effectiveSelection();
     if (!selection && m_query.isEmpty()) {
         m_shown = m_byName;
         return;
     }
+    if (!m_query.isEmpty() && m_haystackStarts.isEmpty()) buildHaystack();
     m_shown.clear();
     m_shown.reserve(m_products.size());
     for (qsizetype sorted = 0; sorted < m_byName.size(); ++sorted) {

@@ -59,6 +59,7 @@ public:
 
 private:
     void refilter();
+    void buildHaystack();
     bool matchesQuery(qsizetype sorted) const;
 
     // Kept as delivered and shared with the live list: the order lives in
@@ -67,7 +68,11 @@ private:
     QList<qsizetype> m_byName; // positions in m_products, sorted by name
     QList<CategoryEntity> m_categories;
     QHash<QString, qsizetype> m_categoryIndex;
-    QList<QString> m_haystacks; // each product's searchable texts, lowered, in name order
+    // Each product's searchable texts, lowered and each followed by the
+    // separator, one product after the other in name order; product k's
+    // start at m_haystackStarts[k]. Built at the first search after a display.
+    QString m_haystack;
+    QList<qsizetype> m_haystackStarts;
     std::optional<QString> m_selection;
     QString m_query;
     QList<qsizetype> m_shown;
