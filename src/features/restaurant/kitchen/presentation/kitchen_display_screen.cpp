@@ -64,7 +64,8 @@ public:
     }
     QString label() const { return m_label; }
     QSize sizeHint() const override {
-        const int natural = 10 + 16 + 6 + fontMetrics().horizontalAdvance(m_label) + 10;
+        // Icon, gap and padding as painted, with room for the text's overhang.
+        const int natural = 10 + 22 + fontMetrics().horizontalAdvance(m_label) + 4 + 10;
         return {std::min(natural, m_maxWidth), 28};
     }
     QSize minimumSizeHint() const override { return {48, 28}; }
@@ -336,22 +337,18 @@ void KitchenItemsView::rebuild() {
     m_columns = kitchenColumnsFor(width);
     m_compact = kitchenHeaderIsCompact(kitchenCardWidth(width, m_columns));
     m_narrow = window() ? window()->width() < kNarrowWindow : width < kNarrowWindow;
-    // Cards whose items look the same are kept, so one status change
-    // rebuilds one card, not the whole queue.
-    m_cards->setUpdatesEnabled(false);
-    while (QLayoutItem* item = m_grid->takeAt(0))
-        delete item;
-    for (int c = 0; c < 3; ++c)
-        m_grid->setColumnStretch(c, c < m_columns ? 1 : 0);
-    const QString look = QStringLiteral("%1%2%3:%4|")
+    const QString look = QStringLiteral("%1%2%3:%4:%5|")
                              .arg(int(m_compact))
                              .arg(int(m_narrow))
                              .arg(int(texts.appLanguage()))
-                             .arg(m_lookEpoch);
-    QHash<QString, CachedCard> kept;
+                             .arg(m_lookEpoch)
+                             .arg(m_columns);
     const QList<KitchenOrderGroup> groups = groupKitchenItemsBySale(*items);
-    for (qsizetype i = 0; i < groups.size(); ++i) {
-        const KitchenOrderGroup& group = groups[i];
+    QStringList order;
+    QStringList signatures;
+    order.reserve(groups.size());
+    signatures.reserve(groups.size());
+    for (const KitchenOrderGroup& group : groups) {
         QString signature = look;
         for (const KitchenOrderItem& item : group.items) {
             signature += item.itemId + u':' + item.status + u':' + QString::number(item.quantity) + u':' +
@@ -360,28 +357,61 @@ void KitchenItemsView::rebuild() {
         const KitchenOrderItem& first = group.items.first();
         signature += first.saleNumber + u'|' + first.tableLabel.value_or(QString()) + u'|' +
                      first.senderName.value_or(QString()) + u'|' + first.createdAt.toString(Qt::ISODate);
-        CachedCard card = m_cardCache.take(group.saleId);
-        if (!card.widget || card.signature != signature) {
+        order << group.saleId;
+        signatures << signature;
+    }
+    // The card may hold the button whose click brought us here.
+    const auto retire = [](QWidget* card) {
+        card->hide();
+        card->deleteLater();
+    };
+    const auto make = [&](qsizetype i) {
+        return new KitchenOrderCard(groups[i], m_inFlight, m_advance, m_compact, m_narrow, texts, locale(),
+                                    m_cards);
+    };
+    if (order == m_order && m_columns == m_orderColumns) {
+        // Same cards in the same places: only the changed ones are swapped,
+        // so the layout keeps what it measured of the others.
+        for (qsizetype i = 0; i < groups.size(); ++i) {
+            CachedCard& card = m_cardCache[order[i]];
+            if (card.widget && card.signature == signatures[i]) continue;
+            QWidget* fresh = make(i);
             if (card.widget) {
-                card.widget->hide();
-                card.widget->deleteLater();
+                delete m_grid->replaceWidget(card.widget, fresh);
+                retire(card.widget);
+            } else {
+                m_grid->addWidget(fresh, int(i / m_columns), int(i % m_columns), Qt::AlignTop);
             }
-            card.widget = new KitchenOrderCard(group, m_inFlight, m_advance, m_compact, m_narrow, texts,
-                                               locale(), m_cards);
-            card.signature = signature;
+            fresh->show();
+            card = {signatures[i], fresh};
+        }
+        m_stack->setCurrentWidget(m_scroll);
+        return;
+    }
+    // Cards whose items look the same are kept, so one status change
+    // rebuilds one card, not the whole queue.
+    m_cards->setUpdatesEnabled(false);
+    while (QLayoutItem* item = m_grid->takeAt(0))
+        delete item;
+    for (int c = 0; c < 3; ++c)
+        m_grid->setColumnStretch(c, c < m_columns ? 1 : 0);
+    QHash<QString, CachedCard> kept;
+    for (qsizetype i = 0; i < groups.size(); ++i) {
+        CachedCard card = m_cardCache.take(order[i]);
+        if (!card.widget || card.signature != signatures[i]) {
+            if (card.widget) retire(card.widget);
+            card = {signatures[i], make(i)};
         }
         m_grid->addWidget(card.widget, int(i / m_columns), int(i % m_columns), Qt::AlignTop);
         card.widget->show();
-        kept.insert(group.saleId, card);
+        kept.insert(order[i], card);
     }
     for (const CachedCard& gone : std::as_const(m_cardCache)) {
-        if (gone.widget) {
-            // The card may hold the button whose click brought us here.
-            gone.widget->hide();
-            gone.widget->deleteLater();
-        }
+        if (gone.widget) retire(gone.widget);
     }
     m_cardCache = std::move(kept);
+    m_order = order;
+    m_orderColumns = m_columns;
     m_cards->setUpdatesEnabled(true);
     m_stack->setCurrentWidget(m_scroll);
 }

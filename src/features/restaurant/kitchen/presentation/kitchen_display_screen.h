@@ -9,6 +9,7 @@
 #include <QList>
 #include <QPointer>
 #include <QSet>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -64,6 +65,8 @@ private:
     AsyncValue<QList<KitchenOrderItem>> m_items;
     QSet<QString> m_inFlight;
     QHash<QString, CachedCard> m_cardCache; // by sale id
+    QStringList m_order;                    // sale ids in grid order
+    int m_orderColumns = 0;
     int m_columns = 0;
     int m_lookEpoch = 0;
     bool m_compact = false;

@@ -97,6 +97,8 @@ public:
         QFont bold = appTheme().text(AppTextStyle::titleMedium).font();
         bold.setBold(true);
         name->setFont(bold);
+        // Descenders stay inside: the elided text keeps the label from growing.
+        name->setMinimumHeight(QFontMetrics(bold).height() + 2);
         m_name = name;
         m_fullName = table.name;
         auto* number = plainLabel(QStringLiteral("#%1").arg(table.tableNumber), this);
