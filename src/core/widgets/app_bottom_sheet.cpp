@@ -1,5 +1,7 @@
 #include "core/widgets/app_bottom_sheet.h"
 
+#include <QLocale>
+
 #include "core/widgets/widget_style.h"
 
 #include <QKeyEvent>
@@ -16,6 +18,8 @@ constexpr int kHandleArea = 24;
 AppBottomSheet* AppBottomSheet::open(QWidget* context, QWidget* content, int height) {
     if (!context) return nullptr;
     auto* sheet = new AppBottomSheet(context->window(), content, height);
+    // The window may still hold the language it started with; the page holds the chosen one.
+    sheet->setLocale(context->locale());
     sheet->show();
     sheet->raise();
     sheet->setFocus();

@@ -76,6 +76,8 @@ AppIconButton* AppDialog::addCloseButton() {
     auto* close = new AppIconButton(AppIconKind::close, this);
     close->setObjectName(QStringLiteral("appDialogClose"));
     close->setLabel(textsFor(this).close());
+    // The first field, not the cross, takes the keyboard when the dialog opens; Escape closes.
+    close->setFocusPolicy(Qt::ClickFocus);
     connect(close, &QAbstractButton::clicked, this, &QDialog::reject);
     m_header->addWidget(close, 0, Qt::AlignTop);
     return close;

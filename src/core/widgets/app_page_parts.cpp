@@ -2,6 +2,7 @@
 
 #include "core/widgets/widget_style.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QScrollArea>
@@ -19,10 +20,16 @@ void discardPageWidgets(QLayout* root) {
     }
 }
 
+Qt::Alignment lineStart() {
+    return (QGuiApplication::layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) |
+           Qt::AlignAbsolute | Qt::AlignVCenter;
+}
+
 QLabel* plainLabel(const QString& text, AppTextStyle style, const QColor& color, QWidget* parent,
                    int weight) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
+    label->setAlignment(lineStart());
     // Inside a tile (a button) a label would take the button's text colour.
     label->setForegroundRole(QPalette::WindowText);
     AppTextStyleSpec spec = appTheme().text(style);

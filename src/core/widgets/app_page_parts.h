@@ -2,6 +2,8 @@
 
 #include "core/theme/app_theme.h"
 
+#include <Qt>
+
 class QColor;
 class QLabel;
 class QLayout;
@@ -18,7 +20,12 @@ namespace quorvane {
 // them may be sending the signal that asked for the rebuild.
 void discardPageWidgets(QLayout* root);
 
-// A label for text users typed, in a theme text style (weight 0: the style's own).
+// Where a line starts on the page. A Latin name on a right-to-left page would
+// otherwise start at the left, as its own text direction says.
+Qt::Alignment lineStart();
+
+// A label for text users typed, in a theme text style (weight 0: the style's
+// own), starting at the line start.
 QLabel* plainLabel(const QString& text, AppTextStyle style, const QColor& color, QWidget* parent = nullptr,
                    int weight = 0);
 

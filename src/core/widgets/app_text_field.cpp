@@ -7,9 +7,29 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace quorvane {
+
+namespace {
+
+// The line edit draws its actions as small buttons of its own; those on the
+// leading half push the text along the line.
+int leadingIconRoom(const QLineEdit* edit) {
+    const bool rtl = edit->layoutDirection() == Qt::RightToLeft;
+    const int middle = edit->width() / 2;
+    int room = 0;
+    for (const QToolButton* icon : edit->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly)) {
+        if (!icon->isVisibleTo(edit)) continue;
+        const QRect g = icon->geometry();
+        if (rtl && g.center().x() > middle) room = std::max(room, edit->width() - g.left());
+        if (!rtl && g.center().x() < middle) room = std::max(room, g.right() + 1);
+    }
+    return room;
+}
+
+} // namespace
 
 // The filled, outlined box with the label; the line edit sits inside it.
 class AppTextField::Box : public QWidget {
@@ -41,7 +61,13 @@ protected:
         style.weight = floating ? state.labelWeight : 400;
         p.setFont(style.font());
         p.setPen(floating ? state.labelColor : theme.colors.onSurfaceVariant);
-        const QRect area = rect().adjusted(input.padding, 0, -input.padding, 0);
+        QRect area = rect().adjusted(input.padding, 0, -input.padding, 0);
+        // The label starts where the text starts: after a leading icon of the line edit.
+        const int room = leadingIconRoom(m_field->m_edit);
+        if (layoutDirection() == Qt::RightToLeft)
+            area.setRight(area.right() - room);
+        else
+            area.setLeft(area.left() + room);
         const QRect labelRect =
             floating ? QRect(area.left(), AppFieldFrame::kFloatingLabelTop, area.width(), style.lineHeight)
                      : area;

@@ -4,19 +4,23 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_icon_button.h"
 #include "core/widgets/app_navigation.h"
+#include "core/widgets/app_page_parts.h"
 #include "core/widgets/app_segmented_control.h"
 #include "core/widgets/app_switch_row.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/app_title_bar.h"
+#include "l10n/widget_texts.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -84,6 +88,46 @@ TEST(AppTextField, DigitsStartAtTheRightInRightToLeft) {
     field->grab(); // the line edit places its text when it paints
     const QRect cursor = field->lineEdit()->inputMethodQuery(Qt::ImCursorRectangle).toRect();
     EXPECT_GT(cursor.x(), field->lineEdit()->width() / 2);
+}
+
+// The icon is left blank, so anything drawn over its place is the label.
+TEST(AppTextField, TheRestingLabelStartsAfterALeadingIconInBothDirections) {
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        QWidget window;
+        window.setLayoutDirection(direction);
+        auto* field = new AppTextField(QStringLiteral("Current PIN and a long label"), &window);
+        field->lineEdit()->addAction(QIcon(), QLineEdit::LeadingPosition);
+        field->resize(320, 90);
+        auto* other = new QLineEdit(&window);
+        other->move(0, 100);
+        window.show();
+        other->setFocus(); // the label rests inside the empty field
+        field->grab();     // the line edit places its icons when it is laid out
+        auto* icon = field->lineEdit()->findChild<QToolButton*>();
+        ASSERT_NE(icon, nullptr);
+        QWidget* box = field->lineEdit()->parentWidget();
+        const QImage image = box->grab().toImage();
+        const QRect place(icon->mapTo(box, QPoint(0, 0)), icon->size());
+        const QRgb fill = image.pixel(place.center().x(), 3 * box->height() / 4 + 2);
+        int drawn = 0;
+        for (int x = place.left(); x <= place.right(); ++x)
+            for (int y = place.top(); y <= place.bottom(); ++y)
+                drawn += image.pixel(x, y) != fill;
+        EXPECT_EQ(drawn, 0) << direction;
+    }
+}
+
+TEST(PagePlainLabel, TypedLatinTextStartsAtTheLineStartOfThePage) {
+    const auto restore = qScopeGuard([] { QApplication::setLayoutDirection(Qt::LeftToRight); });
+    for (const auto& [direction, edge] :
+         {std::pair{Qt::LeftToRight, Qt::AlignLeft}, std::pair{Qt::RightToLeft, Qt::AlignRight}}) {
+        QApplication::setLayoutDirection(direction);
+        std::unique_ptr<QLabel> name(
+            plainLabel(QStringLiteral("Mobile <b>pay</b>"), AppTextStyle::bodyLarge, Qt::black));
+        EXPECT_TRUE(name->alignment() & edge) << direction;
+        EXPECT_TRUE(name->alignment() & Qt::AlignAbsolute) << direction;
+        EXPECT_EQ(name->textFormat(), Qt::PlainText);
+    }
 }
 
 TEST(AppTitleBar, BackNamedInThePageLanguageAndTitleAtTheLineStart) {
@@ -223,6 +267,23 @@ TEST(AppBottomSheet, ScrimClickAndEscapeClose) {
     EXPECT_EQ(sheet->sheetRect().height(), 600); // never taller than the window
     QTest::keyClick(sheet, Qt::Key_Escape);
     EXPECT_TRUE(!sheet || !sheet->isVisible());
+}
+
+// The window keeps the language it started with until something changes it;
+// the page that opens the sheet has the chosen one.
+TEST(AppBottomSheet, TheSheetSpeaksThePagesLanguage) {
+    QWidget window;
+    window.setLocale(QLocale(QLocale::English));
+    window.resize(800, 600);
+    auto* page = new QWidget(&window);
+    page->setLocale(QLocale(QLocale::German));
+    window.show();
+    auto* content = new QLabel;
+    QPointer<AppBottomSheet> sheet = AppBottomSheet::open(page, content, 300);
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(content->locale().language(), QLocale::German);
+    EXPECT_EQ(textsFor(content).close(), QStringLiteral("Schließen"));
+    sheet->dismiss();
 }
 
 TEST(AppDialog, AScrollingBodyShowsTheDialogSurface) {
