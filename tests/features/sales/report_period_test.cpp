@@ -5,6 +5,8 @@
 #include "support/scoped_env.h"
 
 #include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -185,6 +187,28 @@ TEST_F(ReportPeriodChipsTest, PickedRangeStaysWhenAnotherPeriodIsChosen) {
     ASSERT_EQ(opened.size(), 2);
     EXPECT_EQ(opened[1], (ReportDateRange{QDate(2026, 3, 3), QDate(2026, 3, 9)}));
     EXPECT_EQ(chips.period(), ReportPeriod::today);
+}
+
+TEST(ReportPeriodChipsFocus, TabRunsThroughTheChipsToWhatFollowsAfterAPeriodChange) {
+    FakeClock clock{QDateTime(QDate(2026, 3, 14), QTime(12, 0))};
+    QWidget host;
+    auto* row = new QHBoxLayout(&host);
+    auto* chips = new ReportPeriodChips(clock, &host);
+    auto* refresh = new QPushButton(QStringLiteral("Refresh"), &host);
+    refresh->setObjectName(QStringLiteral("refresh"));
+    row->addWidget(chips);
+    row->addWidget(refresh);
+    auto* week = chips->findChild<QAbstractButton*>("periodWeek");
+    QTest::mouseClick(week, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(chips->period(), ReportPeriod::week);
+    EXPECT_EQ(chips->findChild<QAbstractButton*>("periodWeek"), week) << "the tapped chip was replaced";
+
+    QStringList order;
+    for (QWidget* w = host.nextInFocusChain(); w != &host; w = w->nextInFocusChain())
+        if (qobject_cast<QAbstractButton*>(w)) order << w->objectName();
+    EXPECT_EQ(order, (QStringList{"periodToday", "periodWeek", "periodMonth", "periodCustom", "refresh"}));
 }
 
 } // namespace

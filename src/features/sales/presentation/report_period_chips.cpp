@@ -27,7 +27,8 @@ ReportPeriodChips::ReportPeriodChips(const Clock& clock, Options options, QWidge
     setObjectName(QStringLiteral("reportPeriodChips"));
     m_row->setContentsMargins(0, 0, 0, 0);
     m_row->setSpacing(8);
-    rebuild();
+    build();
+    refresh();
 }
 
 ReportPeriodBounds ReportPeriodChips::bounds() const {
@@ -36,7 +37,7 @@ ReportPeriodBounds ReportPeriodChips::bounds() const {
 
 void ReportPeriodChips::setPeriod(ReportPeriod period) {
     m_period = period;
-    rebuild();
+    refresh();
     emit periodChanged();
 }
 
@@ -54,52 +55,64 @@ void ReportPeriodChips::pickCustomRange() {
 }
 
 void ReportPeriodChips::retranslate() {
-    rebuild();
+    refresh();
 }
 
-void ReportPeriodChips::rebuild() {
-    while (QLayoutItem* item = m_row->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-    const AppLocalizations texts = textsFor(this);
+void ReportPeriodChips::build() {
     struct Chip {
         ReportPeriod period;
-        QString label;
         const char* name;
     };
     QList<Chip> chips{
-        {ReportPeriod::today, texts.today(), "periodToday"},
-        {ReportPeriod::week, texts.sevenDays(), "periodWeek"},
-        {ReportPeriod::month, texts.thirtyDays(), "periodMonth"},
+        {ReportPeriod::today, "periodToday"},
+        {ReportPeriod::week, "periodWeek"},
+        {ReportPeriod::month, "periodMonth"},
     };
-    if (m_options.allDates) chips.prepend({ReportPeriod::all, texts.allDates(), "periodAll"});
+    if (m_options.allDates) chips.prepend({ReportPeriod::all, "periodAll"});
     for (const Chip& c : chips) {
-        auto* chip = new ListChip(c.label, std::nullopt, m_period == c.period, this);
+        auto* chip = new ListChip(QString(), std::nullopt, false, this);
         chip->setObjectName(QLatin1String(c.name));
         const ReportPeriod period = c.period;
-        // Queued: the tap rebuilds the row that holds the chip.
-        connect(chip, &QAbstractButton::clicked, this, [this, period] {
-            QMetaObject::invokeMethod(
-                this, [this, period] { setPeriod(period); }, Qt::QueuedConnection);
-        });
+        connect(chip, &QAbstractButton::clicked, this, [this, period] { setPeriod(period); });
         m_row->addWidget(chip);
+        m_chips.append({period, chip});
     }
-    auto* custom = new ListChip(customChipLabel(m_custom, m_options.rangeSeparator), AppIconKind::dateRange,
-                                m_period == ReportPeriod::custom, this);
-    custom->setObjectName(QStringLiteral("periodCustom"));
-    connect(custom, &QAbstractButton::clicked, this, [this] {
+    m_customChip = new ListChip(QString(), AppIconKind::dateRange, false, this);
+    m_customChip->setObjectName(QStringLiteral("periodCustom"));
+    connect(m_customChip, &QAbstractButton::clicked, this, [this] {
         // The chip stays as it was until a range is picked.
-        const bool selected = m_period == ReportPeriod::custom;
-        if (auto* chip = findChild<ListChip*>(QStringLiteral("periodCustom"))) chip->setChecked(selected);
+        m_customChip->setChecked(m_period == ReportPeriod::custom);
         QMetaObject::invokeMethod(
             this, [this] { pickCustomRange(); }, Qt::QueuedConnection);
     });
-    m_row->addWidget(custom);
+    m_row->addWidget(m_customChip);
     m_row->addStretch(1);
+}
+
+// The buttons stay the same widgets so that focus and the Tab order stay put.
+void ReportPeriodChips::refresh() {
+    const AppLocalizations texts = textsFor(this);
+    for (const auto& [period, chip] : m_chips) {
+        switch (period) {
+        case ReportPeriod::all:
+            chip->setText(texts.allDates());
+            break;
+        case ReportPeriod::today:
+            chip->setText(texts.today());
+            break;
+        case ReportPeriod::week:
+            chip->setText(texts.sevenDays());
+            break;
+        case ReportPeriod::month:
+            chip->setText(texts.thirtyDays());
+            break;
+        case ReportPeriod::custom:
+            break;
+        }
+        chip->setChecked(m_period == period);
+    }
+    m_customChip->setText(customChipLabel(m_custom, m_options.rangeSeparator));
+    m_customChip->setChecked(m_period == ReportPeriod::custom);
 }
 
 void showReportRangeDialog(QWidget* parent, ReportDateRange initial, QDate first, QDate last,

@@ -2,16 +2,19 @@
 
 #include "features/sales/presentation/report_period.h"
 
+#include <QList>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QHBoxLayout;
 
 namespace quorvane {
 
 class Clock;
+class ListChip;
 
 // The period row of a report screen: Today, 7 days, 30 days and the custom
 // range. It keeps the period and the last picked range (which switching
@@ -51,7 +54,8 @@ signals:
     void periodChanged();
 
 private:
-    void rebuild();
+    void build();
+    void refresh();
 
     const Clock& m_clock;
     Options m_options;
@@ -59,6 +63,8 @@ private:
     std::optional<ReportDateRange> m_custom;
     RangePicker m_picker;
     QHBoxLayout* m_row;
+    QList<std::pair<ReportPeriod, ListChip*>> m_chips;
+    ListChip* m_customChip = nullptr;
 };
 
 // The range picker in a dialog of the widget kit.

@@ -2,9 +2,9 @@
 
 #include "core/diagnostics/guarded_zone.h"
 
-#include <QPointer>
+#include <QFutureWatcher>
 
-#include <qcoro/qcorofuture.h>
+#include <stdexcept>
 
 namespace quorvane {
 
@@ -21,27 +21,38 @@ SaleListFilter TaxServiceReportController::buildFilter() const {
     return filter;
 }
 
-QCoro::Task<void> TaxServiceReportController::load() {
+void TaxServiceReportController::load() {
     const std::optional<QString> businessId = m_deps.businessId();
-    if (!businessId) co_return;
-    const quint64 request = ++m_request;
+    if (!businessId) return;
+    const quint64 ticket = m_loads.begin();
     m_loading = true;
     m_error.reset();
     emit changed();
-    QPointer self(this);
     try {
-        auto future = m_deps.sales()->listSalesFiltered(*businessId, buildFilter());
-        QList<SaleEntity> sales = co_await std::move(future);
-        if (!self || request != m_request) co_return;
-        m_sales = std::move(sales);
-        m_loaded = true;
+        // A watcher rather than a coroutine: awaiting a QFuture inside a
+        // coroutine has lost results with this compiler.
+        auto* watcher = new QFutureWatcher<QList<SaleEntity>>(this);
+        connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, ticket] {
+            watcher->deleteLater();
+            if (!m_loads.isCurrent(ticket)) return;
+            try {
+                QFuture<QList<SaleEntity>> future = watcher->future();
+                future.waitForFinished(); // raises what the read raised
+                if (future.resultCount() == 0) throw std::runtime_error("The load was cancelled");
+                m_sales = future.result();
+                m_loaded = true;
+            } catch (...) {
+                m_error = errorText(std::current_exception());
+            }
+            m_loading = false;
+            emit changed();
+        });
+        watcher->setFuture(m_deps.sales()->listSalesFiltered(*businessId, buildFilter()));
     } catch (...) {
-        const QString text = errorText(std::current_exception());
-        if (!self || request != m_request) co_return;
-        m_error = text;
+        m_error = errorText(std::current_exception());
+        m_loading = false;
+        emit changed();
     }
-    m_loading = false;
-    emit changed();
 }
 
 void TaxServiceReportController::setRefundedFilter(const std::optional<bool>& refunded) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/state/load_sequence.h"
 #include "features/sales/domain/sale_entity.h"
 #include "features/sales/domain/sale_list_filter.h"
 #include "features/sales/domain/sales_read_repository.h"
@@ -7,8 +8,6 @@
 #include "features/sales/reports/transactions_list_controller.h"
 
 #include <QObject>
-
-#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <memory>
@@ -40,7 +39,7 @@ public:
     const std::optional<bool>& refundedFilter() const { return m_refunded; }
     SaleListFilter buildFilter() const;
 
-    QCoro::Task<void> load();
+    void load();
     void setRefundedFilter(const std::optional<bool>& refunded);
     void setMetric(ReportMetric metric);
 
@@ -55,7 +54,7 @@ private:
     bool m_loaded = false;
     std::optional<QString> m_error;
     QList<SaleEntity> m_sales;
-    quint64 m_request = 0;
+    LoadSequence m_loads;
 };
 
 } // namespace quorvane

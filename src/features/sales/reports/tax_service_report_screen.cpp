@@ -1,6 +1,5 @@
 #include "features/sales/reports/tax_service_report_screen.h"
 
-#include "core/diagnostics/guarded_zone.h"
 #include "core/state/app_scope.h"
 #include "core/state/clock.h"
 #include "core/utils/money_format.h"
@@ -106,13 +105,12 @@ TaxServiceReportScreen::TaxServiceReportScreen(AppScope& scope, ShellSession& se
     header->addWidget(m_filtersTitle, 1);
     m_refresh = new AppIconButton(AppIconKind::refresh, m_filterPanel);
     m_refresh->setObjectName(QStringLiteral("taxServiceRefresh"));
-    connect(m_refresh, &QAbstractButton::clicked, this, [this] { spawnGuarded(m_controller->load()); });
+    connect(m_refresh, &QAbstractButton::clicked, this, [this] { m_controller->load(); });
     header->addWidget(m_refresh);
     filters->addLayout(header);
     m_periodChips->setParent(m_filterPanel);
     filters->addWidget(m_periodChips);
-    connect(m_periodChips, &ReportPeriodChips::periodChanged, this,
-            [this] { spawnGuarded(m_controller->load()); });
+    connect(m_periodChips, &ReportPeriodChips::periodChanged, this, [this] { m_controller->load(); });
     m_refund = new AppSegmentedControl({QString(), QString(), QString()}, m_filterPanel);
     m_refund->setObjectName(QStringLiteral("taxServiceRefundFilter"));
     connect(m_refund, &AppSegmentedControl::currentIndexChanged, this, [this](int index) {
@@ -148,7 +146,7 @@ void TaxServiceReportScreen::showEvent(QShowEvent* event) {
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (m_loadedFor) spawnGuarded(m_controller->load());
+            if (m_loadedFor) m_controller->load();
         },
         Qt::QueuedConnection);
 }
@@ -165,7 +163,7 @@ void TaxServiceReportScreen::bindBusiness() {
     // A business that becomes effective (or changes) while the page is open is loaded for.
     if (id != m_loadedFor) {
         m_loadedFor = id;
-        if (m_started && id) spawnGuarded(m_controller->load());
+        if (m_started && id) m_controller->load();
     }
     rebuild();
 }
@@ -207,7 +205,7 @@ void TaxServiceReportScreen::rebuild() {
         return;
     }
     if (m_controller->error()) {
-        m_scaffold->showError(*m_controller->error(), [this] { spawnGuarded(m_controller->load()); });
+        m_scaffold->showError(*m_controller->error(), [this] { m_controller->load(); });
         return;
     }
     m_scaffold->setTotals(makeTotals());

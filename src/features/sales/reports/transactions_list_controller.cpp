@@ -2,9 +2,9 @@
 
 #include "core/diagnostics/guarded_zone.h"
 
-#include <QPointer>
+#include <QFutureWatcher>
 
-#include <qcoro/qcorofuture.h>
+#include <stdexcept>
 
 namespace quorvane {
 
@@ -38,27 +38,38 @@ SaleListFilter TransactionsListController::buildFilter() const {
     return filter;
 }
 
-QCoro::Task<void> TransactionsListController::load() {
+void TransactionsListController::load() {
     const std::optional<QString> businessId = m_deps.businessId();
-    if (!businessId) co_return;
-    const quint64 request = ++m_request;
+    if (!businessId) return;
+    const quint64 ticket = m_loads.begin();
     m_loading = true;
     m_error.reset();
     emit changed();
-    QPointer self(this);
     try {
-        auto future = m_deps.sales()->listPaymentTransactionLines(*businessId, buildFilter());
-        QList<PaymentTransactionLineEntity> lines = co_await std::move(future);
-        if (!self || request != m_request) co_return;
-        m_lines = std::move(lines);
-        m_loaded = true;
+        // A watcher rather than a coroutine: awaiting a QFuture inside a
+        // coroutine has lost results with this compiler.
+        auto* watcher = new QFutureWatcher<QList<PaymentTransactionLineEntity>>(this);
+        connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, ticket] {
+            watcher->deleteLater();
+            if (!m_loads.isCurrent(ticket)) return;
+            try {
+                QFuture<QList<PaymentTransactionLineEntity>> future = watcher->future();
+                future.waitForFinished(); // raises what the read raised
+                if (future.resultCount() == 0) throw std::runtime_error("The load was cancelled");
+                m_lines = future.result();
+                m_loaded = true;
+            } catch (...) {
+                m_error = errorText(std::current_exception());
+            }
+            m_loading = false;
+            emit changed();
+        });
+        watcher->setFuture(m_deps.sales()->listPaymentTransactionLines(*businessId, buildFilter()));
     } catch (...) {
-        const QString text = errorText(std::current_exception());
-        if (!self || request != m_request) co_return;
-        m_error = text;
+        m_error = errorText(std::current_exception());
+        m_loading = false;
+        emit changed();
     }
-    m_loading = false;
-    emit changed();
 }
 
 void TransactionsListController::setMethodFilter(const std::optional<QString>& method) {

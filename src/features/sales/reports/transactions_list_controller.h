@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/state/load_sequence.h"
 #include "features/sales/domain/sale_entity.h"
 #include "features/sales/domain/sale_list_filter.h"
 #include "features/sales/domain/sales_read_repository.h"
@@ -8,8 +9,6 @@
 
 #include <QDateTime>
 #include <QObject>
-
-#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <memory>
@@ -54,7 +53,7 @@ public:
 
     SaleListFilter buildFilter() const;
 
-    QCoro::Task<void> load();
+    void load();
     void setMethodFilter(const std::optional<QString>& method);
     void setRefundedFilter(const std::optional<bool>& refunded);
     void setSearchText(const QString& text);
@@ -74,7 +73,7 @@ private:
     bool m_loaded = false;
     std::optional<QString> m_error;
     QList<PaymentTransactionLineEntity> m_lines;
-    quint64 m_request = 0;
+    LoadSequence m_loads;
 };
 
 } // namespace quorvane

@@ -1,6 +1,5 @@
 #include "features/sales/reports/transactions_list_screen.h"
 
-#include "core/diagnostics/guarded_zone.h"
 #include "core/state/app_scope.h"
 #include "core/state/clock.h"
 #include "core/utils/money_format.h"
@@ -114,13 +113,12 @@ TransactionsListScreen::TransactionsListScreen(AppScope& scope, ShellSession& se
     header->addWidget(m_filtersTitle, 1);
     m_refresh = new AppIconButton(AppIconKind::refresh, m_filterPanel);
     m_refresh->setObjectName(QStringLiteral("transactionsRefresh"));
-    connect(m_refresh, &QAbstractButton::clicked, this, [this] { spawnGuarded(m_controller->load()); });
+    connect(m_refresh, &QAbstractButton::clicked, this, [this] { m_controller->load(); });
     header->addWidget(m_refresh);
     filters->addLayout(header);
     m_periodChips->setParent(m_filterPanel);
     filters->addWidget(m_periodChips);
-    connect(m_periodChips, &ReportPeriodChips::periodChanged, this,
-            [this] { spawnGuarded(m_controller->load()); });
+    connect(m_periodChips, &ReportPeriodChips::periodChanged, this, [this] { m_controller->load(); });
     m_search = new AppTextField(QString(), m_filterPanel);
     m_search->setObjectName(QStringLiteral("transactionsSearch"));
     connect(m_search, &AppTextField::textChanged, m_controller, &TransactionsListController::setSearchText);
@@ -161,7 +159,7 @@ void TransactionsListScreen::showEvent(QShowEvent* event) {
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (m_loadedFor) spawnGuarded(m_controller->load());
+            if (m_loadedFor) m_controller->load();
         },
         Qt::QueuedConnection);
 }
@@ -178,7 +176,7 @@ void TransactionsListScreen::bindBusiness() {
     // A business that becomes effective (or changes) while the page is open is loaded for.
     if (id != m_loadedFor) {
         m_loadedFor = id;
-        if (m_started && id) spawnGuarded(m_controller->load());
+        if (m_started && id) m_controller->load();
     }
     bindMethods();
     rebuild();
@@ -286,7 +284,7 @@ void TransactionsListScreen::rebuild() {
         return;
     }
     if (m_controller->error()) {
-        m_scaffold->showError(*m_controller->error(), [this] { spawnGuarded(m_controller->load()); });
+        m_scaffold->showError(*m_controller->error(), [this] { m_controller->load(); });
         return;
     }
     m_holder->visible = m_controller->visibleLines();
