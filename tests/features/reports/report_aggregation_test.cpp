@@ -110,6 +110,36 @@ const AggregationCase kCases[] = {
          EXPECT_EQ(b.productProfitability[0].totalProfit, 1200);
          EXPECT_DOUBLE_EQ(b.productProfitability[0].profitPerUnit, 6.0);
      }},
+    {"KnownAndMissingProductsTallyAcrossSalesAndTieInTheOrderFirstSold",
+     [](Rows& r) {
+         r.product(u"p1"_s, u"Tea"_s, 1).categoryId = u"c1"_s;
+         r.product(u"p2"_s, u"Rice"_s, 1).categoryId = u"c1"_s;
+         r.sale(u"a"_s, 30);
+         r.item(u"a"_s, u"p2"_s, 1, 10);
+         r.item(u"a"_s, u"p9"_s, 1, 10);
+         r.item(u"a"_s, u"p1"_s, 1, 10);
+         r.sale(u"b"_s, 20);
+         r.item(u"b"_s, u"p9"_s, 1, 10);
+         r.item(u"b"_s, u"p2"_s, 1, 10);
+         r.sale(u"c"_s, 10);
+         r.item(u"c"_s, u"p1"_s, 1, 10);
+         r.move(u"p9"_s, -2, u"pos_sale"_s); // not on file: no movement row
+         r.move(u"p2"_s, -2, u"pos_sale"_s);
+     },
+     [](const ReportBundle& b) {
+         ASSERT_EQ(b.topProducts.size(), 3);
+         EXPECT_EQ(b.topProducts[0].name, u"Rice"_s);
+         EXPECT_EQ(b.topProducts[1].name, u"Unknown (p9)"_s);
+         EXPECT_EQ(b.topProducts[2].name, u"Tea"_s);
+         EXPECT_EQ(b.topProducts[1].quantity, 2);
+         EXPECT_EQ(b.topProducts[2].revenue, 2000);
+         ASSERT_EQ(b.categoryPerformance.size(), 2);
+         EXPECT_EQ(b.categoryPerformance[0].revenue, 4000);
+         EXPECT_EQ(b.categoryPerformance[1].name, u"Uncategorized"_s);
+         EXPECT_EQ(b.estimatedCost, 400);
+         ASSERT_EQ(b.inventoryMovements.size(), 1);
+         EXPECT_EQ(b.inventoryMovements[0].name, u"Rice"_s);
+     }},
     {"SplitPaymentCountsEachPartAndIgnoresTheSaleMethod",
      [](Rows& r) {
          r.sale(u"a"_s, 50, at(2), u"s1"_s, u"Split"_s);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <vector>
 
 namespace quorvane {
 
@@ -22,14 +23,17 @@ const QString kUnassignedKey = QStringLiteral("__unassigned__");
 template <typename Value>
 class OrderedTally {
 public:
-    Value& operator[](const QString& key) {
+    Value& operator[](const QString& key) { return m_values[slot(key)]; }
+    // The position of key, added when new; stays valid while the tally grows.
+    int slot(const QString& key) {
         const auto it = m_index.constFind(key);
-        if (it != m_index.constEnd()) return m_values[*it];
+        if (it != m_index.constEnd()) return *it;
         m_index.insert(key, int(m_keys.size()));
         m_keys.append(key);
         m_values.append(Value{});
-        return m_values.last();
+        return int(m_values.size() - 1);
     }
+    Value& at(int slot) { return m_values[slot]; }
     const Value* find(const QString& key) const {
         const auto it = m_index.constFind(key);
         return it == m_index.constEnd() ? nullptr : &m_values[*it];
@@ -86,15 +90,29 @@ int reasonIndex(const QString& code) {
     return index.value(code, -1);
 }
 
-bool isSaleReason(const QString& code) {
-    return code == QLatin1String("pos_sale") || code == QLatin1String("sold_offline");
-}
+enum class ReasonKind { sale, restock, damaged, other };
 
-// Restocking reasons other than opening stock: opening stock is not a restock.
-bool isRestockReason(const QString& code) {
-    return code == QLatin1String("purchase") || code == QLatin1String("customer_return") ||
-           code == QLatin1String("sale_refund") || code == QLatin1String("received_other") ||
-           code == QLatin1String("correction_add");
+// The kind of each known reason, by its place in reportReasonCodes(), so a
+// movement is classified by one lookup. Opening stock is not a restock.
+ReasonKind reasonKind(int index) {
+    static const std::array<ReasonKind, kReasonCount> kinds = [] {
+        std::array<ReasonKind, kReasonCount> table;
+        table.fill(ReasonKind::other);
+        const QStringList& codes = reportReasonCodes();
+        for (int i = 0; i < kReasonCount; ++i) {
+            const QString& code = codes[i];
+            if (code == QLatin1String("pos_sale") || code == QLatin1String("sold_offline"))
+                table[i] = ReasonKind::sale;
+            else if (code == QLatin1String("damaged"))
+                table[i] = ReasonKind::damaged;
+            else if (code == QLatin1String("purchase") || code == QLatin1String("customer_return") ||
+                     code == QLatin1String("sale_refund") || code == QLatin1String("received_other") ||
+                     code == QLatin1String("correction_add"))
+                table[i] = ReasonKind::restock;
+        }
+        return table;
+    }();
+    return index < 0 ? ReasonKind::other : kinds[index];
 }
 
 QString fallbackName(const ReportLabels& labels, const QString& id) {
@@ -155,26 +173,34 @@ const QStringList& reportReasonCodes() {
 }
 
 ReportBundle buildReportBundle(const ReportRows& rows, qint64 lowStockThreshold, const ReportLabels& labels) {
-    QHash<QString, const ProductEntity*> products;
+    // Products are found by id once per item or movement; everything kept
+    // per product then sits at the product's position, not behind its id.
+    QHash<QString, int> products;
     products.reserve(rows.products.size());
-    for (const ProductEntity& product : rows.products)
-        products.insert(product.id, &product);
+    for (qsizetype i = 0; i < rows.products.size(); ++i)
+        products.insert(rows.products[i].id, int(i));
     QHash<QString, QString> categoryNames;
     for (const CategoryEntity& category : rows.categories)
         categoryNames.insert(category.id, category.name);
     QHash<QString, QString> staffNames;
     for (const StaffEntity& member : rows.staff)
         staffNames.insert(member.id, member.displayName);
-    const auto productName = [&](const QString& id) {
-        const ProductEntity* product = products.value(id);
-        return product ? product->name : fallbackName(labels, id);
-    };
 
     ReportBundle bundle;
     LocalSlots zone;
     OrderedTally<Trend> months;
     std::array<Trend, 24> hours{};
-    OrderedTally<ProductTally> productTallies;
+    // Products sold, in the order first met; a product not on file counts
+    // under its id.
+    struct SoldProduct {
+        int product = -1;
+        QString unknownId;
+        ProductTally tally;
+    };
+    QList<SoldProduct> sold;
+    std::vector<int> soldSlot(rows.products.size(), -1);
+    std::vector<int> categorySlot(rows.products.size(), -1);
+    QHash<QString, int> unknownSold;
     OrderedTally<CategoryTally> categories;
     OrderedTally<Tally> payments;
     OrderedTally<Tally> staff;
@@ -193,12 +219,33 @@ ReportBundle buildReportBundle(const ReportRows& rows, qint64 lowStockThreshold,
         if (items != rows.itemsBySale.constEnd()) {
             for (const SaleItemEntity& item : *items) {
                 const qint64 total = toMinorUnits(item.total);
-                const ProductEntity* product = products.value(item.productId);
-                ProductTally& tally = productTallies[item.productId];
+                const int index = products.value(item.productId, -1);
+                const ProductEntity* product = index < 0 ? nullptr : &rows.products[index];
+                int slot = -1;
+                if (index >= 0) {
+                    slot = soldSlot[index];
+                    if (slot < 0) {
+                        slot = soldSlot[index] = int(sold.size());
+                        sold.append({index, {}, {}});
+                    }
+                } else if (const auto known = unknownSold.constFind(item.productId);
+                           known != unknownSold.constEnd()) {
+                    slot = *known;
+                } else {
+                    slot = int(sold.size());
+                    unknownSold.insert(item.productId, slot);
+                    sold.append({-1, item.productId, {}});
+                }
+                ProductTally& tally = sold[slot].tally;
                 tally.units += item.quantity;
                 tally.revenue += total;
-                CategoryTally& category =
-                    categories[product && product->categoryId ? *product->categoryId : kUncategorizedKey];
+                int categoryIndex = index < 0 ? -1 : categorySlot[index];
+                if (categoryIndex < 0) {
+                    categoryIndex = categories.slot(product && product->categoryId ? *product->categoryId
+                                                                                   : kUncategorizedKey);
+                    if (index >= 0) categorySlot[index] = categoryIndex;
+                }
+                CategoryTally& category = categories.at(categoryIndex);
                 category.revenue += total;
                 category.units += item.quantity;
                 const qint64 lineCost = product ? item.quantity * toMinorUnits(product->costPrice) : 0;
@@ -228,10 +275,10 @@ ReportBundle buildReportBundle(const ReportRows& rows, qint64 lowStockThreshold,
     }
     bundle.saleCount = int(rows.sales.size());
 
-    for (qsizetype i = 0; i < productTallies.size(); ++i) {
-        const QString& id = productTallies.keyAt(i);
-        const ProductTally& tally = productTallies.valueAt(i);
-        const QString name = productName(id);
+    for (const SoldProduct& entry : sold) {
+        const ProductTally& tally = entry.tally;
+        const QString name =
+            entry.product < 0 ? fallbackName(labels, entry.unknownId) : rows.products[entry.product].name;
         bundle.topProducts.append({name, tally.units, tally.revenue});
         bundle.productProfitability.append(
             {name, tally.units, tally.units == 0 ? 0.0 : fromMinorUnits(tally.profit) / double(tally.units),
@@ -293,26 +340,36 @@ ReportBundle buildReportBundle(const ReportRows& rows, qint64 lowStockThreshold,
     sortAndCut(bundle.categoryPerformance,
                [](const auto& a, const auto& b) { return a.revenue > b.revenue; });
 
-    QHash<QString, Movement> movements;
+    // Movements of products no longer on file show nowhere.
+    std::vector<int> movementSlot(rows.products.size(), -1);
+    QList<Movement> movements;
     for (const AdjustmentSnapshot& adjustment : rows.adjustments) {
+        const int product = products.value(adjustment.productId, -1);
+        if (product < 0) continue;
         const qint64 d = adjustment.quantityDelta;
-        const QString& reason = adjustment.reasonCode;
-        Movement& movement = movements[adjustment.productId];
+        int& slot = movementSlot[product];
+        if (slot < 0) {
+            slot = int(movements.size());
+            movements.append(Movement{});
+        }
+        Movement& movement = movements[slot];
         movement.net += d;
-        if (const int index = reasonIndex(reason); index >= 0) movement.byReason[index] += d;
-        if (isSaleReason(reason) && d < 0)
+        const int index = reasonIndex(adjustment.reasonCode);
+        if (index >= 0) movement.byReason[index] += d;
+        const ReasonKind kind = reasonKind(index);
+        if (kind == ReasonKind::sale && d < 0)
             movement.sold += -d;
-        else if (reason == QLatin1String("damaged") && d < 0)
+        else if (kind == ReasonKind::damaged && d < 0)
             movement.damaged += -d;
-        else if (isRestockReason(reason) && d > 0)
+        else if (kind == ReasonKind::restock && d > 0)
             movement.restocked += d;
         else
             movement.other += d;
     }
-    for (const ProductEntity& product : rows.products) {
-        const auto it = movements.constFind(product.id);
-        if (it == movements.constEnd()) continue;
-        const Movement& m = *it;
+    for (qsizetype i = 0; i < rows.products.size(); ++i) {
+        if (movementSlot[i] < 0) continue;
+        const ProductEntity& product = rows.products[i];
+        const Movement& m = movements[movementSlot[i]];
         if (m.sold <= 0 && m.restocked <= 0 && m.damaged <= 0 && m.other == 0) continue;
         const qint64 opening = product.stockQty - m.net;
         InventoryMovementRow row;
