@@ -209,7 +209,8 @@ TEST_F(PrintActionsTest, ShareAlwaysUsesTheWideRollAndTheDialogTheSavedWidth) {
     bool shared = false;
     shareReceiptPdfOrNotify(
         &window, "../receipt 25.pdf", receipt, "Receipt", [&] { shared = true; }, services);
-    ASSERT_TRUE(shared);
+    EXPECT_FALSE(shared) << "the PDF is built off the UI thread";
+    ASSERT_TRUE(waitUntil([&] { return shared; }));
     ASSERT_EQ(share.shared.size(), 1);
     EXPECT_EQ(share.shared[0].fileName, "_receipt_25.pdf");
     EXPECT_EQ(share.shared[0].mimeType, "application/pdf");
@@ -218,7 +219,11 @@ TEST_F(PrintActionsTest, ShareAlwaysUsesTheWideRollAndTheDialogTheSavedWidth) {
         << share.shared[0].bytes.left(600).toStdString();
     EXPECT_EQ(share.shared[0].anchor, QRectF(0, 0, 400, 300));
 
-    printReceiptPdfOrNotify(&window, receipt, {}, services);
+    bool printed = false;
+    printReceiptPdfOrNotify(
+        &window, receipt, [&] { printed = true; }, services);
+    EXPECT_FALSE(printed);
+    ASSERT_TRUE(waitUntil([&] { return printed; }));
     ASSERT_EQ(printing.jobs.size(), 1);
     EXPECT_EQ(printing.jobs[0].jobName, "Document");
     EXPECT_DOUBLE_EQ(printing.jobs[0].pageWidth, 161.5748);
@@ -226,8 +231,24 @@ TEST_F(PrintActionsTest, ShareAlwaysUsesTheWideRollAndTheDialogTheSavedWidth) {
 
 TEST_F(PrintActionsTest, MissingShareFacilityWarns) {
     services.share = nullptr;
-    shareReceiptPdfOrNotify(&window, "r.pdf", receipt, "Receipt", {}, services);
+    bool done = false;
+    shareReceiptPdfOrNotify(
+        &window, "r.pdf", receipt, "Receipt", [&] { done = true; }, services);
+    ASSERT_TRUE(waitUntil([&] { return done; }));
     EXPECT_EQ(toast(), "PDF sharing is not ready. Fully stop app and run again.");
+}
+
+TEST_F(PrintActionsTest, APageClosedWhileItsPdfIsBuiltSharesAndPrintsNothing) {
+    int done = 0;
+    auto page = std::make_unique<QWidget>();
+    shareReceiptPdfOrNotify(
+        page.get(), "r.pdf", receipt, "Receipt", [&] { ++done; }, services);
+    printReceiptPdfOrNotify(
+        page.get(), receipt, [&] { ++done; }, services);
+    page.reset();
+    ASSERT_TRUE(waitUntil([&] { return done == 2; }));
+    EXPECT_TRUE(share.shared.isEmpty());
+    EXPECT_TRUE(printing.jobs.isEmpty());
 }
 
 TEST(SharePositionOrigin, FallsBackFromTheWidgetToTheWindow) {

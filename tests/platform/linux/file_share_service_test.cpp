@@ -4,6 +4,7 @@
 #include "support/fake_platform.h"
 #include "support/sample_receipt.h"
 #include "support/scoped_env.h"
+#include "support/wait.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,8 +41,10 @@ TEST(FileShareService, SharedReceiptIsAValidPdfWhoseBarcodeReads) {
     services.share = &share;
     services.preferences = &prefs;
 
-    shareReceiptPdfOrNotify(&window, "../../receipt QV-T1-00025.pdf", sampleReceipt(), "Receipt", {},
-                            services);
+    bool done = false;
+    shareReceiptPdfOrNotify(
+        &window, "../../receipt QV-T1-00025.pdf", sampleReceipt(), "Receipt", [&] { done = true; }, services);
+    ASSERT_TRUE(waitUntil([&] { return done; }));
 
     // The name cannot leave the folder; only the safe form is written.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"_._receipt_QV-T1-00025.pdf"});

@@ -1,5 +1,6 @@
 #include "features/sales/receipt/receipt_print_actions.h"
 
+#include "core/pdf/pdf_document.h"
 #include "core/printing/printer_transports.h"
 #include "core/state/clock.h"
 #include "core/state/scheduler.h"
@@ -53,6 +54,32 @@ std::optional<QImage> receiptLogo(const ReceiptData& receipt) {
     return loadReceiptLogo(receipt.business.logo);
 }
 
+// Runs `build` on a worker thread and hands its value, or what it threw, to
+// `then` on the UI thread. Fonts are registered first, here, since a worker
+// may not do it.
+template <typename T>
+void buildOffUiThread(std::function<T()> build,
+                      std::function<void(std::optional<T>, std::exception_ptr)> then) {
+    struct Built {
+        std::optional<T> value;
+        std::exception_ptr error;
+    };
+    pdf::documentFontFamilies();
+    auto* watcher = new QFutureWatcher<Built>;
+    QObject::connect(watcher, &QFutureWatcher<Built>::finished, watcher, [watcher, then = std::move(then)] {
+        watcher->deleteLater();
+        Built built = watcher->result();
+        then(std::move(built.value), built.error);
+    });
+    watcher->setFuture(QtConcurrent::run([build = std::move(build)]() -> Built {
+        try {
+            return {build(), nullptr};
+        } catch (...) {
+            return {std::nullopt, std::current_exception()};
+        }
+    }));
+}
+
 QString errorText(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
@@ -82,17 +109,21 @@ void notifyPrintFailure(const QPointer<QWidget>& context, const std::exception_p
     }
 }
 
-void printToSystemPrinter(const ReceiptData& receipt, const PrinterSettings& settings,
-                          const ReceiptPrintServices& services) {
+// The installed printer's address; the receipt goes there as one roll page.
+QString systemPrinterUrlOf(const PrinterSettings& settings) {
     const std::optional<QString> url = systemUsbPrinterUrl(settings.usbDeviceId);
     if (!url || url->trimmed().isEmpty())
         throw PrinterConfigurationError(QStringLiteral("USB printer is not selected."));
-    const pdf::PdfDocument document = buildReceiptPdfDocument(
-        receipt, receiptLogo(receipt), settings.receiptTemplate, receiptRollWidth(settings.paperSize));
+    return *url;
+}
+
+void printToSystemPrinter(const ReceiptData& receipt, const PrinterSettings& settings,
+                          const pdf::PdfDocument& document, const ReceiptPrintServices& services) {
+    const QString url = systemPrinterUrlOf(settings);
     const QString printerName =
-        settings.usbDeviceName && !settings.usbDeviceName->isEmpty() ? *settings.usbDeviceName : *url;
+        settings.usbDeviceName && !settings.usbDeviceName->isEmpty() ? *settings.usbDeviceName : url;
     const QString jobName = receipt.business.name + QStringLiteral(" receipt");
-    if (!printingOf(services).directPrint(*url, printerName, jobName, document))
+    if (!printingOf(services).directPrint(url, printerName, jobName, document))
         throw PrinterConnectionError(QStringLiteral("The selected printer rejected the print job."));
 }
 
@@ -175,8 +206,24 @@ void printReceiptWithSelectedPrinterOrNotify(QWidget* context, const ReceiptData
             if (!isSystemUsbPrinterId(chosen.usbDeviceId))
                 throw PrinterConfigurationError(
                     QStringLiteral("Select an installed USB printer for this device."));
-            printToSystemPrinter(receipt, chosen, services);
-            finish(nullptr);
+            systemPrinterUrlOf(chosen);
+            // The page is laid out off the UI thread; the job is handed over on it.
+            buildOffUiThread<pdf::PdfDocument>(
+                [receipt, chosen] {
+                    return buildReceiptPdfDocument(receipt, receiptLogo(receipt), chosen.receiptTemplate,
+                                                   receiptRollWidth(chosen.paperSize));
+                },
+                [receipt, chosen, services, finish](std::optional<pdf::PdfDocument> document,
+                                                    std::exception_ptr error) {
+                    try {
+                        if (error) std::rethrow_exception(error);
+                        printToSystemPrinter(receipt, chosen, *document, services);
+                    } catch (...) {
+                        finish(std::current_exception());
+                        return;
+                    }
+                    finish(nullptr);
+                });
             return;
         }
     } catch (...) {
@@ -207,57 +254,93 @@ void printReceiptWithSelectedPrinterOrNotify(QWidget* context, const ReceiptData
 void printReceiptPdfOrNotify(QWidget* context, const ReceiptData& receipt, std::function<void()> done,
                              ReceiptPrintServices services) {
     const QPointer<QWidget> guard(context);
-    try {
-        const PrinterSettings settings = loadSettings(services);
-        const pdf::PdfDocument document = buildReceiptPdfDocument(
-            receipt, receiptLogo(receipt), settings.receiptTemplate, receiptRollWidth(settings.paperSize));
-        if (!guard) {
-            if (done) done();
-            return;
+    const auto fail = [guard](const std::exception_ptr& error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const PlatformMissingError&) {
+            if (guard) AppSnackBar::warning(guard, textsFor(guard).printingNotReady());
+        } catch (const PlatformCallError& e) {
+            if (guard)
+                AppSnackBar::error(guard, textsFor(guard).couldNotPrint(e.message() && !e.message()->isEmpty()
+                                                                            ? *e.message()
+                                                                            : e.code()));
+        } catch (...) {
+            if (guard)
+                AppSnackBar::error(guard, textsFor(guard).printFailed(shortPrintError(errorText(error))));
         }
-        printingOf(services).printWithDialog(QStringLiteral("Document"), document, guard);
-    } catch (const PlatformMissingError&) {
-        if (guard) AppSnackBar::warning(guard, textsFor(guard).printingNotReady());
-    } catch (const PlatformCallError& e) {
-        if (guard)
-            AppSnackBar::error(guard, textsFor(guard).couldNotPrint(
-                                          e.message() && !e.message()->isEmpty() ? *e.message() : e.code()));
-    } catch (const std::exception& e) {
-        if (guard)
-            AppSnackBar::error(guard,
-                               textsFor(guard).printFailed(shortPrintError(QString::fromUtf8(e.what()))));
+    };
+    PrinterSettings settings;
+    try {
+        settings = loadSettings(services);
+    } catch (...) {
+        fail(std::current_exception());
+        if (done) done();
+        return;
     }
-    if (done) done();
+    // The layout is measured off the UI thread; only the print dialog runs on it.
+    buildOffUiThread<pdf::PdfDocument>(
+        [receipt, settings] {
+            return buildReceiptPdfDocument(receipt, receiptLogo(receipt), settings.receiptTemplate,
+                                           receiptRollWidth(settings.paperSize));
+        },
+        [guard, services, done, fail](std::optional<pdf::PdfDocument> document, std::exception_ptr error) {
+            try {
+                if (error) std::rethrow_exception(error);
+                if (guard) printingOf(services).printWithDialog(QStringLiteral("Document"), *document, guard);
+            } catch (...) {
+                fail(std::current_exception());
+            }
+            if (done) done();
+        });
 }
 
 void shareReceiptPdfOrNotify(QWidget* context, const QString& fileName, const ReceiptData& receipt,
                              const QString& subject, std::function<void()> done,
                              ReceiptPrintServices services) {
     const QPointer<QWidget> guard(context);
-    try {
-        const PrinterSettings settings = loadSettings(services);
-        // Shared receipts are always on the wide roll, whatever the printer uses.
-        const QByteArray bytes = buildReceiptPdfDocument(receipt, receiptLogo(receipt),
-                                                         settings.receiptTemplate, kReceiptRoll80Width)
-                                     .toPdf();
-        if (!guard) {
-            if (done) done();
-            return;
+    const auto fail = [guard](const std::exception_ptr& error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const PlatformMissingError&) {
+            if (guard) AppSnackBar::warning(guard, textsFor(guard).pdfSharingNotReadyStopAndRunAgain());
+        } catch (const PlatformCallError& e) {
+            if (guard)
+                AppSnackBar::error(guard,
+                                   textsFor(guard).unexpectedError(
+                                       e.message() && !e.message()->isEmpty() ? *e.message() : e.code()));
+        } catch (...) {
+            if (guard)
+                AppSnackBar::error(guard, textsFor(guard).unexpectedError(shortPrintError(errorText(error))));
         }
-        shareOf(services).shareFile(bytes, safeShareFileName(fileName), QStringLiteral("application/pdf"),
-                                    subject, sharePositionOrigin(guard), guard);
-    } catch (const PlatformMissingError&) {
-        if (guard) AppSnackBar::warning(guard, textsFor(guard).pdfSharingNotReadyStopAndRunAgain());
-    } catch (const PlatformCallError& e) {
-        if (guard)
-            AppSnackBar::error(guard, textsFor(guard).unexpectedError(
-                                          e.message() && !e.message()->isEmpty() ? *e.message() : e.code()));
-    } catch (const std::exception& e) {
-        if (guard)
-            AppSnackBar::error(guard,
-                               textsFor(guard).unexpectedError(shortPrintError(QString::fromUtf8(e.what()))));
+    };
+    PrinterSettings settings;
+    try {
+        settings = loadSettings(services);
+    } catch (...) {
+        fail(std::current_exception());
+        if (done) done();
+        return;
     }
-    if (done) done();
+    // Shared receipts are always on the wide roll, whatever the printer uses.
+    buildOffUiThread<QByteArray>(
+        [receipt, settings] {
+            return buildReceiptPdfDocument(receipt, receiptLogo(receipt), settings.receiptTemplate,
+                                           kReceiptRoll80Width)
+                .toPdf();
+        },
+        [guard, services, done, fail, fileName, subject](std::optional<QByteArray> bytes,
+                                                         std::exception_ptr error) {
+            try {
+                if (error) std::rethrow_exception(error);
+                if (guard)
+                    shareOf(services).shareFile(*bytes, safeShareFileName(fileName),
+                                                QStringLiteral("application/pdf"), subject,
+                                                sharePositionOrigin(guard), guard);
+            } catch (...) {
+                fail(std::current_exception());
+            }
+            if (done) done();
+        });
 }
 
 } // namespace quorvane
