@@ -11,6 +11,11 @@ QLabel* plainLabel(const QString& text, QWidget* parent) {
     return label;
 }
 
+void alignToReadingStart(QLabel* label) {
+    const Qt::Alignment side = label->layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+    label->setAlignment(side | Qt::AlignAbsolute | (label->alignment() & Qt::AlignVertical_Mask));
+}
+
 void clearLayout(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* w = item->widget()) {

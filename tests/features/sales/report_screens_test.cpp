@@ -258,6 +258,28 @@ TEST_F(ReportScreensTest, SalesListExportsWhatItListsFromItsMenu) {
     EXPECT_EQ(sharedFiles().size(), 2);
 }
 
+// The side pane is 320 or 360 wide: its filters wrap to fit rather than run
+// under its edge.
+TEST_F(ReportScreensTest, FiltersFitTheSidePane) {
+    signIn(StaffRole::admin);
+    SalesListScreen sales(scope, session);
+    TransactionsListScreen transactions(scope, session, {});
+    const std::pair<QWidget*, QString> screens[] = {{&sales, u"salesFilterPanel"_s},
+                                                    {&transactions, u"transactionsFilterPanel"_s}};
+    for (const auto& [screen, panelName] : screens) {
+        for (const int width : {960, 1280}) {
+            screen->resize(width, 800);
+            screen->show();
+            auto* panel = screen->findChild<QWidget*>(panelName);
+            ASSERT_NE(panel, nullptr);
+            EXPECT_TRUE(waitUntil([&] { return panel->width() <= panel->parentWidget()->width(); },
+                                  std::chrono::seconds(1)))
+                << panelName.toStdString() << " at " << width << ": " << panel->width() << " in "
+                << panel->parentWidget()->width();
+        }
+    }
+}
+
 // The pages as the shell stacks them: sales list, payment lines, one sale, and back.
 TEST_F(ReportScreensTest, CashierReachesTheSaleBehindAPaymentLineAndComesBack) {
     sell({{u"Card"_s, 30.00}, {u"Cash"_s, 20.00}});

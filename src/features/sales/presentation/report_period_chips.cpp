@@ -2,6 +2,7 @@
 
 #include "core/state/clock.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/app_flow_layout.h"
 #include "core/widgets/widget_style.h"
 #include "l10n/widget_texts.h"
 #include "shared/widgets/list_chip.h"
@@ -23,10 +24,10 @@ ReportPeriodChips::ReportPeriodChips(const Clock& clock, Options options, QWidge
     , m_options(std::move(options))
     , m_period(m_options.initial)
     , m_picker(&showReportRangeDialog)
-    , m_row(new QHBoxLayout(this)) {
+    // Chips wrap onto a second line in a narrow filter pane.
+    , m_row(new AppFlowLayout(this, 8)) {
     setObjectName(QStringLiteral("reportPeriodChips"));
     m_row->setContentsMargins(0, 0, 0, 0);
-    m_row->setSpacing(8);
     build();
     refresh();
 }
@@ -86,7 +87,6 @@ void ReportPeriodChips::build() {
             this, [this] { pickCustomRange(); }, Qt::QueuedConnection);
     });
     m_row->addWidget(m_customChip);
-    m_row->addStretch(1);
 }
 
 // The buttons stay the same widgets so that focus and the Tab order stay put.

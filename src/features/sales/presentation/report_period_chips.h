@@ -9,10 +9,9 @@
 #include <optional>
 #include <utility>
 
-class QHBoxLayout;
-
 namespace quorvane {
 
+class AppFlowLayout;
 class Clock;
 class ListChip;
 
@@ -62,7 +61,7 @@ private:
     ReportPeriod m_period = ReportPeriod::today;
     std::optional<ReportDateRange> m_custom;
     RangePicker m_picker;
-    QHBoxLayout* m_row;
+    AppFlowLayout* m_row;
     QList<std::pair<ReportPeriod, ListChip*>> m_chips;
     ListChip* m_customChip = nullptr;
 };

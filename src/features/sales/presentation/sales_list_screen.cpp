@@ -453,6 +453,15 @@ void SalesListScreen::updateTitleBar() {
     m_titleBar->setSubtitle(!roomy                         ? QString()
                             : m_controller->ownSalesOnly() ? texts.yourSales()
                                                            : texts.receiptsAndExports());
+    // A narrow bar keeps the buttons' icons and names them in tooltips.
+    const auto label = [roomy](AppButton* button, const QString& text) {
+        button->setText(roomy ? text : QString());
+        button->setToolTip(text);
+        button->setAccessibleName(text);
+    };
+    label(m_transactionsButton, texts.transactions());
+    label(m_expensesButton, texts.expenses2());
+    label(m_addExpenseButton, texts.addExpense());
     const std::optional<StaffEntity> staff = m_session.currentStaff();
     m_transactionsButton->setVisible(staff && staff->role == StaffRole::cashier && m_business);
     m_expensesButton->setVisible(backOffice && m_business);
@@ -706,6 +715,7 @@ QWidget* SalesListScreen::saleCard(const SaleEntity& sale, const QHash<QString, 
     column->setSpacing(4);
     auto* first = new QHBoxLayout;
     auto* number = plainLabel(QStringLiteral("Sale #") + sale.saleNumber, card);
+    alignToReadingStart(number);
     number->setObjectName(QStringLiteral("saleCardNumber"));
     styleLabel(number, theme.text(AppTextStyle::titleSmall), theme.colors.onSurface);
     number->setMinimumWidth(40);
@@ -732,6 +742,7 @@ QWidget* SalesListScreen::saleCard(const SaleEntity& sale, const QHash<QString, 
     second->addWidget(new AppIconView(
         AppIconKind::schedule, 14, [](const AppThemeData& t) { return t.colors.onSurfaceVariant; }, card));
     auto* date = plainLabel(listDate(sale.createdAt), card);
+    alignToReadingStart(date);
     styleLabel(date, theme.text(AppTextStyle::bodySmall), theme.colors.onSurfaceVariant);
     second->addWidget(date, 1);
     column->addLayout(second);
@@ -771,6 +782,7 @@ QWidget* SalesListScreen::expenseCard(const ExpenseEntity& expense) {
     column->setSpacing(4);
     auto* first = new QHBoxLayout;
     auto* category = plainLabel(localizedExpenseCategory(texts, expense.category), card);
+    alignToReadingStart(category);
     styleLabel(category, theme.text(AppTextStyle::titleSmall), theme.colors.onSurface);
     category->setMinimumWidth(40);
     first->addWidget(category, 1);
@@ -783,6 +795,7 @@ QWidget* SalesListScreen::expenseCard(const ExpenseEntity& expense) {
     second->addWidget(new AppIconView(
         AppIconKind::schedule, 14, [](const AppThemeData& t) { return t.colors.onSurfaceVariant; }, card));
     auto* date = plainLabel(listDate(expense.expenseDate), card);
+    alignToReadingStart(date);
     styleLabel(date, theme.text(AppTextStyle::bodySmall), theme.colors.onSurfaceVariant);
     second->addWidget(date, 1);
     column->addLayout(second);
@@ -868,9 +881,6 @@ void SalesListScreen::openExpensePage(const std::optional<ExpenseEntity>& expens
 void SalesListScreen::retranslate() {
     const AppLocalizations texts = textsFor(this);
     m_titleBar->setTitle(texts.sales());
-    m_transactionsButton->setText(texts.transactions());
-    m_expensesButton->setText(texts.expenses2());
-    m_addExpenseButton->setText(texts.addExpense());
     m_noBusinessTitle->setText(texts.noBusinessSelected());
     m_noBusinessText->setText(texts.selectABusinessFromTheDashboardToViewSales());
     m_filtersTitle->setText(texts.filters());

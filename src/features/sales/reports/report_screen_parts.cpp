@@ -32,8 +32,8 @@ constexpr int kGridRowHeight = 118;
 } // namespace
 
 QLabel* reportPlainLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
+    QLabel* label = plainLabel(text, parent);
+    alignToReadingStart(label);
     return label;
 }
 
