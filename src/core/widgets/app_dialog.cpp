@@ -46,6 +46,10 @@ AppDialog::AppDialog(const QString& title, QWidget* parent)
     AppDialog::restyle();
 }
 
+void AppDialog::hideTitle() {
+    m_title->hide();
+}
+
 void AppDialog::setContent(QWidget* content) {
     // A scrolling body shows the dialog's surface, not the window colour a
     // scroll area fills its view and its widget with.

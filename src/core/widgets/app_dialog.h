@@ -28,6 +28,8 @@ public:
     void setSubtitle(const QString& subtitle);
     // A close button at the end of the header; it rejects the dialog.
     AppIconButton* addCloseButton();
+    // For a dialog whose content opens with its own header.
+    void hideTitle();
     // Adds an action button; accept/reject decide how it closes the dialog.
     AppButton* addAction(const QString& text, AppButton::Variant variant, QDialog::DialogCode result);
 

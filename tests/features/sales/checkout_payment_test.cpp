@@ -1,6 +1,7 @@
 #include "features/sales/presentation/checkout_payment.h"
 
 #include "core/widgets/app_button.h"
+#include "core/widgets/app_icons.h"
 #include "features/customers/customers_providers.h"
 #include "features/payments/presentation/localized_payment_method_name.h"
 #include "features/sales/presentation/checkout_payment_dialog.h"
@@ -32,6 +33,19 @@ TEST(PaymentMethodName, TranslatesOnlyTheThreeBuiltInWords) {
         EXPECT_EQ(localizedPaymentMethodName(en, QString::fromUtf8(stored)), shown) << stored;
     EXPECT_EQ(localizedPaymentMethodName(ar, QStringLiteral("cash")), ar.cash());
     EXPECT_NE(ar.cash(), en.cash());
+}
+
+// The first rule whose word appears anywhere in the name wins.
+TEST(PaymentMethodTileIcon, FollowsTheFirstMatchingWord) {
+    const std::pair<const char*, AppIconKind> cases[] = {
+        {"Cash", AppIconKind::money},          {"Cash card", AppIconKind::money},
+        {"Debit Card", AppIconKind::payments}, {"Credit", AppIconKind::payments},
+        {"Bank transfer", AppIconKind::bank},  {"Card via bank", AppIconKind::payments},
+        {"MoMo", AppIconKind::phone},          {"POS terminal", AppIconKind::pointOfSale},
+        {"Cheque", AppIconKind::notes},        {"Voucher", AppIconKind::wallet},
+    };
+    for (const auto& [name, icon] : cases)
+        EXPECT_EQ(paymentMethodTileIcon(QString::fromUtf8(name)), icon) << name;
 }
 
 TEST(CheckoutSplits, StartWithHalfTheTotalOnTheSelectedMethod) {

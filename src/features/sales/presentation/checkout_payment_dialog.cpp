@@ -16,6 +16,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
 #include <QTimer>
@@ -27,20 +28,33 @@ namespace quorvane {
 
 namespace {
 
-AppIconKind methodIcon(const QString& name) {
-    const QString n = name.toLower();
-    auto has = [&n](std::initializer_list<const char*> words) {
-        return std::any_of(words.begin(), words.end(),
-                           [&n](const char* w) { return n.contains(QLatin1String(w)); });
-    };
-    if (has({"cash"})) return AppIconKind::money;
-    if (has({"card", "credit", "debit"})) return AppIconKind::pointOfSale;
-    if (has({"transfer", "bank"})) return AppIconKind::storefront;
-    if (has({"mobile", "momo", "phone"})) return AppIconKind::phone;
-    if (has({"pos", "terminal"})) return AppIconKind::pointOfSale;
-    if (has({"cheque", "check"})) return AppIconKind::receipt;
-    return AppIconKind::receiptLong;
-}
+// A payment method tile: its icon and name; the chosen one has a 2-pixel
+// border in the primary colour and a small check mark at its end.
+class MethodTile : public AppButton {
+public:
+    MethodTile(const QString& text, bool selected)
+        : AppButton(text, selected ? Variant::tonal : Variant::outlined) {
+        setCheckable(true);
+        setChecked(selected);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        AppButton::paintEvent(event);
+        if (!isChecked()) return;
+        const AppThemeData& theme = appTheme();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(theme.colors.primary, 2));
+        painter.setBrush(Qt::NoBrush);
+        const int radius = theme.tonalButton.radius;
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius, radius);
+        const qreal size = 16;
+        const qreal x = layoutDirection() == Qt::RightToLeft ? 8 : width() - 8 - size;
+        paintAppIcon(painter, QRectF(x, (height() - size) / 2, size, size), AppIconKind::checkCircle,
+                     theme.colors.primary, layoutDirection());
+    }
+};
 
 QLabel* styled(const QString& text, AppTextStyle style, const QColor& color, QWidget* parent = nullptr) {
     auto* label = new QLabel(text, parent);
@@ -64,6 +78,21 @@ QWidget* amountRow(const QString& label, double amount, const QString& currency,
 
 } // namespace
 
+AppIconKind paymentMethodTileIcon(const QString& name) {
+    const QString n = name.toLower();
+    auto has = [&n](std::initializer_list<const char*> words) {
+        return std::any_of(words.begin(), words.end(),
+                           [&n](const char* w) { return n.contains(QLatin1String(w)); });
+    };
+    if (has({"cash"})) return AppIconKind::money;
+    if (has({"card", "credit", "debit"})) return AppIconKind::payments;
+    if (has({"transfer", "bank"})) return AppIconKind::bank;
+    if (has({"mobile", "momo", "phone"})) return AppIconKind::phone;
+    if (has({"pos", "terminal"})) return AppIconKind::pointOfSale;
+    if (has({"cheque", "check"})) return AppIconKind::notes;
+    return AppIconKind::wallet;
+}
+
 CheckoutPaymentDialog::CheckoutPaymentDialog(BusinessEntity business, QStringList methodNames,
                                              const CartState& cart, Sources sources, QWidget* parent)
     : AppDialog(textsFor(parent).choosePayment(), parent)
@@ -71,6 +100,9 @@ CheckoutPaymentDialog::CheckoutPaymentDialog(BusinessEntity business, QStringLis
     , m_methodNames(std::move(methodNames))
     , m_sources(std::move(sources)) {
     setObjectName(QStringLiteral("checkoutPaymentDialog"));
+    // The header band names the dialog; the title stays for assistive tools.
+    setWindowTitle(textsFor(parent).choosePayment());
+    hideTitle();
     m_total = cart.finalTotal(m_business);
     m_selectedMethod = initialCheckoutMethod(m_methodNames);
     m_splits = initialSplits(m_total, m_selectedMethod, m_methodNames);
@@ -261,13 +293,10 @@ QWidget* CheckoutPaymentDialog::buildMethodGrid() {
     int i = 0;
     for (const QString& name : m_methodNames) {
         const bool selected = name == m_selectedMethod;
-        auto* tile = new AppButton(localizedPaymentMethodName(texts, name),
-                                   selected ? AppButton::Variant::tonal : AppButton::Variant::outlined);
+        auto* tile = new MethodTile(localizedPaymentMethodName(texts, name), selected);
         tile->setObjectName(QStringLiteral("checkoutMethodTile"));
         tile->setProperty("methodName", name);
-        tile->setCheckable(true);
-        tile->setChecked(selected);
-        tile->setIcon(appIcon(selected ? AppIconKind::check : methodIcon(name),
+        tile->setIcon(appIcon(paymentMethodTileIcon(name),
                               selected ? theme.colors.primary : theme.colors.onSurfaceVariant));
         connect(tile, &QAbstractButton::clicked, this, [this, name] { selectMethod(name); });
         layout->addWidget(tile, i / 2, i % 2);
@@ -351,6 +380,8 @@ QWidget* CheckoutPaymentDialog::buildCreditBlock() {
     column->setSpacing(AppSpacing::sm);
 
     auto* header = new QHBoxLayout;
+    header->addWidget(new AppIconView(
+        AppIconKind::wallet, 20, [](const AppThemeData& t) { return t.colors.primary; }, block));
     const QString who = m_customer ? m_customer->name : texts.walkInCustomer();
     auto* title = styled(texts.creditSaleForCustomer(who), AppTextStyle::titleSmall, theme.colors.onSurface);
     title->setTextFormat(Qt::PlainText);
@@ -440,7 +471,7 @@ void CheckoutPaymentDialog::rebuild() {
 
     m_confirm->setText(m_credit ? texts.completeCreditSale() : texts.completeSale());
     m_confirm->setIcon(
-        appIcon(m_credit ? AppIconKind::person : AppIconKind::check, theme.filledButton.foreground));
+        appIcon(m_credit ? AppIconKind::wallet : AppIconKind::check, theme.filledButton.foreground));
     m_confirm->setEnabled(canConfirm());
 }
 

@@ -22,6 +22,11 @@ namespace quorvane {
 class AppButton;
 class Clock;
 class CustomerRepository;
+enum class AppIconKind;
+
+// A method tile's icon, by the first word found in the name: cash, a card,
+// a bank, a phone, a terminal, a cheque, else a generic payment.
+AppIconKind paymentMethodTileIcon(const QString& methodName);
 
 // How the cashier is paid: one method, a split over several, or on a
 // named customer's credit with a part paid now. Closes with result() set
