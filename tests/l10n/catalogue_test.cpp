@@ -24,7 +24,7 @@ TEST(Catalogue, HoldsEveryKeyWithATextInEveryLanguage) {
     // the message of a build without sync, the last-administrator refusal, the wrong-PIN wait and
     // the refusal of a product change to a member without the right, the stock history's cap
     // notice and the stock page's submit label.
-    EXPECT_EQ(AppLocalizations::keyCount(), 939);
+    EXPECT_EQ(AppLocalizations::keyCount(), 941);
     EXPECT_EQ(AppLocalizations::keyName(0), u"aboutQuorvane");
     for (AppLanguage language : supportedLanguages()) {
         const AppLocalizations t(language);

@@ -77,11 +77,11 @@ QString unguard(const QString& cell) {
     return cell;
 }
 
-QList<QStringList> read(const QString& input) {
+QList<Record> readRecords(const QString& input) {
     QStringView text(input);
     if (text.startsWith(u'\uFEFF')) text = text.mid(1);
 
-    QList<QStringList> records;
+    QList<Record> records;
     QStringList record;
     QString field;
     bool fieldStarted = false; // something of the current record was read
@@ -98,8 +98,8 @@ QList<QStringList> read(const QString& input) {
     };
     const auto endRecord = [&] {
         if (fieldStarted || !record.isEmpty()) endField();
-        records << record;
-        record.clear();
+        records.append({std::move(record), recordLine});
+        record = QStringList();
         fieldStarted = false;
     };
 
@@ -107,7 +107,6 @@ QList<QStringList> read(const QString& input) {
         const QChar c = text[i];
         if (c == u'"' && atFieldStart) {
             // A quoted field: up to the quote that is not doubled.
-            if (!fieldStarted) recordLine = line;
             fieldStarted = true;
             atFieldStart = false;
             ++i;
@@ -134,7 +133,6 @@ QList<QStringList> read(const QString& input) {
             continue;
         }
         if (c == u',') {
-            if (!fieldStarted) recordLine = line;
             fieldStarted = true;
             endField();
             ++i;
@@ -143,10 +141,9 @@ QList<QStringList> read(const QString& input) {
         if (c == u'\r' || c == u'\n') {
             endRecord();
             i += (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ? 2 : 1;
-            ++line;
+            recordLine = ++line;
             continue;
         }
-        if (!fieldStarted) recordLine = line;
         fieldStarted = true;
         atFieldStart = false;
         field += c;
@@ -154,6 +151,15 @@ QList<QStringList> read(const QString& input) {
     }
     if (fieldStarted || !record.isEmpty()) endRecord();
     return records;
+}
+
+QList<QStringList> read(const QString& input) {
+    QList<Record> records = readRecords(input);
+    QList<QStringList> cells;
+    cells.reserve(records.size());
+    for (Record& record : records)
+        cells << std::move(record.cells);
+    return cells;
 }
 
 QList<QStringList> read(const QByteArray& utf8) {

@@ -69,6 +69,14 @@ QList<QStringList> read(const QString& text);
 // UTF-8 bytes, byte-order mark or not.
 QList<QStringList> read(const QByteArray& utf8);
 
+// A record with the 1-based line of the file where it starts, for messages
+// that point the user at a row.
+struct Record {
+    QStringList cells;
+    int line = 0;
+};
+QList<Record> readRecords(const QString& text);
+
 // The text behind one written cell value, as `read` gives it: exactly one
 // guard apostrophe removed.
 QString unguard(const QString& cell);

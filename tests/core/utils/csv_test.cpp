@@ -109,6 +109,16 @@ TEST(CsvReader, TakesFilesFromOtherPrograms) {
     }
 }
 
+TEST(CsvReader, RecordsKnowTheLineTheyStartOn) {
+    const QList<csv::Record> records = csv::readRecords(u"\uFEFFa\r\n\"two\nlines\",x\n\nb\r\"c\r\nd\"\ne"_s);
+    QList<int> lines;
+    for (const csv::Record& r : records)
+        lines << r.line;
+    EXPECT_EQ(lines, (QList<int>{1, 2, 4, 5, 6, 8}));
+    EXPECT_EQ(records[1].cells, (QStringList{u"two\nlines"_s, u"x"_s}));
+    EXPECT_EQ(records[4].cells, (QStringList{u"c\r\nd"_s}));
+}
+
 TEST(CsvReader, RefusesAQuotedFieldCutOffAtTheEnd) {
     try {
         csv::read(QByteArray("a,b\nc,\"open\nstill open\n"));

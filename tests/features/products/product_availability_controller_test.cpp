@@ -44,6 +44,10 @@ public:
         writes.append({productId, available, at, promise});
         return promise->future();
     }
+    QFuture<CatalogueImportCounts> importCatalogue(const QString&, const CatalogueImportPlan&, bool,
+                                                   const QDateTime&) override {
+        return {};
+    }
 
     QList<Write> writes;
 };

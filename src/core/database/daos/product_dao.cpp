@@ -1,13 +1,31 @@
 #include "core/database/daos/product_dao.h"
 
 #include "core/database/app_database.h"
+#include "core/database/daos/category_dao.h"
+#include "core/database/daos/stock_adjustment_dao.h"
 #include "core/utils/uuid.h"
+
+#include <QHash>
 
 namespace quorvane {
 
 namespace {
 
 const QString kOfBusiness = QStringLiteral("business_id = ?");
+
+QString categoryKey(const QString& name) {
+    return name.simplified().toLower();
+}
+
+// The business's "General" category, made when it has none.
+QString ensureGeneralCategory(const CategoryDao& dao, SqlConnection& c, const QList<Category>& categories,
+                              const QString& businessId, const QDateTime& now) {
+    for (const Category& category : categories)
+        if (categoryKey(category.name) == u"general") return category.id;
+    auto general = CategoriesCompanion::insert(businessId, QStringLiteral("General"), now);
+    general.iconName = QStringLiteral("restaurant");
+    return dao.insertCategory(c, general);
+}
 
 } // namespace
 
@@ -42,6 +60,74 @@ bool ProductDao::updateProduct(SqlConnection& c, const ProductsCompanion& compan
     ProductsCompanion columns = companion;
     columns.id = Value<QString>();
     return m_db.products().write(c, columns, QStringLiteral("id = ?"), {companion.id.value()}) > 0;
+}
+
+CatalogueImportResult ProductDao::importCatalogue(SqlConnection& c, const CatalogueImport& import) const {
+    return c.transaction([&](SqlConnection& t) {
+        const CategoryDao& categoryDao = m_db.categoryDao();
+        const QList<Category> categories = categoryDao.listByBusiness(t, import.businessId);
+        const QString generalId =
+            ensureGeneralCategory(categoryDao, t, categories, import.businessId, import.now);
+        QHash<QString, QString> categoryIds;
+        for (const Category& category : categories)
+            categoryIds.insert(categoryKey(category.name), category.id);
+        categoryIds.insert(QStringLiteral("general"), generalId);
+
+        QHash<QString, Product> existing;
+        for (Product& row : listByBusiness(t, import.businessId))
+            existing.insert(row.id, std::move(row));
+
+        const StockAdjustmentDao& stock = m_db.stockAdjustmentDao();
+        CatalogueImportResult result;
+        for (const CatalogueImport::Row& row : import.rows) {
+            const auto categoryOf = [&](const QString& cell) {
+                return cell.isEmpty() ? generalId : categoryIds.value(categoryKey(cell), generalId);
+            };
+            const auto description = [&]() -> std::optional<QString> {
+                if (!row.description || row.description->isEmpty()) return std::nullopt;
+                return row.description;
+            };
+            const auto found = row.id.isEmpty() ? existing.constEnd() : existing.constFind(row.id);
+            if (found != existing.constEnd()) {
+                const Product& stored = *found;
+                const bool service = row.isService.value_or(stored.isService);
+                ProductsCompanion update;
+                update.id = stored.id;
+                update.name = row.name;
+                update.description = row.description ? description() : stored.description;
+                update.price = row.price;
+                update.costPrice = row.cost.value_or(stored.costPrice);
+                update.barcode = row.barcode.isEmpty() ? stored.barcode : std::optional<QString>(row.barcode);
+                update.categoryId =
+                    row.category ? std::optional<QString>(categoryOf(*row.category)) : stored.categoryId;
+                update.isService = service;
+                update.tracksStock = stored.tracksStock && !service;
+                update.updatedAt = import.now;
+                updateProduct(t, update);
+                ++result.updated;
+                continue;
+            }
+            const bool service = row.isService.value_or(false);
+            // A service never counts stock, whatever the file says.
+            const bool tracks = !service && (!import.restaurant || row.stock > 0);
+            auto insert =
+                ProductsCompanion::insert(import.businessId, row.name, row.price, import.now, import.now);
+            insert.description = description();
+            insert.costPrice = row.cost.value_or(row.price);
+            insert.stockQty = 0;
+            insert.barcode = row.barcode.isEmpty() ? std::nullopt : std::optional<QString>(row.barcode);
+            insert.categoryId = categoryOf(row.category.value_or(QString()));
+            insert.isAvailable = true;
+            insert.isService = service;
+            insert.tracksStock = tracks;
+            const QString id = insertProduct(t, insert);
+            if (tracks && row.stock > 0)
+                stock.applyAdjustment(t, import.businessId, id, row.stock, QStringLiteral("initial_stock"),
+                                      QStringLiteral("CSV import"));
+            ++result.created;
+        }
+        return result;
+    });
 }
 
 } // namespace quorvane

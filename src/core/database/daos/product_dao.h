@@ -4,6 +4,7 @@
 #include "core/database/sql/database_executor.h"
 #include "core/database/tables/products.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
@@ -12,6 +13,32 @@
 namespace quorvane {
 
 class AppDatabase;
+
+// A catalogue file's rows for one business. An absent value is a column the
+// file does not have: an existing product keeps its stored value.
+struct CatalogueImport {
+    struct Row {
+        QString id; // no product of the business with this id: a new product
+        QString name;
+        std::optional<QString> description; // empty: none
+        double price = 0;
+        std::optional<double> cost;
+        std::optional<bool> isService;
+        QString barcode;                 // empty: none, or the stored one
+        std::optional<QString> category; // matched by name; empty or unknown: General
+        qint64 stock = 0;                // opening stock of a new product
+    };
+    QString businessId;
+    // In the restaurant edition a new product counts stock only when it opens with some.
+    bool restaurant = false;
+    QDateTime now;
+    QList<Row> rows;
+};
+
+struct CatalogueImportResult {
+    int created = 0;
+    int updated = 0;
+};
 
 // The catalogue rows of each business. Products are never deleted here.
 // Worker forms only, taking the connection; AppDatabase::async runs them
@@ -35,6 +62,12 @@ public:
     // Writes exactly the columns the change-set carries to the row with its
     // id; false when it carries no id or no row changed.
     bool updateProduct(SqlConnection& c, const ProductsCompanion& companion) const;
+
+    // Creates and updates the business's products from the rows with their
+    // opening stock, the "General" category created when missing, all in one
+    // transaction: a failure leaves the store as it was. Existing products
+    // are read inside it, so rows never duplicate a product stored meanwhile.
+    CatalogueImportResult importCatalogue(SqlConnection& c, const CatalogueImport& import) const;
 
 private:
     AppDatabase& m_db;

@@ -12,6 +12,7 @@
 #include "features/payments/presentation/payment_methods_screen.h"
 #include "features/printer_settings/presentation/printer_settings_screen.h"
 #include "features/products/presentation/barcode_scanner_screen.h"
+#include "features/products/presentation/catalogue_file_actions.h"
 #include "features/products/presentation/product_form_screen.h"
 #include "features/products/presentation/products_list_screen.h"
 #include "features/reports/presentation/business_reports_screen.h"
@@ -63,6 +64,7 @@ QWidget* cataloguePage(AppScope& scope, ShellSession& session, std::function<voi
     auto origin = std::make_shared<QPointer<QWidget>>();
     ProductsListScreen::Actions actions;
     actions.back = std::move(back);
+    actions.pickCsvFile = &pickCatalogueCsvFile;
     actions.openProduct = [origin, &scope, &session](const QString& businessId,
                                                      const std::optional<QString>& productId) {
         pushOver(*origin, [&](std::function<void()> close) {

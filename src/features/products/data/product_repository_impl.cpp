@@ -141,4 +141,18 @@ QFuture<void> ProductRepositoryImpl::setAvailability(const QString& businessId, 
     return m_db.run([dao, companion](SqlConnection& c) { writeOwnProduct(dao, c, companion); });
 }
 
+QFuture<CatalogueImportCounts> ProductRepositoryImpl::importCatalogue(const QString& businessId,
+                                                                      const CatalogueImportPlan& plan,
+                                                                      bool restaurant, const QDateTime& now) {
+    CatalogueImport import{businessId, restaurant, now, {}};
+    import.rows.reserve(plan.rows.size());
+    for (const CatalogueImportRow& row : plan.rows)
+        import.rows.append({row.id, row.name, row.description, row.price, row.cost, row.isService,
+                            row.barcode, row.category, row.stock});
+    return m_db.async(&ProductDao::importCatalogue, std::move(import))
+        .then([](const CatalogueImportResult& result) {
+            return CatalogueImportCounts{result.created, result.updated};
+        });
+}
+
 } // namespace quorvane

@@ -22,6 +22,8 @@ public:
     QFuture<void> update(const ProductEntity& entity) override;
     QFuture<void> setAvailability(const QString& businessId, const QString& productId, bool available,
                                   const QDateTime& updatedAt) override;
+    QFuture<CatalogueImportCounts> importCatalogue(const QString& businessId, const CatalogueImportPlan& plan,
+                                                   bool restaurant, const QDateTime& now) override;
 
 private:
     AppDatabase& m_db;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/state/live_source.h"
+#include "features/products/domain/catalogue_csv.h"
 #include "features/products/domain/product_entity.h"
 
 #include <QDateTime>
@@ -44,6 +45,13 @@ public:
     // Fails like update when the product is gone.
     virtual QFuture<void> setAvailability(const QString& businessId, const QString& productId, bool available,
                                           const QDateTime& updatedAt) = 0;
+    // Writes a catalogue file's rows, with the new products' opening stock,
+    // in one transaction against the products stored at that moment; the
+    // counts are known only once it committed. restaurant: a new product
+    // counts stock only when it opens with some.
+    virtual QFuture<CatalogueImportCounts> importCatalogue(const QString& businessId,
+                                                           const CatalogueImportPlan& plan, bool restaurant,
+                                                           const QDateTime& now) = 0;
 };
 
 } // namespace quorvane

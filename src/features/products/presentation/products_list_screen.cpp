@@ -4,12 +4,14 @@
 #include "core/utils/layout_helpers.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_error_panel.h"
+#include "core/widgets/app_icon_button.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/app_title_bar.h"
 #include "core/widgets/widget_style.h"
 #include "features/business/business_providers.h"
 #include "features/categories/categories_providers.h"
 #include "features/categories/presentation/category_icon.h"
+#include "features/products/presentation/catalogue_file_actions.h"
 #include "features/products/presentation/product_availability_controller.h"
 #include "features/products/presentation/products_grid.h"
 #include "features/products/products_providers.h"
@@ -75,6 +77,14 @@ ProductsListScreen::ProductsListScreen(AppScope& scope, ShellSession& session, A
                             StaffCapability::manageProducts);
         },
         textsFor(this), this);
+    m_fileActions =
+        new CatalogueFileActions({scope[productRepositoryProvider].read(), scope.clock(),
+                                  [&session] {
+                                      return staffMay(session.currentStaff(), session.effectiveBusinessId(),
+                                                      StaffCapability::manageProducts);
+                                  },
+                                  m_actions.pickCsvFile, restaurant()},
+                                 this);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -86,6 +96,10 @@ ProductsListScreen::ProductsListScreen(AppScope& scope, ShellSession& session, A
         if (m_actions.back) m_actions.back();
     });
     m_titleBar->setTitleWeight(700);
+    m_fileMenu = new AppIconButton(AppIconKind::share, m_titleBar);
+    m_fileMenu->setObjectName(QStringLiteral("productsFileMenu"));
+    connect(m_fileMenu, &QAbstractButton::clicked, this, &ProductsListScreen::showFileMenu);
+    m_titleBar->addAction(m_fileMenu);
     m_titleBar->addAction(new StaffAccountMenuButton(session, m_titleBar));
     m_restock = new AppButton(QString(), AppButton::Variant::tonal, m_titleBar);
     m_restock->setObjectName(QStringLiteral("productsRestock"));
@@ -331,6 +345,49 @@ void ProductsListScreen::showMenu(int row, const QPoint& at) {
     if (chosen && chosen == history) m_actions.openHistory(product);
 }
 
+void ProductsListScreen::showFileMenu() {
+    const AppLocalizations texts = textsFor(this);
+    const QColor ink = appTheme().colors.onSurface;
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("productsFileMenuList"));
+    QAction* pdf = menu.addAction(appIcon(AppIconKind::receiptLong, ink), texts.exportStockPdf());
+    QAction* csv = menu.addAction(appIcon(AppIconKind::table, ink), texts.exportCsv());
+    menu.addSeparator();
+    QAction* sample = menu.addAction(texts.downloadTemplate());
+    QAction* upload = menu.addAction(texts.importCsv());
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    QAction* chosen =
+        menu.exec(m_fileMenu->mapToGlobal(QPoint(rtl ? 0 : m_fileMenu->width(), m_fileMenu->height())));
+    if (!chosen) return;
+    if (chosen == pdf) return runFileAction(FileAction::exportPdf);
+    if (chosen == csv) return runFileAction(FileAction::exportCsv);
+    if (chosen == sample) return runFileAction(FileAction::downloadTemplate);
+    if (chosen == upload) return runFileAction(FileAction::importCsv);
+}
+
+void ProductsListScreen::runFileAction(FileAction action) {
+    if (!m_business) return;
+    // Whatever the lists of this business hold now (nothing before they
+    // loaded); an import reads the store itself.
+    const bool loaded =
+        m_products && m_categories && m_products.value().usableValue() && m_categories.value().usableValue();
+    QHash<QString, QString> names;
+    for (const CategoryEntity& category : m_list.categories())
+        if (loaded) names.insert(category.id, category.name);
+    const QList<ProductEntity> products = loaded ? m_list.exportProducts() : QList<ProductEntity>();
+    switch (action) {
+    case FileAction::exportPdf:
+        return m_fileActions->exportPdf(products, names, m_business->currency);
+    case FileAction::exportCsv:
+        return m_fileActions->exportCsv(products, names);
+    case FileAction::downloadTemplate:
+        return m_fileActions->downloadTemplate();
+    case FileAction::importCsv:
+        m_fileActions->importCsv(m_business->id);
+        return;
+    }
+}
+
 QString ProductsListScreen::bodyName() const {
     QWidget* current = m_stack->currentWidget();
     if (current == m_noBusiness) return QStringLiteral("noBusiness");
@@ -368,6 +425,7 @@ void ProductsListScreen::retranslate() {
     m_emptyTitle->setText(texts.noProductsYet());
     m_emptyText->setText(texts.addYourFirstProductToStartSellingOnThe());
     m_add->setText(menu ? texts.addRestaurantItem() : texts.addProduct());
+    m_fileMenu->setLabel(texts.importExport());
     m_items->setTexts(texts);
     m_chipCategories.clear(); // the All chip's text
     sync();

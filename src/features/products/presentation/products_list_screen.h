@@ -22,8 +22,10 @@ class QWidget;
 namespace quorvane {
 
 class AppButton;
+class AppIconButton;
 class AppTitleBar;
 class AppScope;
+class CatalogueFileActions;
 class ProductAvailabilityController;
 class ProductsGridView;
 class ProductsListItemModel;
@@ -40,6 +42,8 @@ public:
         std::function<void(const ProductEntity& product)> openHistory;
         std::function<void()> openRestock;
         std::function<void()> back;
+        // The spreadsheet the user chose to import, or nothing when cancelled.
+        std::function<std::optional<QString>(QWidget* parent)> pickCsvFile;
     };
 
     ProductsListScreen(AppScope& scope, ShellSession& session, Actions actions, QWidget* parent = nullptr);
@@ -49,6 +53,11 @@ public:
     ProductsGridView* grid() const { return m_grid; }
     QLineEdit* searchField() const { return m_search; }
     ProductAvailabilityController& availability() const { return *m_availability; }
+    CatalogueFileActions& fileActions() const { return *m_fileActions; }
+    AppIconButton* fileMenuButton() const { return m_fileMenu; }
+    // The import and export menu's entries, as the menu button runs them.
+    enum class FileAction { exportPdf, exportCsv, downloadTemplate, importCsv };
+    void runFileAction(FileAction action);
     // The page shown now: "noBusiness", "loading", "error", "empty" or "catalogue".
     QString bodyName() const;
     QString noticeText() const;
@@ -66,6 +75,7 @@ private:
     void rebuildChips();
     void refilter();
     void showMenu(int row, const QPoint& at);
+    void showFileMenu();
     void placeAddButton();
     bool restaurant() const;
 
@@ -75,6 +85,7 @@ private:
     ProductsListModel m_list;
     ProductsListItemModel* m_items;
     ProductAvailabilityController* m_availability;
+    CatalogueFileActions* m_fileActions;
     std::optional<BusinessEntity> m_business;
     Watch<std::optional<BusinessEntity>> m_businessWatch;
     Watch<QList<ProductEntity>> m_products;
@@ -82,6 +93,7 @@ private:
     QList<CategoryEntity> m_chipCategories;
 
     AppTitleBar* m_titleBar;
+    AppIconButton* m_fileMenu;
     AppButton* m_restock;
     QStackedWidget* m_stack;
     QWidget* m_noBusiness;
