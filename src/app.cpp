@@ -16,6 +16,9 @@
 #include "core/sync/sync_service.h"
 #include "core/theme/app_theme_controller.h"
 #include "core/widgets/widget_style.h"
+#include "features/app_settings/data/device_wipe.h"
+#include "features/auth/auth_providers.h"
+#include "features/auth/auth_session_notifier.h"
 #include "features/auth/presentation/app_session_gate.h"
 #include "features/business/business_providers.h"
 #include "l10n/app_language.h"
@@ -38,10 +41,27 @@ namespace quorvane {
 
 namespace {
 
+// A pairing code rotated elsewhere removes its business from this terminal.
+SyncSessionHooks syncSessionHooks(AppScope& scope) {
+    return {
+        .signedInBusinessId = [&scope]() -> std::optional<QString> {
+            const auto& staff = scope[authSessionProvider].currentStaff();
+            if (!staff) return std::nullopt;
+            return staff->businessId;
+        },
+        .wipeBusiness =
+            [&scope](QString businessId) { return wipeBusinessFromDevice(scope, std::move(businessId)); },
+    };
+}
+
 // The root's wiring of the sync bootstrap to the scope.
 SyncBootstrapController::Dependencies syncBootstrapDependencies(AppScope& scope) {
     SyncBootstrapController::Dependencies deps;
-    deps.syncService = [&scope]() -> SyncService& { return scope[syncServiceProvider]; };
+    deps.syncService = [&scope]() -> SyncService& {
+        SyncService& service = scope[syncServiceProvider];
+        service.setSessionHooks(syncSessionHooks(scope));
+        return service;
+    };
     deps.sendHeartbeat = [&scope] {
         scope[anonymousUsageServiceProvider].sendHeartbeat(scope.appConfigProvider());
     };

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
@@ -190,6 +191,9 @@ FakeCloudServer::Answer FakeCloudServer::fromStore(const Request& request) {
     if (path == QLatin1String("/sync_policy_status.php")) return policyStatus(request);
     if (path == QLatin1String("/set_sync_policy.php")) return setPolicy(request);
     if (path == QLatin1String("/sync_socket_token.php")) return socketToken(request);
+    if (path == QLatin1String("/export_business.php")) return exportBusiness(request);
+    if (path == QLatin1String("/recover_business.php")) return recoverBusiness(request);
+    if (path == QLatin1String("/claim_device.php")) return claimDevice(request);
     if (path == QLatin1String("/sync_health_report.php")) {
         const QString code = QString::fromUtf8(request.header("X-Quorvane-Sync-Code"));
         if (!m_stores.contains(code)) return failure(404, "unknown sync code");
@@ -380,6 +384,63 @@ FakeCloudServer::Answer FakeCloudServer::socketToken(const Request& request) {
     return json(200, {{"ok", true}, {"token", token}});
 }
 
+QJsonObject FakeCloudServer::snapshotOf(const StoredBusiness& store) const {
+    QJsonObject tables;
+    for (auto it = store.rows.cbegin(); it != store.rows.cend(); ++it) {
+        QJsonArray rows = tables.value(it.key().first).toArray();
+        rows.append(it.value());
+        tables.insert(it.key().first, rows);
+    }
+    const qint64 cursor = store.changes.isEmpty() ? 0 : store.changes.last().cursor;
+    return {{"ok", true}, {"tables", tables}, {"server_cursor", cursor}};
+}
+
+FakeCloudServer::Answer FakeCloudServer::exportBusiness(const Request& request) {
+    const QString code = QString::fromUtf8(request.header("X-Quorvane-Sync-Code"));
+    const StoredBusiness* store = business(code);
+    if (!store) return failure(404, "unknown sync code");
+    if (request.query.queryItemValue("mode") == QLatin1String("meta")) {
+        const qint64 cursor = store->changes.isEmpty() ? 0 : store->changes.last().cursor;
+        return json(200, {{"ok", true},
+                          {"business_id", store->businessId},
+                          {"updated_at", QString::number(cursor)},
+                          {"auth_epoch", store->authEpoch},
+                          {"sync_enabled_remote", store->syncEnabledRemote},
+                          {"sync_policy_epoch", store->policyEpoch},
+                          {"snapshots_count", 0},
+                          {"snapshots_updated_at", QJsonValue::Null},
+                          {"server_cursor", cursor}});
+    }
+    return json(200, snapshotOf(*store));
+}
+
+FakeCloudServer::Answer FakeCloudServer::recoverBusiness(const Request& request) {
+    // The business row carries the digest of its normalised recovery code.
+    QString typed = request.json().value("recovery_code").toString().toUpper();
+    typed.remove(QRegularExpression(QStringLiteral("[^A-Z0-9]")));
+    const QString digest = QCryptographicHash::hash(typed.toUtf8(), QCryptographicHash::Sha256).toHex();
+    for (auto it = m_stores.cbegin(); it != m_stores.cend(); ++it) {
+        const QJsonObject row = it->rows.value({"businesses", it->businessId});
+        if (!typed.isEmpty() && row.value("recovery_code_hash").toString() == digest) {
+            QJsonObject snapshot = snapshotOf(*it);
+            snapshot.insert("business", QJsonObject{{"id", it->businessId}, {"sync_code", it.key()}});
+            return json(200, snapshot);
+        }
+    }
+    return failure(404, "unknown recovery code");
+}
+
+FakeCloudServer::Answer FakeCloudServer::claimDevice(const Request& request) {
+    const QJsonObject body = request.json();
+    const QString code = body.value("sync_code").toString();
+    if (!m_stores.contains(code)) return failure(404, "unknown sync code");
+    StoredBusiness& store = m_stores[code];
+    const QString device = body.value("device_id").toString();
+    if (!store.deviceCodes.contains(device))
+        store.deviceCodes.insert(device, QStringLiteral("T%1").arg(store.deviceCodes.size() + 1));
+    return json(200, {{"ok", true}, {"device_code", store.deviceCodes.value(device)}});
+}
+
 void FakeCloudServer::acceptSocket() {
     while (QWebSocket* socket = m_sockets.nextPendingConnection()) {
         socket->setParent(this);
@@ -403,6 +464,19 @@ void FakeCloudServer::socketMessage(QWebSocket* socket, const QString& message) 
     }
     m_authenticated.insert(socket, grant);
     socket->sendTextMessage(QStringLiteral(R"({"type":"auth_ok"})"));
+}
+
+void FakeCloudServer::sendToSockets(const QString& syncCode, const QString& text) {
+    for (auto it = m_authenticated.cbegin(); it != m_authenticated.cend(); ++it) {
+        if (it->syncCode == syncCode) it.key()->sendTextMessage(text);
+    }
+}
+
+void FakeCloudServer::closeSockets() {
+    const QList<QWebSocket*> sockets = m_authenticated.keys();
+    m_authenticated.clear();
+    for (QWebSocket* socket : sockets)
+        socket->close();
 }
 
 void FakeCloudServer::announceChanges(const QString& syncCode, const QString& originDevice) {

@@ -93,6 +93,8 @@ public:
         bool syncEnabledRemote = true;
         qint64 policyEpoch = 0;
         QList<QJsonObject> healthReports;
+        // Claimed sale-numbering device codes by device id.
+        QHash<QString, QString> deviceCodes;
     };
 
     // port 0: any free port.
@@ -125,8 +127,19 @@ public:
     StoredBusiness& businessFor(const QString& syncCode) { return m_stores[syncCode]; }
     // The asset a marker ("sync_asset:" and the key) names, in any business.
     const StoredAsset* asset(const QString& marker) const;
+    // Takes over another server's stored businesses and cursor, as the same
+    // server would after a restart.
+    void adoptStoreOf(const FakeCloudServer& other) {
+        m_stores = other.m_stores;
+        m_lastCursor = other.m_lastCursor;
+        m_lastAsset = other.m_lastAsset;
+    }
     // Sockets that passed their token check.
     int authenticatedSockets() const { return int(m_authenticated.size()); }
+    // Sends a text frame to every authenticated socket of the code.
+    void sendToSockets(const QString& syncCode, const QString& text);
+    // Closes every socket from the server's side.
+    void closeSockets();
 
     // Called with every request after it was recorded (for logs).
     std::function<void(const Request&)> onRequest;
@@ -144,6 +157,10 @@ private:
     Answer policyStatus(const Request& request);
     Answer setPolicy(const Request& request);
     Answer socketToken(const Request& request);
+    Answer exportBusiness(const Request& request);
+    Answer recoverBusiness(const Request& request);
+    Answer claimDevice(const Request& request);
+    QJsonObject snapshotOf(const StoredBusiness& store) const;
     void acceptSocket();
     void socketMessage(QWebSocket* socket, const QString& message);
     void announceChanges(const QString& syncCode, const QString& originDevice);

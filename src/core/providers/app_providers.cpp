@@ -5,8 +5,8 @@
 #include "core/providers/selected_business_id.h"
 #include "core/state/app_lifecycle.h"
 #include "core/state/app_scope.h"
+#include "core/sync/cloud_sync_run_steps.h"
 #include "core/sync/sync_engine.h"
-#include "core/sync/sync_push.h"
 
 namespace quorvane {
 

@@ -23,7 +23,7 @@ namespace {
 const QString kDeviceIdPreference = QStringLiteral("quorvane_sync_device_id");
 const char* const kAppVersion = "1.0.3+11";
 const char* const kNoServer = "No sync server is configured";
-constexpr int kRecoveryCodeMinLength = 32;
+constexpr int kRecoveryCodeMinLength = 16;
 
 QString describe(std::exception_ptr error) {
     try {
@@ -68,8 +68,28 @@ std::shared_ptr<SyncEngine::DatabaseScope> SyncEngine::currentScope() {
     auto scope = std::make_shared<DatabaseScope>();
     scope->database = m_deps.database->read();
     scope->steps = m_deps.steps(*scope->database);
+    scope->steps->attach(stepHooks());
     m_scope = scope;
     return scope;
+}
+
+SyncEngineHooks SyncEngine::stepHooks() {
+    return {
+        .requestSync = [this] { requestSync(); },
+        .clearRetryBackoff = [this] { clearRetryBackoff(); },
+        .deviceId = [this] { return ensureDeviceId(); },
+        .isStopped = [this] { return m_stopped; },
+        .baseUrl = [this] { return usableSyncBaseUrl(m_deps.serverUrl()); },
+        .isMemberSignedIn =
+            [this](const QString& businessId) {
+                return m_session.signedInBusinessId && m_session.signedInBusinessId() == businessId;
+            },
+        .requestBusinessWipe =
+            [this](const QString& businessId) {
+                if (!m_wipesRequested.contains(businessId)) m_wipesRequested << businessId;
+            },
+        .setRestoreInProgress = [this](bool on) { setRestoreInProgress(on); },
+    };
 }
 
 void SyncEngine::retireScope() {
@@ -220,6 +240,11 @@ QCoro::Task<void> SyncEngine::runOnce(bool isStartupRun) {
         recordOutcome(true, QStringLiteral("Sync run failed."));
     } else if (end != RunEnd::skipped) {
         recordOutcome(end == RunEnd::failed, QStringLiteral("Sync run finished with failures."));
+    }
+
+    if (!m_wipesRequested.isEmpty()) {
+        co_await wipeRequestedBusinesses(scope);
+        if (life.expired() || (scope && scope->retired)) co_return;
     }
 
     m_running = false;
@@ -419,24 +444,55 @@ QCoro::Task<void> SyncEngine::reportSyncHealth(std::shared_ptr<DatabaseScope> sc
     }
 }
 
-QCoro::Task<void> SyncEngine::pushRemoteSyncPolicy(QString, bool, QString) {
-    throw SyncUnavailableException("Cloud sync is not available in this build");
-    co_return;
+QCoro::Task<void> SyncEngine::wipeRequestedBusinesses(std::shared_ptr<DatabaseScope> scope) {
+    const std::weak_ptr<int> life = m_life;
+    const QStringList ids = std::exchange(m_wipesRequested, {});
+    for (const QString& id : ids) {
+        if (!m_session.wipeBusiness) {
+            log(QStringLiteral("Business %1 not wiped: nothing here can sign out").arg(id));
+            continue;
+        }
+        try {
+            co_await m_session.wipeBusiness(id);
+            if (life.expired() || scope->retired) co_return;
+            log(QStringLiteral("Wiped business %1 from this device").arg(id));
+        } catch (const std::exception& e) {
+            if (life.expired() || scope->retired) co_return;
+            log(QStringLiteral("Wipe of business %1 failed: %2").arg(id, QString::fromUtf8(e.what())));
+        }
+    }
 }
 
-QCoro::Task<QString> SyncEngine::regeneratePairingCode(QString) {
-    throw SyncUnavailableException("Cloud sync is not available in this build");
-    co_return QString();
+QString SyncEngine::requireBaseUrl() const {
+    const std::optional<QString> base = usableSyncBaseUrl(m_deps.serverUrl());
+    if (!base) throw SyncUnavailableException(kNoServer);
+    return *base;
 }
 
-QCoro::Task<int> SyncEngine::restoreBusinessFromSyncCode(QString code, bool) {
-    if (code.trimmed().isEmpty()) co_return 0;
-    throw SyncUnavailableException(kNoServer);
+QCoro::Task<void> SyncEngine::pushRemoteSyncPolicy(QString businessId, bool enabled, QString syncCode) {
+    const QString base = requireBaseUrl();
+    const std::shared_ptr<DatabaseScope> scope = currentScope();
+    co_await scope->steps->pushRemoteSyncPolicy(base, std::move(businessId), enabled, std::move(syncCode));
+}
+
+QCoro::Task<QString> SyncEngine::regeneratePairingCode(QString businessId) {
+    const std::shared_ptr<DatabaseScope> scope = currentScope();
+    co_return co_await scope->steps->regeneratePairingCode(std::move(businessId));
+}
+
+QCoro::Task<int> SyncEngine::restoreBusinessFromSyncCode(QString code, bool reconcileMissingSyncedRows) {
+    const QString normalized = normalizePairingCodeInput(code);
+    if (normalized.isEmpty()) co_return 0;
+    const QString base = requireBaseUrl();
+    const std::shared_ptr<DatabaseScope> scope = currentScope();
+    co_return co_await scope->steps->restoreFromSyncCode(base, normalized, reconcileMissingSyncedRows);
 }
 
 QCoro::Task<int> SyncEngine::restoreBusinessFromRecoveryCode(QString code) {
     if (normalizeRecoveryCodeInput(code).size() < kRecoveryCodeMinLength) co_return 0;
-    throw SyncUnavailableException(kNoServer);
+    const QString base = requireBaseUrl();
+    const std::shared_ptr<DatabaseScope> scope = currentScope();
+    co_return co_await scope->steps->restoreFromRecoveryCode(base, std::move(code));
 }
 
 } // namespace quorvane

@@ -74,6 +74,7 @@ public:
     QCoro::Task<int> restoreBusinessFromSyncCode(QString code,
                                                  bool reconcileMissingSyncedRows = false) override;
     QCoro::Task<int> restoreBusinessFromRecoveryCode(QString code) override;
+    void setSessionHooks(SyncSessionHooks hooks) override { m_session = std::move(hooks); }
 
     bool isRunning() const { return m_running; }
     bool isStopped() const { return m_stopped; }
@@ -107,6 +108,10 @@ private:
     void scheduleLocalChangeSync();
     void recordOutcome(bool failed, const QString& failureLine);
     QString ensureDeviceId();
+    SyncEngineHooks stepHooks();
+    QCoro::Task<void> wipeRequestedBusinesses(std::shared_ptr<DatabaseScope> scope);
+    // The usable server address; throws when there is none.
+    QString requireBaseUrl() const;
     void log(const QString& message) const { m_log(message); }
     QString timeText(const QDateTime& time) const;
 
@@ -127,6 +132,9 @@ private:
     std::optional<QDateTime> m_nextRetryAt;
     std::optional<QDateTime> m_nextPolicyProbeAt;
     QString m_deviceId;
+    SyncSessionHooks m_session;
+    // Businesses to remove once the run under way is over.
+    QStringList m_wipesRequested;
 };
 
 } // namespace quorvane

@@ -7,6 +7,7 @@
 #include "core/sync/sync_row_application.h"
 #include "core/sync/sync_server_url.h"
 #include "core/utils/local_asset_paths.h"
+#include "platform/preference_store.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -45,6 +46,15 @@ bool startsWithMarker(const QJsonValue& value) {
     return value.isString() && LocalAssetPaths::isSyncAssetMarker(value.toString().trimmed());
 }
 
+// The repair's statements do not set the sync status: a repaired row goes out again with its file.
+QCoro::Task<void> writeAssetPath(AppDatabase* db, QString sql, QString path, QString id) {
+    QFuture<void> written = db->run([sql, path, id](SqlConnection& c) {
+        SyncRowApplication::runCustomStatement(c, sql, {path, id});
+    });
+    co_await written;
+    written.waitForFinished(); // rethrows the worker's failure
+}
+
 } // namespace
 
 struct SyncPull::Applied {
@@ -52,6 +62,8 @@ struct SyncPull::Applied {
     QStringList heldKeys;
     // Written on the worker, logged on return.
     QStringList lines;
+    // Logo markers that could not be fetched, kept to fetch later.
+    QStringList pendingLogos;
     bool assetsDeferred = false;
     bool localDeferred = false;
 };
@@ -125,6 +137,99 @@ QCoro::Task<std::optional<QString>> SyncPull::downloadAssetToLocalPath(QString m
         log(QStringLiteral("download_asset exception: ") + QString::fromUtf8(e.what()));
     }
     co_return std::nullopt;
+}
+
+QString SyncPull::pendingBusinessLogoAssetRefKey(const QString& businessId) {
+    return QStringLiteral("quorvane_pending_business_logo_asset_ref_") + businessId;
+}
+
+std::optional<QString> SyncPull::pendingBusinessLogoAssetRef(const QString& businessId) const {
+    return m_deps.database->preferenceStore().getString(pendingBusinessLogoAssetRefKey(businessId));
+}
+
+void SyncPull::setPendingBusinessLogoAssetRef(const QString& marker, const QString& businessId) {
+    m_deps.database->preferenceStore().setString(pendingBusinessLogoAssetRefKey(businessId), marker);
+}
+
+void SyncPull::clearPendingBusinessLogoAssetRef(const QString& businessId) {
+    m_deps.database->preferenceStore().remove(pendingBusinessLogoAssetRefKey(businessId));
+}
+
+QCoro::Task<QJsonObject> SyncPull::materializeAssetReferencesInPayload(QJsonObject payload, QString rowId,
+                                                                       QString baseUrl, QString syncCode,
+                                                                       QString table) {
+    const QString column = table == kProducts     ? QStringLiteral("image")
+                           : table == kBusinesses ? QStringLiteral("logo")
+                                                  : QString();
+    if (column.isEmpty() || !startsWithMarker(payload.value(column))) co_return payload;
+    const QString marker = payload.value(column).toString();
+    const std::optional<QString> path =
+        co_await downloadAssetToLocalPath(marker, column, rowId, baseUrl, syncCode, table);
+    if (path) payload[column] = *path;
+    co_return payload;
+}
+
+QCoro::Task<void> SyncPull::repairLocalAssetMarkersForBusiness(QString businessId, QString baseUrl,
+                                                               QString syncCode) {
+    struct Marked {
+        QList<std::pair<QString, QString>> products;
+        std::optional<QString> logo;
+    };
+    AppDatabase* db = m_deps.database;
+    const QFuture<Marked> reading = db->run([businessId](SqlConnection& c) {
+        Marked marked;
+        const QVariantList params{businessId, LocalAssetPaths::kSyncAssetPrefix + '%'};
+        for (const auto& row :
+             c.select("SELECT id, image FROM products WHERE business_id = ? AND image LIKE ?", params)) {
+            const QString image = row.value(1).toString();
+            if (row.value(0).typeId() == QMetaType::QString &&
+                image.startsWith(LocalAssetPaths::kSyncAssetPrefix))
+                marked.products.append({row.value(0).toString(), image});
+        }
+        if (const auto row =
+                c.selectOne("SELECT id, logo FROM businesses WHERE id = ? AND logo LIKE ?", params)) {
+            const QString logo = row->value(1).toString();
+            if (logo.startsWith(LocalAssetPaths::kSyncAssetPrefix)) marked.logo = logo;
+        }
+        return marked;
+    });
+    const Marked marked = co_await reading;
+
+    QStringList touched;
+    const auto write = [db](QString sql, QString path, QString id) {
+        return writeAssetPath(db, std::move(sql), std::move(path), std::move(id));
+    };
+    for (const auto& [id, marker] : marked.products) {
+        const std::optional<QString> path = co_await downloadAssetToLocalPath(
+            marker, QStringLiteral("image"), id, baseUrl, syncCode, kProducts);
+        if (!path) continue;
+        co_await write(QStringLiteral("UPDATE products SET image = ? WHERE id = ?"), *path, id);
+        if (!touched.contains(kProducts)) touched << kProducts;
+    }
+    const QString logoSql = QStringLiteral("UPDATE businesses SET logo = ? WHERE id = ?");
+    if (marked.logo) {
+        const std::optional<QString> path = co_await downloadAssetToLocalPath(
+            *marked.logo, QStringLiteral("logo"), businessId, baseUrl, syncCode, kBusinesses);
+        if (path) {
+            co_await write(logoSql, *path, businessId);
+            clearPendingBusinessLogoAssetRef(businessId);
+            touched << kBusinesses;
+        }
+    }
+    const std::optional<QString> pending = pendingBusinessLogoAssetRef(businessId);
+    if (pending && pending->startsWith(LocalAssetPaths::kSyncAssetPrefix)) {
+        const std::optional<QString> path = co_await downloadAssetToLocalPath(
+            *pending, QStringLiteral("logo"), businessId, baseUrl, syncCode, kBusinesses);
+        if (path) {
+            co_await write(logoSql, *path, businessId);
+            clearPendingBusinessLogoAssetRef(businessId);
+            if (!touched.contains(kBusinesses)) touched << kBusinesses;
+        }
+    }
+    if (touched.isEmpty()) co_return;
+    const QFuture<void> announced =
+        db->run([touched](SqlConnection& c) { SyncRowApplication::notifyTablesUpdated(c, touched); });
+    co_await announced;
 }
 
 QCoro::Task<void> SyncPull::storeCursor(QString businessId, qint64 cursor, std::optional<QString> error) {
@@ -229,9 +334,17 @@ QCoro::Task<bool> SyncPull::pullBusinessChanges(SyncBusinessContext business) {
             log(QStringLiteral("Pull cursor for %1 predates retained history; recovering from a full server "
                                "snapshot")
                     .arg(businessId));
-            // Restoring from a snapshot is not available on this terminal yet.
+            int restored = 0;
+            QString restoreError = QStringLiteral("Server snapshot was empty");
+            try {
+                if (!m_deps.restoreFromSnapshot) throw std::runtime_error("Restoring is not available");
+                restored = co_await m_deps.restoreFromSnapshot(business);
+            } catch (const std::exception& e) {
+                restoreError = QString::fromUtf8(e.what());
+            }
+            if (restored > 0) co_return true;
             co_await storeCursor(businessId, cursor, QStringLiteral("pull_snapshot_recovery_failed"));
-            log(QStringLiteral("Snapshot recovery failed: restoring a business is not available"));
+            log(QStringLiteral("Snapshot recovery failed: ") + restoreError);
             co_return false;
         }
 
@@ -360,6 +473,7 @@ QCoro::Task<bool> SyncPull::pullBusinessChanges(SyncBusinessContext business) {
                 } else if (table == kBusinesses && startsWithMarker(payload.value("logo"))) {
                     say(QStringLiteral("Deferred remote business logo materialization for row=%1")
                             .arg(rowId));
+                    applied.pendingLogos << payload.value("logo").toString().trimmed();
                     payload.remove("logo");
                     applied.assetsDeferred = true;
                     applied.heldKeys << holdKey(businessId, table, rowId);
@@ -421,6 +535,9 @@ QCoro::Task<bool> SyncPull::pullBusinessChanges(SyncBusinessContext business) {
         const Applied applied = co_await applying;
         for (const QString& line : applied.lines)
             log(line);
+        for (const QString& marker : applied.pendingLogos)
+            setPendingBusinessLogoAssetRef(marker, businessId);
+        co_await repairLocalAssetMarkersForBusiness(businessId, business.baseUrl, business.syncCode);
 
         const bool held = stillHeldBack(businessId, applied.heldKeys);
         co_await storeCursor(businessId, held ? cursor : next, std::nullopt);

@@ -5,6 +5,7 @@
 #include "core/sync/sync_run_steps.h"
 
 #include <QHash>
+#include <QJsonObject>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -36,6 +37,9 @@ public:
         std::function<bool(const QString& businessId)> isMemberSignedIn{};
         // Asked to sign out and wipe the business once the run is over.
         std::function<void(const QString& businessId)> requestBusinessWipe{};
+        // A full snapshot import with reconciliation, for a cursor the server
+        // no longer keeps history for; gives the rows imported. Unset: fails.
+        std::function<QCoro::Task<int>(SyncBusinessContext business)> restoreFromSnapshot{};
     };
 
     explicit SyncPull(Dependencies dependencies);
@@ -53,6 +57,21 @@ public:
     static QString assetFileName(const QString& table, const QString& rowId, const QString& column,
                                  const QString& hash, const QString& extension);
     static constexpr qint64 kMaxAssetBytes = 20 * 1024 * 1024;
+
+    // Puts a downloaded local path in place of the marker in a product's
+    // image or a business's logo; a failed download leaves the marker.
+    QCoro::Task<QJsonObject> materializeAssetReferencesInPayload(QJsonObject payload, QString rowId,
+                                                                 QString baseUrl, QString syncCode,
+                                                                 QString table);
+    // Fetches every picture of the business still stored as a marker, and a
+    // logo remembered from a failed pull. Failed downloads change nothing.
+    QCoro::Task<void> repairLocalAssetMarkersForBusiness(QString businessId, QString baseUrl,
+                                                         QString syncCode);
+
+    static QString pendingBusinessLogoAssetRefKey(const QString& businessId);
+    std::optional<QString> pendingBusinessLogoAssetRef(const QString& businessId) const;
+    void setPendingBusinessLogoAssetRef(const QString& marker, const QString& businessId);
+    void clearPendingBusinessLogoAssetRef(const QString& businessId);
 
     // A 404 that names an unknown pairing code.
     static bool isUnknownSyncCodeResponse(const QString& body, int status);

@@ -708,32 +708,4 @@ QCoro::Task<void> SyncPush::recordBatch(const Batch& batch, Marks marks, std::op
     co_await written;
 }
 
-// ---- CloudSyncRunSteps
-
-CloudSyncRunSteps::CloudSyncRunSteps(AppDatabase& database, Scheduler& scheduler, QString appType,
-                                     HttpLimits limits, SyncLogger log)
-    : LocalOnlySyncRunSteps(database)
-    , m_push(
-          {.database = &database, .scheduler = &scheduler, .appType = appType, .limits = limits, .log = log})
-    , m_pull({.database = &database,
-              .scheduler = &scheduler,
-              .appType = std::move(appType),
-              .limits = limits,
-              .log = std::move(log)}) {}
-
-QCoro::Task<bool> CloudSyncRunSteps::pushBusinessSeedFirst(SyncBusinessContext business, PendingSyncRow row,
-                                                           std::optional<BusinessDevice> device) {
-    co_return co_await m_push.pushBusinessSeedFirst(std::move(business), std::move(row), std::move(device));
-}
-
-QCoro::Task<bool> CloudSyncRunSteps::pushBusinessBatch(SyncBusinessContext business,
-                                                       QList<PendingSyncRow> rows,
-                                                       std::optional<BusinessDevice> device) {
-    co_return co_await m_push.pushBusinessBatch(std::move(business), std::move(rows), std::move(device));
-}
-
-QCoro::Task<bool> CloudSyncRunSteps::pullBusinessChanges(SyncBusinessContext business) {
-    co_return co_await m_pull.pullBusinessChanges(std::move(business));
-}
-
 } // namespace quorvane

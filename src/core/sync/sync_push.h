@@ -5,7 +5,6 @@
 #include "core/database/tables/business_devices.h"
 #include "core/state/scheduler.h"
 #include "core/sync/sync_http.h"
-#include "core/sync/sync_pull.h"
 #include "core/sync/sync_run_steps.h"
 
 #include <QJsonObject>
@@ -89,23 +88,6 @@ private:
     void log(const QString& line) const { m_deps.log(line); }
 
     Dependencies m_deps;
-};
-
-// The steps that push to and pull from the cloud server; the others send nothing yet.
-class CloudSyncRunSteps : public LocalOnlySyncRunSteps {
-public:
-    CloudSyncRunSteps(AppDatabase& database, Scheduler& scheduler, QString appType, HttpLimits limits = {},
-                      SyncLogger log = {});
-
-    QCoro::Task<bool> pushBusinessSeedFirst(SyncBusinessContext business, PendingSyncRow row,
-                                            std::optional<BusinessDevice> device) override;
-    QCoro::Task<bool> pushBusinessBatch(SyncBusinessContext business, QList<PendingSyncRow> rows,
-                                        std::optional<BusinessDevice> device) override;
-    QCoro::Task<bool> pullBusinessChanges(SyncBusinessContext business) override;
-
-private:
-    SyncPush m_push;
-    SyncPull m_pull;
 };
 
 } // namespace quorvane

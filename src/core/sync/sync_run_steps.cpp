@@ -2,11 +2,36 @@
 
 #include "core/database/app_database.h"
 #include "core/database/daos/business_dao.h"
+#include "core/sync/sync_service.h"
 #include "core/utils/sync_codes.h"
 
 #include <qcoro/qcorofuture.h>
 
 namespace quorvane {
+
+namespace {
+const char* const kUnavailable = "Cloud sync is not available in this build";
+}
+
+QCoro::Task<void> SyncRunSteps::pushRemoteSyncPolicy(QString, QString, bool, QString) {
+    throw SyncUnavailableException(kUnavailable);
+    co_return;
+}
+
+QCoro::Task<QString> SyncRunSteps::regeneratePairingCode(QString) {
+    throw SyncUnavailableException(kUnavailable);
+    co_return QString();
+}
+
+QCoro::Task<int> SyncRunSteps::restoreFromSyncCode(QString, QString, bool) {
+    throw SyncUnavailableException(kUnavailable);
+    co_return 0;
+}
+
+QCoro::Task<int> SyncRunSteps::restoreFromRecoveryCode(QString, QString) {
+    throw SyncUnavailableException(kUnavailable);
+    co_return 0;
+}
 
 QCoro::Task<std::optional<bool>> LocalOnlySyncRunSteps::applyRemoteSyncPolicy(QString, bool, QString) {
     co_return std::nullopt;

@@ -9,6 +9,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 
 namespace quorvane {
@@ -22,6 +23,23 @@ struct SyncBusinessContext {
     QString baseUrl;
     QString syncCode; // normalised
     bool isStartupRun = false;
+};
+
+// What the steps may ask of the engine that owns them.
+struct SyncEngineHooks {
+    // Starts a run, or queues one behind the run under way.
+    std::function<void()> requestSync{};
+    std::function<void()> clearRetryBackoff{};
+    // This installation's sync device id, made on first use.
+    std::function<QString()> deviceId{};
+    std::function<bool()> isStopped{};
+    // The usable server address, none when there is none.
+    std::function<std::optional<QString>()> baseUrl{};
+    // Whether a staff member of the business is signed in here.
+    std::function<bool(const QString& businessId)> isMemberSignedIn{};
+    // Signs out and removes the business from this terminal once the run is over.
+    std::function<void(const QString& businessId)> requestBusinessWipe{};
+    std::function<void(bool inProgress)> setRestoreInProgress{};
 };
 
 // The work of one run for one business that lives outside the run loop: the
@@ -55,6 +73,20 @@ public:
     // Realtime sockets: opened or refreshed after every run, closed for good on stop.
     virtual void refreshRealtimeConnections() {}
     virtual void closeRealtimeConnections() {}
+
+    // Called once by the engine right after it made the steps.
+    virtual void attach(SyncEngineHooks) {}
+
+    // The owner's actions from business settings and onboarding. Steps that
+    // send nothing throw SyncUnavailableException.
+    virtual QCoro::Task<void> pushRemoteSyncPolicy(QString baseUrl, QString businessId, bool enabled,
+                                                   QString syncCode);
+    virtual QCoro::Task<QString> regeneratePairingCode(QString businessId);
+    // code: normalised and not empty; gives the rows imported.
+    virtual QCoro::Task<int> restoreFromSyncCode(QString baseUrl, QString code,
+                                                 bool reconcileMissingSyncedRows);
+    // code: as typed, with at least 16 letters and digits.
+    virtual QCoro::Task<int> restoreFromRecoveryCode(QString baseUrl, QString code);
 };
 
 // Sends nothing: no remote switch, the stored pairing code, nothing pushed or

@@ -5,6 +5,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
+#include <optional>
 #include <stdexcept>
 
 namespace quorvane {
@@ -14,6 +16,14 @@ namespace quorvane {
 class SyncUnavailableException : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// What the engine needs from the signed-in session, given by the layers above.
+struct SyncSessionHooks {
+    // The business of the staff member signed in here, if any.
+    std::function<std::optional<QString>()> signedInBusinessId{};
+    // Signs out and removes one business and what hangs off it from this terminal.
+    std::function<QCoro::Task<void>(QString businessId)> wipeBusiness{};
 };
 
 // The cloud sync engine as the rest of the application sees it. The scope
@@ -43,6 +53,9 @@ public:
     virtual void stop() = 0;
     // Takes up the schedule again after stop(), as when the engine was created.
     virtual void start() = 0;
+
+    // A pairing code rotated on another terminal removes its business here.
+    virtual void setSessionHooks(SyncSessionHooks) {}
 
     // True while a restore, a recovery or the start-up profile fetch runs.
     bool restoreInProgress() const { return m_restoreInProgress; }

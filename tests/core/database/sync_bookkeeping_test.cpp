@@ -399,6 +399,26 @@ TEST_F(SyncBookkeepingTest, WipeLeavesNoRowInAnyTable) {
               13);
 }
 
+TEST_F(SyncBookkeepingTest, WipingOneBusinessLeavesTheOtherWhole) {
+    const BusinessTree gone = seedTree(QStringLiteral("a"));
+    const BusinessTree kept = seedTree(QStringLiteral("b"));
+    const QList<SqlRow> tables = rawSelect(
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"));
+    QHash<QString, int> before;
+    for (const SqlRow& table : tables) {
+        const QString name = table.value(0).toString();
+        before.insert(name, rawValue(QStringLiteral("SELECT count(*) FROM %1").arg(name)).toInt());
+    }
+    db->async(&SyncDao::wipeBusinessData, gone.businessId).waitForFinished();
+    for (const SqlRow& table : tables) {
+        const QString name = table.value(0).toString();
+        EXPECT_EQ(rawValue(QStringLiteral("SELECT count(*) FROM %1").arg(name)).toInt(),
+                  before.value(name) / 2)
+            << name.toStdString();
+    }
+    EXPECT_EQ(rawValue(QStringLiteral("SELECT id FROM businesses")).toString(), kept.businessId);
+}
+
 TEST_F(SyncBookkeepingTest, WipeEmptiesItsOwnTablesAndLeavesForeignTablesAlone) {
     seedTree(QStringLiteral("a"));
     // A table left by an older store, or added by a newer version.

@@ -523,7 +523,7 @@ class EngineRestore : public SyncEngineTest, public ::testing::WithParamInterfac
 
 } // namespace
 
-// Until restores talk to the server a real code must fail visibly instead of
+// Steps that talk to no server make a real code fail visibly instead of
 // looking like a business with nothing in it.
 TEST_P(EngineRestore, FailsForARealCodeAndImportsNothingOtherwise) {
     const RestoreCase& c = GetParam();
@@ -533,13 +533,14 @@ TEST_P(EngineRestore, FailsForARealCodeAndImportsNothingOtherwise) {
     EXPECT_EQ(QCoro::waitFor(outcomeOf(std::move(restore))), c.outcome);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    , EngineRestore,
-    ::testing::Values(RestoreCase{"EmptyPairingCode", false, "  ", "0"},
-                      RestoreCase{"PairingCode", false, "H4TWX8RB5L", "No sync server is configured"},
-                      RestoreCase{"RecoveryCodeTooShort", true, "ABCD-EFGH-1234", "0"},
-                      RestoreCase{"FullRecoveryCode", true, "ABCD-EFGH-JKLM-NPQR-STUV-WXYZ-2345-6789",
-                                  "No sync server is configured"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(, EngineRestore,
+                         ::testing::Values(RestoreCase{"EmptyPairingCode", false, "  ", "0"},
+                                           RestoreCase{"PairingCode", false, "H4TWX8RB5L",
+                                                       "Cloud sync is not available in this build"},
+                                           RestoreCase{"RecoveryCodeTooShort", true, "ABCD-EFGH-1234", "0"},
+                                           RestoreCase{"FullRecoveryCode", true,
+                                                       "ABCD-EFGH-JKLM-NPQR-STUV-WXYZ-2345-6789",
+                                                       "Cloud sync is not available in this build"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace quorvane::test

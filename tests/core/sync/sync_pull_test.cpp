@@ -6,6 +6,7 @@
 #include "core/utils/local_asset_paths.h"
 #include "support/fake_clock.h"
 #include "support/fake_cloud_server.h"
+#include "support/fake_platform.h"
 #include "support/wait.h"
 
 #include <QFile>
@@ -49,6 +50,7 @@ class SyncPullTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
+        db.setPreferenceStore(&preferences);
         exec("INSERT INTO businesses (id, name, created_at, sync_enabled, sync_code, sync_status) VALUES "
              "('A', 'Shop A', 0, 1, 'K7Q2M9', 'synced')");
     }
@@ -102,6 +104,7 @@ protected:
 
     QTemporaryDir dir;
     FakeClock clock;
+    FakePreferenceStore preferences;
     AppDatabase db{"quorvane.db", clock, dir.path()};
     FakeCloudServer server{FakeCloudServer::Mode::scripted};
     QStringList lines;
@@ -344,6 +347,44 @@ TEST_F(SyncPullTest, BringsAPulledPictureHomeBeforeWritingItsRow) {
     EXPECT_TRUE(logged("download_asset empty body for key=k2"));
     EXPECT_TRUE(value("SELECT image FROM products WHERE id = 'p2'").isNull());
     EXPECT_EQ(cursor(), 7);
+}
+
+TEST_F(SyncPullTest, RemembersALogoThatCouldNotBeFetchedUntilARepairBringsItHome) {
+    const QString pendingKey = SyncPull::pendingBusinessLogoAssetRefKey("A");
+    answer({change("businesses", "A", R"({"name":"Shop A","logo":" sync_asset:logo1 ","created_at":0})")}, 3);
+    server.queue({.status = 404, .body = R"({"error":"unknown asset"})"});
+    ASSERT_TRUE(pull());
+    EXPECT_EQ(preferences.getString(pendingKey), "sync_asset:logo1");
+    EXPECT_TRUE(value("SELECT logo FROM businesses WHERE id = 'A'").isNull());
+    EXPECT_EQ(cursor(), 0);
+
+    // A product still holding a marker and the remembered logo are fetched
+    // by the repair that follows the next pull.
+    addProduct("p9", 1);
+    exec("UPDATE products SET image = 'sync_asset:img9', sync_status = 'failed' WHERE id = 'p9'");
+    exec("UPDATE products SET sync_status = 'synced' WHERE id = 'p9'");
+    answer({}, 4);
+    server.queue({.status = 200, .body = "IMG", .contentType = "application/octet-stream"});
+    server.queue({.status = 200,
+                  .body = "LOGO",
+                  .headers = {{"x-asset-ext", "png"}},
+                  .contentType = "application/octet-stream"});
+    ASSERT_TRUE(pull());
+    EXPECT_EQ(value("SELECT image FROM products WHERE id = 'p9'").toString(),
+              "product_images/products_p9_image.jpg");
+    EXPECT_EQ(value("SELECT logo FROM businesses WHERE id = 'A'").toString(),
+              "business_logos/businesses_A_logo.png");
+    EXPECT_FALSE(preferences.getString(pendingKey).has_value());
+    // The first pull's own repair tried the logo once more (an empty answer).
+    const auto keys = server.requestsTo("/download_asset.php");
+    ASSERT_EQ(keys.size(), 4);
+    EXPECT_EQ(keys[2].query.queryItemValue("asset_key"), "img9");
+    EXPECT_EQ(keys[3].query.queryItemValue("asset_key"), "logo1");
+
+    // Nothing left to fetch: no request.
+    answer({}, 5);
+    ASSERT_TRUE(pull());
+    EXPECT_EQ(server.requestsTo("/download_asset.php").size(), 4);
 }
 
 } // namespace quorvane::test

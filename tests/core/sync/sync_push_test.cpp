@@ -1,6 +1,7 @@
 #include "core/config/app_paths.h"
 #include "core/database/app_database.h"
 #include "core/database/daos/sync_dao.h"
+#include "core/sync/cloud_sync_run_steps.h"
 #include "core/sync/sync_engine.h"
 #include "core/sync/sync_push.h"
 #include "core/utils/local_image_store.h"
@@ -505,11 +506,12 @@ TEST(SyncPushRun, ARunCarriesAPickedPhotoToTheServerBesideItsProduct) {
     EXPECT_EQ(download->status, 200);
     EXPECT_EQ(download->body, jpeg);
 
-    const auto statuses = db.customSelect("SELECT sync_status FROM products UNION ALL "
-                                          "SELECT sync_status FROM businesses")
+    const auto statuses = db.customSelect("SELECT 'products', sync_status FROM products UNION ALL "
+                                          "SELECT 'businesses', sync_status FROM businesses")
                               .result();
     for (const SqlRow& row : statuses)
-        EXPECT_EQ(row.value(0).toString(), "synced");
+        EXPECT_EQ(row.value(1).toString(), "synced") << row.value(0).toString().toStdString() << "\n"
+                                                     << lines.join("\n").toStdString();
 }
 
 } // namespace quorvane::test

@@ -340,6 +340,23 @@ void SyncDao::markBusinessTreePending(SqlConnection& connection, const QString& 
     });
 }
 
+void SyncDao::wipeBusinessData(SqlConnection& connection, const QString& businessId) const {
+    connection.transaction([&businessId](SqlConnection& c) {
+        for (const QString& table : AppDatabase::wipeOrder()) {
+            if (table == QLatin1String("sale_items") || table == QLatin1String("sale_payment_splits")) {
+                c.execute("DELETE FROM " + table +
+                              " WHERE sale_id IN (SELECT id FROM sales WHERE business_id = ?)",
+                          {businessId});
+            } else if (table == QLatin1String("businesses")) {
+                c.execute("DELETE FROM businesses WHERE id = ?", {businessId});
+            } else {
+                c.execute("DELETE FROM " + table + " WHERE business_id = ?", {businessId});
+            }
+            c.markTableChanged(table);
+        }
+    });
+}
+
 void SyncDao::wipeAllUserData(SqlConnection& connection) const {
     connection.transaction([](SqlConnection& c) {
         // Only our own tables: an older store keeps tables it no longer uses,

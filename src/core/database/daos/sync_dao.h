@@ -67,6 +67,9 @@ public:
     // Marks the business and every row of it pending, in one transaction.
     void markBusinessTreePending(SqlConnection& c, const QString& businessId) const;
 
+    // Deletes one business and every row that hangs off it, in one transaction.
+    void wipeBusinessData(SqlConnection& c, const QString& businessId) const;
+
     // Empties every table of the store in one transaction.
     void wipeAllUserData(SqlConnection& c) const;
 

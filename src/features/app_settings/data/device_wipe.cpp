@@ -37,6 +37,7 @@ bool isDataPreferenceKey(const QString& key) {
         QStringLiteral("quorvane_auth_"),
         QStringLiteral("quorvane_numbering_device_"),
         QStringLiteral("quorvane_restored_business_"),
+        QStringLiteral("quorvane_pending_business_logo_asset_ref_"),
     };
     for (const QString& prefix : prefixes) {
         if (key.startsWith(prefix)) return true;
@@ -64,6 +65,22 @@ QCoro::Task<void> wipeUserDataStores(AppScope& scope) {
     emptyDirectory(root.filePath(LocalAssetPaths::kBusinessLogosDir));
     scope[databaseProvider].invalidate();
     scope[appBootstrapProvider].invalidate();
+}
+
+QCoro::Task<void> wipeBusinessFromDevice(AppScope& scope, QString businessId) {
+    std::shared_ptr<AppDatabase> db = scope[databaseProvider].read();
+    QFuture<void> wiped = db->async(&SyncDao::wipeBusinessData, businessId);
+    co_await wiped;
+    wiped.waitForFinished(); // rethrows the worker's failure
+    AuthSessionNotifier& session = scope[authSessionProvider];
+    if (session.currentStaff() && session.currentStaff()->businessId == businessId) session.logout();
+    SelectedBusinessId& selected = scope[selectedBusinessIdProvider];
+    if (selected.state() == businessId) selected.set(std::nullopt);
+    // Per-business keys end with the business's id.
+    PreferenceStore& preferences = scope.preferenceStore();
+    for (const QString& key : preferences.keys()) {
+        if (key.startsWith(QLatin1String("quorvane_")) && key.endsWith(businessId)) preferences.remove(key);
+    }
 }
 
 } // namespace quorvane

@@ -20,4 +20,9 @@ void clearDataPreferences(PreferenceStore& store);
 // and reopens the database afresh. Any failure reaches the caller.
 QCoro::Task<void> wipeUserDataStores(AppScope& scope);
 
+// Erases one business and what hangs off it, signs its member out and
+// forgets it as the chosen business and its preferences; other businesses
+// stay as they are. Any failure reaches the caller with the data kept.
+QCoro::Task<void> wipeBusinessFromDevice(AppScope& scope, QString businessId);
+
 } // namespace quorvane

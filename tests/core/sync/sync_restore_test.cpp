@@ -1,0 +1,243 @@
+#include "core/database/daos/sync_dao.h"
+#include "core/utils/sync_codes.h"
+#include "support/fake_cloud_server.h"
+#include "support/sync_terminal.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+namespace quorvane::test {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+FakeCloudServer::Answer jsonAnswer(const QByteArray& body, int status = 200) {
+    return {.status = status, .body = body};
+}
+
+class SyncRestoreTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        if (HasFailure()) t.dumpLog();
+    }
+    std::optional<int> restore(const QString& code, bool reconcile = false, QString* error = nullptr) {
+        std::exception_ptr failure;
+        auto result = t.await(t.engine->restoreBusinessFromSyncCode(code, reconcile), &failure);
+        if (error) *error = SyncTerminal::what(failure);
+        return result;
+    }
+    std::optional<int> recover(const QString& code, QString* error = nullptr) {
+        std::exception_ptr failure;
+        auto result = t.await(t.engine->restoreBusinessFromRecoveryCode(code), &failure);
+        if (error) *error = SyncTerminal::what(failure);
+        return result;
+    }
+
+    FakeCloudServer server{FakeCloudServer::Mode::scripted};
+    SyncTerminal t{[this] { return server.baseUrl(); }};
+};
+
+// A snapshot of business "biz" as the export sends it.
+QByteArray snapshot(const char* tables, qint64 cursor) {
+    return QStringLiteral(R"({"ok":true,"server_cursor":%1,"tables":%2})")
+        .arg(cursor)
+        .arg(QString::fromUtf8(tables))
+        .toUtf8();
+}
+
+} // namespace
+
+TEST_F(SyncRestoreTest, SendsCodesAsTheServerExpectsAndNothingForCodesTooShort) {
+    server.setDefaultAnswer(jsonAnswer(R"({"ok":true,"tables":{}})"));
+    const struct {
+        const char* name;
+        bool recovery;
+        const char* typed;
+        const char* sent; // null: no request
+    } cases[] = {
+        {"pairing code trimmed and upper-cased", false, " abcd2345ef ", "ABCD2345EF"},
+        {"empty pairing code", false, "  ", nullptr},
+        {"recovery code of 15", true, "ABCD-EFGH-JKLM-NPQ", nullptr},
+        {"recovery code of 16 as typed", true, "abcd-efgh-jklm-npqr ", "abcd-efgh-jklm-npqr "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clearRequests();
+        server.queue(jsonAnswer(R"({"ok":true,"tables":{},"business":{"sync_code":"ABCD2345EF"}})"));
+        QString error;
+        const std::optional<int> count =
+            c.recovery ? recover(c.typed, &error) : restore(c.typed, false, &error);
+        EXPECT_EQ(count, 0) << error.toStdString();
+        if (!c.sent) {
+            EXPECT_TRUE(server.requests().isEmpty());
+        } else if (c.recovery) {
+            ASSERT_EQ(server.requestsTo("/recover_business.php").size(), 1);
+            const auto request = server.requestsTo("/recover_business.php").first();
+            EXPECT_EQ(request.json().value("recovery_code").toString(), c.sent);
+            EXPECT_TRUE(request.header("X-Quorvane-Sync-Code").isEmpty());
+        } else {
+            ASSERT_EQ(server.requestsTo("/export_business.php").size(), 1);
+            EXPECT_EQ(server.requestsTo("/export_business.php").first().header("X-Quorvane-Sync-Code"),
+                      c.sent);
+        }
+    }
+}
+
+TEST_F(SyncRestoreTest, FailsWithTheServersWordsOrItsOwn) {
+    const struct {
+        bool recovery;
+        FakeCloudServer::Answer answer;
+        const char* error;
+    } cases[] = {
+        {false, jsonAnswer(R"({"ok":false,"error":"Business archived"})", 410), "Business archived"},
+        {false, jsonAnswer("oops", 500), "Restore request failed (500)"},
+        {false, jsonAnswer(R"({"ok":false})"), "Invalid restore payload"},
+        {true, jsonAnswer("", 403), "Recovery request failed (403)"},
+        {true, jsonAnswer(R"({"ok":true,"tables":{}})"), "Server did not return a pairing code"},
+        {true, jsonAnswer("[]"), "Invalid recovery payload"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        server.queue(c.answer);
+        QString error;
+        const auto count =
+            c.recovery ? recover("ABCD-EFGH-JKLM-NPQR", &error) : restore("ABCD2345EF", false, &error);
+        EXPECT_FALSE(count.has_value());
+        EXPECT_EQ(error, c.error);
+        EXPECT_FALSE(t.engine->restoreInProgress());
+    }
+}
+
+TEST_F(SyncRestoreTest, IsInProgressOnlyWhileTheRestoreRuns) {
+    QList<bool> seen;
+    QObject::connect(t.engine.get(), &SyncService::restoreInProgressChanged, [&](bool on) { seen << on; });
+    server.queue({.status = 200, .body = R"({"ok":true,"tables":{}})", .delay = 300ms});
+    bool done = false;
+    std::optional<int> count;
+    // Named, so the captures outlive the coroutine.
+    auto restoring = [&]() -> QCoro::Task<void> {
+        count = co_await t.engine->restoreBusinessFromSyncCode("ABCD2345EF");
+        done = true;
+    };
+    auto task = restoring();
+    ASSERT_TRUE(waitUntil([&] { return !server.requests().isEmpty(); }));
+    EXPECT_TRUE(t.engine->restoreInProgress());
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_EQ(seen, (QList<bool>{true, false}));
+}
+
+TEST_F(SyncRestoreTest, KeepsRowsWaitingHereAndReconcilesTheRestWithTheSnapshot) {
+    t.exec("INSERT INTO businesses (id, name, created_at, sync_enabled, sync_code, sync_status) VALUES "
+           "('biz', 'Old name', 0, 0, '000000', 'synced')");
+    t.exec(
+        "INSERT INTO products (id, business_id, name, price, stock_qty, created_at, updated_at, sync_status) "
+        "VALUES ('kept', 'biz', 'Local edit', 100, 4, 0, 0, 'pending'), "
+        "('gone', 'biz', 'Deleted elsewhere', 100, 4, 0, 0, 'synced'), "
+        "('new-here', 'biz', 'Not sent yet', 100, 4, 0, 0, 'pending')");
+    t.exec(
+        "INSERT INTO sales (id, business_id, total_amount, final_amount, payment_method, created_at, "
+        "device_id, "
+        "device_code, device_sequence, sale_number, sale_type, paid_amount, balance_amount, payment_status, "
+        "order_status, sync_status) VALUES ('old-sale', 'biz', 1, 1, 'Cash', 0, 'd', 'D', 1, 'D-1', "
+        "'retail', "
+        "1, 0, 'paid', 'closed', 'synced')");
+    AppDatabase& db = t.db();
+    db.run([&db](SqlConnection& c) {
+          db.syncDao().updatePullCursorForBusiness(c, "biz", 42, std::nullopt);
+      }).waitForFinished();
+
+    server.queue(jsonAnswer(snapshot(R"({
+        "products":[
+          {"id":"kept","business_id":"biz","name":"Server name","price":9.5,"stock_qty":50,"created_at":1,"updated_at":1},
+          {"id":"p2","business_id":"biz","name":"Coffee","price":12.34,"stock_qty":50,"created_at":1,"updated_at":1},
+          {"id":"p3","business_id":"biz","name":"Cake","price":3,"stock_qty":50,"created_at":1,"updated_at":1},
+          {"id":"theirs","business_id":"other","name":"Not ours","price":1,"created_at":1,"updated_at":1}],
+        "businesses":[{"id":"biz","name":"Corner Cafe","sync_enabled":false,"sync_code":"X","created_at":1}],
+        "stock_adjustments":[
+          {"id":"a1","business_id":"biz","product_id":"p2","quantity_delta":5,"reason_code":"opening","created_at":1},
+          {"id":"a2","business_id":"biz","product_id":"p2","quantity_delta":-8,"reason_code":"sale","created_at":2}]
+        })",
+                                     0)));
+    server.queue(jsonAnswer(R"({"ok":true,"device_code":" q1 "})"));
+    QString error;
+    ASSERT_EQ(restore("abcd2345ef", true, &error), 5) << error.toStdString();
+
+    EXPECT_EQ(t.value("SELECT name FROM products WHERE id = 'kept'").toString(), "Local edit");
+    EXPECT_EQ(t.value("SELECT sync_status FROM products WHERE id = 'kept'").toString(), "pending");
+    EXPECT_EQ(t.value("SELECT COUNT(*) FROM products WHERE id = 'gone'").toInt(), 0);
+    EXPECT_EQ(t.value("SELECT COUNT(*) FROM products WHERE id = 'new-here'").toInt(), 1);
+    EXPECT_EQ(t.value("SELECT COUNT(*) FROM products WHERE id = 'theirs'").toInt(), 0);
+    EXPECT_EQ(t.value("SELECT COUNT(*) FROM sales WHERE id = 'old-sale'").toInt(), 1);
+    EXPECT_EQ(t.value("SELECT price FROM products WHERE id = 'p2'").toLongLong(), 1234);
+    // Stock is what the adjustments say, never below zero.
+    EXPECT_EQ(t.value("SELECT stock_qty FROM products WHERE id = 'p2'").toInt(), 0);
+    EXPECT_EQ(t.value("SELECT stock_qty FROM products WHERE id = 'p3'").toInt(), 0);
+    EXPECT_EQ(t.value("SELECT stock_qty FROM products WHERE id = 'kept'").toInt(), 0);
+    // The business syncs under the code it was restored with; nothing goes back out.
+    EXPECT_EQ(t.value("SELECT sync_code FROM businesses").toString(), "ABCD2345EF");
+    EXPECT_EQ(t.value("SELECT sync_enabled FROM businesses").toInt(), 1);
+    EXPECT_EQ(
+        t.value("SELECT COUNT(*) FROM products WHERE sync_status = 'synced' AND id IN ('p2', 'p3')").toInt(),
+        2);
+    EXPECT_EQ(t.value("SELECT COUNT(*) FROM stock_adjustments WHERE sync_status != 'synced'").toInt(), 0);
+    EXPECT_EQ(t.value("SELECT sync_status FROM businesses").toString(), "synced");
+    // A snapshot without a cursor leaves the pull where it was.
+    EXPECT_EQ(t.db().async(&SyncDao::lastPulledCursorForBusiness, QStringLiteral("biz")).result(), 42);
+    EXPECT_EQ(t.value("SELECT device_code FROM business_devices WHERE business_id = 'biz'").toString(), "Q1");
+    EXPECT_EQ(t.preferences.getBool("quorvane_restored_business_biz"), true);
+    EXPECT_TRUE(
+        t.lines.contains("Skipping cross-business snapshot row for table=products row=theirs business=biz"));
+}
+
+TEST_F(SyncRestoreTest, StoresTheSnapshotCursorAndSucceedsWithoutADeviceCode) {
+    server.queue(jsonAnswer(snapshot(R"({"businesses":[{"id":"biz","name":"Cafe","created_at":1}]})", 77)));
+    server.queue(jsonAnswer(R"({"ok":false,"error":"no more devices"})", 409));
+    QString error;
+    ASSERT_EQ(restore("ABCD2345EF", false, &error), 1) << error.toStdString();
+    EXPECT_EQ(t.db().async(&SyncDao::lastPulledCursorForBusiness, QStringLiteral("biz")).result(), 77);
+    EXPECT_EQ(t.value("SELECT COUNT(*) FROM business_devices").toInt(), 0);
+    EXPECT_EQ(server.requestsTo("/claim_device.php").first().json().value("sync_code"), "ABCD2345EF");
+}
+
+TEST_F(SyncRestoreTest, ARowIdThatIsNotTextUndoesTheWholeImport) {
+    server.queue(jsonAnswer(snapshot(R"({"businesses":[{"id":"biz","name":"Cafe","created_at":1}],
+        "products":[{"id":"p1","business_id":"biz","name":"Tea","price":1,"created_at":1,"updated_at":1},
+                    {"id":7,"business_id":"biz","name":"Bad","price":1,"created_at":1,"updated_at":1}]})",
+                                     9)));
+    QString error;
+    EXPECT_FALSE(restore("ABCD2345EF", false, &error).has_value());
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(t.value("SELECT COUNT(*) FROM businesses").toInt(), 0);
+    EXPECT_EQ(t.value("SELECT COUNT(*) FROM products").toInt(), 0);
+    EXPECT_TRUE(server.requestsTo("/claim_device.php").isEmpty());
+}
+
+TEST(SyncRestoreStore, ASecondTerminalJoinsByTheRecoveryCode) {
+    FakeCloudServer server(FakeCloudServer::Mode::store);
+    SyncTerminal a([&] { return server.baseUrl(); });
+    SyncTerminal b([&] { return server.baseUrl(); });
+    const QString recovery = generateRecoveryCode();
+    a.exec(
+        "INSERT INTO businesses (id, name, created_at, sync_enabled, sync_code, recovery_code_hash) VALUES "
+        "('biz', 'Corner Cafe', 0, 1, 'K7Q2M9AB2C', ?)",
+        {recoveryCodeSha256Hex(normalizeRecoveryCodeInput(recovery))});
+    a.exec("INSERT INTO products (id, business_id, name, price, created_at, updated_at) VALUES "
+           "('p1', 'biz', 'Tea', 250, 0, 0)");
+    ASSERT_TRUE(a.run());
+
+    std::exception_ptr failure;
+    const auto count = b.await(b.engine->restoreBusinessFromRecoveryCode(recovery.toLower()), &failure);
+    ASSERT_TRUE(count.has_value()) << SyncTerminal::what(failure).toStdString();
+    EXPECT_EQ(*count, 2);
+    EXPECT_EQ(b.value("SELECT sync_code FROM businesses WHERE id = 'biz'").toString(), "K7Q2M9AB2C");
+    EXPECT_EQ(b.value("SELECT price FROM products WHERE id = 'p1'").toInt(), 250);
+    // Each terminal numbers its sales under a device code of its own.
+    const QString deviceA = a.value("SELECT device_code FROM business_devices").toString();
+    EXPECT_NE(b.value("SELECT device_code FROM business_devices").toString(), "<no row>");
+    EXPECT_NE(b.value("SELECT device_code FROM business_devices").toString(), deviceA);
+}
+
+} // namespace quorvane::test

@@ -1,0 +1,174 @@
+#include "core/database/daos/sync_dao.h"
+#include "support/fake_cloud_server.h"
+#include "support/sync_terminal.h"
+
+#include <qcoro/qcorofuture.h>
+
+#include <gtest/gtest.h>
+
+namespace quorvane::test {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kCode = QStringLiteral("K7Q2M9AB2C");
+
+// Row counts and money sums per table, to compare two terminals.
+QStringList fingerprint(SyncTerminal& t) {
+    QStringList out;
+    const QStringList queries{
+        "SELECT 'businesses', COUNT(*), 0 FROM businesses",
+        "SELECT 'payment_methods', COUNT(*), 0 FROM payment_methods",
+        "SELECT 'products', COUNT(*), SUM(price) + SUM(stock_qty) FROM products",
+        "SELECT 'stock_adjustments', COUNT(*), SUM(quantity_delta) FROM stock_adjustments",
+        "SELECT 'sales', COUNT(*), SUM(final_amount) + SUM(paid_amount) + SUM(total_amount) FROM sales",
+        "SELECT 'sale_items', COUNT(*), SUM(total) FROM sale_items",
+        "SELECT 'sale_payment_splits', COUNT(*), SUM(amount) FROM sale_payment_splits",
+    };
+    for (const QString& sql : queries) {
+        const SqlRow row = t.db().customSelect(sql).result().first();
+        out << QStringLiteral("%1 %2 %3")
+                   .arg(row.value(0).toString(), row.value(1).toString(), row.value(2).toString());
+    }
+    return out;
+}
+
+qint64 pendingRows(SyncTerminal& t) {
+    return t.db().async(&SyncDao::pendingSyncCountsForBusiness, QStringLiteral("biz")).result().total;
+}
+
+class TwoTerminalSync : public ::testing::Test {
+protected:
+    void SetUp() override {
+        a.exec("INSERT INTO businesses (id, name, created_at, sync_enabled, sync_code) VALUES "
+               "('biz', 'Corner Cafe', 0, 1, ?)",
+               {kCode});
+        a.exec("INSERT INTO payment_methods (id, business_id, name, sort_order) VALUES ('m1', 'biz', 'Cash', "
+               "0)");
+        a.exec(
+            "INSERT INTO products (id, business_id, name, price, stock_qty, created_at, updated_at) VALUES "
+            "('p1', 'biz', 'Tea', 250, 10, 0, 0)");
+        a.exec("INSERT INTO stock_adjustments (id, business_id, product_id, quantity_delta, reason_code, "
+               "created_at) VALUES ('adj0', 'biz', 'p1', 10, 'opening', 0)");
+    }
+    void TearDown() override {
+        if (HasFailure()) {
+            a.dumpLog();
+            b.dumpLog();
+        }
+    }
+    // A sale of two teas paid half cash, half card, as the sale screen writes it.
+    void sellOnA(const QString& id, int sequence, const QString& orderStatus) {
+        a.exec(
+            "INSERT INTO sales (id, business_id, total_amount, final_amount, payment_method, created_at, "
+            "device_id, device_code, device_sequence, sale_number, sale_type, paid_amount, balance_amount, "
+            "payment_status, order_status) VALUES (?, 'biz', 500, 500, 'Split', 100, 'dev-a', 'T1', ?, ?, "
+            "'retail', 500, 0, 'paid', ?)",
+            {id, sequence, id.toUpper(), orderStatus});
+        a.exec(
+            "INSERT INTO sale_items (id, sale_id, product_id, quantity, price, total) VALUES (?, ?, 'p1', 2, "
+            "250, 500)",
+            {id + "-i", id});
+        a.exec(
+            "INSERT INTO sale_payment_splits (id, sale_id, method_name, amount) VALUES (?, ?, 'Cash', 250), "
+            "(?, ?, 'Card', 250)",
+            {id + "-c", id, id + "-k", id});
+        a.exec("INSERT INTO stock_adjustments (id, business_id, product_id, quantity_delta, reason_code, "
+               "created_at) VALUES (?, 'biz', 'p1', -2, 'sale', 100)",
+               {id + "-adj"});
+        a.exec("UPDATE products SET stock_qty = stock_qty - 2 WHERE id = 'p1'");
+    }
+
+    std::unique_ptr<FakeCloudServer> server = std::make_unique<FakeCloudServer>(FakeCloudServer::Mode::store);
+    std::function<QString()> url = [this] { return server->baseUrl(); };
+    SyncTerminal a{url, Scheduler::system(), "A"};
+    SyncTerminal b{url, Scheduler::system(), "B"};
+};
+
+} // namespace
+
+TEST_F(TwoTerminalSync, ASaleOnOneTerminalArrivesOnceOnTheOtherAndNothingEchoes) {
+    // The first run sends the business and claims a device code, sent by the second.
+    ASSERT_TRUE(a.run());
+    ASSERT_TRUE(a.run());
+    ASSERT_EQ(pendingRows(a), 0);
+    std::exception_ptr failure;
+    const std::optional<int> restored = b.await(b.engine->restoreBusinessFromSyncCode(kCode), &failure);
+    ASSERT_TRUE(restored.has_value()) << SyncTerminal::what(failure).toStdString();
+    ASSERT_GT(*restored, 0);
+    EXPECT_EQ(b.value("SELECT stock_qty FROM products WHERE id = 'p1'").toInt(), 10);
+
+    sellOnA("s1", 1, "closed");
+    sellOnA("s2", 2, "open");
+    ASSERT_TRUE(a.run());
+    ASSERT_TRUE(b.run());
+    EXPECT_EQ(b.value("SELECT COUNT(*) FROM sales").toInt(), 2);
+    EXPECT_EQ(b.value("SELECT COUNT(*) FROM sale_payment_splits WHERE sale_id = 's1'").toInt(), 2);
+    EXPECT_EQ(b.value("SELECT total FROM sale_items WHERE id = 's1-i'").toLongLong(), 500);
+    // Two sales of two: the stock moved once per adjustment.
+    EXPECT_EQ(b.value("SELECT stock_qty FROM products WHERE id = 'p1'").toInt(), 6);
+    EXPECT_EQ(b.value("SELECT final_amount FROM sales WHERE id = 's2'").toLongLong(), 500);
+
+    // A price change on B goes the other way.
+    b.exec("UPDATE products SET price = 300 WHERE id = 'p1'");
+    ASSERT_TRUE(b.run());
+    ASSERT_TRUE(a.run());
+    EXPECT_EQ(a.value("SELECT price FROM products WHERE id = 'p1'").toInt(), 300);
+
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_TRUE(a.run());
+        ASSERT_TRUE(b.run());
+    }
+    // The server goes down and comes back with what it stored.
+    auto restarted = std::make_unique<FakeCloudServer>(FakeCloudServer::Mode::store, server->port());
+    restarted->adoptStoreOf(*server);
+    server = std::move(restarted);
+    const qsizetype changesBefore = server->business(kCode)->changes.size();
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(a.run());
+        ASSERT_TRUE(b.run());
+    }
+    EXPECT_EQ(server->business(kCode)->changes.size(), changesBefore)
+        << "a terminal sent back what it pulled";
+    EXPECT_EQ(pendingRows(a), 0);
+    EXPECT_EQ(pendingRows(b), 0);
+    EXPECT_EQ(fingerprint(a), fingerprint(b));
+    EXPECT_EQ(b.value("SELECT COUNT(*) FROM sales").toInt(), 2);
+    EXPECT_EQ(b.value("SELECT stock_qty FROM products WHERE id = 'p1'").toInt(), 6);
+}
+
+TEST_F(TwoTerminalSync, APairingCodeRotatedElsewhereRemovesOnlyThatBusinessOnceItsRowsAreSent) {
+    a.exec("INSERT INTO businesses (id, name, created_at, sync_enabled, sync_code) VALUES "
+           "('other', 'Second shop', 0, 0, '000000')");
+    QStringList wiped;
+    a.engine->setSessionHooks({
+        .signedInBusinessId = [] { return std::optional<QString>(QStringLiteral("biz")); },
+        .wipeBusiness = [&](QString id) -> QCoro::Task<void> {
+            wiped << id;
+            QFuture<void> done = a.db().async(&SyncDao::wipeBusinessData, id);
+            co_await done;
+        },
+    });
+    ASSERT_TRUE(a.run());
+    ASSERT_TRUE(a.run());
+
+    // Rotated on another terminal while a sale here still waits and cannot be sent.
+    server->businessFor(kCode).authEpoch = 2;
+    sellOnA("s1", 1, "closed");
+    server->loseAnswers("/sync_push.php", false);
+    ASSERT_TRUE(a.run());
+    EXPECT_TRUE(wiped.isEmpty());
+    EXPECT_EQ(a.value("SELECT COUNT(*) FROM sales").toInt(), 1);
+    EXPECT_EQ(a.engine->consecutiveFailures(), 1);
+
+    server->restoreAnswers("/sync_push.php");
+    a.engine->clearRetryBackoff();
+    ASSERT_TRUE(a.run());
+    EXPECT_EQ(wiped, QStringList{"biz"});
+    EXPECT_EQ(server->business(kCode)->rows.count({"sales", "s1"}), 1);
+    EXPECT_EQ(a.value("SELECT group_concat(id) FROM businesses").toString(), "other");
+    EXPECT_EQ(a.value("SELECT COUNT(*) FROM sales").toInt(), 0);
+}
+
+} // namespace quorvane::test
