@@ -22,6 +22,8 @@ public:
     // Where the first business's administrator is stored, as the real
     // repository does in the same transaction; none: nowhere.
     FakeStaffRepository* staff = nullptr;
+    // The businesses whose rows were all marked for upload, in order.
+    mutable QStringList treesMarkedPending;
 
     LiveSubscription watchAll(QObject* context, DataCallback<QList<BusinessEntity>> onData,
                               ErrorCallback = {}) const override {
@@ -58,6 +60,11 @@ public:
             if (stored.id == business.id) stored = business;
         m_watchers.notify();
         return QtFuture::makeReadyFuture();
+    }
+    QFuture<void> updateMarkingTreePending(const BusinessEntity& business) const override {
+        if (failWrites) return QtFuture::makeExceptionalFuture(failWrites);
+        treesMarkedPending << business.id;
+        return update(business);
     }
 
 private:

@@ -3,6 +3,7 @@
 #include "core/sync/sync_service.h"
 
 #include <QFuture>
+#include <QList>
 #include <QPromise>
 
 #include <qcoro/qcorofuture.h>
@@ -26,9 +27,34 @@ public:
     QStringList syncCodes;
     QStringList recoveryCodes;
 
-    QCoro::Task<void> runOnce(bool) override { co_return; }
-    QCoro::Task<void> pushRemoteSyncPolicy(QString, bool, QString) override { co_return; }
-    QCoro::Task<QString> regeneratePairingCode(QString) override { co_return QString(); }
+    struct PolicyPush {
+        QString businessId;
+        bool enabled = false;
+        QString syncCode;
+        bool operator==(const PolicyPush&) const = default;
+    };
+    QList<PolicyPush> policyPushes;
+    QString policyFailure; // non-empty: the policy push throws this text
+    int runs = 0;
+    // What regeneratePairingCode answers: the code, or a failure when set.
+    QString regeneratedCode = QStringLiteral("NEWCODE234");
+    QString regenerateFailure;
+    QStringList regenerated;
+
+    QCoro::Task<void> runOnce(bool) override {
+        ++runs;
+        co_return;
+    }
+    QCoro::Task<void> pushRemoteSyncPolicy(QString businessId, bool enabled, QString syncCode) override {
+        policyPushes.append({businessId, enabled, syncCode});
+        if (!policyFailure.isEmpty()) throw std::runtime_error(policyFailure.toStdString());
+        co_return;
+    }
+    QCoro::Task<QString> regeneratePairingCode(QString businessId) override {
+        regenerated << businessId;
+        if (!regenerateFailure.isEmpty()) throw std::runtime_error(regenerateFailure.toStdString());
+        co_return regeneratedCode;
+    }
     QCoro::Task<int> restoreBusinessFromSyncCode(QString code, bool) override {
         syncCodes << code;
         co_return co_await answer();
@@ -52,7 +78,9 @@ private:
         if (hold) {
             m_gate = std::make_unique<QPromise<void>>();
             m_gate->start();
-            co_await m_gate->future();
+            // Named: GCC 12 destroys a temporary inside co_await twice.
+            QFuture<void> gate = m_gate->future();
+            co_await gate;
         }
         if (unavailable) throw SyncUnavailableException("No sync server is configured");
         if (!failure.isEmpty()) throw std::runtime_error(failure.toStdString());

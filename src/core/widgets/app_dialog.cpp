@@ -88,9 +88,14 @@ AppIconButton* AppDialog::addCloseButton() {
 }
 
 AppButton* AppDialog::addAction(const QString& text, AppButton::Variant variant, QDialog::DialogCode result) {
+    AppButton* button = addButton(text, variant);
+    connect(button, &QPushButton::clicked, this, [this, result] { done(result); });
+    return button;
+}
+
+AppButton* AppDialog::addButton(const QString& text, AppButton::Variant variant) {
     auto* button = new AppButton(text, variant, this);
     m_actions->addWidget(button);
-    connect(button, &QPushButton::clicked, this, [this, result] { done(result); });
     return button;
 }
 

@@ -32,6 +32,8 @@ public:
     void hideTitle();
     // Adds an action button; accept/reject decide how it closes the dialog.
     AppButton* addAction(const QString& text, AppButton::Variant variant, QDialog::DialogCode result);
+    // An action that leaves the dialog open; the caller connects it.
+    AppButton* addButton(const QString& text, AppButton::Variant variant);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

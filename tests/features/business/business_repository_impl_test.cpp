@@ -199,6 +199,40 @@ TEST_F(BusinessRepositoryTest, UpdateRewritesEveryColumnAndKeepsOrMakesThePairin
     EXPECT_EQ(count("SELECT COUNT(*) FROM businesses"), 1);
 }
 
+TEST_F(BusinessRepositoryTest, TurningSyncOnWritesTheRowAndMarksTheWholeBusinessOrNothing) {
+    const QString id = repo->create(entity("Shop")).result();
+    const QString other = repo->create(entity("Other")).result();
+    const auto statuses = [&](const QString& businessId) {
+        QStringList list;
+        list << rawValue("SELECT sync_status FROM businesses WHERE id = ?", {businessId}).toString();
+        for (const char* table : {"payment_methods", "categories", "customers"})
+            list << rawValue(QStringLiteral("SELECT group_concat(DISTINCT sync_status) FROM %1 "
+                                            "WHERE business_id = ?")
+                                 .arg(table),
+                             {businessId})
+                        .toString();
+        return list;
+    };
+    const QStringList allSynced{"synced", "synced", "synced", "synced"};
+    const QStringList allPending{"pending", "pending", "pending", "pending"};
+    for (const char* table : {"businesses", "payment_methods", "categories", "customers", "staff_users"})
+        rawExecute(QStringLiteral("UPDATE %1 SET sync_status = 'synced'").arg(table));
+
+    BusinessEntity on = repo->getById(id).result().value();
+    on.syncEnabled = true;
+    rawExecute("CREATE TRIGGER refuse_marks BEFORE UPDATE OF sync_status ON customers "
+               "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    EXPECT_ANY_THROW(repo->updateMarkingTreePending(on).waitForFinished());
+    EXPECT_FALSE(repo->getById(id).result()->syncEnabled) << "the row waits for its marks";
+    EXPECT_EQ(statuses(id), allSynced);
+
+    rawExecute("DROP TRIGGER refuse_marks");
+    repo->updateMarkingTreePending(on).waitForFinished();
+    EXPECT_TRUE(repo->getById(id).result()->syncEnabled);
+    EXPECT_EQ(statuses(id), allPending);
+    EXPECT_EQ(statuses(other), allSynced);
+}
+
 TEST_F(BusinessRepositoryTest, UpdateWithoutAnIdIsRefused) {
     BusinessesCompanion companion;
     companion.name = "Nameless";

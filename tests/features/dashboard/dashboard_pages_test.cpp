@@ -78,6 +78,7 @@ TEST_F(DashboardPagesTest, ListsReportsAndStockPagesOpenFromTheirTilesAndTheirBa
         {DashboardTarget::stockHistory, "quorvane::StockAdjustmentHistoryScreen", "stockHistoryBack"},
         {DashboardTarget::transactions, "quorvane::TransactionsListScreen", "transactionsBack"},
         {DashboardTarget::taxServiceReport, "quorvane::TaxServiceReportScreen", "taxServiceBack"},
+        {DashboardTarget::businessSettings, "quorvane::BusinessSettingsScreen", "businessSettingsBack"},
     };
     for (const auto& c : cases) {
         const auto page = pageFor(c.target, QStringLiteral("Title"));

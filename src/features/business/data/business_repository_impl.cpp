@@ -7,6 +7,7 @@
 #include "core/database/daos/customer_dao.h"
 #include "core/database/daos/payment_method_dao.h"
 #include "core/database/daos/staff_dao.h"
+#include "core/database/daos/sync_dao.h"
 #include "core/database/seed.h"
 #include "core/utils/pin_hash.h"
 #include "core/utils/sync_codes.h"
@@ -40,6 +41,17 @@ BusinessesCompanion insertFormOf(const BusinessEntity& business) {
     companion.minStockQuantityAlert = business.minStockQuantityAlert;
     companion.syncEnabled = business.syncEnabled;
     companion.syncCode = syncCodeOf(business);
+    return companion;
+}
+
+// Every column of the row, the recovery columns included; the row goes out
+// with the next push.
+BusinessesCompanion updateFormOf(const BusinessEntity& business) {
+    BusinessesCompanion companion = insertFormOf(business);
+    companion.id = business.id;
+    companion.recoveryCodeHash = business.recoveryCodeHash;
+    companion.recoveryCodeAcknowledgedAt = business.recoveryCodeAcknowledgedAt;
+    companion.syncStatus = QStringLiteral("pending");
     return companion;
 }
 
@@ -110,12 +122,16 @@ BusinessRepositoryImpl::createFirstBusinessWithAdmin(const QString& adminName, c
 }
 
 QFuture<void> BusinessRepositoryImpl::update(const BusinessEntity& business) const {
-    BusinessesCompanion companion = insertFormOf(business);
-    companion.id = business.id;
-    companion.recoveryCodeHash = business.recoveryCodeHash;
-    companion.recoveryCodeAcknowledgedAt = business.recoveryCodeAcknowledgedAt;
-    companion.syncStatus = QStringLiteral("pending");
+    const BusinessesCompanion companion = updateFormOf(business);
     return m_db.run([this, companion](SqlConnection& c) { m_db.businessDao().updateBusiness(c, companion); });
+}
+
+QFuture<void> BusinessRepositoryImpl::updateMarkingTreePending(const BusinessEntity& business) const {
+    const BusinessesCompanion companion = updateFormOf(business);
+    return m_db.transaction([this, companion, id = business.id](SqlConnection& c) {
+        m_db.businessDao().updateBusiness(c, companion);
+        m_db.syncDao().markBusinessTreePending(c, id);
+    });
 }
 
 } // namespace quorvane

@@ -21,6 +21,7 @@ public:
                                                                    const BusinessEntity& business,
                                                                    const QString& pin) const override;
     QFuture<void> update(const BusinessEntity& business) const override;
+    QFuture<void> updateMarkingTreePending(const BusinessEntity& business) const override;
 
 private:
     // The business row and its defaults; returns the new id.

@@ -32,6 +32,9 @@ public:
                                                                            const QString& pin) const = 0;
     // Rewrites every column from the entity and marks the row for sync.
     virtual QFuture<void> update(const BusinessEntity& business) const = 0;
+    // The same, and every row of the business marked for upload, in one
+    // transaction: what turning online sync on needs.
+    virtual QFuture<void> updateMarkingTreePending(const BusinessEntity& business) const = 0;
 };
 
 } // namespace quorvane

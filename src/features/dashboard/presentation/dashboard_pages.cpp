@@ -3,6 +3,7 @@
 #include "features/app_settings/presentation/app_settings_screen.h"
 #include "features/app_settings/presentation/privacy_policy_screen.h"
 #include "features/business/presentation/add_business_screen.h"
+#include "features/business/presentation/business_settings_screen.h"
 #include "features/categories/presentation/categories_list_screen.h"
 #include "features/customers/presentation/customers_list_screen.h"
 #include "features/expenses/presentation/expenses_list_screen.h"
@@ -142,11 +143,12 @@ QWidget* dashboardPageFor(DashboardTarget target, const QString& title, AppScope
     }
     case DashboardTarget::taxServiceReport:
         return new TaxServiceReportScreen(scope, session, std::move(close));
+    case DashboardTarget::businessSettings:
+        return new BusinessSettingsScreen(scope, session, std::move(close));
     case DashboardTarget::businessReports:
         return new BusinessReportsScreen(scope, session, std::move(close));
     case DashboardTarget::restaurantTables:
         return new RestaurantTablesScreen(scope, std::move(close));
-    case DashboardTarget::businessSettings:
     case DashboardTarget::supportFeedback:
     case DashboardTarget::deleteAccount:
         break;

@@ -1,0 +1,182 @@
+#include "features/business/presentation/business_settings_screen.h"
+
+#include "core/widgets/app_snack_bar.h"
+#include "core/widgets/app_switch_row.h"
+#include "core/widgets/app_text_field.h"
+#include "features/auth/auth_providers.h"
+#include "features/auth/auth_session_notifier.h"
+#include "features/business/presentation/business_settings_controller.h"
+#include "features/business/presentation/recovery_code_dialog.h"
+#include "features/staff/staff_test_session.h"
+#include "support/app_scope_fixture.h"
+#include "support/scoped_env.h"
+#include "support/wait.h"
+
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+using namespace quorvane;
+using namespace quorvane::test;
+
+namespace {
+
+class BusinessSettingsScreenTest : public AppScopeTest {
+protected:
+    BusinessSettingsScreenTest()
+        : AppScopeTest(AppConfig::retail(), {.fakeSync = true}) {}
+
+    void SetUp() override {
+        setup = addBusiness(QStringLiteral("Corner Shop"));
+        session = std::make_unique<StaffTestSession>(scope[authSessionProvider], setup.businessId);
+    }
+    void TearDown() override { screen.reset(); }
+
+    void open(StaffRole role = StaffRole::admin, int width = 700) {
+        StaffEntity member = setup.admin;
+        member.role = role;
+        scope[authSessionProvider].login(member);
+        screen = std::make_unique<BusinessSettingsScreen>(scope, *session, [this] { ++closes; });
+        screen->resize(width, 900);
+        screen->show();
+    }
+    BusinessEntity stored() {
+        return scope[businessRepositoryProvider].read()->getById(setup.businessId).result().value();
+    }
+    bool formShown() {
+        return waitUntil([&] { return screen->form() != nullptr; });
+    }
+    template <typename T = QWidget>
+    T* child(const char* name) {
+        return screen->findChild<T*>(QString::fromLatin1(name));
+    }
+    RecoveryCodeDialog* recoveryDialog() {
+        for (auto* dialog : QApplication::topLevelWidgets())
+            if (auto* recovery = qobject_cast<RecoveryCodeDialog*>(dialog); recovery && recovery->isVisible())
+                return recovery;
+        return nullptr;
+    }
+    bool toastSays(const QString& text) {
+        return waitUntil([&] { return AppSnackBar::current() && AppSnackBar::current()->message() == text; });
+    }
+
+    ScopedEnv server{"QUORVANE_SYNC_SERVER_URL", "https://sync.example.com"};
+    FirstBusinessSetupResult setup;
+    std::unique_ptr<StaffTestSession> session;
+    std::unique_ptr<BusinessSettingsScreen> screen;
+    int closes = 0;
+};
+
+TEST_F(BusinessSettingsScreenTest, OnlyAnAdministratorSeesTheForm) {
+    for (const StaffRole role : {StaffRole::cashier, StaffRole::manager}) {
+        open(role);
+        EXPECT_EQ(screen->form(), nullptr);
+        EXPECT_EQ(screen->noticeText(),
+                  QStringLiteral("Only administrators can change business and payment settings."));
+        EXPECT_EQ(child("businessSettingsPairingCode"), nullptr);
+        EXPECT_EQ(child<QLabel>("businessSettingsTitle")->text(), QStringLiteral("Business settings"));
+    }
+    open(StaffRole::admin);
+    ASSERT_TRUE(formShown());
+    EXPECT_TRUE(screen->noticeText().isEmpty());
+
+    // Signing out turns the form back into the notice.
+    scope[authSessionProvider].logout();
+    EXPECT_TRUE(waitUntil([&] { return screen->form() == nullptr; }));
+}
+
+TEST_F(BusinessSettingsScreenTest, TypedValuesAreSavedAndThePageCloses) {
+    open();
+    ASSERT_TRUE(formShown());
+    auto* tax = child<AppTextField>("businessSettingsTax");
+    tax->lineEdit()->setFocus();
+    QTest::keyClicks(tax->lineEdit(), QStringLiteral("12.5.7x"));
+    EXPECT_EQ(tax->text(), QStringLiteral("12.57"));
+    auto* threshold = child<AppTextField>("businessSettingsThreshold");
+    threshold->lineEdit()->selectAll();
+    QTest::keyClicks(threshold->lineEdit(), QStringLiteral("12345678"));
+    EXPECT_EQ(threshold->text(), QStringLiteral("123456"));
+    QTest::mouseClick(child<QAbstractButton>("businessSettingsSave"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return closes == 1; }));
+    EXPECT_TRUE(toastSays(QStringLiteral("Business saved")));
+    EXPECT_EQ(stored().taxPercent, 12.57);
+    EXPECT_EQ(stored().minStockQuantityAlert, 123456);
+}
+
+TEST_F(BusinessSettingsScreenTest, DiscountFieldsFollowTheSwitchAndTheMode) {
+    open();
+    ASSERT_TRUE(formShown());
+    auto* block = child("businessSettingsDiscountMode")->parentWidget()->parentWidget();
+    auto* value = child<AppTextField>("businessSettingsDiscountValue");
+    EXPECT_FALSE(block->isVisible());
+    child<AppSwitchRow>("businessSettingsDiscount")->setChecked(true);
+    EXPECT_TRUE(block->isVisible());
+    EXPECT_FALSE(value->isVisible()) << "the seller decides";
+    screen->form()->controller().setDiscountMode(QStringLiteral("percent"));
+    EXPECT_TRUE(value->isVisible());
+    EXPECT_EQ(value->label(), QStringLiteral("Discount percent (%)"));
+}
+
+TEST_F(BusinessSettingsScreenTest, SwitchingSyncOnShowsTheCodesOnceAndCopiesTheRecoveryCode) {
+    open();
+    ASSERT_TRUE(formShown());
+    EXPECT_FALSE(child("businessSettingsCodeBlock")->isVisible());
+    child<AppSwitchRow>("businessSettingsSync")->setChecked(true);
+
+    ASSERT_TRUE(waitUntil([&] { return recoveryDialog() != nullptr; }));
+    RecoveryCodeDialog* dialog = recoveryDialog();
+    const QString code = dialog->codeLabel()->text();
+    EXPECT_EQ(code.size(), 52);
+    auto* pairing = child<QLabel>("businessSettingsPairingCode");
+    EXPECT_TRUE(pairing->isVisible());
+    EXPECT_EQ(pairing->text().size(), 10);
+
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    EXPECT_TRUE(dialog->isVisible()) << "only \"I saved it\" closes it";
+    QTest::mouseClick(dialog->findChild<QAbstractButton*>("recoveryCodeCopy"), Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), code);
+    EXPECT_TRUE(dialog->isVisible());
+
+    QTest::mouseClick(dialog->findChild<QAbstractButton*>("recoveryCodeConfirmSaved"), Qt::LeftButton);
+    ASSERT_TRUE(toastSays(QStringLiteral("Business saved")));
+    EXPECT_EQ(sync.runs, 1);
+    EXPECT_EQ(sync.policyPushes.size(), 1);
+    EXPECT_TRUE(stored().syncEnabled);
+    EXPECT_EQ(stored().syncCode, pairing->text());
+    EXPECT_EQ(closes, 0) << "the page stays open";
+
+    // Off and on again: no second recovery code.
+    child<AppSwitchRow>("businessSettingsSync")->setChecked(false);
+    child<AppSwitchRow>("businessSettingsSync")->setChecked(true);
+    ASSERT_TRUE(waitUntil([&] { return sync.runs == 2; }));
+    EXPECT_EQ(recoveryDialog(), nullptr);
+}
+
+TEST_F(BusinessSettingsScreenTest, CancellingTheRegenerateQuestionChangesNothing) {
+    BusinessEntity business = stored();
+    business.syncEnabled = true;
+    business.syncCode = QStringLiteral("OLDCODE234");
+    business.recoveryCodeHash = QStringLiteral("kept");
+    scope[businessRepositoryProvider].read()->update(business).waitForFinished();
+    open();
+    ASSERT_TRUE(formShown());
+    auto* code = child<QLabel>("businessSettingsPairingCode");
+    ASSERT_TRUE(waitUntil([&] { return code->isVisible(); }));
+    EXPECT_EQ(code->text(), QStringLiteral("OLDCODE234"));
+
+    for (const char* answer : {"regeneratePairingCodeCancel", "regeneratePairingCodeConfirm"}) {
+        QTest::mouseClick(child<QAbstractButton>("businessSettingsRegenerate"), Qt::LeftButton);
+        auto* dialog = screen->findChild<QDialog*>(QStringLiteral("regeneratePairingCodeDialog"));
+        ASSERT_NE(dialog, nullptr);
+        QTest::mouseClick(dialog->findChild<QAbstractButton*>(QString::fromLatin1(answer)), Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    ASSERT_TRUE(toastSays(QStringLiteral("New pairing code: NEWCODE234")));
+    EXPECT_EQ(sync.regenerated, QStringList{setup.businessId}) << "asked once, after the confirmation";
+    EXPECT_EQ(code->text(), QStringLiteral("NEWCODE234"));
+}
+
+} // namespace
