@@ -4,8 +4,8 @@
 #include "features/products/domain/catalogue_csv.h"
 #include "features/products/presentation/catalogue_stock_pdf.h"
 #include "features/products/presentation/products_list_screen.h"
-#include "features/shell/presentation/shell_session.h"
 #include "features/sales/pos_fixture.h"
+#include "features/shell/presentation/shell_session.h"
 #include "platform/platform_failure.h"
 #include "platform/platform_registry.h"
 #include "support/fake_printing.h"
@@ -203,7 +203,9 @@ TEST_F(CatalogueFileActionsTest, TheMenuExportsTheChosenCategoryWhateverTheSearc
     AdminSession session;
     session.staff = StaffEntity{u"ada"_s, businessId, u"Ada"_s, StaffRole::admin, true};
     ProductsListScreen::Actions screenActions;
-    screenActions.pickCsvFile = [this](QWidget*) { return std::optional(writeFile("name,price\nJuice,3\n")); };
+    screenActions.pickCsvFile = [this](QWidget*) {
+        return std::optional(writeFile("name,price\nJuice,3\n"));
+    };
     auto* screen = new ProductsListScreen(scope, session, screenActions, page);
     screen->resize(page->size());
     screen->show();

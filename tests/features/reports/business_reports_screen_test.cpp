@@ -208,7 +208,8 @@ TEST_F(BusinessReportsWithoutBusinessTest, ShowsThePanelWithoutRetryOrExport) {
     BusinessReportsScreen screen(scope, session, {});
     screen.resize(800, 600);
     screen.show();
-    ASSERT_TRUE(waitUntil([&] { return screen.bodyName() == u"noBusiness"_s; })) << screen.bodyName().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return screen.bodyName() == u"noBusiness"_s; }))
+        << screen.bodyName().toStdString();
     EXPECT_FALSE(screen.exportButton()->isVisible());
     const auto* panel = screen.findChild<AppErrorPanel*>();
     ASSERT_TRUE(panel);

@@ -122,9 +122,10 @@ public:
         if (scope.appConfigProvider().flavor == AppFlavor::restaurant) {
             m_shell->setBaseWrapper(
                 [&scope](QWidget* base, const StaffEntity& staff, const QString& businessId) -> QWidget* {
-                    return new RestaurantOrderNotifications(
-                        {scope[kitchenQueueProvider], scope[kitchenHistoryProvider], [] { QApplication::beep(); }},
-                        businessId, staff, base);
+                    return new RestaurantOrderNotifications({scope[kitchenQueueProvider],
+                                                             scope[kitchenHistoryProvider],
+                                                             [] { QApplication::beep(); }},
+                                                            businessId, staff, base);
                 });
         }
         m_shell->setProfileFactory([&scope](ShellSession& session, std::function<void()> onBack) -> QWidget* {
