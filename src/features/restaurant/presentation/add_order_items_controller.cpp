@@ -50,18 +50,7 @@ void AddOrderItemsController::indexBarcodes() {
     const auto* value = m_search.value().usableValue();
     if (!value || *value == m_catalogue) return;
     m_catalogue = *value;
-    m_byBarcode.clear();
-    m_sortedBarcodes.clear();
-    const QList<ProductEntity>& products = m_catalogue->products();
-    for (qsizetype i = 0; i < products.size(); ++i) {
-        const ProductEntity& product = products.at(i);
-        if (!product.isAvailable || !product.barcode) continue;
-        const QString code = product.barcode->trimmed();
-        if (code.isEmpty()) continue;
-        m_byBarcode.insert(code, i);
-        m_sortedBarcodes << code;
-    }
-    std::sort(m_sortedBarcodes.begin(), m_sortedBarcodes.end());
+    m_barcodes.rebuild(m_catalogue->products());
 }
 
 void AddOrderItemsController::rebuild() {
@@ -149,14 +138,12 @@ void AddOrderItemsController::setSearchText(const QString& text) {
     const QString code = text.trimmed();
     if (!code.isEmpty() && held()) {
         indexBarcodes();
-        const QList<qsizetype> matches = m_byBarcode.values(code);
+        const QList<qsizetype> matches = m_barcodes.positionsOf(code);
         if (matches.size() == 1) {
             const QString productId = m_catalogue->products().at(matches.first()).id;
             // A code that begins a longer one may still be growing under a
             // wedge scanner: wait for Enter or a pause.
-            const auto next = std::upper_bound(m_sortedBarcodes.cbegin(), m_sortedBarcodes.cend(), code);
-            const bool begins = next != m_sortedBarcodes.cend() && next->startsWith(code);
-            if (!begins) {
+            if (!m_barcodes.beginsLongerCode(code)) {
                 takeCode(productId);
                 return;
             }

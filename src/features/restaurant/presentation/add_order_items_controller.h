@@ -4,6 +4,7 @@
 #include "core/state/scheduler.h"
 #include "features/business/domain/business_entity.h"
 #include "features/categories/domain/category_entity.h"
+#include "features/products/domain/barcode_index.h"
 #include "features/products/domain/product_search.h"
 #include "features/sales/domain/sale_entity.h"
 #include "l10n/app_localizations.h"
@@ -113,8 +114,7 @@ private:
     Watch<std::shared_ptr<const ProductSearch>> m_search;
     Watch<QList<CategoryEntity>> m_categories;
     std::shared_ptr<const ProductSearch> m_catalogue;
-    QMultiHash<QString, qsizetype> m_byBarcode;
-    QStringList m_sortedBarcodes;
+    BarcodeIndex m_barcodes;
     QHash<QString, QString> m_iconNames;
     QList<CategoryEntity> m_shownCategories;
     QList<qsizetype> m_listedRows;

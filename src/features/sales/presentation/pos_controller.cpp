@@ -94,18 +94,7 @@ void PosController::indexBarcodes() {
     const auto* held = m_search ? m_search.value().usableValue() : nullptr;
     if (!held || *held == m_indexed) return;
     m_indexed = *held;
-    m_byBarcode.clear();
-    m_sortedBarcodes.clear();
-    const QList<ProductEntity>& products = m_indexed->products();
-    for (qsizetype i = 0; i < products.size(); ++i) {
-        const ProductEntity& product = products.at(i);
-        if (!product.isAvailable || !product.barcode) continue;
-        const QString code = product.barcode->trimmed();
-        if (code.isEmpty()) continue;
-        m_byBarcode.insert(code, i);
-        m_sortedBarcodes << code;
-    }
-    std::sort(m_sortedBarcodes.begin(), m_sortedBarcodes.end());
+    m_barcodes.rebuild(m_indexed->products());
 }
 
 void PosController::rebuild() {
@@ -169,13 +158,11 @@ void PosController::setSearchText(const QString& text) {
     const QString code = text.trimmed();
     if (!code.isEmpty() && search()) {
         indexBarcodes();
-        const QList<qsizetype> matches = m_byBarcode.values(code);
+        const QList<qsizetype> matches = m_barcodes.positionsOf(code);
         if (matches.size() == 1) {
             const ProductEntity product = m_indexed->products().at(matches.first());
             // A code that begins a longer stocked one may still be growing.
-            const auto next = std::upper_bound(m_sortedBarcodes.cbegin(), m_sortedBarcodes.cend(), code);
-            const bool begins = next != m_sortedBarcodes.cend() && next->startsWith(code);
-            if (!begins) {
+            if (!m_barcodes.beginsLongerCode(code)) {
                 addScanned(product);
                 return;
             }

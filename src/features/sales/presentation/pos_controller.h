@@ -5,6 +5,7 @@
 #include "core/state/scheduler.h"
 #include "features/business/domain/business_entity.h"
 #include "features/categories/domain/category_entity.h"
+#include "features/products/domain/barcode_index.h"
 #include "features/products/domain/product_search.h"
 #include "features/sales/presentation/barcode_feedback_sounds.h"
 #include "features/sales/presentation/pos_cart.h"
@@ -132,8 +133,7 @@ private:
     // Trimmed barcodes of available products: exact lookups and, sorted, the
     // test whether a code begins a longer one.
     std::shared_ptr<const ProductSearch> m_indexed;
-    QMultiHash<QString, qsizetype> m_byBarcode;
-    QStringList m_sortedBarcodes;
+    BarcodeIndex m_barcodes;
 };
 
 } // namespace quorvane

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "features/products/domain/product_entity.h"
+
+#include <QList>
+#include <QMultiHash>
+#include <QString>
+#include <QStringList>
+
+namespace quorvane {
+
+// The available products' trimmed barcodes, for the exact-code scan path of
+// the sale and add-items screens.
+class BarcodeIndex {
+public:
+    void rebuild(const QList<ProductEntity>& products);
+    // Positions in the indexed list of the products carrying exactly this code.
+    QList<qsizetype> positionsOf(const QString& code) const { return m_byCode.values(code); }
+    // True when a longer stored code starts with this one: a wedge scanner may
+    // still be typing it.
+    bool beginsLongerCode(const QString& code) const;
+
+private:
+    QMultiHash<QString, qsizetype> m_byCode;
+    QStringList m_sorted;
+};
+
+} // namespace quorvane
