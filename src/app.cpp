@@ -10,6 +10,7 @@
 #include "core/providers/preference_providers.h"
 #include "core/state/app_lifecycle.h"
 #include "core/state/app_scope.h"
+#include "core/state/watched_future.h"
 #include "core/sync/server_reachability.h"
 #include "core/sync/sync_bootstrap_controller.h"
 #include "core/sync/sync_server_url.h"
@@ -66,10 +67,16 @@ SyncBootstrapController::Dependencies syncBootstrapDependencies(AppScope& scope)
         scope[anonymousUsageServiceProvider].sendHeartbeat(scope.appConfigProvider());
     };
     deps.serverReachable = [] { return serverReachable(readSyncServerUrl()); };
-    deps.bootstrapDone = [&scope]() -> QCoro::Task<void> { co_await scope[appBootstrapProvider].future(); };
+    // An interface torn down during start-up cancels the bootstrap: the
+    // waiting run then ends with an error instead of reading a missing result.
+    deps.bootstrapDone = [&scope]() -> QCoro::Task<void> {
+        auto bootstrap = watched(scope[appBootstrapProvider].future());
+        co_await std::move(bootstrap);
+    };
     deps.anyBusinessSyncEnabled = [&scope]() -> QCoro::Task<bool> {
         const std::shared_ptr<AppDatabase> db = scope[databaseProvider].read();
-        const QList<BusinessesData> rows = co_await db->async(&BusinessDao::all);
+        auto reading = watched(db->async(&BusinessDao::all));
+        const QList<BusinessesData> rows = co_await std::move(reading);
         for (const BusinessesData& row : rows)
             if (row.syncEnabled) co_return true;
         co_return false;

@@ -2,6 +2,7 @@
 
 #include "core/diagnostics/guarded_zone.h"
 #include "core/state/app_scope.h"
+#include "core/state/watched_future.h"
 #include "core/utils/money_format.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_card.h"
@@ -40,7 +41,6 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-#include <qcoro/qcorofuture.h>
 
 namespace quorvane {
 
@@ -485,8 +485,9 @@ void OpenOrdersScreen::closeOrder(const SaleEntity& order) {
         AppScope& scope = self->m_scope;
         QStringList names;
         try {
-            auto methods = scope[paymentMethodRepositoryProvider].read()->listActiveForBusiness(business.id);
-            const QList<PaymentMethodEntity> active = co_await methods;
+            auto methods =
+                watched(scope[paymentMethodRepositoryProvider].read()->listActiveForBusiness(business.id));
+            const QList<PaymentMethodEntity> active = co_await std::move(methods);
             for (const PaymentMethodEntity& method : active)
                 names << method.name;
         } catch (...) {
@@ -502,9 +503,9 @@ void OpenOrdersScreen::closeOrder(const SaleEntity& order) {
         const std::optional<StaffEntity> staff = self->m_session.currentStaff();
         std::optional<QString> failure;
         try {
-            auto closing = scope[salesRepositoryProvider].read()->closeOpenOrder(
-                business.id, *parts, order.id, staff ? std::optional<QString>(staff->id) : std::nullopt);
-            co_await closing;
+            auto closing = watched(scope[salesRepositoryProvider].read()->closeOpenOrder(
+                business.id, *parts, order.id, staff ? std::optional<QString>(staff->id) : std::nullopt));
+            co_await std::move(closing);
         } catch (...) {
             failure = errorText(std::current_exception());
         }

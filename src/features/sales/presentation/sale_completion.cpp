@@ -2,6 +2,7 @@
 
 #include "core/diagnostics/guarded_zone.h"
 #include "core/state/app_scope.h"
+#include "core/state/watched_future.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/auth/auth_providers.h"
 #include "features/auth/auth_session_notifier.h"
@@ -25,7 +26,6 @@
 #include "features/staff/staff_providers.h"
 #include "l10n/widget_texts.h"
 
-#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorosignal.h>
 
 namespace quorvane {
@@ -79,7 +79,8 @@ QCoro::Task<bool> SaleCompletion::stockStillCovers(QWidget* context, BusinessEnt
     const AppLocalizations texts = textsFor(context);
     const auto products = m_deps.products();
     for (const CartLine& line : lines) {
-        const std::optional<ProductEntity> product = co_await products->getById(line.productId);
+        auto read = watched(products->getById(line.productId));
+        const std::optional<ProductEntity> product = co_await std::move(read);
         if (!product) {
             showError(caller, texts.productNoLongerAvailable(line.productName));
             co_return false;
@@ -113,7 +114,8 @@ QCoro::Task<void> SaleCompletion::completePosSale(QWidget* context, BusinessEnti
         if (!self) co_return;
 
         const auto paymentMethods = m_deps.paymentMethods();
-        const auto active = co_await paymentMethods->listActiveForBusiness(business.id);
+        auto listing = watched(paymentMethods->listActiveForBusiness(business.id));
+        const QList<PaymentMethodEntity> active = co_await std::move(listing);
         QStringList methodNames;
         for (const auto& method : active)
             methodNames << method.name;
@@ -146,11 +148,13 @@ QCoro::Task<void> SaleCompletion::completePosSale(QWidget* context, BusinessEnti
         draft.customerId = result->customerId;
         if (staff) draft.userId = staff->id;
         const auto sales = m_deps.sales();
-        const QString saleId = co_await sales->completeSale(draft);
+        auto completing = watched(sales->completeSale(draft));
+        const QString saleId = co_await std::move(completing);
         if (!self) co_return;
 
         const auto businesses = m_deps.businesses();
-        const std::optional<BusinessEntity> reloaded = co_await businesses->getById(business.id);
+        auto rereading = watched(businesses->getById(business.id));
+        const std::optional<BusinessEntity> reloaded = co_await std::move(rereading);
         const BusinessEntity receiptBusiness = reloaded.value_or(business);
         // The receipt is the sale as stored, so it says what a reprint says.
         const StoredReceiptSources sources{sales, m_deps.products(), m_deps.staff(), m_deps.config};
@@ -179,8 +183,10 @@ QCoro::Task<std::optional<RestaurantTableEntity>> SaleCompletion::selectRestaura
     const AppLocalizations texts = textsFor(context);
     try {
         const auto tables = m_deps.tables();
-        co_await tables->ensureDefaults(businessId);
-        const QList<RestaurantTableEntity> active = co_await tables->listActive(businessId);
+        auto defaults = watched(tables->ensureDefaults(businessId));
+        co_await std::move(defaults);
+        auto listing = watched(tables->listActive(businessId));
+        const QList<RestaurantTableEntity> active = co_await std::move(listing);
         if (!caller) co_return std::nullopt;
         if (active.isEmpty()) {
             AppSnackBar::warning(caller, texts.addTableBeforeOrder());
@@ -230,9 +236,11 @@ QCoro::Task<void> SaleCompletion::submitOpenRestaurantOrder(QWidget* context, Bu
         order.taxAmount = snapshot.computedTax(business);
         if (const auto& staff = m_deps.session.currentStaff()) order.userId = staff->id;
         const auto sales = m_deps.sales();
-        const QString saleId = co_await sales->createOpenOrder(order);
+        auto creating = watched(sales->createOpenOrder(order));
+        const QString saleId = co_await std::move(creating);
         if (!self) co_return;
-        const std::optional<SaleEntity> stored = co_await sales->getSaleById(saleId);
+        auto rereading = watched(sales->getSaleById(saleId));
+        const std::optional<SaleEntity> stored = co_await std::move(rereading);
         cart->clear();
         const QString number = stored && !stored->saleNumber.isEmpty() ? stored->saleNumber : saleId;
         if (caller) AppSnackBar::success(caller, texts.orderSentToKitchen(number));

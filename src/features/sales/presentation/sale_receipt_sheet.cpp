@@ -1,5 +1,6 @@
 #include "features/sales/presentation/sale_receipt_sheet.h"
 
+#include "core/state/watched_future.h"
 #include "core/utils/data_exceptions.h"
 #include "core/utils/layout_helpers.h"
 #include "core/utils/sale_number_display.h"
@@ -25,7 +26,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorosignal.h>
 
 #include <algorithm>
@@ -437,20 +437,25 @@ QCoro::Task<void> showSaleReceiptSheet(QWidget* context, ReceiptData receipt, QS
 
 QCoro::Task<ReceiptData> buildStoredSaleReceipt(StoredReceiptSources sources, BusinessEntity business,
                                                 QString saleId, AppLocalizations texts) {
-    const std::optional<SaleEntity> sale = co_await sources.sales->getSaleById(saleId);
+    auto saleRead = watched(sources.sales->getSaleById(saleId));
+    const std::optional<SaleEntity> sale = co_await std::move(saleRead);
     if (!sale || sale->businessId != business.id) throw StateException(texts.saleNotFound());
-    const QList<SaleItemEntity> items = co_await sources.sales->getItemsForSale(saleId);
-    const QList<SalePaymentSplitEntity> splits = co_await sources.sales->getPaymentSplitsForSale(saleId);
+    auto itemsRead = watched(sources.sales->getItemsForSale(saleId));
+    const QList<SaleItemEntity> items = co_await std::move(itemsRead);
+    auto splitsRead = watched(sources.sales->getPaymentSplitsForSale(saleId));
+    const QList<SalePaymentSplitEntity> splits = co_await std::move(splitsRead);
 
     QHash<QString, QString> names;
     for (const SaleItemEntity& item : items) {
         if (names.contains(item.productId)) continue;
-        const std::optional<ProductEntity> product = co_await sources.products->getById(item.productId);
+        auto productRead = watched(sources.products->getById(item.productId));
+        const std::optional<ProductEntity> product = co_await std::move(productRead);
         names.insert(item.productId, product ? product->name : texts.productIdLabel(item.productId));
     }
     std::optional<QString> cashier;
     if (sale->userId && sources.staff) {
-        const std::optional<StaffEntity> staff = co_await sources.staff->getById(*sale->userId);
+        auto staffRead = watched(sources.staff->getById(*sale->userId));
+        const std::optional<StaffEntity> staff = co_await std::move(staffRead);
         if (staff) cashier = staff->displayName;
     }
 

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QFuture>
+#include <QFutureWatcher>
+
+#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotask.h>
+
+#include <stdexcept>
+
+namespace quorvane {
+
+// A future's outcome for a coroutine, taken through a watcher as the report
+// loads take theirs: awaiting the QFuture itself inside a coroutine lost its
+// result now and then with GCC 12. The coroutine awaits the watcher's
+// finished signal, then the result (or the exception) is read from the
+// watcher. Make the call outside the co_await expression:
+//   auto read = watched(repository->getById(id));
+//   const auto product = co_await std::move(read);
+template <typename T>
+QCoro::Task<T> watched(QFuture<T> future) {
+    QFutureWatcher<T> watcher;
+    watcher.setFuture(future);
+    // Emitted from the event loop even for a future that already finished.
+    co_await qCoro(&watcher, &QFutureWatcherBase::finished);
+    QFuture<T> done = watcher.future();
+    done.waitForFinished(); // raises what the work raised
+    if constexpr (!std::is_void_v<T>) {
+        if (done.resultCount() == 0) throw std::runtime_error("The operation was cancelled");
+        co_return done.result();
+    }
+}
+
+} // namespace quorvane
