@@ -1,6 +1,7 @@
 #include "database_fixture.h"
 
 #include <QFile>
+#include <QSemaphore>
 #include <QSet>
 
 #include <qcoro/qcorofuture.h>
@@ -345,6 +346,56 @@ TEST_F(LiveQueryTest, FailingQueryReportsItsError) {
         });
     ASSERT_TRUE(waitUntil([&] { return !error.isEmpty(); }));
     EXPECT_TRUE(error.contains("no such column"));
+}
+
+// A subscriber may wait for the first result (a one-shot read over a live
+// query); closing the database must end that wait, with the result or with
+// the closed error, never leave it hanging.
+TEST_F(LiveQueryTest, FirstResultPendingAtCloseStillEndsTheWait) {
+    struct Outcome {
+        int results = 0;
+        int closedErrors = 0;
+        int ends() const { return results + closedErrors; }
+    };
+    auto watchInto = [this](Outcome& outcome) {
+        return db->watch(
+            {QStringLiteral("businesses")}, [](SqlConnection&) { return 0; }, &m_context,
+            [&outcome](int) { ++outcome.results; },
+            [&outcome](std::exception_ptr e) {
+                try {
+                    std::rethrow_exception(e);
+                } catch (const DatabaseClosedException&) {
+                    ++outcome.closedErrors;
+                } catch (...) {
+                }
+            });
+    };
+    insertBusiness();
+
+    // The first run waits behind a write; the readers are busy, so the close
+    // queued after that write usually comes first.
+    QSemaphore writerGate;
+    QSemaphore readerGate;
+    auto blocker = db->run([&](SqlConnection&) { return writerGate.tryAcquire(1, 5000); });
+    QList<QFuture<bool>> busyReaders;
+    for (int i = 0; i < 2; ++i)
+        busyReaders.append(db->read([&](SqlConnection&) { return readerGate.tryAcquire(1, 5000); }));
+    Outcome pending;
+    auto pendingSubscription = watchInto(pending);
+    auto closing = db->close();
+    writerGate.release();
+    EXPECT_TRUE(blocker.result());
+    readerGate.release(2);
+    closing.waitForFinished();
+    ASSERT_TRUE(waitUntil([&] { return pending.ends() == 1; }));
+
+    // Asked for once the database is closed: the error at once.
+    Outcome late;
+    auto lateSubscription = watchInto(late);
+    ASSERT_TRUE(waitUntil([&] { return late.ends() == 1; }));
+    EXPECT_EQ(late.closedErrors, 1);
+    waitUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(pending.ends(), 1);
 }
 
 // Every combination of stored status and update: local updates make the row

@@ -84,7 +84,7 @@ protected:
     }
 
     static void loadAndWait(SalesListController& controller) {
-        auto task = controller.load();
+        controller.load();
         EXPECT_TRUE(waitUntil([&] { return !controller.isLoading(); }));
     }
 
@@ -226,6 +226,20 @@ TEST_F(SalesListControllerTest, BurstOfChangesReloadsOnce150MsAfterTheLast) {
     EXPECT_EQ(controller->requestCount(), before + 1);
     EXPECT_FALSE(controller->isLoading()); // a live reload shows no loading state
     ASSERT_TRUE(waitUntil([&] { return controller->listedSales().size() == 5; }));
+}
+
+// The expenses are read from a live query's first delivery; a database that
+// closes before that delivery must end the load, not leave it waiting.
+TEST_F(SalesListControllerTest, DatabaseClosingDuringALoadEndsItWithAnError) {
+    insertSale({"S1", today(9)});
+    insertExpense(QStringLiteral("Rent"), 50, today(8));
+    const auto controller = makeController();
+    ASSERT_EQ(controller->listedExpenses().size(), 1);
+    controller->load();
+    db().close();
+    ASSERT_TRUE(waitUntil([&] { return !controller->isLoading(); }));
+    ASSERT_TRUE(controller->errorText().has_value());
+    EXPECT_EQ(numbers(controller->listedSales()), QStringList{"S1"}); // what was shown stays
 }
 
 // Answers the first list request only when released, so it finishes last.

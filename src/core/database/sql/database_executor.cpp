@@ -388,15 +388,22 @@ struct DatabaseExecutor::Worker {
         readerConnections[size_t(slot)].reset();
     }
 
-    // On the worker, after everything queued before the close.
+    // On the worker, after everything queued before the close. A live query
+    // that never ran is told the database closed: its subscriber may be
+    // waiting for that first result and would otherwise wait forever.
     void closeReaders() {
         QMutexLocker locker(&poolMutex);
-        liveQueries.clear();
         readersClosed = true;
         while (busy > 0 || !reads.empty())
             poolIdle.wait(&poolMutex);
         for (auto& reader : readerConnections)
             reader.reset();
+        std::vector<std::shared_ptr<LiveQuery>> closing = std::exchange(liveQueries, {});
+        locker.unlock();
+        const auto closed = std::make_exception_ptr(DatabaseClosedException());
+        for (const auto& query : closing) {
+            if (!query->started) query->runner(nullptr, closed, nullptr);
+        }
     }
 };
 
@@ -455,15 +462,22 @@ bool DatabaseExecutor::enqueueRead(Job job) {
 void DatabaseExecutor::addLiveQuery(const QSet<QString>& tables, Runner runner,
                                     std::shared_ptr<detail::LiveQueryControl> control) {
     Worker* worker = m_worker.get();
+    const auto refuse = [&runner] {
+        runner(nullptr, std::make_exception_ptr(DatabaseClosedException()), nullptr);
+    };
     const quint64 after = worker->readBarrier();
-    if (after == 0) return;
+    if (after == 0) return refuse();
     auto query = std::make_shared<Worker::LiveQuery>();
     query->tables = tables;
     query->runner = std::move(runner);
     query->control = std::move(control);
     query->registeredAt = after;
     QMutexLocker locker(&worker->poolMutex);
-    if (worker->readersClosed) return;
+    if (worker->readersClosed) {
+        locker.unlock();
+        query->runner(nullptr, std::make_exception_ptr(DatabaseClosedException()), nullptr);
+        return;
+    }
     worker->liveQueries.push_back(query);
     worker->schedule(query, after);
 }

@@ -6,41 +6,17 @@
 #include "features/expenses/domain/expense_repository.h"
 #include "features/sales/domain/sales_read_repository.h"
 
+#include <QFutureWatcher>
 #include <QPointer>
-#include <QPromise>
-
-#include <qcoro/qcorofuture.h>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace quorvane {
 
 namespace {
 
 const QString kOutstanding = QStringLiteral("outstanding");
-
-// The expenses as the live query first delivers them. The receiver lives in
-// the caller's frame, so the subscription ends with it.
-QCoro::Task<QList<ExpenseEntity>> firstExpenses(std::shared_ptr<ExpenseRepository> repository,
-                                                QString businessId) {
-    auto promise = std::make_shared<QPromise<QList<ExpenseEntity>>>();
-    promise->start();
-    QFuture<QList<ExpenseEntity>> future = promise->future();
-    QObject receiver;
-    LiveSubscription subscription = repository->watchByBusiness(
-        businessId, &receiver,
-        [promise](const QList<ExpenseEntity>& expenses) {
-            if (promise->future().isFinished()) return;
-            promise->addResult(expenses);
-            promise->finish();
-        },
-        [promise](std::exception_ptr error) {
-            if (promise->future().isFinished()) return;
-            promise->setException(error);
-            promise->finish();
-        });
-    co_return co_await future;
-}
 
 } // namespace
 
@@ -80,6 +56,7 @@ void SalesListController::setBusiness(const std::optional<QString>& businessId) 
     if (businessId == m_businessId) return;
     m_businessId = businessId;
     m_liveReload.cancel();
+    m_expensesRead.reset();
     m_liveSales.reset();
     m_liveExpenses.reset();
     m_staff.reset();
@@ -129,34 +106,83 @@ SaleListFilter SalesListController::buildFilter() const {
     return filter;
 }
 
-QCoro::Task<void> SalesListController::load(bool showLoading) {
-    if (!m_businessId) co_return;
+void SalesListController::load(bool showLoading) {
+    if (!m_businessId) return;
     const QString businessId = *m_businessId;
     const int request = ++m_requestCount;
+    m_expensesRead.reset();
     if (showLoading) {
         m_loading = true;
         m_error.reset();
         emit changed();
     }
-    QPointer<SalesListController> self(this);
     const SaleListFilter filter = buildFilter();
     const bool withExpenses = backOffice();
-    std::exception_ptr failure;
-    QList<SaleEntity> sales;
-    QList<ExpenseEntity> expenses;
+    // Watchers and a subscription owned by the controller rather than a
+    // coroutine: a read that never answers (the database closed first) then
+    // ends with the controller instead of staying suspended.
+    auto* watcher = new QFutureWatcher<QList<SaleEntity>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this,
+            [this, watcher, request, businessId, filter, withExpenses] {
+                watcher->deleteLater();
+                if (request != m_requestCount) return;
+                QList<SaleEntity> sales;
+                try {
+                    QFuture<QList<SaleEntity>> future = watcher->future();
+                    future.waitForFinished(); // raises what the read raised
+                    if (future.resultCount() == 0) throw std::runtime_error("The load was cancelled");
+                    sales = future.result();
+                } catch (...) {
+                    finishLoad(request, std::current_exception());
+                    return;
+                }
+                if (!withExpenses) {
+                    finishLoad(request, nullptr, std::move(sales));
+                    return;
+                }
+                readExpenses(request, businessId, filter, std::move(sales));
+            });
     try {
-        sales = co_await m_deps.sales()->listSalesFiltered(businessId, filter);
-        if (withExpenses && self) {
-            for (const ExpenseEntity& expense : co_await firstExpenses(m_deps.expenses(), businessId)) {
-                if (expense.expenseDate >= *filter.from && expense.expenseDate < *filter.to)
-                    expenses.append(expense);
-            }
-        }
+        watcher->setFuture(m_deps.sales()->listSalesFiltered(businessId, filter));
     } catch (...) {
-        failure = std::current_exception();
+        watcher->deleteLater();
+        finishLoad(request, std::current_exception());
     }
+}
+
+// The expenses are read as the live query first delivers them; the
+// subscription ends at that delivery, at the next load or with the controller.
+void SalesListController::readExpenses(int request, const QString& businessId, const SaleListFilter& filter,
+                                       QList<SaleEntity> sales) {
+    auto shared = std::make_shared<QList<SaleEntity>>(std::move(sales));
+    const QDateTime from = *filter.from;
+    const QDateTime to = *filter.to;
+    try {
+        m_expensesRead = m_deps.expenses()->watchByBusiness(
+            businessId, this,
+            [this, request, shared, from, to](const QList<ExpenseEntity>& all) {
+                if (request != m_requestCount || !m_expensesRead) return;
+                QList<ExpenseEntity> expenses;
+                for (const ExpenseEntity& expense : all) {
+                    if (expense.expenseDate >= from && expense.expenseDate < to) expenses.append(expense);
+                }
+                m_expensesRead.reset();
+                finishLoad(request, nullptr, std::move(*shared), std::move(expenses));
+            },
+            [this, request](std::exception_ptr error) {
+                if (request != m_requestCount || !m_expensesRead) return;
+                m_expensesRead.reset();
+                finishLoad(request, error);
+            });
+    } catch (...) {
+        finishLoad(request, std::current_exception());
+    }
+}
+
+void SalesListController::finishLoad(int request, std::exception_ptr failure, QList<SaleEntity> sales,
+                                     QList<ExpenseEntity> expenses) {
     // A load that a later one overtook changes nothing, not even its error.
-    if (!self || request != m_requestCount) co_return;
+    if (request != m_requestCount) return;
     if (failure) {
         m_error = quorvane::errorText(failure);
     } else {
@@ -164,6 +190,10 @@ QCoro::Task<void> SalesListController::load(bool showLoading) {
         m_expenses = std::move(expenses);
     }
     m_loading = false;
+    if (m_refreshLoading) {
+        m_refreshLoading = false;
+        m_refreshing = false;
+    }
     emit changed();
 }
 
@@ -174,46 +204,50 @@ QCoro::Task<void> SalesListController::refresh() {
     QPointer<SalesListController> self(this);
     if (m_deps.sync) {
         try {
-            co_await m_deps.sync->runOnce();
+            auto run = m_deps.sync->runOnce();
+            co_await std::move(run);
         } catch (...) {
             // A failed sync still reloads what is stored.
         }
     }
     if (!self) co_return;
-    co_await load();
-    if (!self) co_return;
-    m_refreshing = false;
-    emit changed();
+    // The reload that ends now also ends the refresh, as does any later one.
+    m_refreshLoading = true;
+    load();
+    if (!m_businessId) {
+        m_refreshLoading = false;
+        m_refreshing = false;
+        emit changed();
+    }
 }
 
 void SalesListController::scheduleLiveReload() {
     if (!m_deps.scheduler) return;
-    m_liveReload =
-        m_deps.scheduler->singleShot(kLiveReloadDelay, this, [this] { spawnGuarded(load(false)); });
+    m_liveReload = m_deps.scheduler->singleShot(kLiveReloadDelay, this, [this] { load(false); });
 }
 
 void SalesListController::reloadForPeriod() {
-    spawnGuarded(load());
+    load();
 }
 
 void SalesListController::setStaffFilter(const std::optional<QString>& staffId) {
     m_staffFilter = staffId;
-    spawnGuarded(load());
+    load();
 }
 
 void SalesListController::setCustomerFilter(const std::optional<QString>& customerId) {
     m_customerFilter = customerId;
-    spawnGuarded(load());
+    load();
 }
 
 void SalesListController::setRefundFilter(std::optional<bool> refunded) {
     m_refundFilter = refunded;
-    spawnGuarded(load());
+    load();
 }
 
 void SalesListController::setPaymentStatus(const std::optional<QString>& status) {
     m_paymentStatus = status;
-    spawnGuarded(load());
+    load();
 }
 
 void SalesListController::setSearchText(const QString& text) {

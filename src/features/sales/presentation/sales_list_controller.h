@@ -16,6 +16,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -81,7 +82,7 @@ public:
     bool backOffice() const;
 
     SaleListFilter buildFilter() const;
-    QCoro::Task<void> load(bool showLoading = true);
+    void load(bool showLoading = true);
     // Asks for a sync run (its failure is ignored), then reloads; a second
     // refresh while one runs does nothing.
     QCoro::Task<void> refresh();
@@ -129,6 +130,10 @@ signals:
 
 private:
     void onStaffList();
+    void readExpenses(int request, const QString& businessId, const SaleListFilter& filter,
+                      QList<SaleEntity> sales);
+    void finishLoad(int request, std::exception_ptr failure, QList<SaleEntity> sales = {},
+                    QList<ExpenseEntity> expenses = {});
 
     Dependencies m_deps;
     std::optional<QString> m_businessId;
@@ -139,11 +144,13 @@ private:
     QString m_searchText;
     bool m_loading = true;
     bool m_refreshing = false;
+    bool m_refreshLoading = false;
     std::optional<QString> m_error;
     QList<SaleEntity> m_sales;
     QList<ExpenseEntity> m_expenses;
     int m_requestCount = 0;
     TimerHandle m_liveReload;
+    LiveSubscription m_expensesRead;
     bool m_salesPrimed = false;
     bool m_expensesPrimed = false;
     Watch<QList<SaleEntity>> m_liveSales;

@@ -376,7 +376,7 @@ void SalesListScreen::showEvent(QShowEvent* event) {
     m_started = true;
     // The first load starts once the page is on screen.
     QMetaObject::invokeMethod(
-        this, [this] { spawnGuarded(m_controller->load()); }, Qt::QueuedConnection);
+        this, [this] { m_controller->load(); }, Qt::QueuedConnection);
 }
 
 void SalesListScreen::bindBusiness() {
@@ -385,7 +385,7 @@ void SalesListScreen::bindBusiness() {
     if (m_business && (!id || m_business->id != *id)) m_business.reset();
     const bool changed = id != m_controller->businessId();
     m_controller->setBusiness(id);
-    if (changed && m_started) spawnGuarded(m_controller->load());
+    if (changed && m_started) m_controller->load();
     rebuild();
 }
 
@@ -430,7 +430,7 @@ void SalesListScreen::rebuild() {
     } else if (const auto& error = m_controller->errorText()) {
         clearLayout(m_errorPage->layout());
         auto* panel = new AppErrorPanel(
-            *error, [this] { spawnGuarded(m_controller->load()); }, m_errorPage);
+            *error, [this] { m_controller->load(); }, m_errorPage);
         panel->setObjectName(QStringLiteral("salesListError"));
         m_errorPage->layout()->addWidget(panel);
         m_stack->setCurrentWidget(m_errorPage);
