@@ -1,0 +1,25 @@
+#include "host_program.h"
+
+#include "core/diagnostics/guarded_zone.h"
+#include "main_window.h"
+#include "platform/platform_registry.h"
+#include "register_generated_plugins.h"
+
+namespace quorvane {
+
+int runHostProgram(int argc, char** argv, void (*entry)()) {
+    GuardedApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quorvane"));
+    QApplication::setQuitOnLastWindowClosed(true);
+
+    MainWindow window;
+    RegisterGeneratedPlugins(PlatformRegistry::instance(), window);
+    window.show();
+    entry();
+
+    const int result = QApplication::exec();
+    PlatformRegistry::instance().reset();
+    return result;
+}
+
+} // namespace quorvane
