@@ -67,78 +67,6 @@ QString listDate(const QDateTime& time) {
         .toString(time.toLocalTime(), QStringLiteral("MMM d, yyyy \u00B7 HH:mm"));
 }
 
-// A card with a coloured stripe at its leading edge.
-class StripeCard : public QWidget {
-public:
-    StripeCard(QColor accent, QColor background, QWidget* parent = nullptr)
-        : QWidget(parent)
-        , m_accent(accent)
-        , m_background(background) {
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-    }
-    std::function<void()> onTap;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        const AppThemeData& theme = appTheme();
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        p.setPen(QPen(hasFocus() ? theme.colors.primary : theme.colors.outlineVariant, hasFocus() ? 2 : 1));
-        p.setBrush(m_background);
-        p.drawRoundedRect(box, 14, 14);
-        QPainterPath clip;
-        clip.addRoundedRect(box, 14, 14);
-        p.setClipPath(clip);
-        p.setPen(Qt::NoPen);
-        p.setBrush(m_accent);
-        const qreal x = layoutDirection() == Qt::RightToLeft ? box.right() - 5 : box.left();
-        p.drawRect(QRectF(x, box.top(), 5, box.height()));
-    }
-    void mouseReleaseEvent(QMouseEvent*) override {
-        if (onTap) onTap();
-    }
-    void keyPressEvent(QKeyEvent* event) override {
-        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
-             event->key() == Qt::Key_Space) &&
-            onTap) {
-            onTap();
-            return;
-        }
-        QWidget::keyPressEvent(event);
-    }
-
-private:
-    QColor m_accent;
-    QColor m_background;
-};
-
-// A small rounded label with an icon.
-QWidget* tag(AppIconKind icon, const QString& text, int maxWidth, QWidget* parent) {
-    const AppThemeData& theme = appTheme();
-    auto* box = new QFrame(parent);
-    box->setObjectName(QStringLiteral("saleTag"));
-    box->setStyleSheet(
-        QStringLiteral("#saleTag { background: %1; border: 1px solid %2; border-radius: 7px; }")
-            .arg(theme.colors.surface.name(QColor::HexArgb),
-                 withOpacity(theme.colors.outline, 0.3).name(QColor::HexArgb)));
-    auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(6, 2, 8, 2);
-    row->setSpacing(4);
-    row->addWidget(new AppIconView(
-        icon, 12, [](const AppThemeData& t) { return t.colors.onSurfaceVariant; }, box));
-    auto* label = plainLabel(text, box);
-    styleLabel(label, theme.text(AppTextStyle::labelSmall), theme.colors.onSurfaceVariant);
-    row->addWidget(label);
-    if (maxWidth > 0) {
-        box->setMaximumWidth(maxWidth);
-        label->setMinimumWidth(1);
-        label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, maxWidth - 30));
-    }
-    return box;
-}
-
 QWidget* pill(const QString& text, QColor foreground, QColor background, QWidget* parent) {
     auto* label = plainLabel(text, parent);
     label->setObjectName(QStringLiteral("salePill"));
@@ -697,12 +625,12 @@ QWidget* SalesListScreen::saleCard(const SaleEntity& sale, const QHash<QString, 
     const AppLocalizations texts = textsFor(this);
     const bool refunded = sale.refundedAt.has_value();
     const QColor accent = refunded ? theme.colors.error : theme.colors.primary;
-    auto* card = new StripeCard(accent, refunded ? withOpacity(theme.colors.error, 0.06)
-                                                 : theme.colors.surfaceContainerLow);
+    auto* card = new ReportStripeCard(accent, refunded ? withOpacity(theme.colors.error, 0.06)
+                                                       : theme.colors.surfaceContainerLow);
     card->setObjectName(QStringLiteral("saleCard"));
     card->setProperty("saleId", sale.id);
     const QString id = sale.id;
-    card->onTap = [this, id] { openSale(id); };
+    card->setTapAction([this, id] { openSale(id); });
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(AppSpacing::lg, AppSpacing::md, AppSpacing::md, AppSpacing::md);
     row->setSpacing(AppSpacing::md);
@@ -737,21 +665,14 @@ QWidget* SalesListScreen::saleCard(const SaleEntity& sale, const QHash<QString, 
     first->addWidget(new AppIconView(
         AppIconKind::chevron, 18, [](const AppThemeData& t) { return t.colors.onSurfaceVariant; }, card));
     column->addLayout(first);
-    auto* second = new QHBoxLayout;
-    second->setSpacing(4);
-    second->addWidget(new AppIconView(
-        AppIconKind::schedule, 14, [](const AppThemeData& t) { return t.colors.onSurfaceVariant; }, card));
-    auto* date = plainLabel(listDate(sale.createdAt), card);
-    alignToReadingStart(date);
-    styleLabel(date, theme.text(AppTextStyle::bodySmall), theme.colors.onSurfaceVariant);
-    second->addWidget(date, 1);
-    column->addLayout(second);
+    column->addLayout(reportDateRow(listDate(sale.createdAt), card));
     auto* third = new QHBoxLayout;
     third->setSpacing(6);
     third->addWidget(
-        tag(AppIconKind::payments, localizedPaymentMethodName(texts, sale.paymentMethod), 0, card));
+        reportTag(AppIconKind::payments, localizedPaymentMethodName(texts, sale.paymentMethod), card));
     if (sale.userId) {
-        third->addWidget(tag(AppIconKind::person, names.value(*sale.userId, texts.unknown()), 120, card));
+        third->addWidget(
+            reportTag(AppIconKind::person, names.value(*sale.userId, texts.unknown()), card, 120));
     }
     third->addStretch(1);
     column->addLayout(third);
@@ -762,15 +683,15 @@ QWidget* SalesListScreen::saleCard(const SaleEntity& sale, const QHash<QString, 
 QWidget* SalesListScreen::expenseCard(const ExpenseEntity& expense) {
     const AppThemeData& theme = appTheme();
     const AppLocalizations texts = textsFor(this);
-    auto* card = new StripeCard(AppStatusColors::expense, theme.colors.surfaceContainerLow);
+    auto* card = new ReportStripeCard(AppStatusColors::expense, theme.colors.surfaceContainerLow);
     card->setObjectName(QStringLiteral("expenseCard"));
-    card->onTap = [this, expense] {
+    card->setTapAction([this, expense] {
         if (m_actions.editExpense) {
             m_actions.editExpense(expense);
             return;
         }
         openExpensePage(expense, true);
-    };
+    });
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(AppSpacing::lg, AppSpacing::md, AppSpacing::md, AppSpacing::md);
     row->setSpacing(AppSpacing::md);
@@ -790,23 +711,15 @@ QWidget* SalesListScreen::expenseCard(const ExpenseEntity& expense) {
     styleLabel(amount, theme.text(AppTextStyle::titleSmall), AppStatusColors::expense);
     first->addWidget(amount);
     column->addLayout(first);
-    auto* second = new QHBoxLayout;
-    second->setSpacing(4);
-    second->addWidget(new AppIconView(
-        AppIconKind::schedule, 14, [](const AppThemeData& t) { return t.colors.onSurfaceVariant; }, card));
-    auto* date = plainLabel(listDate(expense.expenseDate), card);
-    alignToReadingStart(date);
-    styleLabel(date, theme.text(AppTextStyle::bodySmall), theme.colors.onSurfaceVariant);
-    second->addWidget(date, 1);
-    column->addLayout(second);
+    column->addLayout(reportDateRow(listDate(expense.expenseDate), card));
     const bool hasNote = expense.note && !expense.note->isEmpty();
     if (expense.paymentMethod || hasNote) {
         auto* third = new QHBoxLayout;
         third->setSpacing(6);
         if (expense.paymentMethod)
-            third->addWidget(tag(AppIconKind::payments,
-                                 localizedPaymentMethodName(texts, *expense.paymentMethod), 0, card));
-        if (hasNote) third->addWidget(tag(AppIconKind::notes, *expense.note, 160, card));
+            third->addWidget(reportTag(AppIconKind::payments,
+                                       localizedPaymentMethodName(texts, *expense.paymentMethod), card));
+        if (hasNote) third->addWidget(reportTag(AppIconKind::notes, *expense.note, card, 160));
         third->addStretch(1);
         column->addLayout(third);
     }

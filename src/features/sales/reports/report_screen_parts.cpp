@@ -2,8 +2,10 @@
 
 #include "core/utils/layout_helpers.h"
 #include "core/widgets/app_error_panel.h"
+#include "core/widgets/app_segmented_control.h"
 #include "core/widgets/plain_widgets.h"
 #include "core/widgets/widget_style.h"
+#include "features/sales/presentation/report_period_chips.h"
 #include "l10n/widget_texts.h"
 
 #include <QEvent>
@@ -110,7 +112,7 @@ void ReportStripeCard::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-QWidget* reportTag(AppIconKind icon, const QString& text, QWidget* parent) {
+QWidget* reportTag(AppIconKind icon, const QString& text, QWidget* parent, int maxWidth) {
     const AppThemeData& theme = appTheme();
     auto* box = new QFrame(parent);
     box->setObjectName(QStringLiteral("reportTag"));
@@ -126,7 +128,71 @@ QWidget* reportTag(AppIconKind icon, const QString& text, QWidget* parent) {
     QLabel* label = reportPlainLabel(text, box);
     styleLabel(label, theme.text(AppTextStyle::labelSmall), theme.colors.onSurfaceVariant);
     row->addWidget(label);
+    if (maxWidth > 0) {
+        box->setMaximumWidth(maxWidth);
+        label->setMinimumWidth(1);
+        label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, maxWidth - 30));
+    }
     return box;
+}
+
+QHBoxLayout* reportDateRow(const QString& date, QWidget* card) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(4);
+    row->addWidget(new AppIconView(
+        AppIconKind::schedule, 14, [](const AppThemeData& t) { return t.colors.onSurfaceVariant; }, card));
+    QLabel* label = reportPlainLabel(date, card);
+    styleLabel(label, appTheme().text(AppTextStyle::bodySmall), appTheme().colors.onSurfaceVariant);
+    row->addWidget(label, 1);
+    return row;
+}
+
+ReportFilterPanel::ReportFilterPanel(const QString& objectPrefix, ReportPeriodChips* chips, QWidget* parent)
+    : AppCard(parent)
+    , m_prefix(objectPrefix) {
+    setObjectName(objectPrefix + QStringLiteral("FilterPanel"));
+    m_filters = new QVBoxLayout(this);
+    m_filters->setContentsMargins(AppSpacing::md, AppSpacing::sm, AppSpacing::md, AppSpacing::md);
+    m_filters->setSpacing(AppSpacing::md);
+    auto* header = new QHBoxLayout;
+    header->addWidget(new AppIconView(
+        AppIconKind::tune, 20, [](const AppThemeData& t) { return t.colors.primary; }, this));
+    m_title = reportPlainLabel({}, this);
+    header->addWidget(m_title, 1);
+    m_refresh = new AppIconButton(AppIconKind::refresh, this);
+    m_refresh->setObjectName(objectPrefix + QStringLiteral("Refresh"));
+    connect(m_refresh, &QAbstractButton::clicked, this, &ReportFilterPanel::reloadRequested);
+    header->addWidget(m_refresh);
+    m_filters->addLayout(header);
+    chips->setParent(this);
+    m_filters->addWidget(chips);
+    connect(chips, &ReportPeriodChips::periodChanged, this, &ReportFilterPanel::reloadRequested);
+    m_filters->addStretch(1);
+}
+
+void ReportFilterPanel::addFilter(QWidget* filter) {
+    filter->setParent(this);
+    m_filters->insertWidget(m_filters->count() - 1, filter);
+}
+
+void ReportFilterPanel::addRefundFilter() {
+    m_refund = new AppSegmentedControl({QString(), QString(), QString()}, this);
+    m_refund->setObjectName(m_prefix + QStringLiteral("RefundFilter"));
+    connect(m_refund, &AppSegmentedControl::currentIndexChanged, this, [this](int index) {
+        emit refundFilterChosen(index == 0 ? std::nullopt : std::optional<bool>(index == 2));
+    });
+    addFilter(m_refund);
+}
+
+void ReportFilterPanel::retranslate() {
+    const AppLocalizations texts = textsFor(this);
+    m_title->setText(texts.filters());
+    m_refresh->setLabel(texts.refresh());
+    if (m_refund) m_refund->setSegments({texts.all(), texts.active(), texts.refunded()});
+}
+
+void ReportFilterPanel::restyle() {
+    styleLabel(m_title, appTheme().text(AppTextStyle::titleSmall), appTheme().colors.onSurface);
 }
 
 ReportScaffold::ReportScaffold(const QString& objectPrefix, QWidget* filterPanel, QWidget* parent)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/app_card.h"
 #include "core/widgets/app_icon_button.h"
 #include "features/sales/reports/report_export.h"
 
@@ -9,14 +10,19 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QMenu;
 class QScrollArea;
 class QVBoxLayout;
 
 namespace quorvane {
+
+class AppSegmentedControl;
+class ReportPeriodChips;
 
 // Texts that come from users or the database (sale numbers, method names):
 // never read as markup.
@@ -61,8 +67,40 @@ private:
     std::function<void()> m_tap;
 };
 
-// A small rounded label with an icon.
-QWidget* reportTag(AppIconKind icon, const QString& text, QWidget* parent);
+// A small rounded label with an icon; a text longer than maxWidth (when
+// given) is cut.
+QWidget* reportTag(AppIconKind icon, const QString& text, QWidget* parent, int maxWidth = 0);
+
+// A card's date after the clock icon, in one row.
+QHBoxLayout* reportDateRow(const QString& date, QWidget* card);
+
+// The filters card of a report page: "Filters" with the refresh button, the
+// period chips, then the page's own filters in the order they are added.
+// Object names start with the page's prefix ("<prefix>FilterPanel", ...).
+class ReportFilterPanel : public AppCard {
+    Q_OBJECT
+public:
+    ReportFilterPanel(const QString& objectPrefix, ReportPeriodChips* chips, QWidget* parent = nullptr);
+
+    void addFilter(QWidget* filter);
+    // "All", "Active", "Refunded": no condition, not refunded, refunded.
+    void addRefundFilter();
+
+    void retranslate();
+    void restyle();
+
+signals:
+    // The refresh button or another period.
+    void reloadRequested();
+    void refundFilterChosen(std::optional<bool> refunded);
+
+private:
+    QString m_prefix;
+    QVBoxLayout* m_filters;
+    QLabel* m_title;
+    AppIconButton* m_refresh;
+    AppSegmentedControl* m_refund = nullptr;
+};
 
 // What a report page holds under its title bar: the no-business notice,
 // a progress indicator, the error panel, or the filters with the totals and

@@ -93,38 +93,19 @@ TaxServiceReportScreen::TaxServiceReportScreen(AppScope& scope, ShellSession& se
     m_titleBar->addAction(new StaffAccountMenuButton(session, m_titleBar));
     column->addWidget(m_titleBar);
 
-    m_filterPanel = new AppCard;
-    m_filterPanel->setObjectName(QStringLiteral("taxServiceFilterPanel"));
-    auto* filters = new QVBoxLayout(m_filterPanel);
-    filters->setContentsMargins(AppSpacing::md, AppSpacing::sm, AppSpacing::md, AppSpacing::md);
-    filters->setSpacing(AppSpacing::md);
-    auto* header = new QHBoxLayout;
-    header->addWidget(new AppIconView(
-        AppIconKind::tune, 20, [](const AppThemeData& t) { return t.colors.primary; }, m_filterPanel));
-    m_filtersTitle = reportPlainLabel({}, m_filterPanel);
-    header->addWidget(m_filtersTitle, 1);
-    m_refresh = new AppIconButton(AppIconKind::refresh, m_filterPanel);
-    m_refresh->setObjectName(QStringLiteral("taxServiceRefresh"));
-    connect(m_refresh, &QAbstractButton::clicked, this, [this] { m_controller->load(); });
-    header->addWidget(m_refresh);
-    filters->addLayout(header);
-    m_periodChips->setParent(m_filterPanel);
-    filters->addWidget(m_periodChips);
-    connect(m_periodChips, &ReportPeriodChips::periodChanged, this, [this] { m_controller->load(); });
-    m_refund = new AppSegmentedControl({QString(), QString(), QString()}, m_filterPanel);
-    m_refund->setObjectName(QStringLiteral("taxServiceRefundFilter"));
-    connect(m_refund, &AppSegmentedControl::currentIndexChanged, this, [this](int index) {
-        const std::optional<bool> refunded = index == 0 ? std::nullopt : std::optional<bool>(index == 2);
-        if (refunded != m_controller->refundedFilter()) m_controller->setRefundedFilter(refunded);
-    });
-    filters->addWidget(m_refund);
-    m_metric = new AppSegmentedControl({QString(), QString()}, m_filterPanel);
+    m_filterPanel = new ReportFilterPanel(QStringLiteral("taxService"), m_periodChips);
+    connect(m_filterPanel, &ReportFilterPanel::reloadRequested, this, [this] { m_controller->load(); });
+    m_filterPanel->addRefundFilter();
+    connect(m_filterPanel, &ReportFilterPanel::refundFilterChosen, this,
+            [this](std::optional<bool> refunded) {
+                if (refunded != m_controller->refundedFilter()) m_controller->setRefundedFilter(refunded);
+            });
+    m_metric = new AppSegmentedControl({QString(), QString()});
     m_metric->setObjectName(QStringLiteral("taxServiceMetric"));
     connect(m_metric, &AppSegmentedControl::currentIndexChanged, this, [this](int index) {
         m_controller->setMetric(index == 1 ? ReportMetric::serviceFee : ReportMetric::tax);
     });
-    filters->addWidget(m_metric);
-    filters->addStretch(1);
+    m_filterPanel->addFilter(m_metric);
 
     m_scaffold = new ReportScaffold(QStringLiteral("taxService"), m_filterPanel, this);
     column->addWidget(m_scaffold, 1);
@@ -174,14 +155,12 @@ void TaxServiceReportScreen::retranslate() {
     m_titleBar->setTitle(texts.taxService());
     m_titleBar->setSubtitle(wide ? texts.totalsFromFilteredSales() : QString());
     m_titleBadge->setVisible(wide);
-    m_filtersTitle->setText(texts.filters());
-    m_refresh->setLabel(texts.refresh());
-    m_refund->setSegments({texts.all(), texts.active(), texts.refunded()});
+    m_filterPanel->retranslate();
     m_metric->setSegments({texts.tax(), texts.serviceFee()});
 }
 
 void TaxServiceReportScreen::restyle() {
-    styleLabel(m_filtersTitle, appTheme().text(AppTextStyle::titleSmall), appTheme().colors.onSurface);
+    m_filterPanel->restyle();
     rebuild();
 }
 
@@ -302,13 +281,7 @@ QWidget* TaxServiceReportScreen::makeRow(int index, QWidget* parent) {
     styleLabel(amount, theme.text(AppTextStyle::titleSmall), accent);
     first->addWidget(amount);
     lines->addLayout(first);
-    auto* second = new QHBoxLayout;
-    second->addWidget(new AppIconView(
-        AppIconKind::schedule, 14, [](const AppThemeData& t) { return t.colors.onSurfaceVariant; }, card));
-    QLabel* date = reportPlainLabel(rowDate(sale.createdAt), card);
-    styleLabel(date, theme.text(AppTextStyle::bodySmall), theme.colors.onSurfaceVariant);
-    second->addWidget(date, 1);
-    lines->addLayout(second);
+    lines->addLayout(reportDateRow(rowDate(sale.createdAt), card));
     auto* third = new QHBoxLayout;
     third->addWidget(
         reportTag(AppIconKind::receipt,

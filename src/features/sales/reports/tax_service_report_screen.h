@@ -17,6 +17,7 @@ class AppSegmentedControl;
 class AppTitleBar;
 class ReportExporter;
 class ReportExportMenuButton;
+class ReportFilterPanel;
 class ReportPeriodChips;
 class ReportScaffold;
 class ShellSession;
@@ -66,11 +67,8 @@ private:
     QWidget* m_titleBadge;
     ReportExportMenuButton* m_exportButton;
     ReportScaffold* m_scaffold;
-    QWidget* m_filterPanel;
-    QLabel* m_filtersTitle;
-    AppIconButton* m_refresh;
+    ReportFilterPanel* m_filterPanel;
     ReportPeriodChips* m_periodChips;
-    AppSegmentedControl* m_refund;
     AppSegmentedControl* m_metric;
 };
 

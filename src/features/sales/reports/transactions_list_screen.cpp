@@ -100,42 +100,22 @@ TransactionsListScreen::TransactionsListScreen(AppScope& scope, ShellSession& se
     m_titleBar->addAction(new StaffAccountMenuButton(session, m_titleBar));
     column->addWidget(m_titleBar);
 
-    // The filter panel.
-    m_filterPanel = new AppCard;
-    m_filterPanel->setObjectName(QStringLiteral("transactionsFilterPanel"));
-    auto* filters = new QVBoxLayout(m_filterPanel);
-    filters->setContentsMargins(AppSpacing::md, AppSpacing::sm, AppSpacing::md, AppSpacing::md);
-    filters->setSpacing(AppSpacing::md);
-    auto* header = new QHBoxLayout;
-    header->addWidget(new AppIconView(
-        AppIconKind::tune, 20, [](const AppThemeData& t) { return t.colors.primary; }, m_filterPanel));
-    m_filtersTitle = reportPlainLabel({}, m_filterPanel);
-    header->addWidget(m_filtersTitle, 1);
-    m_refresh = new AppIconButton(AppIconKind::refresh, m_filterPanel);
-    m_refresh->setObjectName(QStringLiteral("transactionsRefresh"));
-    connect(m_refresh, &QAbstractButton::clicked, this, [this] { m_controller->load(); });
-    header->addWidget(m_refresh);
-    filters->addLayout(header);
-    m_periodChips->setParent(m_filterPanel);
-    filters->addWidget(m_periodChips);
-    connect(m_periodChips, &ReportPeriodChips::periodChanged, this, [this] { m_controller->load(); });
-    m_search = new AppTextField(QString(), m_filterPanel);
+    m_filterPanel = new ReportFilterPanel(QStringLiteral("transactions"), m_periodChips);
+    connect(m_filterPanel, &ReportFilterPanel::reloadRequested, this, [this] { m_controller->load(); });
+    m_search = new AppTextField(QString());
     m_search->setObjectName(QStringLiteral("transactionsSearch"));
     connect(m_search, &AppTextField::textChanged, m_controller, &TransactionsListController::setSearchText);
-    filters->addWidget(m_search);
-    m_methodHolder = new QWidget(m_filterPanel);
+    m_filterPanel->addFilter(m_search);
+    m_methodHolder = new QWidget;
     m_methodHolder->setObjectName(QStringLiteral("transactionsMethodHolder"));
     new QVBoxLayout(m_methodHolder);
     m_methodHolder->layout()->setContentsMargins(0, 0, 0, 0);
-    filters->addWidget(m_methodHolder);
-    m_refund = new AppSegmentedControl({QString(), QString(), QString()}, m_filterPanel);
-    m_refund->setObjectName(QStringLiteral("transactionsRefundFilter"));
-    connect(m_refund, &AppSegmentedControl::currentIndexChanged, this, [this](int index) {
-        const std::optional<bool> refunded = index == 0 ? std::nullopt : std::optional<bool>(index == 2);
-        if (refunded != m_controller->refundedFilter()) m_controller->setRefundedFilter(refunded);
-    });
-    filters->addWidget(m_refund);
-    filters->addStretch(1);
+    m_filterPanel->addFilter(m_methodHolder);
+    m_filterPanel->addRefundFilter();
+    connect(m_filterPanel, &ReportFilterPanel::refundFilterChosen, this,
+            [this](std::optional<bool> refunded) {
+                if (refunded != m_controller->refundedFilter()) m_controller->setRefundedFilter(refunded);
+            });
 
     m_scaffold = new ReportScaffold(QStringLiteral("transactions"), m_filterPanel, this);
     column->addWidget(m_scaffold, 1);
@@ -251,16 +231,14 @@ void TransactionsListScreen::retranslate() {
     m_titleBar->setSubtitle(!wide                       ? QString()
                             : m_controller->isCashier() ? texts.yourPaymentLines()
                                                         : texts.paymentLinesAndSplits());
-    m_filtersTitle->setText(texts.filters());
-    m_refresh->setLabel(texts.refresh());
+    m_filterPanel->retranslate();
     m_search->setLabel(texts.searchReceiptNumber());
     m_search->setHint(texts.receiptNumberExample());
-    m_refund->setSegments({texts.all(), texts.active(), texts.refunded()});
     if (m_methods) m_methods->setItemText(0, texts.allMethods());
 }
 
 void TransactionsListScreen::restyle() {
-    styleLabel(m_filtersTitle, appTheme().text(AppTextStyle::titleSmall), appTheme().colors.onSurface);
+    m_filterPanel->restyle();
     rebuild();
 }
 
@@ -387,13 +365,7 @@ QWidget* TransactionsListScreen::makeCard(int index, QWidget* parent) {
     first->addWidget(new AppIconView(
         AppIconKind::chevron, 18, [](const AppThemeData& t) { return t.colors.onSurfaceVariant; }, card));
     lines->addLayout(first);
-    auto* second = new QHBoxLayout;
-    second->addWidget(new AppIconView(
-        AppIconKind::schedule, 14, [](const AppThemeData& t) { return t.colors.onSurfaceVariant; }, card));
-    QLabel* date = reportPlainLabel(cardDate(line.createdAt), card);
-    styleLabel(date, theme.text(AppTextStyle::bodySmall), theme.colors.onSurfaceVariant);
-    second->addWidget(date, 1);
-    lines->addLayout(second);
+    lines->addLayout(reportDateRow(cardDate(line.createdAt), card));
     auto* third = new QHBoxLayout;
     third->setSpacing(6);
     third->addWidget(reportTag(AppIconKind::receipt, QStringLiteral("Sale #") + line.saleNumber, card));

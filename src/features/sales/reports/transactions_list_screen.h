@@ -20,6 +20,7 @@ class AppTextField;
 class AppTitleBar;
 class ReportExporter;
 class ReportExportMenuButton;
+class ReportFilterPanel;
 class ReportPeriodChips;
 class ReportScaffold;
 class ShellSession;
@@ -79,14 +80,11 @@ private:
     ReportExportMenuButton* m_exportButton;
     QWidget* m_titleBadge;
     ReportScaffold* m_scaffold;
-    QWidget* m_filterPanel;
-    QLabel* m_filtersTitle;
-    AppIconButton* m_refresh;
+    ReportFilterPanel* m_filterPanel;
     ReportPeriodChips* m_periodChips;
     AppTextField* m_search;
     QWidget* m_methodHolder;
     AppComboBox* m_methods = nullptr;
-    AppSegmentedControl* m_refund;
 };
 
 } // namespace quorvane
