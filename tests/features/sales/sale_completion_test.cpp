@@ -360,6 +360,27 @@ TEST_F(ReceiptSheetTest, ShareUsesTheStoredSaleNumberAndPlainNames) {
     EXPECT_EQ(name->textFormat(), Qt::PlainText);
 }
 
+// Latin names (products, the business) keep to the reading side in Arabic,
+// as the totals rows around them do, instead of following their own script.
+TEST_F(ReceiptSheetTest, LatinNamesStartOnTheReadingSide) {
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        QApplication::setLayoutDirection(direction);
+        business.name = "Corner Shop";
+        SaleReceiptSheet* s = open(sample());
+        const Qt::Alignment start =
+            (direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;
+        for (const char* name : {"receiptSheetSubtitle", "receiptSheetTotal", "receiptLineName",
+                                 "receiptLineQuantity", "receiptSubtotalLabel"}) {
+            auto* label = s->findChild<QLabel*>(name);
+            ASSERT_NE(label, nullptr) << name;
+            EXPECT_EQ(label->alignment() & (Qt::AlignHorizontal_Mask | Qt::AlignAbsolute), start)
+                << name << (direction == Qt::RightToLeft ? " rtl" : " ltr");
+        }
+        delete s;
+    }
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
 TEST(SelectedPrinterLabel, NamesThePrinterOrSaysPrinter) {
     const AppLocalizations en(AppLanguage::en);
     auto settings = [](PrinterConnectionType type, PrinterSettingsChanges changes) {

@@ -8,6 +8,7 @@
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_icon_button.h"
 #include "core/widgets/app_icons.h"
+#include "core/widgets/plain_widgets.h"
 #include "core/widgets/widget_style.h"
 #include "features/payments/presentation/localized_payment_method_name.h"
 #include "features/products/domain/product_repository.h"
@@ -40,6 +41,8 @@ QLabel* plain(const QString& text, const QString& name, AppTextStyle style, cons
     label->setText(text);
     label->setObjectName(name);
     styleLabel(label, appTheme().text(style), color);
+    // A Latin name in Arabic still starts on the right, as the rows around it.
+    alignToReadingStart(label);
     return label;
 }
 
@@ -397,6 +400,8 @@ void SaleReceiptSheet::retranslate() {
     m_subtitle->setText(QStringLiteral("#") + formatSaleIdForDisplay(m_saleNumber) +
                         QStringLiteral(" \u00B7 ") + m_receipt.business.name);
     m_total->setText(m_receipt.formatCurrency(m_receipt.total));
+    for (QLabel* label : {m_title, m_subtitle, m_total})
+        alignToReadingStart(label);
     m_close->setLabel(texts.close());
     syncActions();
     rebuildPreview();
