@@ -161,6 +161,23 @@ TEST_F(SalesListControllerTest, AdminGetsExpensesInThePeriodAndTotalsInHundredth
     EXPECT_NE(timeline.last().expense(), nullptr);
 }
 
+// Expenses fall between the sales by time; at the same second the sale
+// comes first.
+TEST_F(SalesListControllerTest, TimelineInterleavesExpensesNewestFirst) {
+    insertSale({"S9", today(9)});
+    insertSale({"S13", today(13)});
+    insertSale({"S11", today(11)});
+    insertExpense(QStringLiteral("E11"), 1, today(11));
+    insertExpense(QStringLiteral("E14"), 1, today(14));
+    insertExpense(QStringLiteral("E8"), 1, today(8));
+    insertExpense(QStringLiteral("E12"), 1, today(12));
+    const auto controller = makeController();
+    QStringList order;
+    for (const SalesTimelineEntry& entry : controller->timeline())
+        order << (entry.sale() ? entry.sale()->saleNumber : entry.expense()->category);
+    EXPECT_EQ(order, (QStringList{"E14", "S13", "E12", "S11", "E11", "S9", "E8"}));
+}
+
 TEST_F(SalesListControllerTest, SearchKeepsMatchingSalesInAnyCaseAndHidesExpenses) {
     insertSale({"QV-T1-00025", today(9)});
     insertSale({"QV-T1-00031", today(10)});

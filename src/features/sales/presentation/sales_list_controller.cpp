@@ -271,14 +271,37 @@ QList<ExpenseEntity> SalesListController::listedExpenses() const {
 }
 
 QList<SalesTimelineEntry> SalesListController::timeline() const {
+    const QList<SaleEntity> sales = listedSales();
+    const QList<ExpenseEntity> expenses = listedExpenses();
     QList<SalesTimelineEntry> entries;
-    for (const SaleEntity& sale : listedSales())
+    entries.reserve(sales.size() + expenses.size());
+    const auto newerFirst = [](const SalesTimelineEntry& a, const SalesTimelineEntry& b) {
+        return a.time() > b.time();
+    };
+    const bool salesSorted = std::is_sorted(
+        sales.begin(), sales.end(), [](const auto& a, const auto& b) { return a.createdAt > b.createdAt; });
+    const bool expensesSorted =
+        std::is_sorted(expenses.begin(), expenses.end(),
+                       [](const auto& a, const auto& b) { return a.expenseDate > b.expenseDate; });
+    if (!salesSorted || !expensesSorted) {
+        for (const SaleEntity& sale : sales)
+            entries.append({sale});
+        for (const ExpenseEntity& expense : expenses)
+            entries.append({expense});
+        std::stable_sort(entries.begin(), entries.end(), newerFirst);
+        return entries;
+    }
+    // Both come newest first, as they are read: merging them gives what a
+    // stable sort of sales then expenses gives (a sale first on a tie)
+    // without moving every entry over and over on a month of sales.
+    qsizetype e = 0;
+    for (const SaleEntity& sale : sales) {
+        while (e < expenses.size() && expenses.at(e).expenseDate > sale.createdAt)
+            entries.append({expenses.at(e++)});
         entries.append({sale});
-    for (const ExpenseEntity& expense : listedExpenses())
-        entries.append({expense});
-    std::stable_sort(
-        entries.begin(), entries.end(),
-        [](const SalesTimelineEntry& a, const SalesTimelineEntry& b) { return a.time() > b.time(); });
+    }
+    while (e < expenses.size())
+        entries.append({expenses.at(e++)});
     return entries;
 }
 
