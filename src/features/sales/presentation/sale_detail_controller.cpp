@@ -2,6 +2,7 @@
 
 #include "core/config/app_config.h"
 #include "core/diagnostics/guarded_zone.h"
+#include "core/state/watched_future.h"
 #include "features/payments/domain/payment_method_repository.h"
 #include "features/payments/presentation/localized_payment_method_name.h"
 #include "features/products/domain/product_repository.h"
@@ -11,8 +12,6 @@
 #include "l10n/app_localizations.h"
 
 #include <QPointer>
-
-#include <qcoro/qcorofuture.h>
 
 namespace quorvane {
 
@@ -48,14 +47,18 @@ QCoro::Task<void> SaleDetailController::load() {
     try {
         const std::optional<QString> businessId = m_deps.businessId();
         std::optional<BusinessEntity> business;
-        if (businessId) business = co_await m_deps.businessById(*businessId);
+        if (businessId) {
+            auto reading = watched(m_deps.businessById(*businessId));
+            business = co_await std::move(reading);
+        }
         if (!self || request != m_request) co_return;
         if (!businessId || !business) {
             finish(LoadError::noBusiness);
             co_return;
         }
         const auto sales = m_deps.sales();
-        const std::optional<SaleEntity> sale = co_await sales->getSaleById(m_saleId);
+        auto saleRead = watched(sales->getSaleById(m_saleId));
+        const std::optional<SaleEntity> sale = co_await std::move(saleRead);
         if (!self || request != m_request) co_return;
         // Another business's sale is as good as missing, whoever asks.
         if (!sale || sale->businessId != *businessId) {
@@ -67,24 +70,29 @@ QCoro::Task<void> SaleDetailController::load() {
             finish(LoadError::saleNotFound);
             co_return;
         }
-        QList<SaleItemEntity> items = co_await sales->getItemsForSale(m_saleId);
-        QList<SalePaymentSplitEntity> splits = co_await sales->getPaymentSplitsForSale(m_saleId);
+        auto itemsRead = watched(sales->getItemsForSale(m_saleId));
+        QList<SaleItemEntity> items = co_await std::move(itemsRead);
+        auto splitsRead = watched(sales->getPaymentSplitsForSale(m_saleId));
+        QList<SalePaymentSplitEntity> splits = co_await std::move(splitsRead);
         QHash<QString, std::optional<QString>> names;
         const auto products = m_deps.products();
         for (const SaleItemEntity& item : items) {
             if (names.contains(item.productId)) continue;
-            const std::optional<ProductEntity> product = co_await products->getById(item.productId);
+            auto productRead = watched(products->getById(item.productId));
+            const std::optional<ProductEntity> product = co_await std::move(productRead);
             names.insert(item.productId, product ? std::optional(product->name) : std::nullopt);
         }
         std::optional<QString> cashier;
         if (sale->userId) {
-            const std::optional<StaffEntity> member = co_await m_deps.staff()->getById(*sale->userId);
+            auto memberRead = watched(m_deps.staff()->getById(*sale->userId));
+            const std::optional<StaffEntity> member = co_await std::move(memberRead);
             if (member) cashier = member->displayName;
         }
         if (!self || request != m_request) co_return;
         QStringList methods;
-        for (const PaymentMethodEntity& method :
-             co_await m_deps.paymentMethods()->listActiveForBusiness(*businessId))
+        auto methodsRead = watched(m_deps.paymentMethods()->listActiveForBusiness(*businessId));
+        const QList<PaymentMethodEntity> active = co_await std::move(methodsRead);
+        for (const PaymentMethodEntity& method : active)
             methods.append(method.name);
         if (!self || request != m_request) co_return;
         m_sale = sale;
@@ -195,7 +203,8 @@ QCoro::Task<std::optional<QString>> SaleDetailController::refund() {
     emit changed();
     std::optional<QString> failure;
     try {
-        co_await m_deps.sales()->refundSale(m_business->id, m_saleId, staff->id);
+        auto refunding = watched(m_deps.sales()->refundSale(m_business->id, m_saleId, staff->id));
+        co_await std::move(refunding);
         if (self) co_await load();
     } catch (...) {
         failure = quorvane::errorText(std::current_exception());
@@ -219,11 +228,10 @@ QCoro::Task<std::optional<QString>> SaleDetailController::payBalance(QList<SaleP
     std::optional<QString> failure;
     try {
         const std::optional<QString> actor = staff ? std::optional(staff->id) : std::nullopt;
-        if (closeOrder) {
-            co_await m_deps.sales()->closeOpenOrder(m_business->id, parts, m_saleId, actor);
-        } else {
-            co_await m_deps.sales()->clearBalance(m_business->id, parts, m_saleId, actor);
-        }
+        auto paying =
+            watched(closeOrder ? m_deps.sales()->closeOpenOrder(m_business->id, parts, m_saleId, actor)
+                               : m_deps.sales()->clearBalance(m_business->id, parts, m_saleId, actor));
+        co_await std::move(paying);
     } catch (...) {
         failure = quorvane::errorText(std::current_exception());
     }
@@ -240,8 +248,9 @@ QCoro::Task<std::optional<QString>> SaleDetailController::changeItemQuantity(Sal
     emit changed();
     std::optional<QString> failure;
     try {
-        co_await m_deps.sales()->updateOpenOrderItemQuantity(m_business->id, item.id, quantity, m_saleId,
-                                                             staff->id);
+        auto updating = watched(m_deps.sales()->updateOpenOrderItemQuantity(m_business->id, item.id, quantity,
+                                                                            m_saleId, staff->id));
+        co_await std::move(updating);
         if (self) co_await load();
     } catch (...) {
         failure = quorvane::errorText(std::current_exception());
@@ -260,7 +269,9 @@ QCoro::Task<std::optional<QString>> SaleDetailController::removeItem(SaleItemEnt
     emit changed();
     std::optional<QString> failure;
     try {
-        co_await m_deps.sales()->removeOpenOrderItem(m_business->id, item.id, m_saleId, staff->id);
+        auto removing =
+            watched(m_deps.sales()->removeOpenOrderItem(m_business->id, item.id, m_saleId, staff->id));
+        co_await std::move(removing);
         if (self) co_await load();
     } catch (...) {
         failure = quorvane::errorText(std::current_exception());
