@@ -194,6 +194,7 @@ FakeCloudServer::Answer FakeCloudServer::fromStore(const Request& request) {
     if (path == QLatin1String("/export_business.php")) return exportBusiness(request);
     if (path == QLatin1String("/recover_business.php")) return recoverBusiness(request);
     if (path == QLatin1String("/claim_device.php")) return claimDevice(request);
+    if (std::optional<Answer> online = onlineServiceAnswer(request)) return *online;
     if (path == QLatin1String("/sync_health_report.php")) {
         const QString code = QString::fromUtf8(request.header("X-Quorvane-Sync-Code"));
         if (!m_stores.contains(code)) return failure(404, "unknown sync code");
@@ -484,6 +485,32 @@ void FakeCloudServer::announceChanges(const QString& syncCode, const QString& or
         if (it->syncCode == syncCode && it->deviceId != originDevice)
             it.key()->sendTextMessage(QStringLiteral(R"({"type":"sync_available"})"));
     }
+}
+
+// The small online clients: the request log is what tests read, the store
+// only forgets a deleted account.
+std::optional<FakeCloudServer::Answer> FakeCloudServer::onlineServiceAnswer(const Request& request) {
+    const QString& path = request.path;
+    if (path == QLatin1String("/account_delete.php")) {
+        const QJsonObject body = request.json();
+        const QString code = body.value("sync_code").toString();
+        const auto it = m_stores.find(code);
+        if (it == m_stores.end() || it->businessId != body.value("business_id").toString())
+            return failure(404, "unknown business");
+        m_stores.erase(it);
+        return json(200, {{"ok", true}});
+    }
+    if (path == QLatin1String("/usage_heartbeat.php")) {
+        if (request.json().value("installation_id").toString().isEmpty())
+            return failure(400, "installation_id required");
+        return json(200, {{"ok", true}});
+    }
+    if (path == QLatin1String("/submit_feedback.php")) {
+        if (request.json().value("message").toString().trimmed().isEmpty())
+            return failure(422, "message required");
+        return json(200, {{"ok", true}});
+    }
+    return std::nullopt;
 }
 
 } // namespace quorvane::test

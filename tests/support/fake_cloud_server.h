@@ -160,6 +160,8 @@ private:
     Answer exportBusiness(const Request& request);
     Answer recoverBusiness(const Request& request);
     Answer claimDevice(const Request& request);
+    // Account deletion, usage heartbeat and support feedback.
+    std::optional<Answer> onlineServiceAnswer(const Request& request);
     QJsonObject snapshotOf(const StoredBusiness& store) const;
     void acceptSocket();
     void socketMessage(QWebSocket* socket, const QString& message);

@@ -7,6 +7,7 @@
 #include "core/state/app_scope.h"
 #include "core/sync/cloud_sync_run_steps.h"
 #include "core/sync/sync_engine.h"
+#include "core/sync/sync_server_url.h"
 
 namespace quorvane {
 
@@ -39,7 +40,9 @@ const ProviderDef<SyncService> syncServiceProvider{
     }};
 
 const ProviderDef<AnonymousUsageService> anonymousUsageServiceProvider{
-    "anonymousUsageServiceProvider",
-    [](AppScope& scope) { return std::make_shared<AnonymousUsageService>(scope.preferenceStore()); }};
+    "anonymousUsageServiceProvider", [](AppScope& scope) {
+        return std::make_shared<AnonymousUsageService>(scope.preferenceStore(), scope.clock(),
+                                                       scope.scheduler(), &readSyncServerUrl);
+    }};
 
 } // namespace quorvane

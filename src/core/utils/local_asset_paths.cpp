@@ -2,9 +2,14 @@
 
 #include "core/config/app_paths.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <filesystem>
+#include <system_error>
+#include <vector>
 
 namespace quorvane {
 
@@ -35,6 +40,25 @@ QDir ensured(const QString& name) {
 }
 
 } // namespace
+
+void LocalAssetPaths::clearCachedAssetDirectories() {
+    namespace fs = std::filesystem;
+    const QDir root = supportRoot();
+    for (const QString& name : {kProductImagesDir, kBusinessLogosDir}) {
+        const fs::path folder(QFile::encodeName(root.filePath(name)).toStdString());
+        std::error_code error;
+        if (!fs::exists(fs::symlink_status(folder, error))) continue;
+        // Listing failures (not a folder, no access) end the wipe there.
+        std::vector<fs::path> entries;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+            entries.push_back(entry.path());
+        for (const fs::path& entry : entries) {
+            std::error_code ignored;
+            // remove_all deletes a link itself and does not follow it.
+            fs::remove_all(entry, ignored);
+        }
+    }
+}
 
 QDir LocalAssetPaths::supportRoot() {
     return QDir(applicationSupportDirectory());

@@ -40,6 +40,11 @@ public:
 
     static QDir ensureBusinessLogosDir();
     static QDir ensureProductImagesDir();
+
+    // Empties both image folders and keeps the folders. A link is removed,
+    // never what it points at. An entry that cannot be deleted is skipped;
+    // a folder that cannot be listed throws.
+    static void clearCachedAssetDirectories();
 };
 
 } // namespace quorvane

@@ -1,24 +1,15 @@
 #include "features/support/support_providers.h"
 
 #include "core/state/app_scope.h"
-#include "features/support/domain/support_feedback.h"
+#include "core/sync/sync_server_url.h"
+#include "features/support/data/support_feedback_client.h"
 
 namespace quorvane {
 
-namespace {
-
-class UnconfiguredSupportClient : public SupportClient {
-public:
-    QCoro::Task<SupportFeedbackResult> submit(SupportFeedbackRequest) override {
-        co_return SupportFeedbackResult{false, kNoServerUrl};
-    }
-};
-
-} // namespace
-
 const ProviderDef<SupportClient> supportClientProvider{
-    "supportClientProvider", [](AppScope&) -> std::shared_ptr<SupportClient> {
-        return std::make_shared<UnconfiguredSupportClient>();
+    "supportClientProvider", [](AppScope& scope) -> std::shared_ptr<SupportClient> {
+        return std::make_shared<HttpSupportClient>(scope.preferenceStore(), scope.scheduler(),
+                                                   &readSyncServerUrl);
     }};
 
 } // namespace quorvane

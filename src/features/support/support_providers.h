@@ -6,8 +6,7 @@ namespace quorvane {
 
 class SupportClient;
 
-// The support endpoint's client; until the online services provide one, a
-// stand-in that reports no server address and sends nothing.
+// The support endpoint's client over the cloud server's address.
 extern const ProviderDef<SupportClient> supportClientProvider;
 
 } // namespace quorvane

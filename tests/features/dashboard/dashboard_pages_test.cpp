@@ -79,6 +79,7 @@ TEST_F(DashboardPagesTest, ListsReportsAndStockPagesOpenFromTheirTilesAndTheirBa
         {DashboardTarget::transactions, "quorvane::TransactionsListScreen", "transactionsBack"},
         {DashboardTarget::taxServiceReport, "quorvane::TaxServiceReportScreen", "taxServiceBack"},
         {DashboardTarget::businessSettings, "quorvane::BusinessSettingsScreen", "businessSettingsBack"},
+        {DashboardTarget::deleteAccount, "quorvane::DeleteAccountScreen", "deleteAccountBack"},
     };
     for (const auto& c : cases) {
         const auto page = pageFor(c.target, QStringLiteral("Title"));
@@ -157,10 +158,10 @@ TEST_F(DashboardPagesTest, TheProductFormsScanButtonFillsTheBarcodeFromTheCamera
     }
 }
 
-// Until their screens exist, the other targets open an empty page with the
-// tile's title and a way back.
+// A target without a page of its own (feedback opens a dialog instead) still
+// gets an empty page with the tile's title and a way back.
 TEST_F(DashboardPagesTest, OtherTargetsOpenATitledPageWithAWayBack) {
-    for (const DashboardTarget target : {DashboardTarget::deleteAccount}) {
+    for (const DashboardTarget target : {DashboardTarget::supportFeedback}) {
         const auto page = pageFor(target, QStringLiteral("Staff"));
         auto* placeholder = qobject_cast<ShellPlaceholderScreen*>(page.get());
         ASSERT_NE(placeholder, nullptr);

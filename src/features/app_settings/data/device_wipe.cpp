@@ -12,46 +12,42 @@
 #include "features/auth/auth_session_notifier.h"
 #include "platform/preference_store.h"
 
-#include <QDir>
-
 #include <qcoro/qcorofuture.h>
-
-#include <stdexcept>
 
 namespace quorvane {
 
-namespace {
+const QStringList kKeptDevicePreferenceKeys{
+    QStringLiteral("quorvane_theme_mode_preference"),
+    QStringLiteral("quorvane_locale_preference"),
+    QStringLiteral("quorvane_fullscreen_enabled"),
+    QStringLiteral("quorvane_printer_connection_type"),
+    QStringLiteral("quorvane_printer_paper_size"),
+    QStringLiteral("quorvane_printer_network_ip"),
+    QStringLiteral("quorvane_printer_bluetooth_address"),
+    QStringLiteral("quorvane_printer_bluetooth_name"),
+    QStringLiteral("quorvane_printer_usb_device_id"),
+    QStringLiteral("quorvane_printer_usb_device_name"),
+    QStringLiteral("quorvane_printer_usb_driver_type"),
+    QStringLiteral("quorvane_printer_usb_interface_number"),
+    QStringLiteral("quorvane_receipt_template"),
+    QStringLiteral("quorvane_pos_sounds_enabled"),
+    QStringLiteral("quorvane_pos_haptics_enabled"),
+    QStringLiteral("quorvane_anonymous_usage_enabled"),
+    QStringLiteral("quorvane_anonymous_installation_id"),
+    QStringLiteral("quorvane_anonymous_usage_last_sent_day"),
+    QStringLiteral("quorvane_anonymous_usage_deletion_pending"),
+};
 
-void emptyDirectory(const QString& path) {
-    QDir dir(path);
-    if (!dir.exists()) return;
-    if (!dir.removeRecursively() || !QDir().mkpath(path))
-        throw std::runtime_error(("Could not empty " + path).toStdString());
-}
-
-} // namespace
-
-bool isDataPreferenceKey(const QString& key) {
-    static const QStringList prefixes{
-        QStringLiteral("quorvane_session_"),
-        QStringLiteral("quorvane_auth_"),
-        QStringLiteral("quorvane_numbering_device_"),
-        QStringLiteral("quorvane_restored_business_"),
-        QStringLiteral("quorvane_pending_business_logo_asset_ref_"),
-    };
-    for (const QString& prefix : prefixes) {
-        if (key.startsWith(prefix)) return true;
+void clearQuorvaneDataPreferences(PreferenceStore& store) {
+    const QStringList keys = store.keys();
+    for (const QString& key : keys) {
+        if (key.startsWith(QLatin1String("quorvane_")) && !kKeptDevicePreferenceKeys.contains(key))
+            store.remove(key);
     }
-    return false;
+    store.remove(QStringLiteral("sync_server_url"));
 }
 
-void clearDataPreferences(PreferenceStore& store) {
-    for (const QString& key : store.keys()) {
-        if (isDataPreferenceKey(key)) store.remove(key);
-    }
-}
-
-QCoro::Task<void> wipeUserDataStores(AppScope& scope) {
+QCoro::Task<void> wipeQuorvaneUserDataStores(AppScope& scope) {
     std::shared_ptr<AppDatabase> db = scope[databaseProvider].read();
     QFuture<void> wiped = db->async(&SyncDao::wipeAllUserData);
     co_await wiped;
@@ -59,10 +55,8 @@ QCoro::Task<void> wipeUserDataStores(AppScope& scope) {
     db.reset();
     scope[authSessionProvider].logout();
     scope[selectedBusinessIdProvider].set(std::nullopt);
-    clearDataPreferences(scope.preferenceStore());
-    const QDir root = LocalAssetPaths::supportRoot();
-    emptyDirectory(root.filePath(LocalAssetPaths::kProductImagesDir));
-    emptyDirectory(root.filePath(LocalAssetPaths::kBusinessLogosDir));
+    clearQuorvaneDataPreferences(scope.preferenceStore());
+    LocalAssetPaths::clearCachedAssetDirectories();
     scope[databaseProvider].invalidate();
     scope[appBootstrapProvider].invalidate();
 }

@@ -9,16 +9,19 @@ namespace quorvane {
 class AppScope;
 class PreferenceStore;
 
-// Preference keys that belong to the data on this device (the signed-in
-// member, sale numbering per business); device settings such as theme,
-// language or printer are not among them and survive a wipe.
-bool isDataPreferenceKey(const QString& key);
-void clearDataPreferences(PreferenceStore& store);
+// The device's own settings among our "quorvane_" keys: look, language,
+// full screen, printer, receipt layout, scan feedback and usage statistics.
+extern const QStringList kKeptDevicePreferenceKeys;
+
+// Removes every "quorvane_" key but the device settings above, and the
+// legacy server address key; keys of others stay.
+void clearQuorvaneDataPreferences(PreferenceStore& store);
 
 // Erases every business and what hangs off it on this device, signs out,
 // forgets the chosen business, the data preferences and the stored pictures,
-// and reopens the database afresh. Any failure reaches the caller.
-QCoro::Task<void> wipeUserDataStores(AppScope& scope);
+// and reopens the database afresh. The steps run in that order; the first
+// failure stops the wipe there and reaches the caller.
+QCoro::Task<void> wipeQuorvaneUserDataStores(AppScope& scope);
 
 // Erases one business and what hangs off it, signs its member out and
 // forgets it as the chosen business and its preferences; other businesses

@@ -52,10 +52,14 @@ QLabel* wrapped(QWidget* parent, const char* name) {
 
 AppSettingsController::Dependencies dependenciesOf(AppScope& scope) {
     return {
-        scope[appThemeModePreferenceProvider],          scope[appLocalePreferenceProvider],
-        scope[posFeedbackPreferencesProvider],          scope[fullscreenPreferenceProvider],
-        scope[anonymousUsagePreferenceProvider],        scope[syncServiceProvider],
-        [&scope] { return wipeUserDataStores(scope); }, scope.appConfigProvider(),
+        scope[appThemeModePreferenceProvider],
+        scope[appLocalePreferenceProvider],
+        scope[posFeedbackPreferencesProvider],
+        scope[fullscreenPreferenceProvider],
+        scope[anonymousUsagePreferenceProvider],
+        scope[syncServiceProvider],
+        [&scope] { return wipeQuorvaneUserDataStores(scope); },
+        scope.appConfigProvider(),
     };
 }
 

@@ -1,6 +1,7 @@
 #include "features/dashboard/presentation/dashboard_pages.h"
 
 #include "features/app_settings/presentation/app_settings_screen.h"
+#include "features/app_settings/presentation/delete_account_screen.h"
 #include "features/app_settings/presentation/privacy_policy_screen.h"
 #include "features/business/presentation/add_business_screen.h"
 #include "features/business/presentation/business_settings_screen.h"
@@ -149,8 +150,12 @@ QWidget* dashboardPageFor(DashboardTarget target, const QString& title, AppScope
         return new BusinessReportsScreen(scope, session, std::move(close));
     case DashboardTarget::restaurantTables:
         return new RestaurantTablesScreen(scope, std::move(close));
+    case DashboardTarget::deleteAccount: {
+        auto* page = new DeleteAccountScreen(scope);
+        QObject::connect(page, &DeleteAccountScreen::closeRequested, page, [close] { close(); });
+        return page;
+    }
     case DashboardTarget::supportFeedback:
-    case DashboardTarget::deleteAccount:
         break;
     }
     auto* page = new ShellPlaceholderScreen(title, session, std::move(close));

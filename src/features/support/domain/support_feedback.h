@@ -37,7 +37,7 @@ public:
     // A success status without an "ok" answer.
     static inline const QString kInvalidResponse = QStringLiteral("invalid_response");
     // Followed by the status code when a failed answer carries no error text.
-    static inline const QString kStatusPrefix = QStringLiteral("http_status_");
+    static inline const QString kStatusPrefix = QStringLiteral("http_");
 
     virtual ~SupportClient() = default;
     virtual QCoro::Task<SupportFeedbackResult> submit(SupportFeedbackRequest request) = 0;
