@@ -1,5 +1,8 @@
 #include "features/reports/data/business_report_repository_impl.h"
 
+#include "core/database/daos/product_dao.h"
+#include "core/database/daos/stock_adjustment_dao.h"
+#include "features/products/data/product_mapper.h"
 #include "features/sales/data/sales_read_repository_impl.h"
 #include "features/sales/sale_rows.h"
 
@@ -44,8 +47,9 @@ protected:
         if (deleted) row.deletedAt = std::optional<QDateTime>(created);
         db->expenses().insert(row).waitForFinished();
     }
-    void movement(qint64 delta, const QDateTime& when) {
-        auto row = StockAdjustmentsCompanion::insert(business, product, delta, u"purchase"_s, when);
+    void movement(qint64 delta, const QDateTime& when, const QString& of = {}) {
+        auto row = StockAdjustmentsCompanion::insert(business, of.isEmpty() ? product : of, delta,
+                                                     u"purchase"_s, when);
         row.id = generateUuid();
         db->stockAdjustments().insert(row).waitForFinished();
     }
@@ -108,6 +112,74 @@ TEST_F(BusinessReportRepositoryTest, RefundFilterNarrowsSalesOnly) {
     EXPECT_EQ(onlyRefunded.expenses.size(), 1);
     EXPECT_EQ(onlyRefunded.adjustments.size(), 1);
     EXPECT_EQ(ids(load(false).sales), (QStringList{lastSecond, atFrom}));
+}
+
+// The report reads products and movements with only the columns it uses; each
+// value must come back as the full row read gives it.
+TEST_F(BusinessReportRepositoryTest, LeanProductAndMovementReadsMatchTheFullRows) {
+    auto category = CategoriesCompanion::insert(business, u"Drinks"_s, clock.now());
+    category.id = generateUuid();
+    db->categories().insert(category).waitForFinished();
+    struct Case {
+        const char* name;
+        double cost;
+        qint64 stock;
+        bool categorised;
+        bool isService;
+        bool tracksStock;
+    };
+    const Case cases[] = {
+        {"Plain", 0, 0, false, false, true},
+        {"Cents", 2.35, 12, true, false, true},
+        {"Owed stock", 0.07, -3, false, false, false},
+        {"Service", 19.99, 0, true, true, false},
+        {"Large", 123456.78, 1'000'000, false, false, true},
+    };
+    for (const Case& c : cases) {
+        auto row =
+            ProductsCompanion::insert(business, QString::fromLatin1(c.name), 5, clock.now(), clock.now());
+        row.id = generateUuid();
+        row.costPrice = c.cost;
+        row.stockQty = c.stock;
+        row.isService = c.isService;
+        row.tracksStock = c.tracksStock;
+        if (c.categorised) row.categoryId = std::optional<QString>(category.id.value());
+        db->products().insert(row).waitForFinished();
+        // Several movements in one second: their order must follow the full read's too.
+        movement(c.stock, from.addSecs(60), row.id.value());
+    }
+    insertProduct(other, u"Elsewhere"_s);
+
+    const ReportRows rows = load();
+    const QList<Product> full =
+        db->run([this](SqlConnection& c) { return db->productDao().listByBusiness(c, business); }).result();
+    ASSERT_EQ(rows.products.size(), full.size());
+    QHash<QString, ProductEntity> expected;
+    for (const Product& row : full)
+        expected.insert(row.id, ProductMapper::toEntity(row));
+    for (const ReportProduct& product : rows.products) {
+        SCOPED_TRACE(product.name.toStdString());
+        ASSERT_TRUE(expected.contains(product.id));
+        const ProductEntity& want = expected[product.id];
+        EXPECT_EQ(product.name, want.name);
+        EXPECT_EQ(product.categoryId, want.categoryId);
+        EXPECT_EQ(product.costPrice, want.costPrice);
+        EXPECT_EQ(product.stockQty, want.stockQty);
+        EXPECT_EQ(product.isService, want.isService);
+        EXPECT_EQ(product.tracksStock, want.tracksStock);
+    }
+
+    const QList<StockAdjustment> movements =
+        db->run([&](SqlConnection& c) {
+              return db->stockAdjustments().select(
+                  c, StockAdjustmentDao::inWindow(business, std::nullopt, from, to, -1));
+          }).result();
+    ASSERT_EQ(rows.adjustments.size(), movements.size());
+    for (qsizetype i = 0; i < movements.size(); ++i) {
+        EXPECT_EQ(rows.adjustments[i].productId, movements[i].productId) << i;
+        EXPECT_EQ(rows.adjustments[i].quantityDelta, movements[i].quantityDelta) << i;
+        EXPECT_EQ(rows.adjustments[i].reasonCode, movements[i].reasonCode) << i;
+    }
 }
 
 } // namespace

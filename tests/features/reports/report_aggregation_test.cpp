@@ -41,8 +41,8 @@ struct Rows {
     void split(const QString& saleId, const QString& method, double amount) {
         rows.splitsBySale[saleId].append({saleId + method, method, amount});
     }
-    ProductEntity& product(const QString& id, const QString& name, double cost = 0, qint64 stock = 50) {
-        ProductEntity product;
+    ReportProduct& product(const QString& id, const QString& name, double cost = 0, qint64 stock = 50) {
+        ReportProduct product;
         product.id = id;
         product.name = name;
         product.costPrice = cost;

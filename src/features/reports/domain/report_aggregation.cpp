@@ -220,7 +220,7 @@ ReportBundle buildReportBundle(const ReportRows& rows, qint64 lowStockThreshold,
             for (const SaleItemEntity& item : *items) {
                 const qint64 total = toMinorUnits(item.total);
                 const int index = products.value(item.productId, -1);
-                const ProductEntity* product = index < 0 ? nullptr : &rows.products[index];
+                const ReportProduct* product = index < 0 ? nullptr : &rows.products[index];
                 int slot = -1;
                 if (index >= 0) {
                     slot = soldSlot[index];
@@ -368,7 +368,7 @@ ReportBundle buildReportBundle(const ReportRows& rows, qint64 lowStockThreshold,
     }
     for (qsizetype i = 0; i < rows.products.size(); ++i) {
         if (movementSlot[i] < 0) continue;
-        const ProductEntity& product = rows.products[i];
+        const ReportProduct& product = rows.products[i];
         const Movement& m = movements[movementSlot[i]];
         if (m.sold <= 0 && m.restocked <= 0 && m.damaged <= 0 && m.other == 0) continue;
         const qint64 opening = product.stockQty - m.net;
@@ -381,7 +381,7 @@ ReportBundle buildReportBundle(const ReportRows& rows, qint64 lowStockThreshold,
     }
     sortAndCut(bundle.inventoryMovements, [](const auto& a, const auto& b) { return a.volume > b.volume; });
 
-    for (const ProductEntity& product : rows.products)
+    for (const ReportProduct& product : rows.products)
         if (product.tracksStock && !product.isService && product.stockQty < lowStockThreshold)
             bundle.lowStock.append({product.name, product.stockQty, lowStockThreshold});
     sortAndCut(bundle.lowStock, [](const auto& a, const auto& b) { return a.stockQty < b.stockQty; });

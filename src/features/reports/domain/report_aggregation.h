@@ -2,7 +2,6 @@
 
 #include "features/categories/domain/category_entity.h"
 #include "features/expenses/domain/expense_entity.h"
-#include "features/products/domain/product_entity.h"
 #include "features/reports/domain/report_bundle.h"
 #include "features/sales/domain/sale_entity.h"
 #include "features/staff/domain/staff_entity.h"
@@ -11,7 +10,20 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace quorvane {
+
+// A product as the figures see it: no dates, no texts they never show.
+struct ReportProduct {
+    QString id;
+    QString name;
+    std::optional<QString> categoryId;
+    double costPrice = 0;
+    qint64 stockQty = 0;
+    bool isService = false;
+    bool tracksStock = true;
+};
 
 // What one report load reads for a business: the period's sales (newest
 // first) with their items and payment parts, its expenses and stock
@@ -21,7 +33,7 @@ struct ReportRows {
     QList<SaleEntity> sales;
     QHash<QString, QList<SaleItemEntity>> itemsBySale;
     QHash<QString, QList<SalePaymentSplitEntity>> splitsBySale;
-    QList<ProductEntity> products;
+    QList<ReportProduct> products;
     QList<CategoryEntity> categories;
     QList<StaffEntity> staff;
     QList<ExpenseEntity> expenses;
