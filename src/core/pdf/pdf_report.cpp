@@ -15,9 +15,12 @@ namespace quorvane::pdf {
 
 namespace {
 
-// A4 in points.
-constexpr double kA4Short = 595.2756;
-constexpr double kA4Long = 841.8898;
+QPageLayout a4Layout(PageOrientation orientation) {
+    return QPageLayout(QPageSize(QPageSize::A4),
+                       orientation == PageOrientation::landscape ? QPageLayout::Landscape
+                                                                 : QPageLayout::Portrait,
+                       QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+}
 
 class TableElement : public SplittableElement {
 public:
@@ -172,6 +175,21 @@ private:
     double m_width = 0;
 };
 
+class KeepWithNextElement : public Element {
+public:
+    explicit KeepWithNextElement(ElementPtr child)
+        : m_child(std::move(child)) {}
+    double layout(double width) override {
+        m_height = m_child->layout(width);
+        return m_height;
+    }
+    double naturalWidth() const override { return m_child->naturalWidth(); }
+    void paint(QPainter& painter, double x, double y) const override { m_child->paint(painter, x, y); }
+
+private:
+    ElementPtr m_child;
+};
+
 class FixedWidthElement : public Element {
 public:
     FixedWidthElement(ElementPtr child, double width, Align align)
@@ -205,6 +223,10 @@ private:
 std::shared_ptr<SplittableElement> table(const QStringList& header, const QList<QStringList>& rows,
                                          const TableStyle& style) {
     return std::make_shared<TableElement>(header, rows, style);
+}
+
+ElementPtr keepWithNext(ElementPtr child) {
+    return std::make_shared<KeepWithNextElement>(std::move(child));
 }
 
 ElementPtr fixedWidth(ElementPtr child, double width, Align align) {
@@ -252,8 +274,7 @@ QString safePdfText(QString text) {
 
 PagedDocument::PagedDocument(PageOrientation orientation, QMarginsF margins, QList<ElementPtr> elements,
                              QString title)
-    : m_pageSize(orientation == PageOrientation::landscape ? QSizeF(kA4Long, kA4Short)
-                                                           : QSizeF(kA4Short, kA4Long))
+    : m_pageSize(a4Layout(orientation).fullRectPoints().size())
     , m_margins(margins)
     , m_elements(std::move(elements))
     , m_title(std::move(title))
@@ -261,18 +282,41 @@ PagedDocument::PagedDocument(PageOrientation orientation, QMarginsF margins, QLi
     const double width = std::max(1.0, m_pageSize.width() - margins.left() - margins.right());
     const double top = margins.top();
     const double bottom = m_pageSize.height() - margins.bottom();
+    QList<double> heights;
+    heights.reserve(m_elements.size());
+    for (const ElementPtr& element : m_elements)
+        heights << element->layout(width);
+    const auto kept = [&](qsizetype i) { return dynamic_cast<KeepWithNextElement*>(m_elements[i].get()); };
+    // What must share a page with element i: it, the kept elements after it,
+    // and the start of the element that follows them.
+    const auto heightKeptWith = [&](qsizetype i) {
+        double height = heights[i];
+        if (!kept(i)) return height;
+        qsizetype next = i + 1;
+        for (; next < m_elements.size() && kept(next); ++next)
+            height += heights[next];
+        if (next == m_elements.size()) return height;
+        if (auto* splittable = dynamic_cast<SplittableElement*>(m_elements[next].get()))
+            return height + splittable->repeatedHeight() +
+                   (splittable->pieceCount() > 0 ? splittable->pieceHeight(0) : 0);
+        return height + heights[next];
+    };
+
     m_pages.emplaceBack();
     double y = top;
     const auto newPage = [&] {
         m_pages.emplaceBack();
         y = top;
     };
-    for (const ElementPtr& element : m_elements) {
-        const double height = element->layout(width);
-        auto* splittable = dynamic_cast<SplittableElement*>(element.get());
+    for (qsizetype i = 0; i < m_elements.size(); ++i) {
+        Element* element = m_elements[i].get();
+        const double height = heights[i];
+        auto* splittable = dynamic_cast<SplittableElement*>(element);
         if (!splittable) {
-            if (y + height > bottom && y > top) newPage();
-            m_pages.last().append({element.get(), y});
+            const double together = heightKeptWith(i);
+            const bool fitsAPage = top + together <= bottom;
+            if (y > top && (y + height > bottom || (fitsAPage && y + together > bottom))) newPage();
+            m_pages.last().append({element, y});
             y += height;
             continue;
         }
@@ -288,7 +332,7 @@ PagedDocument::PagedDocument(PageOrientation orientation, QMarginsF margins, QLi
                 used += splittable->pieceHeight(end);
                 ++end;
             }
-            m_pages.last().append({element.get(), y, next, end});
+            m_pages.last().append({element, y, next, end});
             y += used;
             next = end;
             if (next < count) newPage();
@@ -305,10 +349,7 @@ QByteArray PagedDocument::toPdf() const {
         writer.setResolution(720);
         writer.setCreator(u"Quorvane"_s);
         if (!m_title.isEmpty()) writer.setTitle(m_title);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4),
-                                         m_orientation == PageOrientation::landscape ? QPageLayout::Landscape
-                                                                                     : QPageLayout::Portrait,
-                                         QMarginsF(0, 0, 0, 0), QPageLayout::Point));
+        writer.setPageLayout(a4Layout(m_orientation));
         QPainter painter(&writer);
         const double scale = writer.logicalDpiX() / 72.0;
         painter.scale(scale, scale);

@@ -11,7 +11,8 @@
 
 namespace quorvane::pdf {
 
-// Reports and exports: A4 pages that the content flows over, grid tables
+// Reports and exports: A4 pages (595 x 842: the PDF writer keeps page sizes in
+// whole points) that the content flows over, grid tables
 // that break between rows (the header row repeated on every page), and the
 // summary box of totals. Sizes are in points.
 
@@ -46,6 +47,12 @@ struct TableStyle {
 // shorter than the header are padded with empty cells.
 std::shared_ptr<SplittableElement> table(const QStringList& header, const QList<QStringList>& rows,
                                          const TableStyle& style = {});
+
+// `child` never ends a page: it moves to the next page unless what follows
+// it starts on the same page too (a table's header row and first row, so a
+// section heading stays with its table). Chains of such elements move
+// together; one too tall for any page flows as usual.
+ElementPtr keepWithNext(ElementPtr child);
 
 // `child` laid out at a fixed width (at most the width it gets), placed by `align`.
 ElementPtr fixedWidth(ElementPtr child, double width, Align align);

@@ -58,6 +58,53 @@ TEST(PdfReport, PortraitPagesAndContentBelowTheBottomMarginMovesOn) {
     EXPECT_TRUE(pdf.pageSize().contains(u"595 x 842"_s)) << pdf.pageSize().toStdString();
 }
 
+TEST(PdfReport, AHeadingMovesToTheNextPageUnlessItsTableStartsUnderIt) {
+    // A filler leaves room for the heading alone, or for the heading with the
+    // table's header row and first row.
+    struct Case {
+        const char* name;
+        double roomAfter; // room left once the heading and this much of the table are placed
+        bool withFirstRow;
+        int headingPage; // from 0
+    };
+    const Case cases[] = {
+        {"room for the heading only", 2, false, 1},
+        {"room for the heading, header and first row", 2, true, 0},
+    };
+    const QMarginsF margins(20, 20, 20, 20);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ElementPtr heading = keepWithNext(column({text(u"Heading"_s, TextStyle{12, true}), gap(4)}));
+        const auto rows = table({u"Number"_s, u"Name"_s, u"Amount"_s}, numberedRows(3));
+        const PagedDocument probe(PageOrientation::portrait, margins, {heading, rows});
+        const double usable = probe.pageHeight() - margins.top() - margins.bottom();
+        const double needed =
+            heading->height() + (c.withFirstRow ? rows->repeatedHeight() + rows->pieceHeight(0) : 0);
+        const PagedDocument document(PageOrientation::portrait, margins,
+                                     {gap(usable - needed - c.roomAfter), heading, rows});
+        const PdfTools pdf(document.toPdf());
+        QHash<QString, int> pages; // where each word first shows
+        for (const PdfTools::Word& word : pdf.words())
+            if (!pages.contains(word.text)) pages.insert(word.text, word.page);
+        EXPECT_EQ(pages.value(u"Heading"_s, -1), c.headingPage);
+        EXPECT_EQ(pages.value(u"Number"_s, -1), c.headingPage);
+        EXPECT_EQ(pages.value(u"ROW-0001"_s, -1), c.headingPage);
+    }
+}
+
+TEST(PdfReport, AKeptHeadingWhoseTableCannotStartOnAnyPageStillFlows) {
+    // A first row taller than a page: moving the heading on would gain nothing.
+    const QString tall = QString(u"word "_s).repeated(6000).trimmed();
+    const PagedDocument document(PageOrientation::portrait, QMarginsF(20, 20, 20, 20),
+                                 {text(u"Intro"_s, {}), keepWithNext(text(u"Heading"_s, TextStyle{12, true})),
+                                  table({u"Note"_s}, {{tall}})});
+    const PdfTools pdf(document.toPdf());
+    int headingPage = -1;
+    for (const PdfTools::Word& word : pdf.words())
+        if (word.text == u"Heading"_s) headingPage = word.page;
+    EXPECT_EQ(headingPage, 0);
+}
+
 TEST(PdfReport, KeepsAccentsAndArabicAsRealTextInAnEmbeddedFont) {
     const PagedDocument document(
         PageOrientation::landscape, QMarginsF(20, 20, 20, 20),

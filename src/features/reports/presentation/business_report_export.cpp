@@ -105,7 +105,7 @@ QList<pdf::ElementPtr> businessReportPdfFlow(const ReportBundle& b, const Busine
                       safePdfText(texts.generatedWithSalesCount(
                           now.toLocalTime().toString(u"yyyy-MM-dd HH:mm"_s), b.saleCount)));
     const auto heading = [&](const QString& title) {
-        flow << gap(12) << text(title, headingStyle) << gap(4);
+        flow << gap(12) << keepWithNext(column({text(title, headingStyle), gap(4)}));
     };
     const auto bullet = [&](const QString& line) {
         flow << row({{text(u"\u2022"_s, bulletStyle), false}, {text(line, bulletStyle), true}}, 6,

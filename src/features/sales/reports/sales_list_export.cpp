@@ -123,7 +123,8 @@ QList<pdf::ElementPtr> salesExportPdfFlow(const SalesExportInput& input, const A
             expenseRows << QStringList{safePdfText(expense.category), exportRecordDate(expense.expenseDate),
                                        safePdfText(expense.paymentMethod.value_or(u"\u2014"_s)),
                                        safePdfText(expense.note.value_or(QString())), money(expense.amount)};
-        flow << gap(14) << text(safePdfText(texts.expenses2()), TextStyle{10, true}) << gap(6)
+        flow << gap(14)
+             << keepWithNext(column({text(safePdfText(texts.expenses2()), TextStyle{10, true}), gap(6)}))
              << table({u"Category"_s, u"Date"_s, u"Payment"_s, u"Note"_s, u"Amount"_s}, expenseRows, style);
     }
 
