@@ -18,7 +18,6 @@
 #include "features/sales/presentation/report_period_chips.h"
 #include "features/sales/reports/report_exporter.h"
 #include "features/sales/reports/report_screen_parts.h"
-#include "features/shell/presentation/staff_account_menu_button.h"
 #include "l10n/widget_texts.h"
 
 #include <QAbstractButton>
@@ -95,19 +94,12 @@ BusinessReportsScreen::BusinessReportsScreen(AppScope& scope, ShellSession& sess
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_titleBar = new AppTitleBar(QStringLiteral("businessReports"),
-                                 m_back ? AppTitleBar::Back::shown : AppTitleBar::Back::none, this);
-    connect(m_titleBar, &AppTitleBar::backRequested, this, [this] {
-        if (m_back) m_back();
-    });
-    m_titleBadge = new AppIconView(
-        AppIconKind::insights, 22, [](const AppThemeData& t) { return t.colors.primary; }, m_titleBar);
-    m_titleBadge->setFixedSize(32, 32);
-    m_titleBar->setLeading(m_titleBadge);
-    m_exportButton = new ReportExportMenuButton(m_titleBar);
+    auto* titleBar = new ReportTitleBar(QStringLiteral("businessReports"), AppIconKind::insights, 22, session,
+                                        m_back, this);
+    m_titleBar = titleBar;
+    m_titleBadge = titleBar->badge();
+    m_exportButton = titleBar->exportButton();
     connect(m_exportButton, &ReportExportMenuButton::exportChosen, this, &BusinessReportsScreen::exportAs);
-    m_titleBar->addAction(m_exportButton);
-    m_titleBar->addAction(new StaffAccountMenuButton(session, m_titleBar));
     column->addWidget(m_titleBar);
 
     m_stack = new QStackedWidget(this);

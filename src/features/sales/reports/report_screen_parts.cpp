@@ -6,6 +6,7 @@
 #include "core/widgets/plain_widgets.h"
 #include "core/widgets/widget_style.h"
 #include "features/sales/presentation/report_period_chips.h"
+#include "features/shell/presentation/staff_account_menu_button.h"
 #include "l10n/widget_texts.h"
 
 #include <QEvent>
@@ -37,6 +38,22 @@ QLabel* reportPlainLabel(const QString& text, QWidget* parent) {
     QLabel* label = plainLabel(text, parent);
     alignToReadingStart(label);
     return label;
+}
+
+ReportTitleBar::ReportTitleBar(const QString& objectPrefix, AppIconKind badge, int badgeSize,
+                               ShellSession& session, std::function<void()> back, QWidget* parent)
+    : AppTitleBar(objectPrefix, back ? Back::shown : Back::none, parent)
+    , m_back(std::move(back)) {
+    connect(this, &AppTitleBar::backRequested, this, [this] {
+        if (m_back) m_back();
+    });
+    m_badge = new AppIconView(
+        badge, badgeSize, [](const AppThemeData& t) { return t.colors.primary; }, this);
+    m_badge->setFixedSize(32, 32);
+    setLeading(m_badge);
+    m_exportButton = new ReportExportMenuButton(this);
+    addAction(m_exportButton);
+    addAction(new StaffAccountMenuButton(session, this));
 }
 
 ReportExportMenuButton::ReportExportMenuButton(QWidget* parent)

@@ -2,9 +2,11 @@
 
 #include "core/widgets/app_card.h"
 #include "core/widgets/app_icon_button.h"
+#include "core/widgets/app_title_bar.h"
 #include "features/sales/reports/report_export.h"
 
 #include <QColor>
+#include <QMenu>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QWidget>
@@ -15,7 +17,6 @@
 class QGridLayout;
 class QHBoxLayout;
 class QLabel;
-class QMenu;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -23,6 +24,7 @@ namespace quorvane {
 
 class AppSegmentedControl;
 class ReportPeriodChips;
+class ShellSession;
 
 // Texts that come from users or the database (sale numbers, method names):
 // never read as markup.
@@ -46,6 +48,23 @@ protected:
 
 private:
     QPointer<QMenu> m_menu;
+};
+
+// The title bar of a report page: the back arrow when the page can lead back,
+// the report's badge before the title, then the export menu and the staff
+// account button.
+class ReportTitleBar : public AppTitleBar {
+    Q_OBJECT
+public:
+    ReportTitleBar(const QString& objectPrefix, AppIconKind badge, int badgeSize, ShellSession& session,
+                   std::function<void()> back, QWidget* parent = nullptr);
+    QWidget* badge() const { return m_badge; }
+    ReportExportMenuButton* exportButton() const { return m_exportButton; }
+
+private:
+    std::function<void()> m_back;
+    QWidget* m_badge;
+    ReportExportMenuButton* m_exportButton;
 };
 
 // A rounded card with a coloured stripe at its leading edge; Enter, Space or a

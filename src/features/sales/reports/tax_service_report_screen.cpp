@@ -16,7 +16,6 @@
 #include "features/sales/reports/report_screen_parts.h"
 #include "features/sales/reports/tax_service_report_controller.h"
 #include "features/sales/sales_providers.h"
-#include "features/shell/presentation/staff_account_menu_button.h"
 #include "l10n/widget_texts.h"
 
 #include <QHBoxLayout>
@@ -78,19 +77,12 @@ TaxServiceReportScreen::TaxServiceReportScreen(AppScope& scope, ShellSession& se
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_titleBar = new AppTitleBar(QStringLiteral("taxService"),
-                                 m_back ? AppTitleBar::Back::shown : AppTitleBar::Back::none, this);
-    connect(m_titleBar, &AppTitleBar::backRequested, this, [this] {
-        if (m_back) m_back();
-    });
-    m_titleBadge = new AppIconView(
-        AppIconKind::percent, 24, [](const AppThemeData& t) { return t.colors.primary; }, m_titleBar);
-    m_titleBadge->setFixedSize(32, 32);
-    m_titleBar->setLeading(m_titleBadge);
-    m_exportButton = new ReportExportMenuButton(m_titleBar);
+    auto* titleBar =
+        new ReportTitleBar(QStringLiteral("taxService"), AppIconKind::percent, 24, session, m_back, this);
+    m_titleBar = titleBar;
+    m_titleBadge = titleBar->badge();
+    m_exportButton = titleBar->exportButton();
     connect(m_exportButton, &ReportExportMenuButton::exportChosen, this, &TaxServiceReportScreen::exportAs);
-    m_titleBar->addAction(m_exportButton);
-    m_titleBar->addAction(new StaffAccountMenuButton(session, m_titleBar));
     column->addWidget(m_titleBar);
 
     m_filterPanel = new ReportFilterPanel(QStringLiteral("taxService"), m_periodChips);

@@ -25,7 +25,6 @@
 #include "features/sales/sales_providers.h"
 #include "features/shell/presentation/role_based_shell.h"
 #include "features/shell/presentation/shell_session.h"
-#include "features/shell/presentation/staff_account_menu_button.h"
 #include "l10n/widget_texts.h"
 
 #include <QHBoxLayout>
@@ -85,19 +84,12 @@ TransactionsListScreen::TransactionsListScreen(AppScope& scope, ShellSession& se
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_titleBar = new AppTitleBar(QStringLiteral("transactions"),
-                                 m_actions.back ? AppTitleBar::Back::shown : AppTitleBar::Back::none, this);
-    connect(m_titleBar, &AppTitleBar::backRequested, this, [this] {
-        if (m_actions.back) m_actions.back();
-    });
-    m_titleBadge = new AppIconView(
-        AppIconKind::wallet, 24, [](const AppThemeData& t) { return t.colors.primary; }, m_titleBar);
-    m_titleBadge->setFixedSize(32, 32);
-    m_titleBar->setLeading(m_titleBadge);
-    m_exportButton = new ReportExportMenuButton(m_titleBar);
+    auto* titleBar = new ReportTitleBar(QStringLiteral("transactions"), AppIconKind::wallet, 24, session,
+                                        m_actions.back, this);
+    m_titleBar = titleBar;
+    m_titleBadge = titleBar->badge();
+    m_exportButton = titleBar->exportButton();
     connect(m_exportButton, &ReportExportMenuButton::exportChosen, this, &TransactionsListScreen::exportAs);
-    m_titleBar->addAction(m_exportButton);
-    m_titleBar->addAction(new StaffAccountMenuButton(session, m_titleBar));
     column->addWidget(m_titleBar);
 
     m_filterPanel = new ReportFilterPanel(QStringLiteral("transactions"), m_periodChips);
