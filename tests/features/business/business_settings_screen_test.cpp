@@ -8,15 +8,19 @@
 #include "features/business/presentation/business_settings_controller.h"
 #include "features/business/presentation/recovery_code_dialog.h"
 #include "features/staff/staff_test_session.h"
+#include "shared/widgets/product_image.h"
 #include "support/app_scope_fixture.h"
 #include "support/scoped_env.h"
+#include "support/test_images.h"
 #include "support/wait.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace quorvane;
@@ -35,11 +39,12 @@ protected:
     }
     void TearDown() override { screen.reset(); }
 
-    void open(StaffRole role = StaffRole::admin, int width = 700) {
+    void open(StaffRole role = StaffRole::admin, int width = 700, LogoPicker pick = &pickBusinessLogoFile) {
         StaffEntity member = setup.admin;
         member.role = role;
         scope[authSessionProvider].login(member);
-        screen = std::make_unique<BusinessSettingsScreen>(scope, *session, [this] { ++closes; });
+        screen = std::make_unique<BusinessSettingsScreen>(
+            scope, *session, [this] { ++closes; }, pick);
         screen->resize(width, 900);
         screen->show();
     }
@@ -106,6 +111,22 @@ TEST_F(BusinessSettingsScreenTest, TypedValuesAreSavedAndThePageCloses) {
     EXPECT_EQ(stored().minStockQuantityAlert, 123456);
 }
 
+TEST_F(BusinessSettingsScreenTest, APickedLogoFillsItsPreview) {
+    QTemporaryDir pictures;
+    const QString file = pictures.filePath(QStringLiteral("logo.png"));
+    ASSERT_TRUE(gradientImage(200, 200).save(file));
+    open(StaffRole::admin, 700, [file](QWidget*, LogoSource) { return std::optional<QString>(file); });
+    ASSERT_TRUE(formShown());
+    QTest::mouseClick(child<QAbstractButton>("businessLogoGallery"), Qt::LeftButton);
+    auto* holder = child("businessLogoPreview");
+    ASSERT_TRUE(waitUntil([&] {
+        auto* preview = holder->findChild<ProductImagePreview*>();
+        return preview && preview->state() == ProductImagePreview::State::image;
+    }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(holder->findChild<ProductImagePreview*>()->size(), holder->size()) << "not squeezed to nothing";
+}
+
 TEST_F(BusinessSettingsScreenTest, DiscountFieldsFollowTheSwitchAndTheMode) {
     open();
     ASSERT_TRUE(formShown());
@@ -153,6 +174,29 @@ TEST_F(BusinessSettingsScreenTest, SwitchingSyncOnShowsTheCodesOnceAndCopiesTheR
     child<AppSwitchRow>("businessSettingsSync")->setChecked(true);
     ASSERT_TRUE(waitUntil([&] { return sync.runs == 2; }));
     EXPECT_EQ(recoveryDialog(), nullptr);
+}
+
+TEST_F(BusinessSettingsScreenTest, ThePairingCodeStartsUnderItsTitleInEitherDirection) {
+    BusinessEntity business = stored();
+    business.syncEnabled = true;
+    business.syncCode = QStringLiteral("OLDCODE234");
+    scope[businessRepositoryProvider].read()->update(business).waitForFinished();
+    open(StaffRole::admin, 900);
+    ASSERT_TRUE(formShown());
+    auto* code = child<QLabel>("businessSettingsPairingCode");
+    ASSERT_TRUE(waitUntil([&] { return code->isVisible(); }));
+    QWidget* block = child("businessSettingsCodeBlock");
+    QLabel* title = block->findChildren<QLabel*>(Qt::FindDirectChildrenOnly).first();
+    ASSERT_NE(title, code);
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        screen->setLayoutDirection(direction);
+        QCoreApplication::processEvents();
+        block->layout()->activate();
+        if (direction == Qt::LeftToRight)
+            EXPECT_EQ(code->geometry().left(), title->geometry().left());
+        else
+            EXPECT_EQ(code->geometry().right(), title->geometry().right());
+    }
 }
 
 TEST_F(BusinessSettingsScreenTest, CancellingTheRegenerateQuestionChangesNothing) {

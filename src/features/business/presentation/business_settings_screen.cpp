@@ -330,7 +330,13 @@ void BusinessSettingsForm::build() {
     m_code->setObjectName(QStringLiteral("businessSettingsPairingCode"));
     m_code->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_code->setLayoutDirection(Qt::LeftToRight);
-    codeColumn->addWidget(m_code, 0, Qt::AlignLeading);
+    // Placed by a row of the page's direction: an alignment on the label itself
+    // would follow its own left-to-right direction and send it to the far side.
+    auto* codeRow = new QHBoxLayout;
+    codeRow->setContentsMargins(0, 0, 0, 0);
+    codeRow->addWidget(m_code);
+    codeRow->addStretch(1);
+    codeColumn->addLayout(codeRow);
     m_regenerate = new AppButton(QString(), AppButton::Variant::text, m_codeBlock);
     m_regenerate->setObjectName(QStringLiteral("businessSettingsRegenerate"));
     m_regenerate->setIconSize(QSize(18, 18));
@@ -411,7 +417,8 @@ void BusinessSettingsForm::showLogo() {
             m_logoHolder);
     }
     m_logoHolder->layout()->addWidget(m_logoPreview);
-    m_logoHolder->layout()->setAlignment(m_logoPreview, Qt::AlignCenter);
+    // The picture has no preferred width: centring it would shrink it to nothing.
+    if (!path) m_logoHolder->layout()->setAlignment(m_logoPreview, Qt::AlignCenter);
     m_logoPreview->show();
 }
 
