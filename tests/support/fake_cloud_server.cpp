@@ -181,7 +181,15 @@ const FakeCloudServer::StoredBusiness* FakeCloudServer::business(const QString& 
     return it == m_stores.cend() ? nullptr : &*it;
 }
 
-FakeCloudServer::Answer FakeCloudServer::fromStore(const Request& request) {
+QString FakeCloudServer::currentCode(const QString& code) const {
+    return m_retiredCodes.value(code, code);
+}
+
+FakeCloudServer::Answer FakeCloudServer::fromStore(const Request& given) {
+    // A retired pairing code keeps working for the business that now has another.
+    Request request = given;
+    const QByteArray header = request.header("X-Quorvane-Sync-Code");
+    if (!header.isEmpty()) request.headers.insert("x-quorvane-sync-code", currentCode(header).toUtf8());
     const QString& path = request.path;
     if (path == QLatin1String("/store_config.php")) return json(200, {{"ok", true}});
     if (path == QLatin1String("/sync_push.php")) return push(request);
@@ -207,11 +215,12 @@ FakeCloudServer::Answer FakeCloudServer::fromStore(const Request& request) {
 FakeCloudServer::Answer FakeCloudServer::push(const Request& request) {
     const QString code = QString::fromUtf8(request.header("X-Quorvane-Sync-Code"));
     const QJsonObject body = request.json();
-    if (code.isEmpty() || body.value("sync_code").toString() != code)
+    if (code.isEmpty() || currentCode(body.value("sync_code").toString()) != code)
         return failure(400, "sync code mismatch");
+    const QJsonArray records = body.value("records").toArray();
+    const bool rotated = !m_stores.contains(code) && rotateTo(code, records);
     StoredBusiness& store = m_stores[code];
     const QString device = body.value("device_id").toString();
-    const QJsonArray records = body.value("records").toArray();
     QJsonObject applied;
     for (const QJsonValue& value : records) {
         const QJsonObject record = value.toObject();
@@ -232,9 +241,38 @@ FakeCloudServer::Answer FakeCloudServer::push(const Request& request) {
         applied.insert(table, ids);
     }
     if (!records.isEmpty()) announceChanges(code, device);
-    return json(
-        200,
-        {{"ok", true}, {"accepted", records.size()}, {"applied", applied}, {"server_cursor", m_lastCursor}});
+    return json(200, {{"ok", true},
+                      {"accepted", records.size()},
+                      {"applied", applied},
+                      {"server_cursor", m_lastCursor},
+                      {"pairing_code_changed", rotated},
+                      {"auth_epoch", store.authEpoch}});
+}
+
+bool FakeCloudServer::rotateTo(const QString& code, const QJsonArray& records) {
+    for (const QJsonValue& value : records) {
+        const QJsonObject record = value.toObject();
+        if (record.value("table").toString() != QLatin1String("businesses") ||
+            record.value("payload").toObject().value("sync_code").toString() != code)
+            continue;
+        const QString businessId = record.value("row_id").toString();
+        for (auto it = m_stores.cbegin(); it != m_stores.cend(); ++it) {
+            if (it->businessId != businessId) continue;
+            const QString old = it.key();
+            StoredBusiness moved = m_stores.take(old);
+            ++moved.authEpoch;
+            m_stores.insert(code, std::move(moved));
+            for (QString& next : m_retiredCodes)
+                if (next == old) next = code;
+            m_retiredCodes.insert(old, code);
+            for (SocketGrant& grant : m_tokens)
+                if (grant.syncCode == old) grant.syncCode = code;
+            for (SocketGrant& grant : m_authenticated)
+                if (grant.syncCode == old) grant.syncCode = code;
+            return true;
+        }
+    }
+    return false;
 }
 
 namespace {
@@ -291,7 +329,8 @@ FakeCloudServer::Answer FakeCloudServer::uploadAsset(const Request& request) {
             fields.insert(part.name, QString::fromUtf8(part.body));
         }
     }
-    if (code.isEmpty() || fields.value("sync_code") != code) return failure(400, "sync code mismatch");
+    if (code.isEmpty() || currentCode(fields.value("sync_code")) != code)
+        return failure(400, "sync code mismatch");
     if (asset.bytes.isEmpty()) return failure(400, "no file");
     asset.table = fields.value("table");
     asset.rowId = fields.value("row_id");
@@ -366,7 +405,7 @@ FakeCloudServer::Answer FakeCloudServer::policyStatus(const Request& request) {
 
 FakeCloudServer::Answer FakeCloudServer::setPolicy(const Request& request) {
     const QJsonObject body = request.json();
-    const QString code = body.value("sync_code").toString();
+    const QString code = currentCode(body.value("sync_code").toString());
     if (!m_stores.contains(code)) return failure(404, "unknown sync code");
     StoredBusiness& store = m_stores[code];
     if (store.businessId.isEmpty()) store.businessId = body.value("business_id").toString();
@@ -393,7 +432,7 @@ QJsonObject FakeCloudServer::snapshotOf(const StoredBusiness& store) const {
         tables.insert(it.key().first, rows);
     }
     const qint64 cursor = store.changes.isEmpty() ? 0 : store.changes.last().cursor;
-    return {{"ok", true}, {"tables", tables}, {"server_cursor", cursor}};
+    return {{"ok", true}, {"tables", tables}, {"server_cursor", cursor}, {"auth_epoch", store.authEpoch}};
 }
 
 FakeCloudServer::Answer FakeCloudServer::exportBusiness(const Request& request) {
@@ -433,7 +472,7 @@ FakeCloudServer::Answer FakeCloudServer::recoverBusiness(const Request& request)
 
 FakeCloudServer::Answer FakeCloudServer::claimDevice(const Request& request) {
     const QJsonObject body = request.json();
-    const QString code = body.value("sync_code").toString();
+    const QString code = currentCode(body.value("sync_code").toString());
     if (!m_stores.contains(code)) return failure(404, "unknown sync code");
     StoredBusiness& store = m_stores[code];
     const QString device = body.value("device_id").toString();

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
@@ -131,6 +132,7 @@ public:
     // server would after a restart.
     void adoptStoreOf(const FakeCloudServer& other) {
         m_stores = other.m_stores;
+        m_retiredCodes = other.m_retiredCodes;
         m_lastCursor = other.m_lastCursor;
         m_lastAsset = other.m_lastAsset;
     }
@@ -151,6 +153,11 @@ private:
     void write(QTcpSocket* socket, const Answer& answer);
     Answer fromStore(const Request& request);
     Answer push(const Request& request);
+    // A push under an unknown code that carries a business row with that code
+    // moves the business to it, as regenerating the pairing code does on the
+    // server: its epoch goes up and the old code keeps answering for it.
+    bool rotateTo(const QString& code, const QJsonArray& records);
+    QString currentCode(const QString& code) const;
     Answer uploadAsset(const Request& request);
     Answer downloadAsset(const Request& request);
     Answer pull(const Request& request);
@@ -178,6 +185,7 @@ private:
     QList<Request> m_requests;
 
     QHash<QString, StoredBusiness> m_stores;
+    QHash<QString, QString> m_retiredCodes; // old pairing code -> current
     qint64 m_lastCursor = 0;
     struct SocketGrant {
         QString syncCode;

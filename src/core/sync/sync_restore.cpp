@@ -173,10 +173,16 @@ QCoro::Task<int> SyncRestore::importExportPayload(QJsonObject snapshot, QString 
 
     const QJsonValue cursorValue = snapshot.value(QLatin1String("server_cursor"));
     const qint64 serverCursor = cursorValue.isDouble() ? qint64(cursorValue.toDouble()) : 0;
+    const QJsonValue epochValue = snapshot.value(QLatin1String("auth_epoch"));
+    const std::optional<qint64> authEpoch =
+        epochValue.isDouble() ? std::optional<qint64>(qint64(epochValue.toDouble())) : std::nullopt;
     AppDatabase* db = m_deps.database;
     const QFuture<Imported> importing = db->transaction([db, tables, syncCode, snapshotBusiness, serverCursor,
+                                                         authEpoch,
                                                          reconcileMissingSyncedRows](SqlConnection& c) {
         Imported imported;
+        // Businesses this terminal did not hold before: it joins them now.
+        QSet<QString> joined;
         const SyncRowApplication rows([&imported](const QString& line) { imported.lines << line; });
         QSet<QString> touched;
         QHash<QString, QSet<QString>> snapshotIds;
@@ -200,6 +206,7 @@ QCoro::Task<int> SyncRestore::importExportPayload(QJsonObject snapshot, QString 
                 if (SyncRowApplication::isRowPending(c, id, group.table)) continue;
                 if (group.table == kBusinesses) {
                     if (!imported.restored.contains(id)) imported.restored << id;
+                    if (c.select("SELECT 1 FROM businesses WHERE id = ?", {id}).isEmpty()) joined.insert(id);
                     row.insert(QStringLiteral("sync_enabled"), true);
                     row.insert(QStringLiteral("sync_code"), syncCode);
                 }
@@ -231,6 +238,15 @@ QCoro::Task<int> SyncRestore::importExportPayload(QJsonObject snapshot, QString 
                 db->syncDao().updatePullCursorForBusiness(c, businessId, serverCursor, std::nullopt);
                 imported.lines << QStringLiteral("Set pull cursor to server_cursor=%1 after restore for %2")
                                       .arg(serverCursor)
+                                      .arg(businessId);
+            }
+            // A terminal that joins after the pairing code was regenerated starts
+            // from the server's epoch; else its first pull would take that
+            // earlier regeneration for a new one and sign it out.
+            if (authEpoch && joined.contains(businessId)) {
+                db->syncDao().setLastKnownAuthEpochForBusiness(c, businessId, *authEpoch);
+                imported.lines << QStringLiteral("Recorded auth_epoch=%1 after joining business %2")
+                                      .arg(*authEpoch)
                                       .arg(businessId);
             }
         }

@@ -202,6 +202,24 @@ TEST_F(SyncRestoreTest, StoresTheSnapshotCursorAndSucceedsWithoutADeviceCode) {
     EXPECT_EQ(server.requestsTo("/claim_device.php").first().json().value("sync_code"), "ABCD2345EF");
 }
 
+TEST_F(SyncRestoreTest, TakesTheServersEpochOnlyForABusinessItJoins) {
+    const QByteArray business =
+        R"({"ok":true,"server_cursor":5,"auth_epoch":3,"tables":{"businesses":[{"id":"biz",)"
+        R"("name":"Cafe","created_at":1}]}})";
+    const auto epoch = [&] {
+        return t.db().async(&SyncDao::lastKnownAuthEpochForBusiness, QStringLiteral("biz")).result();
+    };
+    server.queue(jsonAnswer(business));
+    ASSERT_EQ(restore("ABCD2345EF"), 1);
+    EXPECT_EQ(epoch(), 3) << "a regeneration before joining is no reason to sign out";
+
+    // Restored again over the business it holds (as a reset does): a newer
+    // epoch must still reach the pull's check.
+    server.queue(jsonAnswer(QByteArray(business).replace(R"("auth_epoch":3)", R"("auth_epoch":4)")));
+    ASSERT_EQ(restore("ABCD2345EF"), 1);
+    EXPECT_EQ(epoch(), 3);
+}
+
 TEST_F(SyncRestoreTest, ARowIdThatIsNotTextUndoesTheWholeImport) {
     server.queue(jsonAnswer(snapshot(R"({"businesses":[{"id":"biz","name":"Cafe","created_at":1}],
         "products":[{"id":"p1","business_id":"biz","name":"Tea","price":1,"created_at":1,"updated_at":1},

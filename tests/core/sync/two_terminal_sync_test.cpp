@@ -171,4 +171,45 @@ TEST_F(TwoTerminalSync, APairingCodeRotatedElsewhereRemovesOnlyThatBusinessOnceI
     EXPECT_EQ(a.value("SELECT COUNT(*) FROM sales").toInt(), 0);
 }
 
+TEST_F(TwoTerminalSync, ACodeRegeneratedOnOneTerminalSignsTheOtherOutUntilItJoinsWithTheNewCode) {
+    QStringList wipedOnA;
+    QStringList wipedOnB;
+    const auto signedInTo = [](SyncTerminal& t, QStringList& wiped) {
+        t.engine->setSessionHooks({
+            .signedInBusinessId = [] { return std::optional<QString>(QStringLiteral("biz")); },
+            .wipeBusiness = [&t, &wiped](QString id) -> QCoro::Task<void> {
+                wiped << id;
+                QFuture<void> done = t.db().async(&SyncDao::wipeBusinessData, id);
+                co_await done;
+            },
+        });
+    };
+    ASSERT_TRUE(a.run());
+    ASSERT_GT(b.await(b.engine->restoreBusinessFromSyncCode(kCode)).value_or(-1), 0);
+    signedInTo(a, wipedOnA);
+    signedInTo(b, wipedOnB);
+
+    const QString code = a.await(a.engine->regeneratePairingCode(QStringLiteral("biz"))).value_or(QString());
+    ASSERT_EQ(code.size(), 10);
+    sellOnA("s1", 1, "closed");
+    ASSERT_TRUE(a.run());
+    ASSERT_NE(server->business(code), nullptr) << "the business moved to the new code";
+    EXPECT_EQ(server->business(kCode), nullptr);
+    EXPECT_EQ(server->business(code)->rows.count({"sales", "s1"}), 1);
+
+    ASSERT_TRUE(b.run());
+    EXPECT_EQ(wipedOnB, QStringList{"biz"});
+    EXPECT_EQ(b.value("SELECT COUNT(*) FROM sales").toInt(), 0);
+    ASSERT_TRUE(a.run());
+    EXPECT_TRUE(wipedOnA.isEmpty()) << "the terminal that made the code stays";
+
+    ASSERT_GT(b.await(b.engine->restoreBusinessFromSyncCode(code)).value_or(-1), 0);
+    ASSERT_TRUE(b.run());
+    ASSERT_TRUE(a.run());
+    EXPECT_EQ(b.value("SELECT sync_code FROM businesses").toString(), code);
+    EXPECT_TRUE(wipedOnA.isEmpty());
+    EXPECT_EQ(wipedOnB, QStringList{"biz"}) << "the new code is not a rotation again";
+    EXPECT_EQ(fingerprint(b), fingerprint(a));
+}
+
 } // namespace quorvane::test
