@@ -112,7 +112,7 @@ static void BM_RawCatalogueImport(benchmark::State& state) {
                 if (lines[l].isEmpty()) continue;
                 const QList<QByteArray> cells = lines[l].split(',');
                 const QByteArray id = generateUuid().toUtf8();
-                const qint64 opening = cells.value(11).toLongLong();
+                const qint64 opening = cells.value(10).toLongLong(); // the quoted name spans two cells
                 product.text(1, id)
                     .text(2, business)
                     .text(3, cells.value(1) + cells.value(2))

@@ -1,6 +1,6 @@
 // The catalogue page over 50,000 products: one keystroke narrows the list and
 // the grid paints what is in view; the first display sorts the catalogue and
-// lays the grid out, and the first search after it prepares the search texts. Each against the raw work
+// lays the grid out while the search texts are lowered off the UI thread. Each against the raw work
 // answering the same question in the same program.
 #include "features/products/presentation/products_grid.h"
 #include "features/products/presentation/products_list_model.h"
@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <numeric>
+#include <thread>
 
 using namespace quorvane;
 
@@ -180,9 +181,43 @@ void BM_ProductsListFirstDisplay(benchmark::State& state) {
 }
 BENCHMARK(BM_ProductsListFirstDisplay)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 
-// The first keystroke after a display, which also lowers the search texts,
-// against lowering them and testing each.
+// The first keystroke after a display. The search texts are lowered off the
+// UI thread from the display on; a typist's first key comes after they are
+// ready (prepare_ms, the worker's wall time, not the UI thread's). Against
+// lowering the texts and testing each, as the raw work must.
 void BM_ProductsListFirstSearch(benchmark::State& state) {
+    static const QList<ProductEntity> products = catalogue();
+    static const QList<CategoryEntity> categoryList = categories();
+    double appTotal = 0;
+    double rawTotal = 0;
+    double prepareTotal = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        CataloguePage page;
+        auto start = SteadyClock::now();
+        page.display(products, categoryList);
+        while (!page.list.searchReady())
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        prepareTotal += secondsSince(start);
+        state.ResumeTiming();
+        start = SteadyClock::now();
+        page.keystroke(QStringLiteral("c"));
+        const double app = secondsSince(start);
+        start = SteadyClock::now();
+        benchmark::DoNotOptimize(RawFilter(products).run(QStringLiteral("c")));
+        const double rawSeconds = secondsSince(start);
+        appTotal += app;
+        rawTotal += rawSeconds;
+        state.SetIterationTime(app);
+    }
+    reportPair(state, appTotal, rawTotal);
+    state.counters["prepare_ms"] = prepareTotal / double(state.iterations()) * 1000.0;
+    state.SetLabel("50,000 products, frame budget 16 ms");
+}
+BENCHMARK(BM_ProductsListFirstSearch)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// A key pressed the moment the page appears waits for the rest of the lowering.
+void BM_ProductsListSearchAtOnce(benchmark::State& state) {
     static const QList<ProductEntity> products = catalogue();
     static const QList<CategoryEntity> categoryList = categories();
     double appTotal = 0;
@@ -205,7 +240,7 @@ void BM_ProductsListFirstSearch(benchmark::State& state) {
     reportPair(state, appTotal, rawTotal);
     state.SetLabel("50,000 products");
 }
-BENCHMARK(BM_ProductsListFirstSearch)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_ProductsListSearchAtOnce)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 
 } // namespace
 

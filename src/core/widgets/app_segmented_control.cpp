@@ -14,6 +14,24 @@ namespace quorvane {
 namespace {
 constexpr int kHeight = 40;
 constexpr int kCheck = 18;
+
+struct SegmentInk {
+    QColor fill;
+    QColor ink;
+    QColor border; // invalid: none
+};
+
+SegmentInk selectedInk(AppSegmentedControl::Tone tone, const AppColorScheme& c) {
+    switch (tone) {
+    case AppSegmentedControl::Tone::primary:
+        return {c.primaryContainer, c.primary, c.primary};
+    case AppSegmentedControl::Tone::error:
+        return {c.errorContainer, c.error, c.error};
+    case AppSegmentedControl::Tone::neutral:
+        break;
+    }
+    return {c.secondaryContainer, c.onSecondaryContainer, QColor()};
+}
 } // namespace
 
 AppSegmentedControl::AppSegmentedControl(const QStringList& segments, QWidget* parent)
@@ -24,10 +42,31 @@ AppSegmentedControl::AppSegmentedControl(const QStringList& segments, QWidget* p
     setFont(appTheme().text(AppTextStyle::labelLarge).font());
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setFixedHeight(kHeight);
+    m_tones.resize(segments.size(), Tone::neutral);
+    m_icons.resize(segments.size());
+}
+
+void AppSegmentedControl::setSegmentTone(int index, Tone tone) {
+    if (index < 0 || index >= count()) return;
+    m_tones[index] = tone;
+    update();
+}
+
+AppSegmentedControl::Tone AppSegmentedControl::segmentTone(int index) const {
+    return m_tones.value(index, Tone::neutral);
+}
+
+void AppSegmentedControl::setSegmentIcon(int index, AppIconKind icon) {
+    if (index < 0 || index >= count()) return;
+    m_icons[index] = icon;
+    updateGeometry();
+    update();
 }
 
 void AppSegmentedControl::setSegments(const QStringList& segments) {
     m_segments = segments;
+    m_tones.resize(segments.size(), Tone::neutral);
+    m_icons.resize(segments.size());
     updateGeometry();
     update();
 }
@@ -40,9 +79,14 @@ void AppSegmentedControl::setCurrentIndex(int index) {
 }
 
 QSize AppSegmentedControl::sizeHint() const {
+    QFont bold = font();
+    bold.setBold(true);
+    const QFontMetrics boldMetrics(bold);
     int widest = 0;
-    for (const QString& segment : m_segments)
-        widest = std::max(widest, fontMetrics().horizontalAdvance(segment));
+    for (int i = 0; i < count(); ++i) {
+        const int icon = m_icons[i] ? kCheck + AppSpacing::sm : 0;
+        widest = std::max(widest, boldMetrics.horizontalAdvance(m_segments[i]) + icon);
+    }
     return {count() * (widest + kCheck + AppSpacing::sm + 2 * AppSpacing::md), kHeight};
 }
 
@@ -62,19 +106,29 @@ void AppSegmentedControl::paintEvent(QPaintEvent*) {
     QPainterPath shape;
     shape.addRoundedRect(outer, radius, radius);
     p.setClipPath(shape);
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
     for (int i = 0; i < count(); ++i) {
         const QRect segment = segmentRect(i);
         const bool selected = i == m_current;
-        if (selected) p.fillRect(segment, c.secondaryContainer);
-        const QColor foreground = selected ? c.onSecondaryContainer : c.onSurface;
-        const int textWidth = fontMetrics().horizontalAdvance(m_segments[i]);
-        const int contentWidth = textWidth + (selected ? kCheck + AppSpacing::sm : 0);
+        const bool toned = m_tones[i] != Tone::neutral;
+        const SegmentInk ink = selectedInk(m_tones[i], c);
+        if (selected) p.fillRect(segment, ink.fill);
+        const QColor foreground = selected ? ink.ink : c.onSurface;
+        QFont label = font();
+        label.setBold(selected && toned);
+        p.setFont(label);
+        // Glyphs in reading order: the check when selected, the segment's icon, the label.
+        QList<AppIconKind> glyphs;
+        if (selected) glyphs << AppIconKind::check;
+        if (m_icons[i]) glyphs << *m_icons[i];
+        const int glyphsWidth = int(glyphs.size()) * (kCheck + AppSpacing::sm);
+        const int textWidth = QFontMetrics(label).horizontalAdvance(m_segments[i]);
+        const int contentWidth = textWidth + glyphsWidth;
         QRect content(segment.center().x() - contentWidth / 2, 0, contentWidth, height());
-        if (selected) {
-            QRect check(0, (height() - kCheck) / 2, kCheck, kCheck);
-            const bool rtl = layoutDirection() == Qt::RightToLeft;
-            check.moveLeft(rtl ? content.right() - kCheck + 1 : content.left());
-            paintAppIcon(p, check, AppIconKind::check, foreground);
+        for (AppIconKind glyph : glyphs) {
+            QRect box(0, (height() - kCheck) / 2, kCheck, kCheck);
+            box.moveLeft(rtl ? content.right() - kCheck + 1 : content.left());
+            paintAppIcon(p, box, glyph, foreground, layoutDirection());
             if (rtl)
                 content.setRight(content.right() - kCheck - AppSpacing::sm);
             else
@@ -84,9 +138,19 @@ void AppSegmentedControl::paintEvent(QPaintEvent*) {
         p.drawText(content, Qt::AlignCenter, m_segments[i]);
         if (i > 0) {
             p.setPen(QPen(c.outline, 1));
-            const int x = layoutDirection() == Qt::RightToLeft ? segment.right() + 1 : segment.left();
+            const int x = rtl ? segment.right() + 1 : segment.left();
             p.drawLine(QPointF(x, 0), QPointF(x, height()));
         }
+    }
+    // The selected toned segment is bordered in its colour; the clip rounds its outer end.
+    if (m_current >= 0 && m_current < count() && m_tones[m_current] != Tone::neutral) {
+        p.setPen(QPen(selectedInk(m_tones[m_current], c).border, 2));
+        p.setBrush(Qt::NoBrush);
+        QPainterPath inner;
+        inner.addRoundedRect(outer.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
+        QPainterPath chosen;
+        chosen.addRect(QRectF(segmentRect(m_current)).adjusted(1, 1, -1, -1));
+        p.drawPath(inner.intersected(chosen));
     }
     p.setClipping(false);
     p.setPen(QPen(m_focusRing ? c.primary : c.outline, m_focusRing ? 2 : 1));

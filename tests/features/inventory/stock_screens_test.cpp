@@ -5,6 +5,7 @@
 #include "features/inventory/presentation/stock_history_controller.h"
 
 #include "core/widgets/app_combo_box.h"
+#include "core/widgets/app_segmented_control.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/inventory/domain/stock_adjustment_reasons.h"
 #include "features/products/products_providers.h"
@@ -22,7 +23,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 namespace quorvane::test {
 
@@ -158,6 +162,29 @@ TEST_F(StockScreensTest, TheSubmitButtonTakesTheDirectionsColour) {
     EXPECT_EQ(background().rgb(), colors.primary.rgb());
 }
 
+TEST_F(StockScreensTest, TheChosenDirectionIsTintedInItsOwnColour) {
+    StockAdjustmentScreen page(scope, session, {});
+    page.resize(1200, 800);
+    page.show();
+    ASSERT_TRUE(waitUntil([&] { return page.controller().offeredProducts().size() == 2; }));
+    auto* direction = page.findChild<AppSegmentedControl*>("stockAdjustmentDirection");
+    ASSERT_NE(direction, nullptr);
+    const AppColorScheme& colors = appTheme().colors;
+    const struct {
+        int segment;
+        bool stockIn;
+        QColor tint;
+    } cases[] = {{1, false, colors.errorContainer}, {0, true, colors.primaryContainer}};
+    for (const auto& c : cases) {
+        QTest::mouseClick(direction, Qt::LeftButton, {}, direction->segmentRect(c.segment).center());
+        EXPECT_EQ(page.controller().stockIn(), c.stockIn);
+        const QRect chosen = direction->segmentRect(c.segment);
+        // Above the label, below the border.
+        const QColor drawn = direction->grab().toImage().pixelColor(chosen.center().x(), 6);
+        EXPECT_EQ(drawn.rgb(), c.tint.rgb()) << "segment " << c.segment;
+    }
+}
+
 class StockHistoryScreensTest : public StockScreensTest {
 protected:
     void move(const QString& productId, qint64 delta, const QDateTime& at, std::optional<QString> user = {}) {
@@ -234,6 +261,23 @@ TEST_F(StockHistoryScreensTest, AProductsHistoryShowsItsReasonsAndTheStaffFallba
     ProductStockHistoryScreen page(scope, session, product, {});
     ASSERT_TRUE(waitUntil([&] { return page.cardTexts().size() == 1; }));
     EXPECT_EQ(page.cardTexts()[0], QStringLiteral("Purchase / delivery | -3 | By staff #gone-staff"));
+}
+
+TEST_F(StockHistoryScreensTest, TheWheelScrollsTheNarrowRowOfPeriodChips) {
+    StockAdjustmentHistoryScreen page(scope, session, {});
+    page.resize(360, 700);
+    page.show();
+    ASSERT_TRUE(waitUntil([&] { return page.bodyName() == "history"; }));
+    auto* row = page.findChild<QScrollArea*>("stockHistoryRangeScroll");
+    ASSERT_NE(row, nullptr);
+    QScrollBar* sideways = row->horizontalScrollBar();
+    ASSERT_GT(sideways->maximum(), 0);
+    const QPointF at(row->viewport()->rect().center());
+    QWheelEvent down(at, row->viewport()->mapToGlobal(at), {}, QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                     Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(row->viewport(), &down);
+    EXPECT_TRUE(down.isAccepted());
+    EXPECT_GT(sideways->value(), 0);
 }
 
 TEST_F(StockHistoryScreensTest, TheCustomRangeUsesTheReportsRangeDialogAndKeepsItsEndsInOrder) {

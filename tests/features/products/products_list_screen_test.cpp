@@ -8,8 +8,11 @@
 #include "features/shell/presentation/shell_session.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
+#include <QTimer>
 
 using namespace quorvane;
 using namespace quorvane::test;
@@ -162,3 +165,24 @@ TEST_F(ProductsListScreenTest, GridColumnsFollowTheWidth) {
 }
 
 } // namespace
+
+TEST_F(ProductsListScreenTest, TheFileMenuListsItsFourEntriesInOrderEachWithItsIcon) {
+    addProduct({.name = QStringLiteral("Tea")});
+    open();
+    QStringList entries;
+    bool everyIcon = true;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator()) continue;
+            entries << action->text();
+            everyIcon &= !action->icon().isNull();
+        }
+        menu->close();
+    });
+    QTest::mouseClick(screen->findChild<QAbstractButton*>("productsFileMenu"), Qt::LeftButton);
+    EXPECT_EQ(entries, QStringList({"Export stock PDF", "Download spreadsheet", "Download template",
+                                    "Upload spreadsheet"}));
+    EXPECT_TRUE(everyIcon);
+}

@@ -160,6 +160,10 @@ StockAdjustmentScreen::StockAdjustmentScreen(AppScope& scope, ShellSession& sess
     m_directionLabel = sectionLabel(formCard);
     m_direction = new AppSegmentedControl({QString(), QString()}, formCard);
     m_direction->setObjectName(QStringLiteral("stockAdjustmentDirection"));
+    m_direction->setSegmentTone(0, AppSegmentedControl::Tone::primary);
+    m_direction->setSegmentIcon(0, AppIconKind::add);
+    m_direction->setSegmentTone(1, AppSegmentedControl::Tone::error);
+    m_direction->setSegmentIcon(1, AppIconKind::remove);
     connect(m_direction, &AppSegmentedControl::currentIndexChanged, m_controller,
             [this](int index) { m_controller->setStockIn(index == 0); });
     form->addWidget(m_directionLabel);

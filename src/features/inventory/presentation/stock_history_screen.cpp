@@ -6,6 +6,7 @@
 #include "core/utils/sale_number_display.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_card.h"
+#include "core/widgets/app_chip_scroller.h"
 #include "core/widgets/app_combo_box.h"
 #include "core/widgets/app_error_panel.h"
 #include "core/widgets/app_snack_bar.h"
@@ -190,10 +191,8 @@ StockHistoryScreen::StockHistoryScreen(AppScope& scope, ShellSession& session,
     m_rangePills = new QHBoxLayout;
     m_rangePills->setSpacing(AppSpacing::sm);
     // The range pills may run wider than a narrow side column.
-    auto* rangeScroll = new QScrollArea(filters);
-    rangeScroll->setFrameShape(QFrame::NoFrame);
-    rangeScroll->setWidgetResizable(true);
-    rangeScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* rangeScroll = new AppChipScroller(filters);
+    rangeScroll->setObjectName(QStringLiteral("stockHistoryRangeScroll"));
     rangeScroll->setFixedHeight(52);
     auto* rangeStrip = new QWidget;
     rangeStrip->setLayout(m_rangePills);

@@ -2,6 +2,8 @@
 
 #include "l10n/app_localizations.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <algorithm>
 #include <iterator>
 #include <vector>
@@ -55,6 +57,38 @@ bool nameKeyLess(const NameKey& a, const NameKey& b) {
     if (a.next != b.next) return a.next < b.next;
     const int order = a.name.compare(b.name);
     return order != 0 ? order < 0 : a.index < b.index;
+}
+
+// One text in name order rather than one per product: one allocation, and
+// a keystroke walks it front to back. Runs on a worker thread over shared
+// copies of the lists, which the UI thread never changes in place.
+ProductSearchTexts buildSearchTexts(const QList<ProductEntity>& products, const QList<qsizetype>& byName,
+                                    const QList<CategoryEntity>& categories,
+                                    const QHash<QString, qsizetype>& categoryIndex) {
+    ProductSearchTexts texts;
+    QString& haystack = texts.haystack;
+    haystack.reserve(products.size() * 64);
+    texts.starts.reserve(byName.size() + 1);
+    for (qsizetype index : byName) {
+        const ProductEntity& product = products.at(index);
+        const CategoryEntity* category = nullptr;
+        if (product.categoryId) {
+            const auto found = categoryIndex.constFind(*product.categoryId);
+            if (found != categoryIndex.cend()) category = &categories.at(*found);
+        }
+        const qsizetype start = haystack.size();
+        texts.starts.append(start);
+        const QStringView parts[] = {product.name, textOf(product.description), textOf(product.sku),
+                                     textOf(product.barcode),
+                                     category ? QStringView(category->name) : QStringView()};
+        for (QStringView part : parts) {
+            haystack += part;
+            haystack += kSeparator;
+        }
+        lowerFrom(haystack, start);
+    }
+    texts.starts.append(haystack.size());
+    return texts;
 }
 
 } // namespace
@@ -123,9 +157,9 @@ void ProductsListModel::setCatalogue(QList<ProductEntity> products, QList<Catego
     for (qsizetype i = 0; i < m_categories.size(); ++i)
         m_categoryIndex.insert(m_categories[i].id, i);
 
-    // The search texts wait for the first search: a display does not need them.
-    m_haystack.clear();
-    m_haystackStarts.clear();
+    // A display does not need the search texts: they are lowered meanwhile.
+    m_texts = {};
+    m_pendingTexts = QtConcurrent::run(buildSearchTexts, m_products, m_byName, m_categories, m_categoryIndex);
     refilter();
 }
 
@@ -179,9 +213,9 @@ const CategoryEntity* ProductsListModel::categoryOf(const ProductEntity& product
 bool ProductsListModel::matchesQuery(qsizetype sorted) const {
     if (m_query.isEmpty()) return true;
     // Without its closing separator, as the texts were joined before.
-    const qsizetype start = m_haystackStarts[sorted];
+    const qsizetype start = m_texts.starts[sorted];
     const QStringView haystack =
-        QStringView(m_haystack).sliced(start, m_haystackStarts[sorted + 1] - start - 1);
+        QStringView(m_texts.haystack).sliced(start, m_texts.starts[sorted + 1] - start - 1);
     if (!m_query.contains(kSeparator)) return haystack.contains(m_query);
     // Rare: the query itself holds the separator, so test each text alone.
     const ProductEntity& product = m_products[m_byName[sorted]];
@@ -193,28 +227,10 @@ bool ProductsListModel::matchesQuery(qsizetype sorted) const {
                        [this](const QString& text) { return text.toLower().contains(m_query); });
 }
 
-// One text in name order rather than one per product: one allocation, and
-// a keystroke walks it front to back.
-void ProductsListModel::buildHaystack() {
-    m_haystack.clear();
-    m_haystack.reserve(m_products.size() * 64);
-    m_haystackStarts.clear();
-    m_haystackStarts.reserve(m_byName.size() + 1);
-    for (qsizetype index : std::as_const(m_byName)) {
-        const ProductEntity& product = m_products.at(index);
-        const CategoryEntity* category = categoryOf(product);
-        const qsizetype start = m_haystack.size();
-        m_haystackStarts.append(start);
-        const QStringView texts[] = {product.name, textOf(product.description), textOf(product.sku),
-                                     textOf(product.barcode),
-                                     category ? QStringView(category->name) : QStringView()};
-        for (QStringView text : texts) {
-            m_haystack += text;
-            m_haystack += kSeparator;
-        }
-        lowerFrom(m_haystack, start);
-    }
-    m_haystackStarts.append(m_haystack.size());
+void ProductsListModel::takeSearchTexts() {
+    if (!m_texts.starts.isEmpty() || !m_pendingTexts.isValid()) return;
+    m_texts = m_pendingTexts.takeResult();
+    m_pendingTexts = {};
 }
 
 void ProductsListModel::refilter() {
@@ -223,7 +239,7 @@ void ProductsListModel::refilter() {
         m_shown = m_byName;
         return;
     }
-    if (!m_query.isEmpty() && m_haystackStarts.isEmpty()) buildHaystack();
+    if (!m_query.isEmpty()) takeSearchTexts();
     m_shown.clear();
     m_shown.reserve(m_products.size());
     for (qsizetype sorted = 0; sorted < m_byName.size(); ++sorted) {

@@ -3,6 +3,7 @@
 #include "features/categories/domain/category_entity.h"
 #include "features/products/domain/product_entity.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -30,6 +31,13 @@ QString productAccessibleLabel(const ProductEntity& product, const QString& form
 // Grid columns for the width the grid has.
 int productGridColumns(int width);
 
+// Each product's searchable texts, lowered and each followed by a separator,
+// one product after the other in name order; product k's start at starts[k].
+struct ProductSearchTexts {
+    QString haystack;
+    QList<qsizetype> starts;
+};
+
 // What the catalogue page shows of a business's products: sorted once per
 // list, filtered on every keystroke against texts lowered once per list.
 class ProductsListModel {
@@ -43,6 +51,9 @@ public:
 
     const std::optional<QString>& storedSelection() const { return m_selection; }
     std::optional<QString> effectiveSelection() const;
+
+    // The search texts of the current list are lowered: a search costs only its filtering.
+    bool searchReady() const { return !m_texts.starts.isEmpty() || m_pendingTexts.isFinished(); }
 
     Body body() const;
     qsizetype shownCount() const { return m_shown.size(); }
@@ -59,7 +70,7 @@ public:
 
 private:
     void refilter();
-    void buildHaystack();
+    void takeSearchTexts();
     bool matchesQuery(qsizetype sorted) const;
 
     // Kept as delivered and shared with the live list: the order lives in
@@ -68,11 +79,10 @@ private:
     QList<qsizetype> m_byName; // positions in m_products, sorted by name
     QList<CategoryEntity> m_categories;
     QHash<QString, qsizetype> m_categoryIndex;
-    // Each product's searchable texts, lowered and each followed by the
-    // separator, one product after the other in name order; product k's
-    // start at m_haystackStarts[k]. Built at the first search after a display.
-    QString m_haystack;
-    QList<qsizetype> m_haystackStarts;
+    // Lowered off the UI thread from each new list on, so that the first
+    // keystroke finds them ready; it waits for the rest if it comes sooner.
+    QFuture<ProductSearchTexts> m_pendingTexts;
+    ProductSearchTexts m_texts;
     std::optional<QString> m_selection;
     QString m_query;
     QList<qsizetype> m_shown;

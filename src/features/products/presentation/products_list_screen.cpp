@@ -3,6 +3,7 @@
 #include "core/state/app_scope.h"
 #include "core/utils/layout_helpers.h"
 #include "core/widgets/app_button.h"
+#include "core/widgets/app_chip_scroller.h"
 #include "core/widgets/app_error_panel.h"
 #include "core/widgets/app_icon_button.h"
 #include "core/widgets/app_snack_bar.h"
@@ -26,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QShortcut>
@@ -43,6 +45,26 @@ QLabel* centredLabel(QWidget* parent, const QString& objectName) {
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
     return label;
+}
+
+// An arrow down into a tray (a file to the user) or up out of it (a file to the shop).
+QIcon transferIcon(bool down, const QColor& color) {
+    return paintedIcon(
+        [down](QPainter& p, const QRectF& rect, const QColor& ink) {
+            p.save();
+            p.setRenderHint(QPainter::Antialiasing);
+            const qreal side = std::min(rect.width(), rect.height());
+            p.translate(rect.center());
+            p.scale(side / 24.0, side / 24.0);
+            p.translate(-12, -12);
+            p.setPen(QPen(ink, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.drawLine(QPointF(12, 3.5), QPointF(12, 15));
+            p.drawPolyline(down ? QPolygonF({{7, 10}, {12, 15}, {17, 10}})
+                                : QPolygonF({{7, 8.5}, {12, 3.5}, {17, 8.5}}));
+            p.drawPolyline(QPolygonF({{4, 15}, {4, 20}, {20, 20}, {20, 15}}));
+            p.restore();
+        },
+        color);
 }
 
 QWidget* iconBlock(QWidget* parent, AppIconKind icon, QLabel* title, QLabel* text) {
@@ -159,11 +181,8 @@ ProductsListScreen::ProductsListScreen(AppScope& scope, ShellSession& session, A
     toolbarRow->addWidget(m_count);
     catalogueColumn->addWidget(toolbar);
 
-    auto* chipScroll = new QScrollArea(m_catalogue);
+    auto* chipScroll = new AppChipScroller(m_catalogue);
     chipScroll->setObjectName(QStringLiteral("productsChipScroll"));
-    chipScroll->setFrameShape(QFrame::NoFrame);
-    chipScroll->setWidgetResizable(true);
-    chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chipScroll->setFixedHeight(48);
     m_chipStrip = new QWidget(chipScroll);
     m_chipRow = new QHBoxLayout(m_chipStrip);
@@ -353,8 +372,8 @@ void ProductsListScreen::showFileMenu() {
     QAction* pdf = menu.addAction(appIcon(AppIconKind::receiptLong, ink), texts.exportStockPdf());
     QAction* csv = menu.addAction(appIcon(AppIconKind::table, ink), texts.exportCsv());
     menu.addSeparator();
-    QAction* sample = menu.addAction(texts.downloadTemplate());
-    QAction* upload = menu.addAction(texts.importCsv());
+    QAction* sample = menu.addAction(transferIcon(true, ink), texts.downloadTemplate());
+    QAction* upload = menu.addAction(transferIcon(false, ink), texts.importCsv());
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     QAction* chosen =
         menu.exec(m_fileMenu->mapToGlobal(QPoint(rtl ? 0 : m_fileMenu->width(), m_fileMenu->height())));
