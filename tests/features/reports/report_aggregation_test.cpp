@@ -310,5 +310,50 @@ TEST_P(ReportAggregation, BuildsTheBundle) {
 INSTANTIATE_TEST_SUITE_P(, ReportAggregation, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A kept index must never hand the second load the first load's positions.
+TEST(ReportProductIndex, ASecondLoadWithOtherProductsGetsTheirOwnFigures) {
+    const auto first = [] {
+        Rows r;
+        r.product(u"a"_s, u"Tea"_s, 1);
+        r.product(u"b"_s, u"Rice"_s, 2);
+        return r;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Rows&)> change;
+    };
+    const Case cases[] = {
+        {"unchanged", [](Rows&) {}},
+        {"reordered", [](Rows& r) { std::swap(r.rows.products[0], r.rows.products[1]); }},
+        {"one added", [](Rows& r) { r.product(u"c"_s, u"Milk"_s, 3); }},
+        {"one gone", [](Rows& r) { r.rows.products.removeFirst(); }},
+        {"id replaced", [](Rows& r) { r.rows.products[1].id = u"c"_s; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReportProductIndex index;
+        Rows before = first();
+        before.sale(u"s0"_s, 1);
+        before.item(u"s0"_s, u"a"_s, 1, 1);
+        buildReportBundle(before.rows, 10, kLabels, &index);
+
+        Rows after = first();
+        c.change(after);
+        after.sale(u"s1"_s, 10);
+        for (const char* id : {"a", "b", "c"})
+            after.item(u"s1"_s, QString::fromLatin1(id), 1, 5);
+        after.move(u"b"_s, -2, u"damaged"_s);
+        const ReportBundle kept = buildReportBundle(after.rows, 10, kLabels, &index);
+        const ReportBundle fresh = after.build();
+        EXPECT_EQ(kept.estimatedCost, fresh.estimatedCost);
+        ASSERT_EQ(kept.topProducts.size(), fresh.topProducts.size());
+        for (qsizetype i = 0; i < fresh.topProducts.size(); ++i)
+            EXPECT_EQ(kept.topProducts[i].name, fresh.topProducts[i].name) << i;
+        ASSERT_EQ(kept.inventoryMovements.size(), fresh.inventoryMovements.size());
+        for (qsizetype i = 0; i < fresh.inventoryMovements.size(); ++i)
+            EXPECT_EQ(kept.inventoryMovements[i].name, fresh.inventoryMovements[i].name) << i;
+    }
+}
+
 } // namespace
 } // namespace quorvane::test

@@ -172,13 +172,28 @@ const QStringList& reportReasonCodes() {
     return codes;
 }
 
-ReportBundle buildReportBundle(const ReportRows& rows, qint64 lowStockThreshold, const ReportLabels& labels) {
+const QHash<QString, int>& ReportProductIndex::of(const QList<ReportProduct>& products) {
+    bool same = m_ids.size() == products.size();
+    for (qsizetype i = 0; same && i < products.size(); ++i)
+        same = m_ids[i] == products[i].id;
+    if (same) return m_index;
+    m_ids.clear();
+    m_ids.reserve(products.size());
+    m_index.clear();
+    m_index.reserve(products.size());
+    for (qsizetype i = 0; i < products.size(); ++i) {
+        m_ids.append(products[i].id);
+        m_index.insert(products[i].id, int(i));
+    }
+    return m_index;
+}
+
+ReportBundle buildReportBundle(const ReportRows& rows, qint64 lowStockThreshold, const ReportLabels& labels,
+                               ReportProductIndex* index) {
     // Products are found by id once per item or movement; everything kept
     // per product then sits at the product's position, not behind its id.
-    QHash<QString, int> products;
-    products.reserve(rows.products.size());
-    for (qsizetype i = 0; i < rows.products.size(); ++i)
-        products.insert(rows.products[i].id, int(i));
+    ReportProductIndex ownIndex;
+    const QHash<QString, int>& products = (index ? index : &ownIndex)->of(rows.products);
     QHash<QString, QString> categoryNames;
     for (const CategoryEntity& category : rows.categories)
         categoryNames.insert(category.id, category.name);

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -47,8 +48,24 @@ struct ReportLabels {
     QString uncategorized;
 };
 
+// Each product's position by id, kept from one load to the next: a large
+// catalogue costs more to index than a month of sales to add up, and it
+// rarely changes between two taps on a period.
+class ReportProductIndex {
+public:
+    // The index of these products, rebuilt only when their ids differ from
+    // the last ones (in number, order or value).
+    const QHash<QString, int>& of(const QList<ReportProduct>& products);
+
+private:
+    QStringList m_ids;
+    QHash<QString, int> m_index;
+};
+
 // Never fails: empty rows give empty lists and zero figures. Rows with equal
-// sort keys keep the order they were first met in.
-ReportBundle buildReportBundle(const ReportRows& rows, qint64 lowStockThreshold, const ReportLabels& labels);
+// sort keys keep the order they were first met in. `index` keeps the product
+// index between calls; without it the index is built for this call alone.
+ReportBundle buildReportBundle(const ReportRows& rows, qint64 lowStockThreshold, const ReportLabels& labels,
+                               ReportProductIndex* index = nullptr);
 
 } // namespace quorvane
