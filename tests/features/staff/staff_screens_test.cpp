@@ -1,6 +1,7 @@
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/app_text_field.h"
 #include "features/auth/auth_providers.h"
+#include "features/shell/presentation/staff_account_menu_button.h"
 #include "features/staff/presentation/staff_management_screen.h"
 #include "features/staff/presentation/staff_profile_controller.h"
 #include "features/staff/presentation/staff_profile_screen.h"
@@ -145,6 +146,25 @@ TEST_F(StaffScreensTest, ANonAdministratorOnlySeesTheNotice) {
     EXPECT_EQ(textOf(screen.get(), "staffManagementNotice"), "Only administrators can manage staff.");
     EXPECT_TRUE(cards(*screen).isEmpty());
     EXPECT_FALSE(screen->findChild<QWidget*>("staffAddButton"));
+}
+
+TEST_F(StaffScreensTest, TheTitleBarAndItsAccountMenuFollowThePageState) {
+    auto screen = openStaff();
+    const auto bar = [&] { return screen->findChild<QWidget*>("staffManagementTitleBar"); };
+    const auto accountMenu = [&] { return bar() ? bar()->findChild<StaffAccountMenuButton*>() : nullptr; };
+    ASSERT_TRUE(bar());
+    EXPECT_TRUE(accountMenu());
+
+    scope[authSessionProvider].login(tag);
+    ASSERT_TRUE(waitUntil([&] { return textOf(screen.get(), "staffManagementNotice") != "<none>"; }));
+    EXPECT_TRUE(bar()) << "a manager sees the title";
+    EXPECT_FALSE(accountMenu()) << "but no actions";
+
+    // Nobody signed in: the notice alone, no title bar to carry a title or actions.
+    scope[authSessionProvider].logout();
+    ASSERT_TRUE(
+        waitUntil([&] { return textOf(screen.get(), "staffManagementNotice") == "No business selected."; }));
+    EXPECT_FALSE(bar());
 }
 
 TEST_F(StaffScreensTest, TheProfileCountsDownAfterFiveWrongPinsAndEmptiesItsFieldsAfterAChange) {

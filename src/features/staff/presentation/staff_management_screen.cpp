@@ -113,14 +113,16 @@ void StaffManagementScreen::rebuild() {
     m_sidePane = nullptr;
 
     m_builtPage = m_controller->page();
-    const QString title = m_builtPage == Page::noBusiness ? QString() : texts.staffManagement();
-    m_root->addWidget(staffTitleBar(title, m_session, m_onBack, QStringLiteral("staffManagement"), this));
+    // Without a business or a member there is nothing to title: the notice stands alone.
     if (m_builtPage == Page::noBusiness) {
         m_body = centredMessage(texts.noBusinessSelected(), "staffManagementNotice");
         m_root->addWidget(m_body, 1);
         return;
     }
-    if (m_builtPage == Page::notAdministrator) {
+    const bool administrator = m_builtPage != Page::notAdministrator;
+    m_root->addWidget(staffTitleBar(texts.staffManagement(), m_session, m_onBack,
+                                    QStringLiteral("staffManagement"), this, administrator));
+    if (!administrator) {
         m_body = centredMessage(texts.onlyAdministratorsCanManageStaff(), "staffManagementNotice");
         m_root->addWidget(m_body, 1);
         return;

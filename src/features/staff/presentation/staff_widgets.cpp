@@ -64,13 +64,13 @@ void StaffPill::paintEvent(QPaintEvent* event) {
 }
 
 AppTitleBar* staffTitleBar(const QString& title, ShellSession& session, std::function<void()> onBack,
-                           const QString& objectPrefix, QWidget* parent) {
+                           const QString& objectPrefix, QWidget* parent, bool withAccountMenu) {
     auto* bar =
         new AppTitleBar(objectPrefix, onBack ? AppTitleBar::Back::shown : AppTitleBar::Back::none, parent);
     if (onBack)
         QObject::connect(bar, &AppTitleBar::backRequested, bar, [onBack = std::move(onBack)] { onBack(); });
     bar->setTitle(title);
-    bar->addAction(new StaffAccountMenuButton(session, bar));
+    if (withAccountMenu) bar->addAction(new StaffAccountMenuButton(session, bar));
     return bar;
 }
 

@@ -40,8 +40,8 @@ private:
     QColor m_background;
 };
 
-// The title bar of a staff page: back, title and the account menu.
+// The title bar of a staff page: back, title and, unless left out, the account menu.
 AppTitleBar* staffTitleBar(const QString& title, ShellSession& session, std::function<void()> onBack,
-                           const QString& objectPrefix, QWidget* parent);
+                           const QString& objectPrefix, QWidget* parent, bool withAccountMenu = true);
 
 } // namespace quorvane
