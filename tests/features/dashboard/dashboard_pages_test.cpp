@@ -30,14 +30,32 @@ public:
     void signOut() override {}
 };
 
+// An administrator of one shop: pages that show their title bar only to a member.
+class AdministratorSession : public ShellSession {
+public:
+    std::optional<StaffEntity> currentStaff() const override {
+        StaffEntity ada;
+        ada.id = QStringLiteral("ada");
+        ada.businessId = QStringLiteral("shop");
+        ada.displayName = QStringLiteral("Ada");
+        ada.role = StaffRole::admin;
+        ada.isActive = true;
+        return ada;
+    }
+    std::optional<QString> effectiveBusinessId() const override { return QStringLiteral("shop"); }
+    void signOut() override {}
+};
+
 class DashboardPagesTest : public AppScopeTest {
 protected:
     NobodySession session;
     int closes = 0;
 
     std::unique_ptr<QWidget> pageFor(DashboardTarget target, const QString& title) {
-        return std::unique_ptr<QWidget>(
-            dashboardPageFor(target, title, scope, session, [this] { ++closes; }));
+        return pageFor(target, title, session);
+    }
+    std::unique_ptr<QWidget> pageFor(DashboardTarget target, const QString& title, ShellSession& as) {
+        return std::unique_ptr<QWidget>(dashboardPageFor(target, title, scope, as, [this] { ++closes; }));
     }
 };
 
@@ -50,7 +68,8 @@ TEST_F(DashboardPagesTest, AddBusinessOpensTheFormAndItsBackClosesIt) {
 }
 
 TEST_F(DashboardPagesTest, StaffOpensStaffManagementAndItsBackClosesIt) {
-    const auto page = pageFor(DashboardTarget::staff, QStringLiteral("Staff"));
+    AdministratorSession administrator;
+    const auto page = pageFor(DashboardTarget::staff, QStringLiteral("Staff"), administrator);
     auto* screen = qobject_cast<StaffManagementScreen*>(page.get());
     ASSERT_NE(screen, nullptr);
     QTest::mouseClick(screen->findChild<QAbstractButton*>("staffManagementBack"), Qt::LeftButton);

@@ -4,6 +4,7 @@
 #include "features/auth/auth_providers.h"
 #include "features/auth/auth_session_notifier.h"
 #include "features/expenses/expenses_providers.h"
+#include "features/staff/staff_providers.h"
 #include "support/app_scope_fixture.h"
 #include "support/wait.h"
 
@@ -26,9 +27,18 @@ protected:
         clock.set(QDateTime(QDate(2026, 12, 16), QTime(10, 30)));
         setup = addBusiness(QStringLiteral("Corner Shop"));
     }
+    // A stored member of that role: the session follows the stored record, so
+    // a copy of the administrator with another role would turn back into one.
     void signIn(StaffRole role) {
-        StaffEntity member = setup.admin;
-        member.role = role;
+        if (role == StaffRole::admin) {
+            scope[authSessionProvider].login(setup.admin);
+            return;
+        }
+        const StaffEntity member =
+            scope[staffRepositoryProvider]
+                .read()
+                ->create(setup.businessId, QStringLiteral("Member"), QString::number(4000 + int(role)), role)
+                .result();
         scope[authSessionProvider].login(member);
     }
     void addExpense(const char* category, double amount, const QDateTime& date) {
@@ -56,6 +66,23 @@ TEST_F(ExpensesListScreenTest, ACashierSeesOnlyTheRestriction) {
     EXPECT_FALSE(screen.findChild<QWidget*>(QStringLiteral("addExpenseButton"))->isVisible());
     screen.openDialog(std::nullopt);
     EXPECT_EQ(screen.findChild<QWidget*>(QStringLiteral("expenseDialog")), nullptr);
+}
+
+TEST_F(ExpensesListScreenTest, AManagerDemotedWhileThePageIsOpenGetsTheRestriction) {
+    signIn(StaffRole::manager);
+    const StaffEntity manager = *scope[authSessionProvider].currentStaff();
+    ExpensesListScreen screen(scope, {});
+    screen.resize(900, 700);
+    screen.show();
+    auto* add = screen.findChild<QWidget*>(QStringLiteral("addExpenseButton"));
+    ASSERT_TRUE(waitUntil([&] { return add->isVisible(); }));
+
+    scope[staffRepositoryProvider]
+        .read()
+        ->updateProfile(setup.businessId, manager.displayName, std::nullopt, StaffRole::cashier, manager.id)
+        .waitForFinished();
+    ASSERT_TRUE(waitUntil([&] { return !add->isVisible(); }));
+    EXPECT_EQ(labelText(screen, "expensesNotice"), "Only managers and administrators can manage expenses.");
 }
 
 TEST_F(ExpensesListScreenTest, AManagerFiltersByPeriodAndCategoryWithTheTotal) {

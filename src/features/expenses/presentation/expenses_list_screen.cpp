@@ -222,6 +222,10 @@ ExpensesListScreen::ExpensesListScreen(AppScope& scope, std::function<void()> on
     connect(m_add, &QAbstractButton::clicked, this, [this] { openDialog(std::nullopt); });
 
     m_holder->business = scope[effectiveBusinessProvider].watch([this](const auto&) { bindBusiness(); });
+    // A member demoted or promoted while the page is open gets the page of the new role.
+    connect(&scope[authSessionProvider], &NotifierBase::changed, this, [this] {
+        if (isScreenReady()) rebuild();
+    });
     bindBusiness();
     screenReady();
 }
