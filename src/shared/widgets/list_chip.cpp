@@ -15,6 +15,8 @@ ListChip::ListChip(const QString& text, std::optional<AppIconKind> icon, bool se
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(text);
+    // Chip rows scroll or wrap; a squeezed chip would cut its label.
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 QSize ListChip::sizeHint() const {

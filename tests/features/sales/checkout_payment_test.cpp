@@ -6,9 +6,12 @@
 #include "features/payments/presentation/localized_payment_method_name.h"
 #include "features/sales/presentation/checkout_payment_dialog.h"
 #include "features/sales/presentation/customer_picker.h"
+#include "l10n/widget_texts.h"
 #include "pos_fixture.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace quorvane;
@@ -200,6 +203,35 @@ TEST_F(CheckoutDialogTest, SplitShowsTheDifferenceUntilBalanced) {
     EXPECT_EQ(dialog->result()->methodLabel, "cash");
     ASSERT_EQ(dialog->result()->payments.size(), 2);
     EXPECT_DOUBLE_EQ(dialog->result()->payments[1].amount, 66.67);
+}
+
+// Longer texts (Arabic, German) must not squeeze the status to a word per line
+// beside the balance button.
+TEST_F(CheckoutDialogTest, SplitStatusStaysOnOneLine) {
+    const auto restore = qScopeGuard([] {
+        QLocale::setDefault(QLocale(QLocale::English));
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+    });
+    for (const QLocale::Language language : {QLocale::English, QLocale::Arabic, QLocale::German}) {
+        QLocale::setDefault(QLocale(language));
+        QApplication::setLayoutDirection(language == QLocale::Arabic ? Qt::RightToLeft : Qt::LeftToRight);
+        CheckoutPaymentDialog* dialog = open(100);
+        dialog->setSplitEnabled(true);
+        dialog->balanceLastLine();
+        QLabel* status = nullptr;
+        waitUntil([&] {
+            for (QLabel* label : dialog->findChildren<QLabel*>(QStringLiteral("checkoutSplitStatus")))
+                if (label->isVisibleTo(dialog)) status = label;
+            return status != nullptr;
+        });
+        ASSERT_NE(status, nullptr);
+        EXPECT_EQ(status->text(), textsFor(dialog).splitAmountsMatchTotal());
+        if (const QString dir = qEnvironmentVariable("QUORVANE_SCREENSHOT_DIR"); !dir.isEmpty())
+            dialog->grab().save(dir + QStringLiteral("/checkout_split_%1.png").arg(QLocale(language).name()));
+        EXPECT_GE(status->width(), status->fontMetrics().horizontalAdvance(status->text()))
+            << QLocale(language).name().toStdString();
+        dialog->close();
+    }
 }
 
 TEST_F(CheckoutDialogTest, OneMethodCannotSplitAndSingleModePaysTheTotal) {

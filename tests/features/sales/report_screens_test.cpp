@@ -23,10 +23,12 @@
 #include "support/scoped_env.h"
 #include "support/wait.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -278,6 +280,37 @@ TEST_F(ReportScreensTest, FiltersFitTheSidePane) {
                 << panel->parentWidget()->width();
         }
     }
+}
+
+// Arabic chip labels are longer than the side pane leaves room for: the row
+// scrolls instead of squeezing the chips and cutting their labels.
+TEST_F(ReportScreensTest, PaymentStatusChipsKeepWholeLabelsInArabic) {
+    QLocale::setDefault(QLocale(QLocale::Arabic));
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    const auto restore = qScopeGuard([] {
+        QLocale::setDefault(QLocale(QLocale::English));
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+    });
+    sell({{u"Cash"_s, 50.00}});
+    signIn(StaffRole::admin);
+    SalesListScreen sales(scope, session);
+    sales.resize(1280, 800);
+    sales.show();
+    ASSERT_TRUE(waitUntil([&] { return sales.exportButton()->isEnabled(); }));
+    const QList<QWidget*> row = shown(sales, u"salesStatusChips"_s);
+    ASSERT_EQ(row.size(), 1);
+    const QList<QAbstractButton*> chips = row.first()->findChildren<QAbstractButton*>();
+    ASSERT_EQ(chips.size(), 5);
+    const auto squeezed = [&] {
+        QStringList names;
+        for (QAbstractButton* chip : chips)
+            if (chip->width() < chip->sizeHint().width()) names << chip->objectName();
+        return names;
+    };
+    EXPECT_TRUE(waitUntil([&] { return squeezed().isEmpty(); }, std::chrono::seconds(1)))
+        << squeezed().join(u' ').toStdString();
+    if (const QString dir = qEnvironmentVariable("QUORVANE_SCREENSHOT_DIR"); !dir.isEmpty())
+        sales.grab().save(dir + u"/sales_list_ar.png"_s);
 }
 
 // The pages as the shell stacks them: sales list, payment lines, one sale, and back.

@@ -313,18 +313,18 @@ QWidget* CheckoutPaymentDialog::buildSplitBlock() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(AppSpacing::sm);
 
-    auto* status = new QHBoxLayout;
+    // The status gets the whole width and the button goes under it: side by
+    // side, longer texts squeezed the status to a word per line.
     const bool valid = splitValid(m_splits, m_total);
     auto* statusText = styled(splitStatusText(), AppTextStyle::bodyMedium,
                               valid ? theme.colors.primary : theme.colors.error);
     statusText->setObjectName(QStringLiteral("checkoutSplitStatus"));
     statusText->setWordWrap(true);
-    status->addWidget(statusText, 1);
+    column->addWidget(statusText);
     auto* balance = new AppButton(texts.balanceLastLineToTotal(), AppButton::Variant::text);
     balance->setObjectName(QStringLiteral("checkoutBalanceLast"));
     connect(balance, &QAbstractButton::clicked, this, [this] { balanceLastLine(); });
-    status->addWidget(balance);
-    column->addLayout(status);
+    column->addWidget(balance, 0, Qt::AlignTrailing);
 
     for (qsizetype index = 0; index < m_splits.size(); ++index) {
         const CartPaymentSplit split = m_splits[index];
