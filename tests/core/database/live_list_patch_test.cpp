@@ -244,4 +244,51 @@ TEST_F(LiveListPatchTest, TiesKeepTheOrderOfAWholeRead) {
     EXPECT_EQ(seen.values.last(), readWhole());
 }
 
+// Sort keys of every stored class (text with and without case folding,
+// NULL, integers, money) must order patched rows as SQLite orders a read.
+class LiveListKeyOrders : public LiveListPatchTest, public ::testing::WithParamInterface<const char*> {
+public:
+    TableQuery query() const {
+        return {QStringLiteral("business_id = ?"), {shop}, QString::fromLatin1(GetParam())};
+    }
+    void setCode(const QString& id, std::optional<QString> barcode, double price, int stock) {
+        ProductsCompanion change;
+        change.barcode = std::move(barcode);
+        change.price = price;
+        change.stockQty = stock;
+        db->products().write(change, QStringLiteral("id = ?"), {id}).waitForFinished();
+    }
+};
+
+TEST_P(LiveListKeyOrders, PatchedListMatchesAWholeRead) {
+    Emissions<QList<Product>> seen;
+    auto subscription = db->products().watch<Product>(
+        query(), [](const Product& row) { return row; }, &context, seen.receiver());
+    ASSERT_TRUE(waitUntil([&] { return seen.values.size() == 1; }));
+    const auto whole = [this] {
+        return db->read([this](SqlConnection& c) { return db->products().select(c, query()); }).result();
+    };
+    const std::vector<std::function<void()>> changes{
+        [&] { ids.insert(QStringLiteral("banana"), addProduct(shop, QStringLiteral("banana"))); },
+        [&] { setCode(ids["Cherry"], QStringLiteral("b-200"), 0.10, -3); },
+        [&] { setCode(ids["Apple"], QStringLiteral("B-100"), 12.5, 40); },
+        [&] { ids.insert(QStringLiteral("apple"), addProduct(shop, QStringLiteral("apple"))); },
+        [&] { setCode(ids["banana"], std::nullopt, 12.5, 7); },
+        [&] { setCode(ids["Apple"], std::nullopt, 2.25, 0); },
+        [&] { rename(ids["Elder"], QStringLiteral("ÉLDER")); },
+    };
+    for (size_t i = 0; i < changes.size(); ++i) {
+        changes[i]();
+        settle(*db);
+        ASSERT_FALSE(seen.values.isEmpty());
+        EXPECT_EQ(names(seen.values.last()), names(whole())) << "after change " << i;
+        EXPECT_EQ(seen.values.last(), whole()) << "after change " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, LiveListKeyOrders,
+                         ::testing::Values("name COLLATE NOCASE", "name DESC", "barcode, name",
+                                           "barcode COLLATE NOCASE DESC", "price DESC, name",
+                                           "stock_qty, price", "created_at DESC"));
+
 } // namespace

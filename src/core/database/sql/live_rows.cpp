@@ -10,34 +10,26 @@ namespace quorvane::detail {
 
 namespace {
 
-SortValue sortValue(const QVariant& value, bool noCase) {
+SortValue sortValue(const SqlStatement& statement, int column, bool noCase) {
     SortValue sort;
-    if (!value.isValid() || value.isNull()) return sort;
-    switch (value.metaType().id()) {
-    case QMetaType::LongLong:
-    case QMetaType::Int:
-    case QMetaType::Bool:
+    if (statement.isInteger(column)) {
         sort.rank = 1;
-        sort.integer = value.toLongLong();
-        break;
-    case QMetaType::Double:
+        sort.integer = statement.integer(column);
+    } else if (statement.isReal(column)) {
         sort.rank = 1;
         sort.isReal = true;
-        sort.real = value.toDouble();
-        break;
-    case QMetaType::QByteArray:
-        sort.rank = 3;
-        sort.bytes = value.toByteArray();
-        break;
-    default:
+        sort.real = statement.real(column);
+    } else if (statement.isText(column)) {
         sort.rank = 2;
-        sort.bytes = value.toString().toUtf8();
+        sort.bytes = statement.bytes(column);
         if (noCase) {
             for (char& c : sort.bytes) {
                 if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
             }
         }
-        break;
+    } else if (!statement.isNull(column)) {
+        sort.rank = 3;
+        sort.bytes = statement.bytes(column);
     }
     return sort;
 }
@@ -121,11 +113,11 @@ QString ListOrder::keyColumnsSql() const {
     return columns.join(QStringLiteral(", "));
 }
 
-std::vector<SortValue> ListOrder::keysOf(const QVariantList& values, int firstKeyColumn) const {
+std::vector<SortValue> ListOrder::keysOf(const SqlStatement& statement, int firstKeyColumn) const {
     std::vector<SortValue> keys;
     keys.reserve(size_t(m_terms.size()));
     for (qsizetype i = 0; i < m_terms.size(); ++i)
-        keys.push_back(sortValue(values.value(firstKeyColumn + i), m_terms.at(i).noCase));
+        keys.push_back(sortValue(statement, firstKeyColumn + int(i), m_terms.at(i).noCase));
     return keys;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database/database_errors.h"
 #include "core/database/sql/column.h"
 #include "core/database/sql/database_executor.h"
 #include "core/database/sql/sql_connection.h"
@@ -16,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 namespace quorvane {
@@ -60,7 +62,7 @@ public:
     QString orderBySql() const { return m_sql; }
     // "(term) AS "__k0", …" for the select list.
     QString keyColumnsSql() const;
-    std::vector<SortValue> keysOf(const QVariantList& values, int firstKeyColumn) const;
+    std::vector<SortValue> keysOf(const SqlStatement& statement, int firstKeyColumn) const;
     // <0, 0, >0 as a sorts before, with or after b.
     int compare(const std::vector<SortValue>& a, const std::vector<SortValue>& b) const;
 
@@ -129,14 +131,24 @@ private:
         return sql;
     }
 
+    // Read on the typed path: no value of the list is boxed on its way in.
     std::vector<Fetched> fetch(SqlConnection& connection, const QString& sql, const QVariantList& params) {
-        const QList<SqlRow> rows = connection.select(sql, params);
-        const QList<Row> records = m_table.readRows(rows);
+        static const char owner = 0;
+        SqlStatement statement =
+            connection.prepared(StatementShape{&owner, 0, 0, -1, {}, sql, {}}, [&] { return sql; });
+        if (statement.parameterCount() != params.size()) {
+            throw InvalidArgumentException(QStringLiteral("The statement takes %1 parameters, %2 were given")
+                                               .arg(statement.parameterCount())
+                                               .arg(params.size()));
+        }
+        int index = 1;
+        for (const QVariant& value : params)
+            statement.bind(index++, value);
+        const auto positions = m_table.positionsIn(statement);
         std::vector<Fetched> fetched;
-        fetched.reserve(size_t(rows.size()));
-        for (qsizetype i = 0; i < rows.size(); ++i) {
-            const QVariantList& values = rows.at(i).values();
-            fetched.push_back({values.at(0).toLongLong(), m_order.keysOf(values, 1), m_map(records.at(i))});
+        while (statement.next()) {
+            fetched.push_back({statement.integer(0), m_order.keysOf(statement, 1),
+                               m_map(m_table.readRowAt(statement, positions))});
         }
         return fetched;
     }
@@ -153,6 +165,13 @@ private:
             m_rowIds.push_back(row.rowId);
             m_keys.push_back(std::move(row.keys));
             m_items.append(std::move(row.entity));
+        }
+        // Room at both ends now, while the list is read anyway: otherwise the
+        // first row a patch adds moves every held row (entities are moved one
+        // by one, not as bytes), once per list but on the refresh after a sale.
+        if constexpr (std::is_default_constructible_v<Entity>) {
+            m_items.prepend(Entity{});
+            m_items.removeFirst();
         }
         m_loaded = true;
         return m_items;

@@ -65,6 +65,8 @@ public:
     qint64 integer(int column) const;
     double real(int column) const;
     QString text(int column) const;
+    // A text's UTF-8 bytes or a blob's bytes, as stored.
+    QByteArray bytes(int column) const;
     // Any column as SqlConnection::select reads it (NULL is an invalid QVariant).
     QVariant value(int column) const;
 

@@ -4,6 +4,10 @@
 
 namespace quorvane::detail {
 
+QDateTime storedLocalTime(qint64 seconds) {
+    return QDateTime::fromSecsSinceEpoch(seconds);
+}
+
 qint64 readInteger(const QVariant& value) {
     switch (value.metaType().id()) {
     case QMetaType::LongLong:

@@ -50,6 +50,8 @@ namespace detail {
 
 qint64 readInteger(const QVariant& value);
 double readReal(const QVariant& value);
+// A stored time (seconds since the epoch) as the local time records hold.
+QDateTime storedLocalTime(qint64 seconds);
 [[noreturn]] void throwNullInNotNullColumn(const QString& table, const char* column);
 [[noreturn]] void throwNonFiniteAmount(const char* fieldName);
 [[noreturn]] void throwAmountOutOfRange();
@@ -148,7 +150,7 @@ typename KindType<K>::type fromSqlValue(const QVariant& value) {
     } else if constexpr (K == ColumnKind::boolean) {
         return readInteger(value) != 0;
     } else if constexpr (K == ColumnKind::dateTime) {
-        return QDateTime::fromSecsSinceEpoch(readInteger(value));
+        return storedLocalTime(readInteger(value));
     } else {
         return fromMinorUnits(readInteger(value));
     }
@@ -223,7 +225,7 @@ typename KindType<K>::type readSqlValue(const SqlStatement& statement, int colum
         } else if constexpr (K == ColumnKind::boolean) {
             return stored != 0;
         } else if constexpr (K == ColumnKind::dateTime) {
-            return QDateTime::fromSecsSinceEpoch(stored);
+            return storedLocalTime(stored);
         } else {
             return fromMinorUnits(stored);
         }
@@ -608,9 +610,11 @@ public:
         return readRows(statement);
     }
 
-    // Every row the statement gives, its columns found by name once.
-    QList<Row> readRows(SqlStatement& statement) const {
-        std::array<int, kColumnCount> positions;
+    // Where each column of the table sits in a statement's result (-1: missing),
+    // found by name once per statement rather than once per row.
+    using ColumnPositions = std::array<int, std::tuple_size_v<std::decay_t<decltype(Def::columns)>>>;
+    ColumnPositions positionsIn(const SqlStatement& statement) const {
+        ColumnPositions positions;
         positions.fill(-1);
         const int count = statement.columnCount();
         int at = 0;
@@ -620,25 +624,35 @@ public:
             }
             ++at;
         });
-        QList<Row> rows;
-        while (statement.next()) {
-            Row row{};
-            int index = 0;
-            detail::forEachColumn<Def>([&](const auto& column) {
-                using C = std::decay_t<decltype(column)>;
-                const int position = positions[index++];
-                if (position < 0 || statement.isNull(position)) {
-                    if constexpr (C::nullable) {
-                        row.*column.rowMember = std::nullopt;
-                    } else {
-                        detail::throwNullInNotNullColumn(aliasName(), column.sqlName);
-                    }
+        return positions;
+    }
+
+    // The statement's current row.
+    Row readRowAt(const SqlStatement& statement, const ColumnPositions& positions) const {
+        Row row{};
+        int index = 0;
+        detail::forEachColumn<Def>([&](const auto& column) {
+            using C = std::decay_t<decltype(column)>;
+            const int position = positions[index++];
+            if (position < 0 || statement.isNull(position)) {
+                if constexpr (C::nullable) {
+                    row.*column.rowMember = std::nullopt;
                 } else {
-                    row.*column.rowMember = detail::readSqlValue<C::kind>(statement, position);
+                    detail::throwNullInNotNullColumn(aliasName(), column.sqlName);
                 }
-            });
-            rows.append(std::move(row));
-        }
+            } else {
+                row.*column.rowMember = detail::readSqlValue<C::kind>(statement, position);
+            }
+        });
+        return row;
+    }
+
+    // Every row the statement gives.
+    QList<Row> readRows(SqlStatement& statement) const {
+        const ColumnPositions positions = positionsIn(statement);
+        QList<Row> rows;
+        while (statement.next())
+            rows.append(readRowAt(statement, positions));
         return rows;
     }
     std::optional<Row> selectOne(SqlConnection& connection, const QString& where,
