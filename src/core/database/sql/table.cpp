@@ -1,11 +1,43 @@
 #include "core/database/sql/table.h"
 
+#include <array>
 #include <charconv>
+#include <cstdlib>
+#include <cstring>
 
 namespace quorvane::detail {
 
+namespace {
+
+// Recent conversions of one thread, for the zone TZ named when they were made.
+struct LocalTimeCache {
+    static constexpr size_t kSize = 256;
+    QByteArray zone;
+    std::array<qint64, kSize> seconds{};
+    std::array<QDateTime, kSize> times;
+};
+
+} // namespace
+
+// Each conversion asks libc for the zone's offset. Rows repeat their times
+// (a product created and never edited, a batch written at once), so a thread
+// keeps its recent ones. Only while TZ names the zone: unset, libc re-reads
+// the system zone on each call and a kept value could outlive a change.
 QDateTime storedLocalTime(qint64 seconds) {
-    return QDateTime::fromSecsSinceEpoch(seconds);
+    const char* zone = std::getenv("TZ");
+    if (!zone) return QDateTime::fromSecsSinceEpoch(seconds);
+    thread_local LocalTimeCache cache;
+    if (std::strcmp(cache.zone.constData(), zone) != 0 || cache.zone.isNull()) {
+        cache.zone = QByteArray(zone);
+        cache.times.fill(QDateTime());
+    }
+    const size_t slot = size_t(quint64(seconds) * 0x9E3779B97F4A7C15ULL >> 56) % LocalTimeCache::kSize;
+    QDateTime& held = cache.times[slot];
+    if (!held.isValid() || cache.seconds[slot] != seconds) {
+        held = QDateTime::fromSecsSinceEpoch(seconds);
+        cache.seconds[slot] = seconds;
+    }
+    return held;
 }
 
 qint64 readInteger(const QVariant& value) {
