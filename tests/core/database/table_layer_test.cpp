@@ -219,6 +219,35 @@ TEST_F(TableLayerTest, StoredValuesAreReadByTheirKindsRules) {
     EXPECT_DOUBLE_EQ(row.taxPercent, 8.0);
 }
 
+// Texts repeated down a column are shared by the reader; each row must still
+// read its own value when the next one differs in a byte, is NULL or empty,
+// or is stored as a number.
+TEST_F(TableLayerTest, EachRowReadsItsOwnTextDownAColumn) {
+    const QString businessId = insertBusiness();
+    const struct {
+        QVariant name;
+        QVariant description;
+    } stored[] = {
+        {"Tea", "Hot"}, {"Tea", "Hot"}, {"Tee", QVariant()}, {"Tea", "Hot"},
+        {"", 42},       {"Tea", "42"},  {"Téa", "Hot"},      {"Tea", ""},
+    };
+    for (const auto& row : stored) {
+        rawExecute(
+            QStringLiteral("INSERT INTO products (id, business_id, name, description, price, created_at, "
+                           "updated_at) VALUES (?, ?, ?, ?, 100, 0, 0)"),
+            {generateUuid(), businessId, row.name, row.description});
+    }
+    const QList<Product> rows = db->products().select({}, {}, QStringLiteral("rowid")).result();
+    ASSERT_EQ(rows.size(), qsizetype(std::size(stored)));
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows.at(i).name, stored[i].name.toString());
+        EXPECT_EQ(rows.at(i).description, stored[i].description.isValid()
+                                              ? std::optional(stored[i].description.toString())
+                                              : std::nullopt);
+    }
+}
+
 TEST_F(TableLayerTest, NullInANotNullColumnCannotBeRead) {
     const QString businessId = insertBusiness();
     db->businessDevices()

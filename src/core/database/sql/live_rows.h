@@ -144,11 +144,11 @@ private:
         int index = 1;
         for (const QVariant& value : params)
             statement.bind(index++, value);
-        const auto positions = m_table.positionsIn(statement);
+        auto reader = m_table.readerFor(statement);
         std::vector<Fetched> fetched;
         while (statement.next()) {
             fetched.push_back({statement.integer(0), m_order.keysOf(statement, 1),
-                               m_map(m_table.readRowAt(statement, positions))});
+                               m_map(m_table.readRowAt(statement, reader))});
         }
         return fetched;
     }

@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
 #include <utility>
 
 namespace quorvane {
@@ -163,6 +164,16 @@ QVariant SqlStatement::value(int column) const {
     default:
         return {};
     }
+}
+
+QString RepeatedText::read(const SqlStatement& statement, int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement.m_statement, column));
+    const auto size = size_t(sqlite3_column_bytes(statement.m_statement, column));
+    if (m_held && size == m_bytes.size() && std::memcmp(text, m_bytes.data(), size) == 0) return m_text;
+    m_bytes.assign(text, size);
+    m_text = QString::fromUtf8(text, qsizetype(size));
+    m_held = true;
+    return m_text;
 }
 
 } // namespace quorvane

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <string>
+
 struct sqlite3_stmt;
 
 namespace quorvane {
@@ -71,11 +73,25 @@ public:
     QVariant value(int column) const;
 
 private:
+    friend class RepeatedText;
     [[noreturn]] void fail() const;
     void check(int rc) const;
 
     sqlite3_stmt* m_statement;
     bool m_owned;
+};
+
+// The text one column of a statement held in the row read before: a value
+// repeated down the column comes back shared, not decoded and allocated again.
+class RepeatedText {
+public:
+    // A TEXT column of the statement's current row.
+    QString read(const SqlStatement& statement, int column);
+
+private:
+    std::string m_bytes;
+    QString m_text;
+    bool m_held = false;
 };
 
 } // namespace quorvane

@@ -610,36 +610,46 @@ public:
         return readRows(statement);
     }
 
-    // Where each column of the table sits in a statement's result (-1: missing),
-    // found by name once per statement rather than once per row.
-    using ColumnPositions = std::array<int, std::tuple_size_v<std::decay_t<decltype(Def::columns)>>>;
-    ColumnPositions positionsIn(const SqlStatement& statement) const {
-        ColumnPositions positions;
-        positions.fill(-1);
+    // How a statement's rows are read: where each column of the table sits
+    // in its result (-1: missing), found by name once per statement, and the
+    // text each column held in the row before, so a value repeated down a
+    // column (a business id, a status) is shared instead of decoded again.
+    struct RowReader {
+        std::array<int, std::tuple_size_v<std::decay_t<decltype(Def::columns)>>> positions;
+        std::array<RepeatedText, std::tuple_size_v<std::decay_t<decltype(Def::columns)>>> texts;
+    };
+    RowReader readerFor(const SqlStatement& statement) const {
+        RowReader reader;
+        reader.positions.fill(-1);
         const int count = statement.columnCount();
         int at = 0;
         detail::forEachColumn<Def>([&](const auto& column) {
-            for (int i = 0; i < count && positions[at] < 0; ++i) {
-                if (qstrcmp(statement.columnName(i), column.sqlName) == 0) positions[at] = i;
+            for (int i = 0; i < count && reader.positions[at] < 0; ++i) {
+                if (qstrcmp(statement.columnName(i), column.sqlName) == 0) reader.positions[at] = i;
             }
             ++at;
         });
-        return positions;
+        return reader;
     }
 
     // The statement's current row.
-    Row readRowAt(const SqlStatement& statement, const ColumnPositions& positions) const {
+    Row readRowAt(const SqlStatement& statement, RowReader& reader) const {
         Row row{};
         int index = 0;
         detail::forEachColumn<Def>([&](const auto& column) {
             using C = std::decay_t<decltype(column)>;
-            const int position = positions[index++];
+            const int at = index++;
+            const int position = reader.positions[at];
             if (position < 0 || statement.isNull(position)) {
                 if constexpr (C::nullable) {
                     row.*column.rowMember = std::nullopt;
                 } else {
                     detail::throwNullInNotNullColumn(aliasName(), column.sqlName);
                 }
+            } else if constexpr (C::kind == ColumnKind::text) {
+                row.*column.rowMember = statement.isText(position)
+                                            ? reader.texts[at].read(statement, position)
+                                            : detail::readSqlValue<C::kind>(statement, position);
             } else {
                 row.*column.rowMember = detail::readSqlValue<C::kind>(statement, position);
             }
@@ -649,10 +659,10 @@ public:
 
     // Every row the statement gives.
     QList<Row> readRows(SqlStatement& statement) const {
-        const ColumnPositions positions = positionsIn(statement);
+        RowReader reader = readerFor(statement);
         QList<Row> rows;
         while (statement.next())
-            rows.append(readRowAt(statement, positions));
+            rows.append(readRowAt(statement, reader));
         return rows;
     }
     std::optional<Row> selectOne(SqlConnection& connection, const QString& where,
