@@ -534,8 +534,9 @@ std::optional<FakeCloudServer::Answer> FakeCloudServer::onlineServiceAnswer(cons
         const QJsonObject body = request.json();
         const QString code = body.value("sync_code").toString();
         const auto it = m_stores.find(code);
-        if (it == m_stores.end() || it->businessId != body.value("business_id").toString())
-            return failure(404, "unknown business");
+        // A business that never synced has nothing here to delete.
+        if (it == m_stores.end()) return json(200, {{"ok", true}});
+        if (it->businessId != body.value("business_id").toString()) return failure(403, "business mismatch");
         m_stores.erase(it);
         return json(200, {{"ok", true}});
     }
