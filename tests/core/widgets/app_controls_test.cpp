@@ -5,10 +5,12 @@
 #include "core/widgets/app_icon_button.h"
 #include "core/widgets/app_navigation.h"
 #include "core/widgets/app_page_parts.h"
+#include "core/widgets/app_row_card.h"
 #include "core/widgets/app_segmented_control.h"
 #include "core/widgets/app_switch_row.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/app_title_bar.h"
+#include "core/widgets/elided_label.h"
 #include "l10n/widget_texts.h"
 
 #include <QApplication>
@@ -211,6 +213,29 @@ TEST(AppSegmentedControl, ClickAndArrowsChooseMirroredInRightToLeft) {
     QTest::keyClick(&control, Qt::Key_Left); // forward in right-to-left
     EXPECT_EQ(control.currentIndex(), 1);
     EXPECT_EQ(spy.count(), 3);
+}
+
+TEST(AppRowCard, LongTitlesStayOnOneLineAndOnlyTheBodyTaps) {
+    int taps = 0;
+    AppRowCard card(new QWidget, QStringLiteral("Short"), QStringLiteral("#1"), [&taps] { ++taps; });
+    auto* more = new AppIconButton(AppIconKind::moreHoriz);
+    int menus = 0;
+    QObject::connect(more, &QAbstractButton::clicked, [&menus] { ++menus; });
+    card.addTrailing(more);
+    card.resize(260, card.sizeHint().height());
+    card.show();
+    const int oneLine = card.sizeHint().height();
+    const QString longName = QStringLiteral("A very long table name by the terrace window, far side");
+    card.titleLabel()->setText(longName);
+    EXPECT_EQ(card.sizeHint().height(), oneLine);
+    EXPECT_LE(card.minimumSizeHint().width(), 260) << "a long name must not widen the card";
+    EXPECT_EQ(card.titleLabel()->text(), longName);
+
+    QTest::mouseClick(more, Qt::LeftButton);
+    EXPECT_EQ(menus, 1);
+    EXPECT_EQ(taps, 0);
+    QTest::mouseClick(&card, Qt::LeftButton, {}, card.titleLabel()->geometry().center());
+    EXPECT_EQ(taps, 1);
 }
 
 TEST(AppNavigation, RailAndBarSwitchDestinationsAndBadgesCap) {

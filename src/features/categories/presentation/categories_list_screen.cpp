@@ -8,8 +8,10 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_error_panel.h"
 #include "core/widgets/app_icon_button.h"
+#include "core/widgets/app_row_card.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/app_text_field.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/widget_style.h"
 #include "features/business/business_providers.h"
 #include "features/categories/categories_providers.h"
@@ -48,56 +50,30 @@ QLabel* plainLabel(QWidget* parent, const QString& objectName = {}) {
     return label;
 }
 
-// One category: icon, name, creation date, rename and delete.
-class CategoryCard : public AppCard {
-public:
-    CategoryCard(const CategoryEntity& category, const AppLocalizations& texts,
-                 std::function<void()> onRename, std::function<void()> onDelete, QWidget* parent)
-        : AppCard(parent)
-        , m_onRename(std::move(onRename)) {
-        setObjectName(QStringLiteral("categoryCard"));
-        setMinimumHeight(78);
-        setCursor(Qt::PointingHandCursor);
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(12, 10, 8, 10);
-        row->setSpacing(12);
-        row->addWidget(new AppIconView(
-            categoryIcon(category.iconName), 46, [](const AppThemeData& t) { return t.colors.primary; },
-            this));
-        auto* texts2 = new QVBoxLayout;
-        texts2->setSpacing(2);
-        auto* name = plainLabel(this, QStringLiteral("categoryCardName"));
-        name->setText(category.name);
-        QFont bold = appTheme().text(AppTextStyle::titleMedium).font();
-        bold.setBold(true);
-        name->setFont(bold);
-        auto* created = plainLabel(this);
-        created->setText(texts.createdOn(categoryCreatedDate(category.createdAt)));
-        styleLabel(created, appTheme().text(AppTextStyle::bodySmall), appTheme().colors.onSurfaceVariant);
-        texts2->addWidget(name);
-        texts2->addWidget(created);
-        row->addLayout(texts2, 1);
-        auto* rename = new AppIconButton(AppIconKind::edit, this);
-        rename->setObjectName(QStringLiteral("categoryRename"));
-        rename->setLabel(texts.rename());
-        connect(rename, &QAbstractButton::clicked, this, [this] { m_onRename(); });
-        auto* remove = new AppIconButton(AppIconKind::deleteOutline, this);
-        remove->setObjectName(QStringLiteral("categoryDelete"));
-        remove->setLabel(texts.deleteAction());
-        remove->setColor([](const AppThemeData& t) { return t.colors.error; });
-        connect(remove, &QAbstractButton::clicked, this, [onDelete] { onDelete(); });
-        row->addWidget(rename);
-        row->addWidget(remove);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) m_onRename();
-    }
-
-private:
-    std::function<void()> m_onRename;
-};
+// One category: icon, name, creation date, rename and delete; a tap renames.
+AppRowCard* categoryCard(const CategoryEntity& category, const AppLocalizations& texts,
+                         const std::function<void()>& onRename, const std::function<void()>& onDelete,
+                         QWidget* parent) {
+    auto* card = new AppRowCard(new AppIconView(categoryIcon(category.iconName), 46,
+                                                [](const AppThemeData& t) { return t.colors.primary; }),
+                                category.name, texts.createdOn(categoryCreatedDate(category.createdAt)),
+                                onRename, parent);
+    card->setObjectName(QStringLiteral("categoryCard"));
+    card->setMinimumHeight(78);
+    card->titleLabel()->setObjectName(QStringLiteral("categoryCardName"));
+    auto* rename = new AppIconButton(AppIconKind::edit);
+    rename->setObjectName(QStringLiteral("categoryRename"));
+    rename->setLabel(texts.rename());
+    QObject::connect(rename, &QAbstractButton::clicked, card, [onRename] { onRename(); });
+    auto* remove = new AppIconButton(AppIconKind::deleteOutline);
+    remove->setObjectName(QStringLiteral("categoryDelete"));
+    remove->setLabel(texts.deleteAction());
+    remove->setColor([](const AppThemeData& t) { return t.colors.error; });
+    QObject::connect(remove, &QAbstractButton::clicked, card, [onDelete] { onDelete(); });
+    card->addTrailing(rename);
+    card->addTrailing(remove);
+    return card;
+}
 
 // Name and icon of an existing category; validates nothing itself.
 class RenameCategoryDialog : public AppDialog {
@@ -344,7 +320,7 @@ void CategoriesListScreen::rebuildCards() {
     }
     for (int i = 0; i < m_sorted.size(); ++i) {
         const CategoryEntity category = m_sorted[i];
-        auto* card = new CategoryCard(
+        auto* card = categoryCard(
             category, texts, [this, category] { editCategory(category); },
             [this, category] { confirmDelete(category); }, m_cards);
         if (m_columns == 2) card->setFixedHeight(78);

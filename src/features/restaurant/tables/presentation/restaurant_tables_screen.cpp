@@ -7,9 +7,11 @@
 #include "core/widgets/app_card.h"
 #include "core/widgets/app_error_panel.h"
 #include "core/widgets/app_icon_button.h"
+#include "core/widgets/app_row_card.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/app_title_bar.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/plain_widgets.h"
 #include "core/widgets/widget_style.h"
 #include "features/business/business_providers.h"
@@ -75,60 +77,22 @@ private:
     QString m_text;
 };
 
-class TableTile : public AppCard {
-public:
-    TableTile(const RestaurantTableEntity& table, const AppLocalizations& texts, std::function<void()> onTap,
-              std::function<void(QWidget*)> onMenu, QWidget* parent)
-        : AppCard(parent)
-        , m_onTap(std::move(onTap)) {
-        setObjectName(QStringLiteral("restaurantTableTile"));
-        setCursor(Qt::PointingHandCursor);
-        setMinimumHeight(72);
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(12, 8, 4, 8);
-        row->setSpacing(12);
-        row->addWidget(new TableNumberTile(table.tableNumber, this));
-        auto* names = new QVBoxLayout;
-        names->setSpacing(2);
-        auto* name = plainLabel(table.name, this);
-        name->setObjectName(QStringLiteral("restaurantTableName"));
-        name->setMinimumWidth(40);
-        name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        QFont bold = appTheme().text(AppTextStyle::titleMedium).font();
-        bold.setBold(true);
-        name->setFont(bold);
-        // Descenders stay inside: the elided text keeps the label from growing.
-        name->setMinimumHeight(QFontMetrics(bold).height() + 2);
-        m_name = name;
-        m_fullName = table.name;
-        auto* number = plainLabel(QStringLiteral("#%1").arg(table.tableNumber), this);
-        styleLabel(number, appTheme().text(AppTextStyle::bodySmall), appTheme().colors.onSurfaceVariant);
-        names->addWidget(name);
-        names->addWidget(number);
-        row->addLayout(names, 1);
-        auto* menu = new AppIconButton(AppIconKind::moreHoriz, this);
-        menu->setObjectName(QStringLiteral("restaurantTableMenu"));
-        menu->setLabel(texts.edit());
-        connect(menu, &QAbstractButton::clicked, this, [menu, onMenu = std::move(onMenu)] { onMenu(menu); });
-        row->addWidget(menu);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) m_onTap();
-    }
-    void resizeEvent(QResizeEvent* event) override {
-        AppCard::resizeEvent(event);
-        // One line, cut with an ellipsis.
-        m_name->setText(
-            m_name->fontMetrics().elidedText(m_fullName, Qt::ElideRight, std::max(0, m_name->width())));
-    }
-
-private:
-    std::function<void()> m_onTap;
-    QLabel* m_name;
-    QString m_fullName;
-};
+// One table: its number tile, name and "#number", and a menu; a tap renames.
+AppRowCard* tableTile(const RestaurantTableEntity& table, const AppLocalizations& texts,
+                      const std::function<void()>& onTap, const std::function<void(QWidget*)>& onMenu,
+                      QWidget* parent) {
+    auto* tile = new AppRowCard(new TableNumberTile(table.tableNumber, nullptr), table.name,
+                                QStringLiteral("#%1").arg(table.tableNumber), onTap, parent);
+    tile->setObjectName(QStringLiteral("restaurantTableTile"));
+    tile->setMinimumHeight(72);
+    tile->titleLabel()->setObjectName(QStringLiteral("restaurantTableName"));
+    auto* menu = new AppIconButton(AppIconKind::moreHoriz);
+    menu->setObjectName(QStringLiteral("restaurantTableMenu"));
+    menu->setLabel(texts.edit());
+    QObject::connect(menu, &QAbstractButton::clicked, tile, [menu, onMenu] { onMenu(menu); });
+    tile->addTrailing(menu);
+    return tile;
+}
 
 } // namespace
 
@@ -354,7 +318,7 @@ void RestaurantTablesScreen::rebuildTiles() {
     clearLayout(m_tileGrid);
     for (int i = 0; i < m_tables->size(); ++i) {
         const RestaurantTableEntity table = m_tables->at(i);
-        auto* tile = new TableTile(
+        auto* tile = tableTile(
             table, texts, [this, table] { renameTable(table); },
             [this, table](QWidget* anchor) { showTableMenu(table, anchor); }, m_tiles);
         if (m_columns == 2) {
