@@ -2,6 +2,7 @@
 
 #include "core/config/app_paths.h"
 #include "main_window.h"
+#include "platform/linux/file_chooser_dialog.h"
 #include "platform/linux/file_share_service.h"
 #include "platform/linux/json_preference_store.h"
 #include "platform/linux/no_haptics.h"
@@ -21,6 +22,7 @@ void RegisterGeneratedPlugins(PlatformRegistry& registry, MainWindow& window) {
     registry.registrarFor(QStringLiteral("audio"));
     registry.setAudio(std::make_shared<QtAudio>());
     registry.registrarFor(QStringLiteral("file_chooser"));
+    registry.setFileChooser(std::make_shared<FileChooserDialog>());
     registry.registrarFor(QStringLiteral("camera_scanner"));
     registry.setCameraScanner(std::make_shared<QtCameraScanner>());
     registry.registrarFor(QStringLiteral("bluetooth_printer"));

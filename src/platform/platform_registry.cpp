@@ -3,6 +3,7 @@
 #include "platform/audio.h"
 #include "platform/bluetooth_printer_channel.h"
 #include "platform/camera_scanner.h"
+#include "platform/file_chooser.h"
 #include "platform/haptics.h"
 #include "platform/platform_failure.h"
 #include "platform/preference_store.h"
@@ -70,6 +71,10 @@ PrintingService& PlatformRegistry::printing() const {
 }
 ShareService& PlatformRegistry::share() const {
     return offered(m_share, "share");
+}
+
+FileChooser& PlatformRegistry::fileChooser() const {
+    return offered(m_fileChooser, "file chooser");
 }
 BluetoothPrinterChannel& PlatformRegistry::bluetoothPrinter() const {
     return offered(m_bluetoothPrinter, "bluetooth_printer");

@@ -14,6 +14,7 @@ class WindowManager;
 class UiHost;
 class PrintingService;
 class ShareService;
+class FileChooser;
 class BluetoothPrinterChannel;
 class CameraScanner;
 class UsbSerialChannel;
@@ -35,6 +36,7 @@ public:
     void setHaptics(std::shared_ptr<Haptics> haptics) { m_haptics = std::move(haptics); }
     void setPrintingService(std::shared_ptr<PrintingService> service) { m_printing = std::move(service); }
     void setShareService(std::shared_ptr<ShareService> service) { m_share = std::move(service); }
+    void setFileChooser(std::shared_ptr<FileChooser> chooser) { m_fileChooser = std::move(chooser); }
     void setBluetoothPrinterChannel(std::shared_ptr<BluetoothPrinterChannel> channel) {
         m_bluetoothPrinter = std::move(channel);
     }
@@ -54,6 +56,8 @@ public:
     // sharing report that to the user instead of failing the program.
     PrintingService& printing() const;
     ShareService& share() const;
+    // Where a platform has no save dialog, callers share the file instead.
+    FileChooser& fileChooser() const;
     BluetoothPrinterChannel& bluetoothPrinter() const;
     UsbSerialChannel& usbSerial() const;
     // Without a registered camera the scanning pages get controllers that
@@ -72,6 +76,7 @@ private:
     std::shared_ptr<Haptics> m_haptics;
     std::shared_ptr<PrintingService> m_printing;
     std::shared_ptr<ShareService> m_share;
+    std::shared_ptr<FileChooser> m_fileChooser;
     std::shared_ptr<BluetoothPrinterChannel> m_bluetoothPrinter;
     std::shared_ptr<UsbSerialChannel> m_usbSerial;
     std::shared_ptr<CameraScanner> m_cameraScanner;

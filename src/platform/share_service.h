@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/platform_failure.h"
+
 #include <QByteArray>
 #include <QRectF>
 #include <QString>
@@ -16,6 +18,14 @@ public:
     virtual ~ShareService() = default;
     virtual void shareFile(const QByteArray& bytes, const QString& fileName, const QString& mimeType,
                            const QString& subject, const QRectF& anchor, QWidget* parent) = 0;
+    // Hands a text to the user's share sheet. True when there is none and the
+    // text went to the clipboard instead, which the caller tells the user.
+    virtual bool shareText(const QString& text, const QRectF& anchor, QWidget* parent) {
+        Q_UNUSED(text);
+        Q_UNUSED(anchor);
+        Q_UNUSED(parent);
+        throw PlatformMissingError(QStringLiteral("text sharing"));
+    }
 };
 
 } // namespace quorvane

@@ -191,6 +191,8 @@ FakeCloudServer::Answer FakeCloudServer::fromStore(const Request& given) {
     const QByteArray header = request.header("X-Quorvane-Sync-Code");
     if (!header.isEmpty()) request.headers.insert("x-quorvane-sync-code", currentCode(header).toUtf8());
     const QString& path = request.path;
+    if (path == QLatin1String("/restaurant_menu.php")) return restaurantMenu(request);
+    if (path.startsWith(QLatin1String("/menu/"))) return menuPage(request);
     if (path == QLatin1String("/store_config.php")) return json(200, {{"ok", true}});
     if (path == QLatin1String("/sync_push.php")) return push(request);
     if (path == QLatin1String("/upload_asset.php")) return uploadAsset(request);
@@ -551,6 +553,83 @@ std::optional<FakeCloudServer::Answer> FakeCloudServer::onlineServiceAnswer(cons
         return json(200, {{"ok", true}});
     }
     return std::nullopt;
+}
+
+// Public menu pages. A business must have synced before it can publish.
+const FakeCloudServer::StoredMenu* FakeCloudServer::publicMenu(const QString& syncCode) const {
+    const auto it = m_menus.constFind(syncCode);
+    return it == m_menus.cend() ? nullptr : &*it;
+}
+
+namespace {
+QJsonObject menuJson(const FakeCloudServer::StoredMenu& menu) {
+    return {{"url", menu.url}, {"slug", menu.slug}, {"theme", menu.theme}, {"published", menu.published}};
+}
+
+QString slugFor(const QString& name, int serial) {
+    QString slug = name.toLower();
+    slug.replace(QRegularExpression(QStringLiteral("[^a-z0-9]+")), QStringLiteral("-"));
+    slug = slug.mid(0, 40);
+    while (slug.startsWith('-'))
+        slug.remove(0, 1);
+    while (slug.endsWith('-'))
+        slug.chop(1);
+    return (slug.isEmpty() ? QStringLiteral("menu") : slug) + QStringLiteral("-%1").arg(serial);
+}
+} // namespace
+
+FakeCloudServer::Answer FakeCloudServer::restaurantMenu(const Request& request) {
+    const QString code = QString::fromUtf8(request.header("X-Quorvane-Sync-Code"));
+    if (code.isEmpty()) return failure(400, "missing sync code");
+    if (request.method == "GET") {
+        // A business that never published (or never synced) has no page yet.
+        const StoredMenu* menu = publicMenu(code);
+        return menu ? json(200, {{"ok", true}, {"menu", menuJson(*menu)}}) : json(200, {{"ok", true}});
+    }
+    if (!m_stores.contains(code)) return failure(404, "unknown sync code");
+    if (request.method != "POST") return failure(405, "method not allowed");
+    const QJsonObject body = request.json();
+    const QString action = body.value("action").toString();
+    if (action == QLatin1String("unpublish")) {
+        if (!m_menus.contains(code)) return failure(404, "no public menu");
+        m_menus[code].published = false;
+        return json(200, {{"ok", true}, {"menu", menuJson(m_menus[code])}});
+    }
+    if (action != QLatin1String("publish")) return failure(400, "unknown action");
+    const QJsonObject menuBody = body.value("menu").toObject();
+    if (menuBody.value("products").toArray().isEmpty()) return failure(422, "menu has no products");
+    StoredMenu& menu = m_menus[code];
+    if (menu.slug.isEmpty()) {
+        menu.slug =
+            slugFor(menuBody.value("business").toObject().value("name").toString(), int(m_menus.size()));
+        menu.url = baseUrl() + QStringLiteral("/menu/") + menu.slug;
+    }
+    menu.theme = body.value("theme").toString(QStringLiteral("harvest"));
+    menu.published = true;
+    menu.menu = menuBody;
+    ++menu.publishes;
+    return json(200, {{"ok", true}, {"menu", menuJson(menu)}});
+}
+
+FakeCloudServer::Answer FakeCloudServer::menuPage(const Request& request) const {
+    const QString slug = request.path.mid(6);
+    for (const StoredMenu& menu : m_menus) {
+        if (menu.slug != slug) continue;
+        if (!menu.published) break;
+        const QJsonObject business = menu.menu.value("business").toObject();
+        QString html = QStringLiteral("<!doctype html><meta charset=utf-8><title>%1</title><h1>%1</h1><ul>")
+                           .arg(business.value("name").toString().toHtmlEscaped());
+        for (const QJsonValue& product : menu.menu.value("products").toArray()) {
+            const QJsonObject item = product.toObject();
+            html += QStringLiteral("<li>%1 &middot; %2 %3</li>")
+                        .arg(item.value("name").toString().toHtmlEscaped())
+                        .arg(item.value("price").toDouble(), 0, 'f', 2)
+                        .arg(business.value("currency").toString().toHtmlEscaped());
+        }
+        html += QStringLiteral("</ul>");
+        return {.status = 200, .body = html.toUtf8(), .contentType = "text/html; charset=utf-8"};
+    }
+    return {.status = 404, .body = "Menu offline", .contentType = "text/plain; charset=utf-8"};
 }
 
 } // namespace quorvane::test

@@ -146,6 +146,18 @@ public:
     // Called with every request after it was recorded (for logs).
     std::function<void(const Request&)> onRequest;
 
+    // Store mode: public menu pages by pairing code ("restaurant_menu.php"),
+    // each also served as a small HTML page under "/menu/<slug>".
+    struct StoredMenu {
+        QString slug;
+        QString url;
+        QString theme;
+        bool published = false;
+        QJsonObject menu; // the last menu body published
+        int publishes = 0;
+    };
+    const StoredMenu* publicMenu(const QString& syncCode) const;
+
 private:
     void accept();
     void readFrom(QTcpSocket* socket);
@@ -170,6 +182,8 @@ private:
     // Account deletion, usage heartbeat and support feedback.
     std::optional<Answer> onlineServiceAnswer(const Request& request);
     QJsonObject snapshotOf(const StoredBusiness& store) const;
+    Answer restaurantMenu(const Request& request);
+    Answer menuPage(const Request& request) const;
     void acceptSocket();
     void socketMessage(QWebSocket* socket, const QString& message);
     void announceChanges(const QString& syncCode, const QString& originDevice);
@@ -193,6 +207,8 @@ private:
     };
     QHash<QString, SocketGrant> m_tokens;
     QHash<QWebSocket*, SocketGrant> m_authenticated;
+
+    QHash<QString, StoredMenu> m_menus; // by pairing code
 };
 
 } // namespace quorvane::test

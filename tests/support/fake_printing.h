@@ -187,7 +187,15 @@ public:
         if (failure) std::rethrow_exception(failure);
         shared << Shared{bytes, fileName, mimeType, subject, anchor};
     }
+    bool shareText(const QString& text, const QRectF& anchor, QWidget*) override {
+        if (failure) std::rethrow_exception(failure);
+        sharedTexts << text;
+        textAnchors << anchor;
+        return false;
+    }
     QList<Shared> shared;
+    QStringList sharedTexts;
+    QList<QRectF> textAnchors;
     std::exception_ptr failure; // thrown by every share while set
 };
 

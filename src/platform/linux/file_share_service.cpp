@@ -1,8 +1,10 @@
 #include "platform/linux/file_share_service.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -36,6 +38,11 @@ void FileShareService::shareFile(const QByteArray& bytes, const QString& fileNam
     const QString target = QFileDialog::getSaveFileName(parent, subject, QDir(folder).filePath(name), filter);
     if (target.isEmpty()) return; // the user cancelled
     writeFile(target, bytes);
+}
+
+bool FileShareService::shareText(const QString& text, const QRectF&, QWidget*) {
+    QGuiApplication::clipboard()->setText(text);
+    return true;
 }
 
 } // namespace quorvane

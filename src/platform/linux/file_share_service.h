@@ -10,6 +10,8 @@ class FileShareService : public ShareService {
 public:
     void shareFile(const QByteArray& bytes, const QString& fileName, const QString& mimeType,
                    const QString& subject, const QRectF& anchor, QWidget* parent) override;
+    // No share sheet on the desktop: the text goes to the clipboard.
+    bool shareText(const QString& text, const QRectF& anchor, QWidget* parent) override;
 };
 
 } // namespace quorvane

@@ -17,6 +17,7 @@
 #include "features/restaurant/kitchen/presentation/kitchen_display_screen.h"
 #include "features/restaurant/kitchen/presentation/restaurant_order_notifications.h"
 #include "features/restaurant/presentation/open_orders_screen.h"
+#include "features/restaurant/public_menu/presentation/restaurant_public_menu_screen.h"
 #include "features/restaurant/restaurant_providers.h"
 #include "features/sales/presentation/barcode_scan_screen.h"
 #include "features/sales/presentation/pos_screen.h"
@@ -99,6 +100,8 @@ RoleBasedShell::ScreenFactory destinationScreens(AppScope& scope) {
             return cataloguePage(scope, session);
         case ShellScreen::salesList:
             return new SalesListScreen(scope, session);
+        case ShellScreen::publicMenu:
+            return new RestaurantPublicMenuScreen(scope, session);
         default:
             return nullptr;
         }
