@@ -5,6 +5,7 @@
 #include "core/database/daos/sync_dao.h"
 #include "core/sync/sync_asset_preparation.h"
 #include "core/sync/sync_server_url.h"
+#include "core/utils/json_text.h"
 #include "core/utils/local_asset_paths.h"
 
 #include <QFileInfo>
@@ -82,43 +83,6 @@ const QHash<QString, QStringList>& payloadColumns() {
           "created_at", "updated_at", "deleted_at", "sync_status"}},
     };
     return columns;
-}
-
-// JSON written by hand: the server reads keys in a fixed order, which
-// QJsonObject does not keep.
-void appendJsonString(QByteArray& out, const QString& text) {
-    static const char* const hex = "0123456789abcdef";
-    out += '"';
-    const QByteArray utf8 = text.toUtf8();
-    for (const char ch : utf8) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (c < 0x20) {
-                out += "\\u00";
-                out += hex[c >> 4];
-                out += hex[c & 0xf];
-            } else {
-                out += ch;
-            }
-        }
-    }
-    out += '"';
 }
 
 void appendJsonValue(QByteArray& out, const QVariant& value) {

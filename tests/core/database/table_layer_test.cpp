@@ -336,9 +336,11 @@ TEST_F(TableLayerTest, EachStatementShapeRunsItsOwnStatement) {
     const BusinessesTable& table = db->businesses();
     EXPECT_EQ(names(table.select(QStringLiteral("id = ?"), {first}).result()), QStringList{"First"});
     EXPECT_EQ(names(table.select(QStringLiteral("id <> ?"), {first}).result()), QStringList{"Second"});
-    EXPECT_EQ(names(table.select({}, {}, QStringLiteral("name DESC")).result()), QStringList({"Second", "First"}));
-    EXPECT_EQ(names(db->run([&](SqlConnection& c) { return table.select(c, {}, {}, QStringLiteral("name"), 1); })
-                        .result()),
+    EXPECT_EQ(names(table.select({}, {}, QStringLiteral("name DESC")).result()),
+              QStringList({"Second", "First"}));
+    EXPECT_EQ(names(db->run([&](SqlConnection& c) {
+                          return table.select(c, {}, {}, QStringLiteral("name"), 1);
+                      }).result()),
               QStringList{"First"});
 
     BusinessesCompanion rename;
@@ -357,7 +359,8 @@ TEST_F(TableLayerTest, EachStatementShapeRunsItsOwnStatement) {
     EXPECT_TRUE(copy.select(QStringLiteral("id = ?"), {first}).result().isEmpty());
 
     EXPECT_THROW(table.select(QStringLiteral("id = ?"), {}).result(), InvalidArgumentException);
-    EXPECT_THROW(table.select(QStringLiteral("1; DELETE FROM businesses")).result(), InvalidArgumentException);
+    EXPECT_THROW(table.select(QStringLiteral("1; DELETE FROM businesses")).result(),
+                 InvalidArgumentException);
     EXPECT_EQ(table.select().result().size(), 2);
 }
 

@@ -272,7 +272,8 @@ TEST_F(StockHistoryScreensTest, TheWheelScrollsTheNarrowRowOfPeriodChips) {
     ASSERT_NE(row, nullptr);
     QScrollBar* sideways = row->horizontalScrollBar();
     ASSERT_TRUE(waitUntil([&] { return sideways->maximum() > 0; }))
-        << row->viewport()->width() << " " << row->widget()->width() << " " << row->widget()->sizeHint().width();
+        << row->viewport()->width() << " " << row->widget()->width() << " "
+        << row->widget()->sizeHint().width();
     const QPointF at(row->viewport()->rect().center());
     QWheelEvent down(at, row->viewport()->mapToGlobal(at), {}, QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                      Qt::NoScrollPhase, false);

@@ -1,5 +1,7 @@
 #include "features/restaurant/public_menu/domain/public_menu_body.h"
 
+#include "core/utils/json_text.h"
+
 #include <QLocale>
 
 #include <cmath>
@@ -9,46 +11,9 @@ namespace quorvane {
 
 namespace {
 
-void appendText(QByteArray& out, const QString& text) {
-    out += '"';
-    const QByteArray utf8 = text.toUtf8();
-    qsizetype plainFrom = 0;
-    for (qsizetype i = 0; i < utf8.size(); ++i) {
-        const auto c = static_cast<unsigned char>(utf8.at(i));
-        if (c >= 0x20 && c != '"' && c != '\\') continue;
-        out.append(utf8.constData() + plainFrom, i - plainFrom);
-        plainFrom = i + 1;
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default: {
-            static constexpr char hex[] = "0123456789abcdef";
-            out += "\\u00";
-            out += hex[c >> 4];
-            out += hex[c & 0xf];
-        }
-        }
-    }
-    out.append(utf8.constData() + plainFrom, utf8.size() - plainFrom);
-    out += '"';
-}
-
 void appendOptional(QByteArray& out, const std::optional<QString>& text) {
     if (text)
-        appendText(out, *text);
+        appendJsonString(out, *text);
     else
         out += "null";
 }
@@ -57,7 +22,7 @@ void appendOptional(QByteArray& out, const std::optional<QString>& text) {
 
 QByteArray jsonText(const QString& text) {
     QByteArray out;
-    appendText(out, text);
+    appendJsonString(out, text);
     return out;
 }
 
@@ -73,20 +38,20 @@ QByteArray publicMenuBody(const BusinessEntity& business, const QList<CategoryEn
     QByteArray out;
     out.reserve(256 + 64 * categories.size() + 256 * products.size());
     out += "{\"business\":{\"name\":";
-    appendText(out, business.name);
+    appendJsonString(out, business.name);
     out += ",\"phone\":";
     appendOptional(out, business.phone);
     out += ",\"address\":";
     appendOptional(out, business.address);
     out += ",\"currency\":";
-    appendText(out, business.currency);
+    appendJsonString(out, business.currency);
     out += "},\"categories\":[";
     for (qsizetype i = 0; i < categories.size(); ++i) {
         if (i > 0) out += ',';
         out += "{\"id\":";
-        appendText(out, categories.at(i).id);
+        appendJsonString(out, categories.at(i).id);
         out += ",\"name\":";
-        appendText(out, categories.at(i).name);
+        appendJsonString(out, categories.at(i).name);
         out += '}';
     }
     out += "],\"products\":[";
@@ -94,9 +59,9 @@ QByteArray publicMenuBody(const BusinessEntity& business, const QList<CategoryEn
         const ProductEntity& product = products.at(i);
         if (i > 0) out += ',';
         out += "{\"id\":";
-        appendText(out, product.id);
+        appendJsonString(out, product.id);
         out += ",\"name\":";
-        appendText(out, product.name);
+        appendJsonString(out, product.name);
         out += ",\"description\":";
         appendOptional(out, product.description);
         out += ",\"price\":";
