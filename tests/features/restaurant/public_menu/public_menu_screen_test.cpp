@@ -467,6 +467,24 @@ TEST_F(PublicMenuScreenTest, SavesTheQrWhereChosenOrSharesItWithoutADialog) {
     EXPECT_EQ(png.size(), QSize(712, 712));
 }
 
+TEST_F(PublicMenuScreenTest, TheLinkStartsOnTheReadingSideBesideTheCode) {
+    auto screen = openPublished();
+    auto* link = screen->findChild<QLabel*>("publicMenuUrl");
+    ASSERT_NE(link, nullptr);
+    const std::pair<Qt::LayoutDirection, Qt::Alignment> cases[] = {
+        {Qt::LeftToRight, Qt::AlignLeft},
+        {Qt::RightToLeft, Qt::AlignRight},
+    };
+    for (const auto& [direction, side] : cases) {
+        screen->setLayoutDirection(direction);
+        screen->resize(direction == Qt::LeftToRight ? 901 : 900, 700);
+        EXPECT_EQ(link->alignment() & Qt::AlignHorizontal_Mask, side | Qt::AlignAbsolute) << direction;
+    }
+    // Under the code on a narrow page it is centred.
+    screen->resize(420, 700);
+    EXPECT_EQ(link->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+}
+
 TEST_F(PublicMenuScreenTest, SharesAndOpensTheLinkOnlyWhileLive) {
     auto screen = openPublished();
     ASSERT_TRUE(screen->controller().status());

@@ -460,7 +460,11 @@ void RestaurantPublicMenuScreen::relayout() {
     m_themeRow->setDirection(available >= kThemesInRow ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     m_shareLayout->setDirection(wideActions ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     m_shareLayout->setAlignment(m_qr, wideActions ? Qt::AlignTop : Qt::AlignHCenter);
-    m_url->setAlignment(wideActions ? Qt::AlignLeading : Qt::AlignHCenter);
+    // The link is Latin text: on a right-to-left page it still starts at the right.
+    if (wideActions)
+        alignToReadingStart(m_url);
+    else
+        m_url->setAlignment(Qt::AlignHCenter);
 }
 
 QRectF RestaurantPublicMenuScreen::shareAnchor() const {
