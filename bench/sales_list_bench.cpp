@@ -116,7 +116,7 @@ void BM_SalesListFirstPage(benchmark::State& state) {
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        auto load = controller.load();
+        controller.load();
         if (!waitFor([&] { return !controller.isLoading(); })) {
             state.SkipWithError("no list");
             break;
