@@ -36,8 +36,11 @@ QFont fontFor(const TextStyle& style, double pointFactor) {
     font.setKerning(true);
     font.setWeight(style.bold ? QFont::Bold : QFont::Normal);
     font.setPointSizeF(style.size * pointFactor);
-    if (style.letterSpacing != 0)
-        font.setLetterSpacing(QFont::AbsoluteSpacing, style.letterSpacing * pointFactor);
+    // Set even when zero: a property left unset is taken from the
+    // application's screen font, whose spacing would be scaled to the page.
+    font.setLetterSpacing(QFont::AbsoluteSpacing, style.letterSpacing * pointFactor);
+    font.setWordSpacing(0);
+    font.setItalic(false);
     return font;
 }
 

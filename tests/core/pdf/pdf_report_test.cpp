@@ -2,6 +2,8 @@
 
 #include "support/pdf_tools.h"
 
+#include <QFont>
+#include <QGuiApplication>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -122,6 +124,24 @@ TEST(PdfReport, KeepsAccentsAndArabicAsRealTextInAnEmbeddedFont) {
         if (!line.trimmed().isEmpty()) {
             EXPECT_TRUE(line.contains(u" yes "_s)) << line.toStdString();
         }
+}
+
+// The application's own font carries letter spacing for the screen; a
+// document must not take it over, or every word is drawn letter by letter.
+TEST(PdfReport, TheApplicationFontsLetterSpacingStaysOutOfTheDocument) {
+    const QFont before = QGuiApplication::font();
+    QFont spaced = before;
+    spaced.setLetterSpacing(QFont::AbsoluteSpacing, 0.25);
+    spaced.setWordSpacing(3);
+    QGuiApplication::setFont(spaced);
+    const PagedDocument document(PageOrientation::portrait, QMarginsF(20, 20, 20, 20),
+                                 {text(u"Product Stock Export"_s, TextStyle{18, true}),
+                                  table({u"Product"_s, u"SKU"_s}, {{u"Delivery fee"_s, u"DRK-001"_s}})});
+    const PdfTools pdf(document.toPdf());
+    QGuiApplication::setFont(before);
+    const QString content = pdf.text().simplified();
+    for (const char* words : {"Product Stock Export", "Delivery fee DRK-001"})
+        EXPECT_TRUE(content.contains(QString::fromUtf8(words))) << content.toStdString();
 }
 
 TEST(PdfReport, WideColumnsWrapInsideThePageAndNarrowOnesKeepTheirWidth) {
