@@ -173,6 +173,26 @@ TEST_F(KitchenDisplayTest, AStoredStatusOutsideTheFourStaysQueuedAsCompletedWith
     EXPECT_TRUE(waitUntil([&] { return screen->historyView()->stateName() == "empty"; }));
 }
 
+TEST_F(KitchenDisplayTest, NumberAndItemNamesStartOnTheReadingSide) {
+    order({{soup, 1}});
+    const std::pair<Qt::LayoutDirection, Qt::Alignment> cases[] = {
+        {Qt::LeftToRight, Qt::AlignLeft},
+        {Qt::RightToLeft, Qt::AlignRight},
+    };
+    for (const auto& [direction, side] : cases) {
+        window.setLayoutDirection(direction);
+        open();
+        QLabel* name = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (name = screen->findChild<QLabel*>("kitchenItemName")); }));
+        for (QLabel* label : {screen->findChild<QLabel*>("kitchenOrderNumber"), name}) {
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->alignment() & Qt::AlignHorizontal_Mask, side | Qt::AlignAbsolute)
+                << label->objectName().toStdString() << " " << direction;
+        }
+        delete screen;
+    }
+}
+
 TEST_F(KitchenDisplayTest, CardsAndHeadersFollowThePageWidth) {
     order({{soup, 1}});
     order({{tea, 1}});

@@ -151,6 +151,26 @@ TEST_F(OpenOrdersTest, AWaiterSeesOwnOrdersACashierAllAndNoOrdersHideTheBadge) {
     EXPECT_EQ(screen->badgeText(), std::nullopt);
 }
 
+TEST_F(OpenOrdersTest, NumberAndLineNamesStartOnTheReadingSide) {
+    order({{soup, "Soup", 4.0, 1}}, waiter.id);
+    const std::pair<Qt::LayoutDirection, Qt::Alignment> cases[] = {
+        {Qt::LeftToRight, Qt::AlignLeft},
+        {Qt::RightToLeft, Qt::AlignRight},
+    };
+    for (const auto& [direction, side] : cases) {
+        window.setLayoutDirection(direction);
+        open(waiter);
+        QLabel* name = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (name = screen->findChild<QLabel*>("openOrderLineName")); }));
+        for (QLabel* label : {screen->findChild<QLabel*>("openOrderTitle"), name}) {
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->alignment() & Qt::AlignHorizontal_Mask, side | Qt::AlignAbsolute)
+                << label->objectName().toStdString() << " " << direction;
+        }
+        delete screen;
+    }
+}
+
 TEST_F(OpenOrdersTest, LinePreviewsGroupByProductAndPriceWithActiveLinesFirst) {
     const QString sale = order({{soup, "Soup", 4.0, 1}, {tea, "Tea", 1.5, 2}}, waiter.id);
     auto sales = scope[salesRepositoryProvider].read();

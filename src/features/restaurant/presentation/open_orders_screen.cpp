@@ -122,6 +122,7 @@ public:
         heavy.setWeight(QFont::Black);
         title->setFont(heavy);
         title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        alignToReadingStart(title);
         head->addWidget(title, 1);
         head->addWidget(pill(texts.orderOpen(), withOpacity(c.primary, 0.14), c.primary, this));
         column->addLayout(head);
@@ -233,6 +234,8 @@ private:
             name->setObjectName(QStringLiteral("openOrderLineName"));
             name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             name->setMinimumWidth(40);
+            // Latin names on an Arabic page still start beside the quantity.
+            alignToReadingStart(name);
             line->addWidget(name, 1);
             auto* badges = new QHBoxLayout;
             badges->setSpacing(4);

@@ -146,6 +146,8 @@ QWidget* itemRow(const KitchenOrderItem& item, bool inFlight, const KitchenItems
     auto* name = plainLabel(item.productName, row);
     name->setObjectName(QStringLiteral("kitchenItemName"));
     name->setWordWrap(true);
+    // Latin names on an Arabic page still start beside the quantity.
+    alignToReadingStart(name);
     QFont bold = appTheme().text(AppTextStyle::titleSmall).font();
     bold.setBold(true);
     name->setFont(bold);
@@ -196,6 +198,7 @@ public:
                                       : QStringLiteral("kitchenWideHeader"));
         auto* number = plainLabel(QStringLiteral("#") + first.saleNumber, header);
         number->setObjectName(QStringLiteral("kitchenOrderNumber"));
+        alignToReadingStart(number);
         QFont heavy = appTheme().text(AppTextStyle::titleMedium).font();
         heavy.setWeight(QFont::Black);
         number->setFont(heavy);
