@@ -1,6 +1,7 @@
 #include "core/widgets/app_title_bar.h"
 
 #include "core/widgets/app_icon_button.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/widget_style.h"
 #include "l10n/widget_texts.h"
 
@@ -12,8 +13,8 @@ namespace quorvane {
 AppTitleBar::AppTitleBar(const QString& objectPrefix, Back back, QWidget* parent)
     : AppScreenHooks<QWidget>(parent)
     , m_row(new QHBoxLayout(this))
-    , m_title(new QLabel(this))
-    , m_subtitle(new QLabel(this)) {
+    , m_title(new ElidedLabel(this))
+    , m_subtitle(new ElidedLabel(this)) {
     setObjectName(objectPrefix + QStringLiteral("TitleBar"));
     setFixedHeight(kHeight);
     m_row->setContentsMargins(AppSpacing::sm, 0, AppSpacing::sm, 0);
@@ -42,7 +43,10 @@ AppTitleBar::AppTitleBar(const QString& objectPrefix, Back back, QWidget* parent
 }
 
 void AppTitleBar::setTitle(const QString& title) {
+    // A long title (an order number in a longer language) is cut at its end
+    // on a narrow page instead of at the far edge; the tip shows it whole.
     m_title->setText(title);
+    m_title->setToolTip(title);
 }
 
 void AppTitleBar::setSubtitle(const QString& subtitle) {

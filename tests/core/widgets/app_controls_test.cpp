@@ -148,6 +148,10 @@ TEST(AppTitleBar, BackNamedInThePageLanguageAndTitleAtTheLineStart) {
     const QLabel* title = page.findChild<QLabel*>(QStringLiteral("stockTitle"));
     EXPECT_TRUE(title->alignment() & Qt::AlignRight);
     EXPECT_EQ(title->textFormat(), Qt::PlainText);
+    // A long title never widens the bar: it is cut on a narrow page, whole in its tip.
+    bar->setTitle(QString(200, u'W'));
+    EXPECT_LT(bar->minimumSizeHint().width(), title->fontMetrics().horizontalAdvance(bar->title()));
+    EXPECT_EQ(title->toolTip(), bar->title());
 
     AppTitleBar plain(QStringLiteral("kitchen"), AppTitleBar::Back::none);
     EXPECT_EQ(plain.backButton(), nullptr);
