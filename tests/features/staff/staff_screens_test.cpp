@@ -140,6 +140,22 @@ TEST_F(StaffScreensTest, TheFormStaysOpenOnARefusalAndClosesAfterAdding) {
     EXPECT_TRUE(waitUntil([&] { return cards(*screen).size() == 4; }));
 }
 
+TEST_F(StaffScreensTest, EnterInTheNameFieldSavesAnEdit) {
+    auto screen = openStaff();
+    screen->openForm(blank);
+    auto* dialog = screen->findChild<StaffUpsertDialog*>();
+    ASSERT_TRUE(dialog);
+    dialog->nameField()->lineEdit()->selectAll();
+    QTest::keyClicks(dialog->nameField()->lineEdit(), "Renamed");
+    QPointer<StaffUpsertDialog> guard(dialog);
+    QTest::keyClick(dialog->nameField()->lineEdit(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !guard || !guard->isVisible(); }));
+    EXPECT_TRUE(waitUntil([&] {
+        return std::any_of(staff->accounts.begin(), staff->accounts.end(),
+                           [](const auto& a) { return a.staff.displayName == "Renamed"; });
+    }));
+}
+
 TEST_F(StaffScreensTest, ANonAdministratorOnlySeesTheNotice) {
     scope[authSessionProvider].login(tag);
     auto screen = std::make_unique<StaffManagementScreen>(scope, *session, [] {});

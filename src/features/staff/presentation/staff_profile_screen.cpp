@@ -210,7 +210,9 @@ void StaffProfileScreen::rebuild() {
         field->setText(typed.value(index++));
         form->addWidget(field);
     }
-    connect(m_confirm->lineEdit(), &QLineEdit::returnPressed, this, &StaffProfileScreen::submit);
+    // Enter submits from any of the three; the checks name the first problem.
+    for (AppTextField* field : {m_current, m_new, m_confirm})
+        connect(field->lineEdit(), &QLineEdit::returnPressed, this, &StaffProfileScreen::submit);
     m_countdown = staffTextLabel(QString(), AppTextStyle::bodyMedium, c.error);
     m_countdown->setObjectName(QStringLiteral("staffProfileCountdown"));
     m_countdown->setWordWrap(true);

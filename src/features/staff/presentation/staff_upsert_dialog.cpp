@@ -104,7 +104,9 @@ StaffUpsertDialog::StaffUpsertDialog(StaffManagementController& controller, AppF
     connect(m_save, &QPushButton::clicked, this, &StaffUpsertDialog::save);
     for (auto* button : findChildren<QPushButton*>())
         button->setAutoDefault(false);
-    connect(m_confirm->lineEdit(), &QLineEdit::returnPressed, this, &StaffUpsertDialog::save);
+    // Enter saves from any field, as on a desktop form; saving checks them all.
+    for (AppTextField* field : {m_name, m_pin, m_confirm})
+        connect(field->lineEdit(), &QLineEdit::returnPressed, this, &StaffUpsertDialog::save);
     setMaximumWidth(kMaxWidth);
     setMinimumWidth(std::min(kMaxWidth, window ? window->width() - 32 : kMaxWidth));
     m_name->setFocus();
