@@ -15,6 +15,7 @@
 #include "features/sales/presentation/sale_receipt_sheet.h"
 #include "features/sales/sales_providers.h"
 #include "large_store.h"
+#include "support/app_vs_raw.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -29,11 +30,9 @@ using namespace quorvane::bench;
 
 namespace {
 
-using SteadyClock = std::chrono::steady_clock;
-
-double secondsSince(SteadyClock::time_point start) {
-    return std::chrono::duration<double>(SteadyClock::now() - start).count();
-}
+using bench::reportPair;
+using bench::secondsSince;
+using bench::SteadyClock;
 
 // The raw twin: the same rows in a file of its own.
 struct RawTwin {
@@ -162,10 +161,7 @@ void BM_PressToReceiptSheet(benchmark::State& state) {
         raw += secondsSince(rawStart);
         state.SetIterationTime(appSeconds);
     }
-    const double n = double(state.iterations());
-    state.counters["raw_ms"] = raw / n * 1000.0;
-    state.counters["app_ms"] = app / n * 1000.0;
-    state.counters["x_raw"] = raw > 0 ? app / raw : 0;
+    reportPair(state, app, raw);
     state.counters["lines"] = lineCount;
 }
 BENCHMARK(BM_PressToReceiptSheet)->Arg(10)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 #include "features/sales/presentation/pos_controller.h"
 #include "features/sales/presentation/pos_screen.h"
 #include "large_store.h"
+#include "support/app_vs_raw.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -16,14 +17,12 @@ using namespace quorvane;
 
 namespace {
 
-using SteadyClock = std::chrono::steady_clock;
+using bench::reportPair;
+using bench::secondsSince;
+using bench::SteadyClock;
 
 constexpr int kProducts = 50'000;
 constexpr int kCategories = 20;
-
-double secondsSince(SteadyClock::time_point start) {
-    return std::chrono::duration<double>(SteadyClock::now() - start).count();
-}
 
 QList<ProductEntity> catalogue() {
     static const QStringList words{"coffee", "tea",    "cake",   "bread", "juice", "water", "soap",
@@ -145,32 +144,10 @@ const QStringList kTyping{"c", "co", "cof",     "coff",  "coffee", "coffee ",  "
                           "",  "s",  "sk",      "sku-4", "sku-49", "sku-4999", "",
                           "4", "40", "4000000", "zzz",   ""};
 
-void reportPair(benchmark::State& state, double app, double raw) {
-    const double n = double(state.iterations());
-    state.counters["raw_ms"] = raw / n * 1000.0;
-    state.counters["app_ms"] = app / n * 1000.0;
-    state.counters["x_raw"] = raw > 0 ? app / raw : 0;
-}
-
 void BM_PosSearchKeystroke(benchmark::State& state) {
     static SaleScreen screen;
     static RawSearch raw;
-    double appTotal = 0;
-    double rawTotal = 0;
-    int i = 0;
-    for (auto _ : state) {
-        const QString& text = kTyping.at(i++ % kTyping.size());
-        auto start = SteadyClock::now();
-        screen.keystroke(text);
-        const double app = secondsSince(start);
-        start = SteadyClock::now();
-        benchmark::DoNotOptimize(raw.run(text));
-        const double rawSeconds = secondsSince(start);
-        appTotal += app;
-        rawTotal += rawSeconds;
-        state.SetIterationTime(app);
-    }
-    reportPair(state, appTotal, rawTotal);
+    bench::measureKeystrokes(state, screen, raw, kTyping);
     state.SetLabel("50,000 products, frame budget 16 ms");
 }
 BENCHMARK(BM_PosSearchKeystroke)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);

@@ -4,6 +4,7 @@
 // answering the same question in the same program.
 #include "features/products/presentation/products_grid.h"
 #include "features/products/presentation/products_list_model.h"
+#include "support/app_vs_raw.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -19,14 +20,12 @@ using namespace quorvane;
 
 namespace {
 
-using SteadyClock = std::chrono::steady_clock;
+using bench::reportPair;
+using bench::secondsSince;
+using bench::SteadyClock;
 
 constexpr int kProducts = 50'000;
 constexpr int kCategories = 20;
-
-double secondsSince(SteadyClock::time_point start) {
-    return std::chrono::duration<double>(SteadyClock::now() - start).count();
-}
 
 QList<ProductEntity> catalogue() {
     static const QStringList words{"coffee", "tea",    "cake",   "bread", "juice", "water", "soap",
@@ -126,35 +125,13 @@ const QStringList kTyping{"c", "co", "cof",     "coff",  "coffee", "coffee ",   
                           "",  "s",  "sk",      "sku-4", "sku-49", "sku-4999",   "",
                           "4", "40", "4000000", "zzz",   "categ",  "category 1", ""};
 
-void reportPair(benchmark::State& state, double app, double raw) {
-    const double n = double(state.iterations());
-    state.counters["raw_ms"] = raw / n * 1000.0;
-    state.counters["app_ms"] = app / n * 1000.0;
-    state.counters["x_raw"] = raw > 0 ? app / raw : 0;
-}
-
 void BM_ProductsListKeystroke(benchmark::State& state) {
     static const QList<ProductEntity> products = catalogue();
     static CataloguePage page;
     static RawFilter raw(products);
     static const bool shown = (page.display(products, categories()), true);
     benchmark::DoNotOptimize(shown);
-    double appTotal = 0;
-    double rawTotal = 0;
-    int i = 0;
-    for (auto _ : state) {
-        const QString& text = kTyping.at(i++ % kTyping.size());
-        auto start = SteadyClock::now();
-        page.keystroke(text);
-        const double app = secondsSince(start);
-        start = SteadyClock::now();
-        benchmark::DoNotOptimize(raw.run(text));
-        const double rawSeconds = secondsSince(start);
-        appTotal += app;
-        rawTotal += rawSeconds;
-        state.SetIterationTime(app);
-    }
-    reportPair(state, appTotal, rawTotal);
+    bench::measureKeystrokes(state, page, raw, kTyping);
     state.SetLabel("50,000 products, frame budget 16 ms");
 }
 BENCHMARK(BM_ProductsListKeystroke)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);

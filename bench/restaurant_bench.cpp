@@ -12,6 +12,7 @@
 #include "features/restaurant/presentation/add_order_items_screen.h"
 #include "features/sales/domain/sales_repository.h"
 #include "large_store.h"
+#include "support/app_vs_raw.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -27,18 +28,9 @@ using namespace quorvane;
 
 namespace {
 
-using SteadyClock = std::chrono::steady_clock;
-
-double secondsSince(SteadyClock::time_point start) {
-    return std::chrono::duration<double>(SteadyClock::now() - start).count();
-}
-
-void reportPair(benchmark::State& state, double app, double raw) {
-    const double n = double(state.iterations());
-    state.counters["raw_ms"] = raw / n * 1000.0;
-    state.counters["app_ms"] = app / n * 1000.0;
-    state.counters["x_raw"] = raw > 0 ? app / raw : 0;
-}
+using bench::reportPair;
+using bench::secondsSince;
+using bench::SteadyClock;
 
 constexpr int kOrders = 500;
 constexpr int kItemsPerOrder = 4;
@@ -318,22 +310,7 @@ const QStringList kTyping{"s",  "so",    "sou",    "soup",     "soup ", "soup t"
 void BM_AddItemsFilterKeystroke(benchmark::State& state) {
     static AddItemsScreenParts screen;
     static RawMenuSearch raw;
-    double appTotal = 0;
-    double rawTotal = 0;
-    int i = 0;
-    for (auto _ : state) {
-        const QString& text = kTyping.at(i++ % kTyping.size());
-        auto start = SteadyClock::now();
-        screen.keystroke(text);
-        const double app = secondsSince(start);
-        start = SteadyClock::now();
-        benchmark::DoNotOptimize(raw.run(text));
-        const double rawSeconds = secondsSince(start);
-        appTotal += app;
-        rawTotal += rawSeconds;
-        state.SetIterationTime(app);
-    }
-    reportPair(state, appTotal, rawTotal);
+    bench::measureKeystrokes(state, screen, raw, kTyping);
     state.SetLabel("5,000 products, frame budget 16 ms");
 }
 BENCHMARK(BM_AddItemsFilterKeystroke)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1);

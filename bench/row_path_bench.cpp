@@ -9,6 +9,7 @@
 #include "core/database/daos/sale_dao_queries.h"
 #include "features/products/data/product_mapper.h"
 #include "features/products/domain/product_search.h"
+#include "support/app_vs_raw.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -23,22 +24,13 @@ using namespace quorvane::bench;
 
 namespace {
 
-using SteadyClock = std::chrono::steady_clock;
-
-double secondsSince(SteadyClock::time_point start) {
-    return std::chrono::duration<double>(SteadyClock::now() - start).count();
-}
+using bench::reportPair;
+using bench::secondsSince;
+using bench::SteadyClock;
 
 LargeStore& largeStore() {
     static LargeStore store;
     return store;
-}
-
-void reportPair(benchmark::State& state, double app, double raw) {
-    const double n = double(state.iterations());
-    state.counters["raw_ms"] = raw / n * 1000.0;
-    state.counters["app_ms"] = app / n * 1000.0;
-    state.counters["x_raw"] = raw > 0 ? app / raw : 0;
 }
 
 // The statements of a cash sale with `lines` lines, on its own connection.

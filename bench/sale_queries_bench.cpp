@@ -20,7 +20,7 @@ constexpr int kOpenKitchenItems = 2'000;
 constexpr int kProducts = 500;
 constexpr int kStaff = 8;
 const QDateTime kStart = QDateTime::fromSecsSinceEpoch(1'767'225'600); // 2026-01-01 UTC
-constexpr qint64 kSpacing = 315;                                          // a year of sales
+constexpr qint64 kSpacing = 315;                                       // a year of sales
 
 // One business's year of trade: 100,000 closed sales with 300,000 items, a
 // third paid in two parts, some refunded and some on credit; plus open
@@ -37,14 +37,16 @@ struct SalesStore {
 
     void fill(SqlConnection& c) const {
         for (int p = 0; p < kProducts; ++p) {
-            c.execute(QStringLiteral("INSERT INTO products (id, business_id, name, price, created_at, updated_at) "
-                                     "VALUES (?, ?, ?, 500, 0, 0)"),
-                      {QStringLiteral("product-%1").arg(p), business, QStringLiteral("Product %1").arg(p)});
+            c.execute(
+                QStringLiteral("INSERT INTO products (id, business_id, name, price, created_at, updated_at) "
+                               "VALUES (?, ?, ?, 500, 0, 0)"),
+                {QStringLiteral("product-%1").arg(p), business, QStringLiteral("Product %1").arg(p)});
         }
         for (int s = 0; s < kStaff; ++s) {
-            c.execute(QStringLiteral("INSERT INTO staff_users (id, business_id, display_name, role, pin_salt, "
-                                     "pin_hash, created_at) VALUES (?, ?, ?, 'cashier', 's', 'h', 0)"),
-                      {QStringLiteral("staff-%1").arg(s), business, QStringLiteral("Staff %1").arg(s)});
+            c.execute(
+                QStringLiteral("INSERT INTO staff_users (id, business_id, display_name, role, pin_salt, "
+                               "pin_hash, created_at) VALUES (?, ?, ?, 'cashier', 's', 'h', 0)"),
+                {QStringLiteral("staff-%1").arg(s), business, QStringLiteral("Staff %1").arg(s)});
         }
         const QString saleSql = QStringLiteral(
             "INSERT INTO sales (id, business_id, total_amount, final_amount, paid_amount, balance_amount, "
@@ -54,8 +56,8 @@ struct SalesStore {
         const QString itemSql = QStringLiteral(
             "INSERT INTO sale_items (id, sale_id, product_id, quantity, price, total, item_status) "
             "VALUES (?, ?, ?, 1, 500, 500, ?)");
-        const QString splitSql =
-            QStringLiteral("INSERT INTO sale_payment_splits (id, sale_id, method_name, amount) VALUES (?, ?, ?, ?)");
+        const QString splitSql = QStringLiteral(
+            "INSERT INTO sale_payment_splits (id, sale_id, method_name, amount) VALUES (?, ?, ?, ?)");
         const int openOrders = kOpenKitchenItems / kItemsPerSale + 1;
         int openItems = 0;
         for (int s = 0; s < kSales + openOrders; ++s) {
@@ -63,16 +65,17 @@ struct SalesStore {
             const bool credit = !open && s % 10 == 3;
             const QString id = QStringLiteral("sale-%1").arg(s, 6, 10, QLatin1Char('0'));
             const qint64 createdAt = kStart.toSecsSinceEpoch() + qint64(s) * kSpacing;
-            c.execute(saleSql, {id, business, credit ? 1000 : (open ? 0 : 1500), credit ? 500 : (open ? 1500 : 0),
-                                open ? QStringLiteral("Pending") : QStringLiteral("Cash"), createdAt,
-                                s % 17 == 0 ? QVariant() : QVariant(QStringLiteral("staff-%1").arg(s % kStaff)),
-                                s + 1, QStringLiteral("QV-T1-%1").arg(s + 1, 5, 10, QLatin1Char('0')),
-                                s % 50 == 7 ? QVariant(createdAt + 600) : QVariant(),
-                                credit ? QStringLiteral("credit") : QStringLiteral("cash"),
-                                credit ? QStringLiteral("partial") : (open ? QStringLiteral("unpaid")
-                                                                           : QStringLiteral("paid")),
-                                open ? QStringLiteral("open") : QStringLiteral("closed"),
-                                open ? QVariant(QStringLiteral("Table %1").arg(s % 20)) : QVariant()});
+            c.execute(saleSql,
+                      {id, business, credit ? 1000 : (open ? 0 : 1500), credit ? 500 : (open ? 1500 : 0),
+                       open ? QStringLiteral("Pending") : QStringLiteral("Cash"), createdAt,
+                       s % 17 == 0 ? QVariant() : QVariant(QStringLiteral("staff-%1").arg(s % kStaff)), s + 1,
+                       QStringLiteral("QV-T1-%1").arg(s + 1, 5, 10, QLatin1Char('0')),
+                       s % 50 == 7 ? QVariant(createdAt + 600) : QVariant(),
+                       credit ? QStringLiteral("credit") : QStringLiteral("cash"),
+                       credit ? QStringLiteral("partial")
+                              : (open ? QStringLiteral("unpaid") : QStringLiteral("paid")),
+                       open ? QStringLiteral("open") : QStringLiteral("closed"),
+                       open ? QVariant(QStringLiteral("Table %1").arg(s % 20)) : QVariant()});
             for (int i = 0; i < kItemsPerSale; ++i) {
                 QString status = QStringLiteral("completed");
                 if (open && openItems < kOpenKitchenItems) {
@@ -88,7 +91,8 @@ struct SalesStore {
                 c.execute(splitSql, {id + QStringLiteral("-b"), id, QStringLiteral("Card"), 500});
             } else {
                 c.execute(splitSql, {id + QStringLiteral("-a"), id,
-                                     s % 3 == 1 ? QStringLiteral("Cash") : QStringLiteral("Card"), credit ? 1000 : 1500});
+                                     s % 3 == 1 ? QStringLiteral("Cash") : QStringLiteral("Card"),
+                                     credit ? 1000 : 1500});
             }
         }
     }
@@ -155,8 +159,7 @@ static void BM_KitchenQueue(benchmark::State& state) {
     SalesStore& s = store();
     qsizetype rows = 0;
     for (auto _ : state) {
-        const auto items = s.db
-                               ->run([&s](SqlConnection& c) {
+        const auto items = s.db->run([&s](SqlConnection& c) {
                                    return KitchenRepositoryImpl::listItems(c, s.business, false);
                                })
                                .result();

@@ -6,6 +6,7 @@
 #include "core/diagnostics/crash_logger.h"
 #include "core/utils/asset_path_migration.h"
 #include "large_store.h"
+#include "support/app_vs_raw.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -20,11 +21,9 @@ using namespace quorvane::bench;
 
 namespace {
 
-using SteadyClock = std::chrono::steady_clock;
-
-double secondsSince(SteadyClock::time_point start) {
-    return std::chrono::duration<double>(SteadyClock::now() - start).count();
-}
+using bench::reportPair;
+using bench::secondsSince;
+using bench::SteadyClock;
 
 // Cost of one crash-log entry: open, append, flush, close on the UI thread.
 void BM_CrashLoggerBreadcrumb(benchmark::State& state) {
@@ -97,10 +96,7 @@ void BM_StartupToPin(benchmark::State& state) {
         raw += secondsSince(start);
         state.SetIterationTime(appSeconds);
     }
-    const double n = double(state.iterations());
-    state.counters["raw_ms"] = raw / n * 1000.0;
-    state.counters["app_ms"] = app / n * 1000.0;
-    state.counters["x_raw"] = raw > 0 ? app / raw : 0;
+    reportPair(state, app, raw);
 }
 BENCHMARK(BM_StartupToPin)->UseManualTime()->Unit(benchmark::kMillisecond);
 
