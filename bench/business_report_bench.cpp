@@ -39,11 +39,9 @@ const ReportLabels kLabels{QStringLiteral("Unknown"), QStringLiteral("Unassigned
 static void BM_BusinessReportLoadAndBuild(benchmark::State& state) {
     BusinessReportRepositoryImpl repository(store().database());
     const SaleListFilter filter = periodOf(int(state.range(0)));
-    // The screen keeps its product index from one tap to the next.
-    ReportProductIndex index;
     for (auto _ : state) {
         const ReportRows rows = repository.loadReportRows(store().businessId(), filter).result();
-        const ReportBundle bundle = buildReportBundle(rows, 10, kLabels, &index);
+        const ReportBundle bundle = buildReportBundle(rows, 10, kLabels);
         benchmark::DoNotOptimize(bundle.revenue);
     }
 }
@@ -64,9 +62,8 @@ static void BM_BusinessReportBuild(benchmark::State& state) {
     BusinessReportRepositoryImpl repository(store().database());
     const ReportRows rows =
         repository.loadReportRows(store().businessId(), periodOf(int(state.range(0)))).result();
-    ReportProductIndex index;
     for (auto _ : state) {
-        const ReportBundle bundle = buildReportBundle(rows, 10, kLabels, &index);
+        const ReportBundle bundle = buildReportBundle(rows, 10, kLabels);
         benchmark::DoNotOptimize(bundle.revenue);
     }
 }

@@ -1,7 +1,9 @@
 #include "features/reports/data/business_report_repository_impl.h"
 
 #include "core/database/daos/product_dao.h"
+#include "core/database/daos/sale_dao_queries.h"
 #include "core/database/daos/stock_adjustment_dao.h"
+#include "core/utils/money_units.h"
 #include "features/products/data/product_mapper.h"
 #include "features/sales/data/sales_read_repository_impl.h"
 #include "features/sales/sale_rows.h"
@@ -60,9 +62,9 @@ protected:
         filter.refunded = refundedFilter;
         return BusinessReportRepositoryImpl(*db).loadReportRows(business, filter).result();
     }
-    static QStringList ids(const QList<SaleEntity>& sales) {
+    static QStringList ids(const QList<ReportSale>& sales) {
         QStringList list;
-        for (const SaleEntity& sale : sales)
+        for (const ReportSale& sale : sales)
             list << sale.id;
         return list;
     }
@@ -82,33 +84,104 @@ TEST_F(BusinessReportRepositoryTest, ReadsThePeriodsRowsWithTheBoundsHalfOpen) {
     EXPECT_EQ(rows.products.size(), 1);
 }
 
-TEST_F(BusinessReportRepositoryTest, ItemsAndPaymentPartsMatchTheReadsOfEachSale) {
-    const ReportRows rows = load();
-    SalesReadRepositoryImpl perSale(*db);
-    for (const SaleEntity& sale : rows.sales) {
-        const QList<SaleItemEntity> items = perSale.getItemsForSale(sale.id).result();
-        const QList<SalePaymentSplitEntity> splits = perSale.getPaymentSplitsForSale(sale.id).result();
-        const QList<SaleItemEntity> readItems = rows.itemsBySale.value(sale.id);
-        const QList<SalePaymentSplitEntity> readSplits = rows.splitsBySale.value(sale.id);
-        ASSERT_EQ(readItems.size(), items.size());
-        for (int i = 0; i < items.size(); ++i) {
-            EXPECT_EQ(readItems[i].id, items[i].id);
-            EXPECT_EQ(readItems[i].quantity, items[i].quantity);
-            EXPECT_EQ(readItems[i].total, items[i].total);
-        }
-        ASSERT_EQ(readSplits.size(), splits.size());
-        for (int i = 0; i < splits.size(); ++i)
-            EXPECT_EQ(readSplits[i].id, splits[i].id);
+// The report reads sales with their items in one query and their payment
+// parts in another, with only the columns it uses; every value must come
+// back as the full reads of each sale give it.
+TEST_F(BusinessReportRepositoryTest, LeanSaleReadsMatchTheFullReadsOfEachSale) {
+    const QString second = insertProduct(business, u"Rice"_s);
+    struct Item {
+        QString product;
+        qint64 quantity;
+        double price;
+    };
+    struct Case {
+        const char* name;
+        double amount;
+        const char* method;
+        std::optional<QString> userId;
+        qint64 secondsAfterFrom;
+        QList<Item> items;
+        QList<std::pair<QString, double>> splits;
+    };
+    const Case cases[] = {
+        {"No items or parts", 0, "Cash", std::nullopt, 60, {}, {}},
+        {"Cents and a seller", 19.99, "Card", u"s2"_s, 120, {{product, 3, 2.23}}, {}},
+        // The same second as the sale before: each keeps its own items and parts.
+        {"Known and missing products with two parts",
+         7.35,
+         "Split",
+         std::nullopt,
+         120,
+         {{u"gone"_s, 1, 0.05}, {second, 2, 3.5}, {product, 1, 0.2}},
+         {{u"Cash"_s, 5}, {u"Card"_s, 2.35}}},
+        {"Large amounts",
+         123456.78,
+         "Card",
+         u"s1"_s,
+         3600,
+         {{second, 1000, 123.45}},
+         {{u"Card"_s, 123456.78}}},
+    };
+    for (const Case& c : cases) {
+        auto row = SalesCompanion::insert(business, c.amount, c.amount, QString::fromLatin1(c.method),
+                                          from.addSecs(c.secondsAfterFrom), u"device-1"_s, u"T1"_s,
+                                          qint64(100 + (&c - cases)), QString::fromLatin1(c.name));
+        row.id = generateUuid();
+        row.userId = c.userId;
+        db->sales().insert(row).waitForFinished();
+        for (const Item& item : c.items)
+            insertItem(row.id.value(), item.product, item.quantity, item.price);
+        for (const auto& [method, amount] : c.splits)
+            insertSplit(row.id.value(), method, amount);
     }
-    EXPECT_EQ(rows.itemsBySale.value(atFrom).size(), 2);
-    EXPECT_EQ(rows.splitsBySale.value(atFrom).size(), 2);
+
+    const ReportRows rows = load();
+    SaleQueryFilter filter;
+    filter.from = from;
+    filter.to = to;
+    const QList<Sale> full = db->run([&](SqlConnection& c) {
+                                   return db->saleDaoQueries().listSalesFiltered(c, business, filter);
+                               }).result();
+    ASSERT_EQ(ids(rows.sales), [&] {
+        QStringList list;
+        for (const Sale& sale : full)
+            list << sale.id;
+        return list;
+    }());
+    SalesReadRepositoryImpl perSale(*db);
+    for (qsizetype s = 0; s < full.size(); ++s) {
+        const ReportSale& sale = rows.sales[s];
+        SCOPED_TRACE(full[s].saleNumber.toStdString());
+        EXPECT_EQ(sale.createdAt, full[s].createdAt.toSecsSinceEpoch());
+        EXPECT_EQ(sale.finalAmount, toMinorUnits(full[s].finalAmount));
+        EXPECT_EQ(sale.paymentMethod, full[s].paymentMethod);
+        EXPECT_EQ(sale.userId, full[s].userId);
+
+        const QList<SaleItemEntity> items = perSale.getItemsForSale(sale.id).result();
+        ASSERT_EQ(sale.itemCount, items.size());
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            const ReportItem& item = rows.items[sale.firstItem + i];
+            EXPECT_EQ(item.product < 0 ? item.productId : rows.products[item.product].id, items[i].productId)
+                << i;
+            EXPECT_EQ(item.quantity, items[i].quantity) << i;
+            EXPECT_EQ(item.total, toMinorUnits(items[i].total)) << i;
+        }
+        const QList<SalePaymentSplitEntity> splits = perSale.getPaymentSplitsForSale(sale.id).result();
+        ASSERT_EQ(sale.splitCount, splits.size());
+        for (qsizetype i = 0; i < splits.size(); ++i) {
+            EXPECT_EQ(rows.splits[sale.firstSplit + i].methodName, splits[i].methodName) << i;
+            EXPECT_EQ(rows.splits[sale.firstSplit + i].amount, toMinorUnits(splits[i].amount)) << i;
+        }
+    }
+    EXPECT_EQ(rows.items.size(), 3 + 1 + 3 + 1);
+    EXPECT_EQ(rows.splits.size(), 2 + 2 + 1);
 }
 
 TEST_F(BusinessReportRepositoryTest, RefundFilterNarrowsSalesOnly) {
     const ReportRows onlyRefunded = load(true);
     EXPECT_EQ(ids(onlyRefunded.sales), QStringList{refunded});
-    EXPECT_TRUE(onlyRefunded.itemsBySale.isEmpty());
-    EXPECT_TRUE(onlyRefunded.splitsBySale.isEmpty());
+    EXPECT_TRUE(onlyRefunded.items.isEmpty());
+    EXPECT_TRUE(onlyRefunded.splits.isEmpty());
     EXPECT_EQ(onlyRefunded.expenses.size(), 1);
     EXPECT_EQ(onlyRefunded.adjustments.size(), 1);
     EXPECT_EQ(ids(load(false).sales), (QStringList{lastSecond, atFrom}));
@@ -176,7 +249,8 @@ TEST_F(BusinessReportRepositoryTest, LeanProductAndMovementReadsMatchTheFullRows
           }).result();
     ASSERT_EQ(rows.adjustments.size(), movements.size());
     for (qsizetype i = 0; i < movements.size(); ++i) {
-        EXPECT_EQ(rows.adjustments[i].productId, movements[i].productId) << i;
+        ASSERT_GE(rows.adjustments[i].product, 0) << i;
+        EXPECT_EQ(rows.products[rows.adjustments[i].product].id, movements[i].productId) << i;
         EXPECT_EQ(rows.adjustments[i].quantityDelta, movements[i].quantityDelta) << i;
         EXPECT_EQ(rows.adjustments[i].reasonCode, movements[i].reasonCode) << i;
     }

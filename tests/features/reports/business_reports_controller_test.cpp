@@ -32,10 +32,10 @@ public:
     void answer(int index, int sales) {
         ReportRows rows;
         for (int i = 0; i < sales; ++i) {
-            SaleEntity sale;
+            ReportSale sale;
             sale.id = QString::number(i);
-            sale.finalAmount = 1;
-            sale.createdAt = local(2026, 12, 15, 9);
+            sale.finalAmount = 100;
+            sale.createdAt = local(2026, 12, 15, 9).toSecsSinceEpoch();
             rows.sales.append(sale);
         }
         promises[index]->addResult(rows);

@@ -1,7 +1,10 @@
+#include "core/utils/money_units.h"
 #include "features/reports/domain/report_aggregation.h"
 #include "support/scoped_env.h"
 
 #include <gtest/gtest.h>
+
+#include <QTimeZone>
 
 #include <ctime>
 #include <functional>
@@ -17,29 +20,28 @@ QDateTime at(int d, int h = 12, int m = 0) {
     return QDateTime(QDate(2026, 3, d), QTime(h, m), Qt::LocalTime);
 }
 
-// Small builders for the rows of one report.
+// Small builders for the rows of one report. Items, payment parts and
+// movements name their product by id; build() lays them out as a load does.
 struct Rows {
     ReportRows rows;
     qint64 threshold = 10;
 
-    SaleEntity& sale(const QString& id, double amount, const QDateTime& when = at(2),
+    ReportSale& sale(const QString& id, double amount, const QDateTime& when = at(2),
                      std::optional<QString> userId = u"s1"_s, const QString& method = u"Cash"_s) {
-        SaleEntity sale;
+        ReportSale sale;
         sale.id = id;
-        sale.finalAmount = amount;
-        sale.createdAt = when;
+        sale.finalAmount = toMinorUnits(amount);
+        sale.createdAt = when.toSecsSinceEpoch();
         sale.userId = std::move(userId);
         sale.paymentMethod = method;
         rows.sales.append(sale);
         return rows.sales.last();
     }
     void item(const QString& saleId, const QString& productId, qint64 quantity, double total) {
-        rows.itemsBySale[saleId].append({u"i"_s + QString::number(rows.itemsBySale.size()), productId,
-                                         quantity, quantity ? total / double(quantity) : 0, total,
-                                         u"completed"_s});
+        items[saleId].append({productId, quantity, toMinorUnits(total)});
     }
     void split(const QString& saleId, const QString& method, double amount) {
-        rows.splitsBySale[saleId].append({saleId + method, method, amount});
+        splits[saleId].append({method, toMinorUnits(amount)});
     }
     ReportProduct& product(const QString& id, const QString& name, double cost = 0, qint64 stock = 50) {
         ReportProduct product;
@@ -51,7 +53,7 @@ struct Rows {
         return rows.products.last();
     }
     void move(const QString& productId, qint64 delta, const QString& reason) {
-        rows.adjustments.append({productId, delta, reason});
+        moves.append({productId, delta, reason});
     }
     void expense(const QString& category, double amount) {
         ExpenseEntity expense;
@@ -59,7 +61,44 @@ struct Rows {
         expense.amount = amount;
         rows.expenses.append(expense);
     }
-    ReportBundle build() const { return buildReportBundle(rows, threshold, kLabels); }
+    ReportRows laidOut() const {
+        ReportRows out = rows;
+        const auto position = [&](const QString& id) {
+            for (qsizetype i = 0; i < out.products.size(); ++i)
+                if (out.products[i].id == id) return int(i);
+            return -1;
+        };
+        for (ReportSale& sale : out.sales) {
+            sale.firstItem = out.items.size();
+            for (const Item& item : items.value(sale.id)) {
+                const int product = position(item.productId);
+                out.items.append(
+                    {product, product < 0 ? item.productId : QString(), item.quantity, item.total});
+            }
+            sale.itemCount = out.items.size() - sale.firstItem;
+            sale.firstSplit = out.splits.size();
+            out.splits.append(splits.value(sale.id));
+            sale.splitCount = out.splits.size() - sale.firstSplit;
+        }
+        for (const Move& move : moves)
+            out.adjustments.append({position(move.productId), move.delta, move.reason});
+        return out;
+    }
+    ReportBundle build() const { return buildReportBundle(laidOut(), threshold, kLabels); }
+
+    struct Item {
+        QString productId;
+        qint64 quantity;
+        qint64 total;
+    };
+    struct Move {
+        QString productId;
+        qint64 delta;
+        QString reason;
+    };
+    QHash<QString, QList<Item>> items;
+    QHash<QString, QList<ReportSplit>> splits;
+    QList<Move> moves;
 };
 
 QList<qint64> reasons(std::initializer_list<std::pair<const char*, qint64>> nonZero) {
@@ -310,49 +349,56 @@ TEST_P(ReportAggregation, BuildsTheBundle) {
 INSTANTIATE_TEST_SUITE_P(, ReportAggregation, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A kept index must never hand the second load the first load's positions.
-TEST(ReportProductIndex, ASecondLoadWithOtherProductsGetsTheirOwnFigures) {
-    const auto first = [] {
-        Rows r;
-        r.product(u"a"_s, u"Tea"_s, 1);
-        r.product(u"b"_s, u"Rice"_s, 2);
-        return r;
-    };
+// Sales are counted in the month and hour of the zone the terminal runs in,
+// also on the days its offset changes and in zones off the whole hour. Sales
+// come newest first, as a load gives them.
+TEST(ReportAggregationZones, SalesFallInTheirLocalMonthAndHour) {
     struct Case {
-        const char* name;
-        std::function<void(Rows&)> change;
+        const char* zone;
+        QStringList utcTimes;
+        const char* months;
+        const char* hours;
     };
     const Case cases[] = {
-        {"unchanged", [](Rows&) {}},
-        {"reordered", [](Rows& r) { std::swap(r.rows.products[0], r.rows.products[1]); }},
-        {"one added", [](Rows& r) { r.product(u"c"_s, u"Milk"_s, 3); }},
-        {"one gone", [](Rows& r) { r.rows.products.removeFirst(); }},
-        {"id replaced", [](Rows& r) { r.rows.products[1].id = u"c"_s; }},
+        {"Europe/Berlin",
+         {u"2026-03-28 12:10"_s, u"2026-03-29 00:30"_s, u"2026-03-29 00:59"_s, u"2026-03-29 01:00"_s,
+          u"2026-03-29 01:30"_s, u"2026-03-29 11:05"_s, u"2026-03-29 22:30"_s, u"2026-03-31 21:59"_s,
+          u"2026-03-31 22:00"_s, u"2026-03-31 22:30"_s},
+         "2026-03=8 2026-04=2",
+         "00:00=3 01:00=2 03:00=2 13:00=2 23:00=1"},
+        {"Europe/Berlin",
+         {u"2026-10-24 22:30"_s, u"2026-10-25 00:30"_s, u"2026-10-25 01:30"_s, u"2026-10-25 02:10"_s},
+         "2026-10=4",
+         "02:00=2 00:00=1 03:00=1"},
+        {"Asia/Kolkata",
+         {u"2026-01-31 03:00"_s, u"2026-01-31 18:29"_s, u"2026-01-31 18:30"_s},
+         "2026-01=2 2026-02=1",
+         "00:00=1 08:00=1 23:00=1"},
+        {"Australia/Lord_Howe",
+         {u"2026-04-04 13:00"_s, u"2026-04-04 14:45"_s, u"2026-04-04 15:15"_s, u"2026-04-04 15:45"_s},
+         "2026-04=4",
+         "01:00=2 00:00=1 02:00=1"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ReportProductIndex index;
-        Rows before = first();
-        before.sale(u"s0"_s, 1);
-        before.item(u"s0"_s, u"a"_s, 1, 1);
-        buildReportBundle(before.rows, 10, kLabels, &index);
-
-        Rows after = first();
-        c.change(after);
-        after.sale(u"s1"_s, 10);
-        for (const char* id : {"a", "b", "c"})
-            after.item(u"s1"_s, QString::fromLatin1(id), 1, 5);
-        after.move(u"b"_s, -2, u"damaged"_s);
-        const ReportBundle kept = buildReportBundle(after.rows, 10, kLabels, &index);
-        const ReportBundle fresh = after.build();
-        EXPECT_EQ(kept.estimatedCost, fresh.estimatedCost);
-        ASSERT_EQ(kept.topProducts.size(), fresh.topProducts.size());
-        for (qsizetype i = 0; i < fresh.topProducts.size(); ++i)
-            EXPECT_EQ(kept.topProducts[i].name, fresh.topProducts[i].name) << i;
-        ASSERT_EQ(kept.inventoryMovements.size(), fresh.inventoryMovements.size());
-        for (qsizetype i = 0; i < fresh.inventoryMovements.size(); ++i)
-            EXPECT_EQ(kept.inventoryMovements[i].name, fresh.inventoryMovements[i].name) << i;
+        SCOPED_TRACE(c.zone);
+        ScopedEnv zone("TZ", c.zone);
+        tzset();
+        Rows r;
+        for (qsizetype i = c.utcTimes.size() - 1; i >= 0; --i) {
+            QDateTime when = QDateTime::fromString(c.utcTimes[i], u"yyyy-MM-dd HH:mm"_s);
+            when.setTimeZone(QTimeZone::utc());
+            r.sale(QString::number(i), 1, when);
+        }
+        const ReportBundle b = r.build();
+        QStringList months, hours;
+        for (const MonthlyTrendRow& row : b.monthlyTrends)
+            months << row.month + u'=' + QString::number(row.saleCount);
+        for (const PeakHourRow& row : b.peakHours)
+            hours << row.hour + u'=' + QString::number(row.saleCount);
+        EXPECT_EQ(months.join(u' '), QString::fromLatin1(c.months));
+        EXPECT_EQ(hours.join(u' '), QString::fromLatin1(c.hours));
     }
+    tzset();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "features/reports/presentation/report_charts.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QLabel>
 
 #include <gtest/gtest.h>

@@ -122,34 +122,6 @@ QList<Sale> SaleDaoQueries::listSalesFiltered(SqlConnection& c, const QString& b
                                QStringLiteral("created_at DESC"));
 }
 
-namespace {
-
-// Rows of the sales a filter selects, read through the sale_id index in one query.
-QString ofSelectedSales(const QStringList& where) {
-    return QStringLiteral("sale_id IN (SELECT sales.id FROM sales WHERE %1)")
-        .arg(where.join(QStringLiteral(" AND ")));
-}
-
-} // namespace
-
-QList<SaleItem> SaleDaoQueries::itemsOfSalesFiltered(SqlConnection& c, const QString& businessId,
-                                                     const SaleQueryFilter& filter) const {
-    QStringList where;
-    QVariantList params;
-    closedSalesConditions(businessId, filter, where, params);
-    return m_db.saleItems().select(c, ofSelectedSales(where), params);
-}
-
-QList<SalePaymentSplit> SaleDaoQueries::paymentSplitsOfSalesFiltered(SqlConnection& c,
-                                                                     const QString& businessId,
-                                                                     const SaleQueryFilter& filter) const {
-    QStringList where;
-    QVariantList params;
-    closedSalesConditions(businessId, filter, where, params);
-    return m_db.salePaymentSplits().select(c, ofSelectedSales(where), params,
-                                           QStringLiteral("sale_id, id ASC"));
-}
-
 QList<PaymentSplitWithSale> SaleDaoQueries::listPaymentTransactionLines(SqlConnection& c,
                                                                         const QString& businessId,
                                                                         const SaleQueryFilter& filter) const {

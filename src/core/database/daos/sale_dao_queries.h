@@ -76,12 +76,10 @@ public:
     QList<Sale> listSalesFiltered(SqlConnection& c, const QString& businessId,
                                   const SaleQueryFilter& filter) const;
 
-    // The items, and the payment parts by id, of the sales listSalesFiltered
-    // gives for the same filter: one query each, whatever the number of sales.
-    QList<SaleItem> itemsOfSalesFiltered(SqlConnection& c, const QString& businessId,
-                                         const SaleQueryFilter& filter) const;
-    QList<SalePaymentSplit> paymentSplitsOfSalesFiltered(SqlConnection& c, const QString& businessId,
-                                                         const SaleQueryFilter& filter) const;
+    // The conditions of listSalesFiltered on the table named `sales`, for
+    // reads that join the sales it gives.
+    static void closedSalesConditions(const QString& businessId, const SaleQueryFilter& filter,
+                                      QStringList& where, QVariantList& params);
 
     // Every payment part of the business's sales (open, closed or refunded),
     // newest sale first, the parts of one sale by id.
@@ -89,8 +87,6 @@ public:
                                                             const SaleQueryFilter& filter) const;
 
 protected:
-    static void closedSalesConditions(const QString& businessId, const SaleQueryFilter& filter,
-                                      QStringList& where, QVariantList& params);
     AppDatabase& database() const { return m_db; }
 
 private:

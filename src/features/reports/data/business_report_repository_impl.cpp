@@ -8,8 +8,13 @@
 #include "core/database/daos/stock_adjustment_dao.h"
 #include "features/categories/data/category_mapper.h"
 #include "features/expenses/data/expense_mapper.h"
-#include "features/sales/data/sale_mapper.h"
 #include "features/staff/data/staff_row_mapping.h"
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace quorvane {
 
@@ -21,6 +26,8 @@ bool inPeriod(const QDateTime& time, const SaleListFilter& filter) {
 
 const char kReportProductsTag = 0;
 const char kReportMovementsTag = 0;
+const char kReportSalesTag = 0;
+const char kReportSplitsTag = 0;
 
 // A column read as the table's own reader reads it, NULL refused where the
 // table refuses it.
@@ -31,10 +38,34 @@ typename KindType<K>::type required(const SqlStatement& statement, int column, c
     return detail::readSqlValue<K>(statement, column);
 }
 
+// Money as stored, in hundredths, read as the money columns read it.
+qint64 requiredHundredths(const SqlStatement& statement, int column, const char* table, const char* name) {
+    return required<ColumnKind::integer>(statement, column, table, name);
+}
+
+// Each product's position by its id as stored, so items and movements find
+// their product from the row's bytes without making a text of every id.
+class ProductPositions {
+public:
+    void add(QByteArray id, int position) { m_positions.try_emplace(id.toStdString(), position); }
+    int of(const QByteArray& id) const {
+        const auto it = m_positions.find(std::string_view(id.constData(), size_t(id.size())));
+        return it == m_positions.end() ? -1 : it->second;
+    }
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view bytes) const { return std::hash<std::string_view>{}(bytes); }
+    };
+    std::unordered_map<std::string, int, Hash, std::equal_to<>> m_positions;
+};
+
 // Every product of the business with only the columns the figures use: the
 // whole row costs two date conversions and six texts a product, which on a
 // large catalogue outweighs the period's sales.
-QList<ReportProduct> readReportProducts(SqlConnection& c, const QString& businessId) {
+QList<ReportProduct> readReportProducts(SqlConnection& c, const QString& businessId,
+                                        ProductPositions& positions) {
     SqlStatement statement = c.prepared({&kReportProductsTag, 0, 0, -1, {}, {}, {}}, [] {
         return QStringLiteral("SELECT id, name, category_id, cost_price, stock_qty, is_service, tracks_stock "
                               "FROM products WHERE business_id = ?1");
@@ -50,15 +81,113 @@ QList<ReportProduct> readReportProducts(SqlConnection& c, const QString& busines
         product.stockQty = required<ColumnKind::integer>(statement, 4, "products", "stock_qty");
         product.isService = required<ColumnKind::boolean>(statement, 5, "products", "is_service");
         product.tracksStock = required<ColumnKind::boolean>(statement, 6, "products", "tracks_stock");
+        positions.add(statement.bytes(0), int(products.size()));
         products.append(std::move(product));
     }
     return products;
 }
 
+// A statement over the sales a filter selects, its values bound.
+template <typename BuildSql>
+SqlStatement selectOfSales(SqlConnection& c, const char* tag, const QString& businessId,
+                           const SaleQueryFilter& filter, BuildSql&& buildSql) {
+    QStringList where;
+    QVariantList params;
+    SaleDaoQueries::closedSalesConditions(businessId, filter, where, params);
+    const QString conditions = where.join(QStringLiteral(" AND "));
+    SqlStatement statement =
+        c.prepared({tag, 0, 0, -1, {}, conditions, {}}, [&] { return buildSql(conditions); });
+    int index = 1;
+    for (const QVariant& value : params)
+        statement.bind(index++, value);
+    return statement;
+}
+
+// The period's sales, newest first, each with its items, in one pass: a sale's
+// own columns are read on its first row only. Equal times are ordered by row
+// so that the payment parts' read meets the sales in the same order. Gives
+// each sale's row number.
+std::vector<qint64> readReportSales(SqlConnection& c, const QString& businessId,
+                                    const SaleQueryFilter& filter, const ProductPositions& positions,
+                                    ReportRows& rows) {
+    SqlStatement statement = selectOfSales(c, &kReportSalesTag, businessId, filter, [](const QString& where) {
+        return QStringLiteral("SELECT sales.rowid, sales.id, sales.created_at, sales.final_amount, "
+                              "sales.payment_method, sales.user_id, sale_items.product_id, "
+                              "sale_items.quantity, sale_items.total FROM sales LEFT JOIN sale_items ON "
+                              "sale_items.sale_id = sales.id WHERE ") +
+               where + QStringLiteral(" ORDER BY sales.created_at DESC, sales.rowid DESC, sale_items.rowid");
+    });
+    RepeatedText methods;
+    RepeatedText users;
+    std::vector<qint64> saleRows;
+    while (statement.next()) {
+        const qint64 row = statement.integer(0);
+        if (saleRows.empty() || row != saleRows.back()) {
+            saleRows.push_back(row);
+            ReportSale sale;
+            sale.id = required<ColumnKind::text>(statement, 1, "sales", "id");
+            sale.createdAt = required<ColumnKind::integer>(statement, 2, "sales", "created_at");
+            sale.finalAmount = requiredHundredths(statement, 3, "sales", "final_amount");
+            if (statement.isNull(4))
+                detail::throwNullInNotNullColumn(QStringLiteral("sales"), "payment_method");
+            sale.paymentMethod = methods.read(statement, 4);
+            if (!statement.isNull(5)) sale.userId = users.read(statement, 5);
+            sale.firstItem = rows.items.size();
+            rows.sales.append(std::move(sale));
+        }
+        if (statement.isNull(6)) continue; // a sale without items
+        ReportItem item;
+        const QByteArray productId = statement.bytes(6);
+        item.product = positions.of(productId);
+        if (item.product < 0) item.productId = detail::readSqlValue<ColumnKind::text>(statement, 6);
+        item.quantity = required<ColumnKind::integer>(statement, 7, "sale_items", "quantity");
+        item.total = requiredHundredths(statement, 8, "sale_items", "total");
+        rows.items.append(std::move(item));
+        rows.sales.last().itemCount += 1;
+    }
+    return saleRows;
+}
+
+// The payment parts of the same sales in the same order, each sale's by id.
+void readReportSplits(SqlConnection& c, const QString& businessId, const SaleQueryFilter& filter,
+                      const std::vector<qint64>& saleRows, ReportRows& rows) {
+    SqlStatement statement =
+        selectOfSales(c, &kReportSplitsTag, businessId, filter, [](const QString& where) {
+            return QStringLiteral("SELECT sales.rowid, sale_payment_splits.method_name, "
+                                  "sale_payment_splits.amount FROM sales JOIN sale_payment_splits ON "
+                                  "sale_payment_splits.sale_id = sales.id WHERE ") +
+                   where +
+                   QStringLiteral(
+                       " ORDER BY sales.created_at DESC, sales.rowid DESC, sale_payment_splits.id");
+        });
+    RepeatedText methods;
+    size_t sale = 0;
+    bool started = false;
+    while (statement.next()) {
+        const qint64 row = statement.integer(0);
+        if (!started || row != saleRows[sale]) {
+            // Both reads walk the sales in one order, so the sale is ahead.
+            if (started) ++sale;
+            while (sale < saleRows.size() && saleRows[sale] != row)
+                ++sale;
+            if (sale == saleRows.size())
+                throw std::runtime_error("The report's payment parts do not match its sales");
+            started = true;
+            rows.sales[qsizetype(sale)].firstSplit = rows.splits.size();
+        }
+        if (statement.isNull(1))
+            detail::throwNullInNotNullColumn(QStringLiteral("sale_payment_splits"), "method_name");
+        rows.splits.append(
+            {methods.read(statement, 1), requiredHundredths(statement, 2, "sale_payment_splits", "amount")});
+        rows.sales[qsizetype(sale)].splitCount += 1;
+    }
+}
+
 // The period's stock movements in the order the movement list keeps, with
 // only what the figures use.
 QList<AdjustmentSnapshot> readReportMovements(SqlConnection& c, const QString& businessId,
-                                              const SaleListFilter& filter) {
+                                              const SaleListFilter& filter,
+                                              const ProductPositions& positions) {
     const TableQuery query =
         StockAdjustmentDao::inWindow(businessId, std::nullopt, filter.from, filter.to, -1);
     SqlStatement statement =
@@ -71,11 +200,16 @@ QList<AdjustmentSnapshot> readReportMovements(SqlConnection& c, const QString& b
     int index = 1;
     for (const QVariant& value : query.params)
         statement.bind(index++, value);
+    RepeatedText reasons;
     QList<AdjustmentSnapshot> movements;
     while (statement.next()) {
-        movements.append({required<ColumnKind::text>(statement, 0, "stock_adjustments", "product_id"),
+        if (statement.isNull(0))
+            detail::throwNullInNotNullColumn(QStringLiteral("stock_adjustments"), "product_id");
+        if (statement.isNull(2))
+            detail::throwNullInNotNullColumn(QStringLiteral("stock_adjustments"), "reason_code");
+        movements.append({positions.of(statement.bytes(0)),
                           required<ColumnKind::integer>(statement, 1, "stock_adjustments", "quantity_delta"),
-                          required<ColumnKind::text>(statement, 2, "stock_adjustments", "reason_code")});
+                          reasons.read(statement, 2)});
     }
     return movements;
 }
@@ -90,17 +224,11 @@ QFuture<ReportRows> BusinessReportRepositoryImpl::loadReportRows(const QString& 
         conditions.from = filter.from;
         conditions.to = filter.to;
         conditions.refunded = filter.refunded;
-        const SaleDaoQueries& sales = db->saleDaoQueries();
-
         ReportRows rows;
-        rows.sales = mapAll<SaleMapper>(sales.listSalesFiltered(c, businessId, conditions));
-        rows.itemsBySale.reserve(rows.sales.size());
-        for (const SaleItem& item : sales.itemsOfSalesFiltered(c, businessId, conditions))
-            rows.itemsBySale[item.saleId].append(SaleItemDataMapper::toEntity(item));
-        for (const SalePaymentSplit& split : sales.paymentSplitsOfSalesFiltered(c, businessId, conditions))
-            rows.splitsBySale[split.saleId].append(SalePaymentSplitMapper::toEntity(split));
-
-        rows.products = readReportProducts(c, businessId);
+        ProductPositions positions;
+        rows.products = readReportProducts(c, businessId, positions);
+        const std::vector<qint64> saleRows = readReportSales(c, businessId, conditions, positions, rows);
+        readReportSplits(c, businessId, conditions, saleRows, rows);
         for (const Category& row : db->categoryDao().listByBusiness(c, businessId))
             rows.categories.append(CategoryMapper::toEntity(row));
         for (const StaffUser& row : db->staffDao().listByBusiness(c, businessId))
@@ -108,7 +236,7 @@ QFuture<ReportRows> BusinessReportRepositoryImpl::loadReportRows(const QString& 
         // Expenses count by the day they were incurred, not when they were written down.
         for (const Expense& row : db->expenseDao().listByBusiness(c, businessId))
             if (inPeriod(row.expenseDate, filter)) rows.expenses.append(ExpenseMapper::toEntity(row));
-        rows.adjustments = readReportMovements(c, businessId, filter);
+        rows.adjustments = readReportMovements(c, businessId, filter, positions);
         return rows;
     });
 }

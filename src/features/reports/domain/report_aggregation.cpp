@@ -26,12 +26,14 @@ public:
     Value& operator[](const QString& key) { return m_values[slot(key)]; }
     // The position of key, added when new; stays valid while the tally grows.
     int slot(const QString& key) {
+        // Sales in a row mostly share their method and seller.
+        if (m_last >= 0 && m_keys[m_last] == key) return m_last;
         const auto it = m_index.constFind(key);
-        if (it != m_index.constEnd()) return *it;
+        if (it != m_index.constEnd()) return m_last = *it;
         m_index.insert(key, int(m_keys.size()));
         m_keys.append(key);
         m_values.append(Value{});
-        return int(m_values.size() - 1);
+        return m_last = int(m_values.size() - 1);
     }
     Value& at(int slot) { return m_values[slot]; }
     const Value* find(const QString& key) const {
@@ -46,6 +48,7 @@ private:
     QHash<QString, int> m_index;
     QList<QString> m_keys;
     QList<Value> m_values;
+    int m_last = -1;
 };
 
 struct Trend {
@@ -119,36 +122,70 @@ QString fallbackName(const ReportLabels& labels, const QString& id) {
     return labels.unknown + QStringLiteral(" (") + id + QLatin1Char(')');
 }
 
-QString monthKey(const QDate& date) {
-    return QString::asprintf("%04d-%02d", date.year(), date.month());
+qint64 floorDiv(qint64 a, qint64 b) {
+    return a / b - (a % b < 0 ? 1 : 0);
+}
+
+// Months as year * 12 + month - 1, so they sort as their keys do.
+int monthIndex(const QDate& date) {
+    return date.year() * 12 + date.month() - 1;
+}
+
+QString monthKey(int month) {
+    return QString::asprintf("%04d-%02d", int(floorDiv(month, 12)),
+                             int(month - floorDiv(month, 12) * 12) + 1);
 }
 
 QString hourKey(int hour) {
     return QString::asprintf("%02d:00", hour);
 }
 
-// The local month key and hour of sale times. Converting to local time is
-// slow (the system zone is read under a lock), and a zone's offset only
-// changes on a quarter hour, so each quarter hour is converted once.
+// The local month and hour of stored times. Converting to local time is slow
+// (the system zone is read under a lock), so a local day whose offset holds
+// from its first second to its last is converted once and its hours counted
+// from the offset; a day the offset changes on is converted per quarter
+// hour, the step every zone's offsets change on.
 class LocalSlots {
 public:
     struct Slot {
-        QString month;
+        int month = 0;
         int hour = 0;
     };
-    const Slot& of(const QDateTime& time) {
-        const qint64 quarter = floorDiv(time.toMSecsSinceEpoch(), 900'000);
-        auto it = m_slots.constFind(quarter);
-        if (it == m_slots.constEnd()) {
-            const QDateTime local = QDateTime::fromMSecsSinceEpoch(quarter * 900'000, Qt::LocalTime);
-            it = m_slots.insert(quarter, {monthKey(local.date()), std::clamp(local.time().hour(), 0, 23)});
-        }
-        return *it;
+    Slot of(qint64 seconds) {
+        if (seconds < m_from || seconds >= m_to) enter(seconds);
+        if (!m_wholeDay) return {m_month, m_hour};
+        return {m_month, int((seconds - m_from) / 3600)};
     }
 
 private:
-    static qint64 floorDiv(qint64 a, qint64 b) { return a / b - (a % b < 0 ? 1 : 0); }
-    QHash<qint64, Slot> m_slots;
+    static int offsetAt(qint64 seconds) {
+        return QDateTime::fromSecsSinceEpoch(seconds, Qt::LocalTime).offsetFromUtc();
+    }
+    void enter(qint64 seconds) {
+        const QDateTime local = QDateTime::fromSecsSinceEpoch(seconds, Qt::LocalTime);
+        const int offset = local.offsetFromUtc();
+        const qint64 dayStart = floorDiv(seconds + offset, 86'400) * 86'400 - offset;
+        if (offsetAt(dayStart) == offset && offsetAt(dayStart + 86'399) == offset) {
+            m_from = dayStart;
+            m_to = dayStart + 86'400;
+            m_wholeDay = true;
+            m_month = monthIndex(local.date());
+            return;
+        }
+        const qint64 quarter = floorDiv(seconds, 900) * 900;
+        const QDateTime start = QDateTime::fromSecsSinceEpoch(quarter, Qt::LocalTime);
+        m_from = quarter;
+        m_to = quarter + 900;
+        m_wholeDay = false;
+        m_month = monthIndex(start.date());
+        m_hour = std::clamp(start.time().hour(), 0, 23);
+    }
+
+    qint64 m_from = 0;
+    qint64 m_to = 0;
+    bool m_wholeDay = false;
+    int m_month = 0;
+    int m_hour = 0;
 };
 
 template <typename Row, typename Less>
@@ -172,28 +209,9 @@ const QStringList& reportReasonCodes() {
     return codes;
 }
 
-const QHash<QString, int>& ReportProductIndex::of(const QList<ReportProduct>& products) {
-    bool same = m_ids.size() == products.size();
-    for (qsizetype i = 0; same && i < products.size(); ++i)
-        same = m_ids[i] == products[i].id;
-    if (same) return m_index;
-    m_ids.clear();
-    m_ids.reserve(products.size());
-    m_index.clear();
-    m_index.reserve(products.size());
-    for (qsizetype i = 0; i < products.size(); ++i) {
-        m_ids.append(products[i].id);
-        m_index.insert(products[i].id, int(i));
-    }
-    return m_index;
-}
-
-ReportBundle buildReportBundle(const ReportRows& rows, qint64 lowStockThreshold, const ReportLabels& labels,
-                               ReportProductIndex* index) {
-    // Products are found by id once per item or movement; everything kept
-    // per product then sits at the product's position, not behind its id.
-    ReportProductIndex ownIndex;
-    const QHash<QString, int>& products = (index ? index : &ownIndex)->of(rows.products);
+ReportBundle buildReportBundle(const ReportRows& rows, qint64 lowStockThreshold, const ReportLabels& labels) {
+    const qsizetype productCount = rows.products.size();
+    const auto onFile = [productCount](int product) { return product >= 0 && product < productCount; };
     QHash<QString, QString> categoryNames;
     for (const CategoryEntity& category : rows.categories)
         categoryNames.insert(category.id, category.name);
@@ -203,88 +221,106 @@ ReportBundle buildReportBundle(const ReportRows& rows, qint64 lowStockThreshold,
 
     ReportBundle bundle;
     LocalSlots zone;
-    OrderedTally<Trend> months;
+    // Sales come sorted by time, so a sale's month is nearly always the last one's.
+    struct MonthTrend {
+        int month = 0;
+        Trend trend;
+    };
+    std::vector<MonthTrend> months;
     std::array<Trend, 24> hours{};
     // Products sold, in the order first met; a product not on file counts
-    // under its id.
+    // under its id. Everything kept per product sits at its position.
     struct SoldProduct {
         int product = -1;
         QString unknownId;
         ProductTally tally;
     };
     QList<SoldProduct> sold;
-    std::vector<int> soldSlot(rows.products.size(), -1);
-    std::vector<int> categorySlot(rows.products.size(), -1);
+    std::vector<int> soldSlot(productCount, -1);
+    std::vector<int> categorySlot(productCount, -1);
+    std::vector<qint64> unitCost(productCount, -1);
     QHash<QString, int> unknownSold;
     OrderedTally<CategoryTally> categories;
     OrderedTally<Tally> payments;
     OrderedTally<Tally> staff;
 
-    for (const SaleEntity& sale : rows.sales) {
-        const qint64 amount = toMinorUnits(sale.finalAmount);
-        const LocalSlots::Slot& local = zone.of(sale.createdAt);
-        Trend& month = months[local.month];
+    qsizetype monthSlot = -1;
+    for (const ReportSale& sale : rows.sales) {
+        const qint64 amount = sale.finalAmount;
+        const LocalSlots::Slot local = zone.of(sale.createdAt);
+        if (monthSlot < 0 || months[monthSlot].month != local.month) {
+            const auto known = std::find_if(months.begin(), months.end(),
+                                            [&](const MonthTrend& m) { return m.month == local.month; });
+            if (known != months.end()) {
+                monthSlot = known - months.begin();
+            } else {
+                monthSlot = qsizetype(months.size());
+                months.push_back({local.month, {}});
+            }
+        }
+        Trend& month = months[monthSlot].trend;
         month.count += 1;
         month.revenue += amount;
         Trend& hour = hours[local.hour];
         hour.count += 1;
         hour.revenue += amount;
 
-        const auto items = rows.itemsBySale.constFind(sale.id);
-        if (items != rows.itemsBySale.constEnd()) {
-            for (const SaleItemEntity& item : *items) {
-                const qint64 total = toMinorUnits(item.total);
-                const int index = products.value(item.productId, -1);
-                const ReportProduct* product = index < 0 ? nullptr : &rows.products[index];
-                int slot = -1;
-                if (index >= 0) {
-                    slot = soldSlot[index];
-                    if (slot < 0) {
-                        slot = soldSlot[index] = int(sold.size());
-                        sold.append({index, {}, {}});
-                    }
-                } else if (const auto known = unknownSold.constFind(item.productId);
-                           known != unknownSold.constEnd()) {
+        for (qsizetype i = sale.firstItem, end = sale.firstItem + sale.itemCount; i < end; ++i) {
+            const ReportItem& item = rows.items[i];
+            const int index = onFile(item.product) ? item.product : -1;
+            int slot = -1;
+            int categoryIndex = -1;
+            qint64 cost = 0;
+            if (index >= 0) {
+                slot = soldSlot[index];
+                if (slot < 0) {
+                    const ReportProduct& product = rows.products[index];
+                    slot = soldSlot[index] = int(sold.size());
+                    sold.append({index, {}, {}});
+                    categorySlot[index] =
+                        categories.slot(product.categoryId ? *product.categoryId : kUncategorizedKey);
+                    unitCost[index] = toMinorUnits(product.costPrice);
+                }
+                categoryIndex = categorySlot[index];
+                cost = unitCost[index];
+            } else {
+                if (const auto known = unknownSold.constFind(item.productId);
+                    known != unknownSold.constEnd()) {
                     slot = *known;
                 } else {
                     slot = int(sold.size());
                     unknownSold.insert(item.productId, slot);
                     sold.append({-1, item.productId, {}});
                 }
-                ProductTally& tally = sold[slot].tally;
-                tally.units += item.quantity;
-                tally.revenue += total;
-                int categoryIndex = index < 0 ? -1 : categorySlot[index];
-                if (categoryIndex < 0) {
-                    categoryIndex = categories.slot(product && product->categoryId ? *product->categoryId
-                                                                                   : kUncategorizedKey);
-                    if (index >= 0) categorySlot[index] = categoryIndex;
-                }
-                CategoryTally& category = categories.at(categoryIndex);
-                category.revenue += total;
-                category.units += item.quantity;
-                const qint64 lineCost = product ? item.quantity * toMinorUnits(product->costPrice) : 0;
-                tally.profit += total - lineCost;
-                month.cost += lineCost;
-                bundle.estimatedCost += lineCost;
+                categoryIndex = categories.slot(kUncategorizedKey);
             }
+            ProductTally& tally = sold[slot].tally;
+            tally.units += item.quantity;
+            tally.revenue += item.total;
+            CategoryTally& category = categories.at(categoryIndex);
+            category.revenue += item.total;
+            category.units += item.quantity;
+            const qint64 lineCost = item.quantity * cost;
+            tally.profit += item.total - lineCost;
+            month.cost += lineCost;
+            bundle.estimatedCost += lineCost;
         }
         bundle.revenue += amount;
 
-        const auto splits = rows.splitsBySale.constFind(sale.id);
-        if (splits == rows.splitsBySale.constEnd() || splits->isEmpty()) {
-            Tally& method = payments[sale.paymentMethod];
+        if (sale.splitCount == 0) {
+            Tally& method = payments.at(payments.slot(sale.paymentMethod));
             method.count += 1;
             method.amount += amount;
         } else {
-            for (const SalePaymentSplitEntity& split : *splits) {
-                Tally& method = payments[split.methodName];
+            for (qsizetype i = sale.firstSplit, end = sale.firstSplit + sale.splitCount; i < end; ++i) {
+                const ReportSplit& split = rows.splits[i];
+                Tally& method = payments.at(payments.slot(split.methodName));
                 method.count += 1;
-                method.amount += toMinorUnits(split.amount);
+                method.amount += split.amount;
             }
         }
 
-        Tally& member = staff[sale.userId.value_or(kUnassignedKey)];
+        Tally& member = staff.at(staff.slot(sale.userId ? *sale.userId : kUnassignedKey));
         member.count += 1;
         member.amount += amount;
     }
@@ -312,12 +348,13 @@ ReportBundle buildReportBundle(const ReportRows& rows, qint64 lowStockThreshold,
         bundle.productProfitability,
         [](const auto& a, const auto& b) { return a.totalProfit > b.totalProfit; }, kTopLimit);
 
-    for (qsizetype i = 0; i < months.size(); ++i) {
-        const Trend& trend = months.valueAt(i);
+    std::sort(months.begin(), months.end(),
+              [](const MonthTrend& a, const MonthTrend& b) { return a.month < b.month; });
+    for (const MonthTrend& entry : months) {
+        const Trend& trend = entry.trend;
         bundle.monthlyTrends.append(
-            {months.keyAt(i), trend.count, trend.revenue, trend.revenue - trend.cost});
+            {monthKey(entry.month), trend.count, trend.revenue, trend.revenue - trend.cost});
     }
-    sortAndCut(bundle.monthlyTrends, [](const auto& a, const auto& b) { return a.month < b.month; });
 
     for (int h = 0; h < 24; ++h)
         if (hours[h].count > 0) bundle.peakHours.append({hourKey(h), hours[h].count, hours[h].revenue});
@@ -356,11 +393,13 @@ ReportBundle buildReportBundle(const ReportRows& rows, qint64 lowStockThreshold,
                [](const auto& a, const auto& b) { return a.revenue > b.revenue; });
 
     // Movements of products no longer on file show nowhere.
-    std::vector<int> movementSlot(rows.products.size(), -1);
+    std::vector<int> movementSlot(productCount, -1);
     QList<Movement> movements;
+    const QString* lastReason = nullptr;
+    int lastReasonIndex = -1;
     for (const AdjustmentSnapshot& adjustment : rows.adjustments) {
-        const int product = products.value(adjustment.productId, -1);
-        if (product < 0) continue;
+        const int product = adjustment.product;
+        if (!onFile(product)) continue;
         const qint64 d = adjustment.quantityDelta;
         int& slot = movementSlot[product];
         if (slot < 0) {
@@ -369,7 +408,12 @@ ReportBundle buildReportBundle(const ReportRows& rows, qint64 lowStockThreshold,
         }
         Movement& movement = movements[slot];
         movement.net += d;
-        const int index = reasonIndex(adjustment.reasonCode);
+        // Movements in a row mostly share their reason.
+        if (!lastReason || *lastReason != adjustment.reasonCode) {
+            lastReason = &adjustment.reasonCode;
+            lastReasonIndex = reasonIndex(adjustment.reasonCode);
+        }
+        const int index = lastReasonIndex;
         if (index >= 0) movement.byReason[index] += d;
         const ReasonKind kind = reasonKind(index);
         if (kind == ReasonKind::sale && d < 0)
@@ -381,7 +425,7 @@ ReportBundle buildReportBundle(const ReportRows& rows, qint64 lowStockThreshold,
         else
             movement.other += d;
     }
-    for (qsizetype i = 0; i < rows.products.size(); ++i) {
+    for (qsizetype i = 0; i < productCount; ++i) {
         if (movementSlot[i] < 0) continue;
         const ReportProduct& product = rows.products[i];
         const Movement& m = movements[movementSlot[i]];

@@ -3,13 +3,10 @@
 #include "features/categories/domain/category_entity.h"
 #include "features/expenses/domain/expense_entity.h"
 #include "features/reports/domain/report_bundle.h"
-#include "features/sales/domain/sale_entity.h"
 #include "features/staff/domain/staff_entity.h"
 
-#include <QHash>
 #include <QList>
 #include <QString>
-#include <QStringList>
 
 #include <optional>
 
@@ -26,14 +23,28 @@ struct ReportProduct {
     bool tracksStock = true;
 };
 
+// A sale item with the product already found: a month of items costs far
+// less to add up by position than by looking each id up again.
+struct ReportItem {
+    int product = -1;  // position in ReportRows::products, -1 when not on file
+    QString productId; // only for a product not on file
+    qint64 quantity = 0;
+    qint64 total = 0; // hundredths
+};
+
+struct ReportSplit {
+    QString methodName;
+    qint64 amount = 0; // hundredths
+};
+
 // What one report load reads for a business: the period's sales (newest
 // first) with their items and payment parts, its expenses and stock
 // movements, and every product, category and staff member whatever the
 // period.
 struct ReportRows {
-    QList<SaleEntity> sales;
-    QHash<QString, QList<SaleItemEntity>> itemsBySale;
-    QHash<QString, QList<SalePaymentSplitEntity>> splitsBySale;
+    QList<ReportSale> sales;
+    QList<ReportItem> items;
+    QList<ReportSplit> splits;
     QList<ReportProduct> products;
     QList<CategoryEntity> categories;
     QList<StaffEntity> staff;
@@ -48,24 +59,8 @@ struct ReportLabels {
     QString uncategorized;
 };
 
-// Each product's position by id, kept from one load to the next: a large
-// catalogue costs more to index than a month of sales to add up, and it
-// rarely changes between two taps on a period.
-class ReportProductIndex {
-public:
-    // The index of these products, rebuilt only when their ids differ from
-    // the last ones (in number, order or value).
-    const QHash<QString, int>& of(const QList<ReportProduct>& products);
-
-private:
-    QStringList m_ids;
-    QHash<QString, int> m_index;
-};
-
 // Never fails: empty rows give empty lists and zero figures. Rows with equal
-// sort keys keep the order they were first met in. `index` keeps the product
-// index between calls; without it the index is built for this call alone.
-ReportBundle buildReportBundle(const ReportRows& rows, qint64 lowStockThreshold, const ReportLabels& labels,
-                               ReportProductIndex* index = nullptr);
+// sort keys keep the order they were first met in.
+ReportBundle buildReportBundle(const ReportRows& rows, qint64 lowStockThreshold, const ReportLabels& labels);
 
 } // namespace quorvane

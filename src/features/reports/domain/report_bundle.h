@@ -1,10 +1,10 @@
 #pragma once
 
-#include "features/sales/domain/sale_entity.h"
-
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace quorvane {
 
@@ -13,9 +13,24 @@ namespace quorvane {
 // business currency so that sums are exact; only margins and per-unit or
 // per-sale averages are doubles, in currency units.
 
+// A closed sale as the figures see it. Its items and payment parts are the
+// runs of the report's items and payment parts that start at firstItem and
+// firstSplit.
+struct ReportSale {
+    QString id;
+    qint64 createdAt = 0;   // seconds since the epoch, as stored
+    qint64 finalAmount = 0; // hundredths
+    QString paymentMethod;
+    std::optional<QString> userId;
+    qsizetype firstItem = 0;
+    qsizetype itemCount = 0;
+    qsizetype firstSplit = 0;
+    qsizetype splitCount = 0;
+};
+
 // One stock movement as the report sees it.
 struct AdjustmentSnapshot {
-    QString productId;
+    int product = -1;         // position in the report's products, -1 when not on file
     qint64 quantityDelta = 0; // above 0 adds stock
     QString reasonCode;
 };
@@ -104,7 +119,7 @@ struct ReportBundle {
     QList<InventoryMovementRow> inventoryMovements;      // volume descending
     QList<LowStockRow> lowStock;                         // stock ascending
     qint64 lowStockThreshold = 0;
-    QList<SaleEntity> sales; // the period's sales, newest first
+    QList<ReportSale> sales; // the period's sales, newest first
 };
 
 // The stock reasons in the order every report lists them: stock in first.

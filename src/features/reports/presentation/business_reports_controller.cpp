@@ -60,7 +60,7 @@ void BusinessReportsController::load() {
                         if (future.resultCount() == 0)
                             throw std::runtime_error("The report load was cancelled");
                         const ReportRows rows = future.result();
-                        m_bundle = buildReportBundle(rows, threshold, labels, &m_productIndex);
+                        m_bundle = buildReportBundle(rows, threshold, labels);
                         m_bundleKey = key;
                     } catch (...) {
                         m_error = errorText(std::current_exception());

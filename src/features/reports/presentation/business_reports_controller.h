@@ -72,7 +72,6 @@ private:
     std::optional<QString> m_error;
     std::optional<ReportBundle> m_bundle;
     std::optional<FilterKey> m_bundleKey;
-    ReportProductIndex m_productIndex;
     LoadSequence m_loads;
 };
 
