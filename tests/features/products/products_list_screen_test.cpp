@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -39,7 +41,7 @@ protected:
 
     ProductsListScreen* open(int width = 1280) {
         window.resize(width, 800);
-        screen = new ProductsListScreen(scope, session, {}, &window);
+        screen = new ProductsListScreen(scope, session, actions, &window);
         screen->resize(window.size());
         window.show();
         screen->show();
@@ -49,6 +51,18 @@ protected:
             EXPECT_TRUE(waitUntil([&] { return screen->grid()->viewport()->width() >= width - 60; }));
         }
         return screen;
+    }
+
+    // Cards laid out on the first row, once the grid has placed them.
+    int cardsInFirstRow() const {
+        const QAbstractItemModel* model = screen->grid()->model();
+        const int top = screen->grid()->visualRect(model->index(0, 0)).top();
+        int count = 0;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QRect cell = screen->grid()->visualRect(model->index(row, 0));
+            if (cell.isValid() && cell.top() == top) ++count;
+        }
+        return count;
     }
 
     QStringList gridNames() const {
@@ -68,6 +82,7 @@ protected:
     }
 
     StaffSession session;
+    ProductsListScreen::Actions actions;
     QWidget window;
     ProductsListScreen* screen = nullptr;
 };
@@ -162,6 +177,101 @@ TEST_F(ProductsListScreenTest, GridColumnsFollowTheWidth) {
         EXPECT_EQ(screen->grid()->columns(), columns) << width;
         delete screen;
     }
+}
+
+TEST_F(ProductsListScreenTest, GridColumnsDependOnlyOnTheCurrentWidthWhateverTheScrollBarOrResizeHistory) {
+    // Enough cards to scroll at every width, so a scroll bar takes room.
+    for (int i = 0; i < 30; ++i)
+        addProduct({.name = QStringLiteral("Item %1").arg(i, 2, 10, QLatin1Char('0'))});
+    const auto resize = [&](int width) {
+        window.resize(width, 800);
+        screen->resize(window.size());
+    };
+    for (const auto& [width, columns] :
+         {std::pair{1500, 4}, {1499, 3}, {1100, 3}, {1099, 2}, {720, 2}, {719, 1}}) {
+        open(width);
+        EXPECT_TRUE(waitUntil([&] { return cardsInFirstRow() == columns; }))
+            << width << " shows " << cardsInFirstRow();
+        resize(420);
+        ASSERT_TRUE(waitUntil([&] { return cardsInFirstRow() == 1; }));
+        resize(width);
+        EXPECT_TRUE(waitUntil([&] { return cardsInFirstRow() == columns; }))
+            << "420 then " << width << " shows " << cardsInFirstRow();
+        delete screen;
+    }
+}
+
+TEST_F(ProductsListScreenTest, TheLastRowScrollsClearOfTheAddButton) {
+    for (int i = 0; i < 14; ++i)
+        addProduct({.name = QStringLiteral("Item %1").arg(i, 2, 10, QLatin1Char('0'))});
+    actions.openProduct = [](const QString&, const std::optional<QString>&) {};
+    open(1280);
+    auto* add = screen->findChild<QAbstractButton*>(QStringLiteral("productsAdd"));
+    ASSERT_TRUE(add && add->isVisible());
+    ProductsGridView* grid = screen->grid();
+    const QModelIndex last = grid->model()->index(grid->model()->rowCount() - 1, 0);
+    ASSERT_TRUE(waitUntil([&] { return grid->visualRect(last).isValid(); }));
+    const auto lastCard = [&] {
+        return grid->visualRect(last).translated(grid->viewport()->mapTo(screen, QPoint()));
+    };
+    // Scrolled to the end once the grid has laid every row out.
+    EXPECT_TRUE(waitUntil([&] {
+        grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
+        return lastCard().bottom() < add->geometry().top();
+    })) << lastCard().bottom()
+        << " under " << add->geometry().top();
+    // The cards keep the page's side padding rather than touching its edges.
+    const QRect first = grid->visualRect(grid->model()->index(0, 0));
+    EXPECT_GE(grid->viewport()->mapTo(screen, first.topLeft()).x() + ProductsGridView::kSpacing / 2, 24);
+}
+
+TEST_F(ProductsListScreenTest, TabFollowsThePageFromTheSearchFieldThroughTheChipsToTheGrid) {
+    // Something that takes the focus, created before the page as the side bar is.
+    auto* sideBar = new QPushButton(QStringLiteral("Orders"), &window);
+    addCategory(QStringLiteral("Drinks"));
+    addProduct({.name = QStringLiteral("Tea")});
+    actions.openProduct = [](const QString&, const std::optional<QString>&) {};
+    open();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    screen->searchField()->setFocus(Qt::TabFocusReason);
+
+    QList<QWidget*> expected;
+    for (QAbstractButton* chip : screen->chips())
+        expected << chip;
+    expected << screen->grid() << screen->findChild<QAbstractButton*>(QStringLiteral("productsAdd"));
+    QList<QWidget*> reached;
+    for (int i = 0; i < expected.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached << QApplication::focusWidget();
+    }
+    EXPECT_EQ(reached, expected);
+    EXPECT_FALSE(reached.contains(sideBar));
+    // Backwards from the first chip lands in the search field again.
+    expected.first()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), screen->searchField());
+}
+
+TEST_F(ProductsListScreenTest, TheAddButtonFollowsTheReadingDirectionAtOnce) {
+    addProduct({.name = QStringLiteral("Tea")});
+    actions.openProduct = [](const QString&, const std::optional<QString>&) {};
+    const auto switchTo = [&](QLocale::Language language, Qt::LayoutDirection direction) {
+        // The application's order: the language first, then its direction.
+        window.setLocale(QLocale(language));
+        window.setLayoutDirection(direction);
+        QApplication::processEvents();
+    };
+    switchTo(QLocale::Arabic, Qt::RightToLeft);
+    open();
+    auto* add = screen->findChild<QAbstractButton*>(QStringLiteral("productsAdd"));
+    ASSERT_NE(add, nullptr);
+    EXPECT_LT(add->geometry().center().x(), screen->width() / 2);
+    switchTo(QLocale::English, Qt::LeftToRight);
+    EXPECT_EQ(add->text(), "Add product");
+    EXPECT_GT(add->geometry().center().x(), screen->width() / 2);
+    switchTo(QLocale::Arabic, Qt::RightToLeft);
+    EXPECT_LT(add->geometry().center().x(), screen->width() / 2);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 namespace quorvane {
@@ -292,10 +293,31 @@ ProductsGridView::ProductsGridView(QWidget* parent)
 }
 
 void ProductsGridView::updateCells() {
-    const int width = viewport()->width();
-    m_columns = productGridColumns(width);
-    const int cellWidth = std::max(120, (width - 1) / m_columns);
+    // The count follows the grid's whole width: read from the viewport, a
+    // scroll bar that comes with more rows would take a column away and keep
+    // itself there.
+    m_columns = productGridColumns(width());
+    const int cellWidth = std::max(120, (viewport()->width() - 1) / m_columns);
     setGridSize(QSize(cellWidth, kCardHeight + kSpacing));
+}
+
+void ProductsGridView::setPadding(const QMargins& padding) {
+    // Cells carry half the spacing around each card already.
+    const int half = kSpacing / 2;
+    const QMargins margins(std::max(0, padding.left() - half), std::max(0, padding.top() - half),
+                           std::max(0, padding.right() - half), 0);
+    const int room = std::max(0, padding.bottom() - half);
+    if (margins == viewportMargins() && room == m_bottomRoom) return;
+    m_bottomRoom = room;
+    setViewportMargins(margins);
+    updateGeometries();
+}
+
+void ProductsGridView::updateGeometries() {
+    QListView::updateGeometries();
+    if (m_bottomRoom > 0 && model() && model()->rowCount() > 0)
+        verticalScrollBar()->setRange(
+            0, std::max(0, contentsSize().height() + m_bottomRoom - viewport()->height()));
 }
 
 QRect ProductsGridView::pillRect(const QRect& cell, Qt::LayoutDirection direction) {

@@ -68,6 +68,8 @@ public:
 
     explicit ProductsGridView(QWidget* parent = nullptr);
     int columns() const { return m_columns; }
+    // Space around the cards; the bottom is scroll room under the last row.
+    void setPadding(const QMargins& padding);
     // Where the pill and the menu button of a card drawn in rect sit.
     static QRect pillRect(const QRect& card, Qt::LayoutDirection direction);
     static QRect menuRect(const QRect& card, Qt::LayoutDirection direction);
@@ -82,10 +84,12 @@ protected:
     bool viewportEvent(QEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void updateGeometries() override;
 
 private:
     void updateCells();
     int m_columns = 1;
+    int m_bottomRoom = 0;
 };
 
 } // namespace quorvane

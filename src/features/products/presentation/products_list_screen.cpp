@@ -184,6 +184,8 @@ ProductsListScreen::ProductsListScreen(AppScope& scope, ShellSession& session, A
     auto* chipScroll = new AppChipScroller(m_catalogue);
     chipScroll->setObjectName(QStringLiteral("productsChipScroll"));
     chipScroll->setFixedHeight(48);
+    // The chips take the focus themselves; the strip would be a stop with nothing to do.
+    chipScroll->setFocusPolicy(Qt::NoFocus);
     m_chipStrip = new QWidget(chipScroll);
     m_chipRow = new QHBoxLayout(m_chipStrip);
     m_chipRow->setContentsMargins(16, 6, 16, 6);
@@ -317,6 +319,19 @@ void ProductsListScreen::rebuildChips() {
             category.id);
     m_chipRow->addStretch(1);
     m_chipStrip->parentWidget()->parentWidget()->setVisible(!m_list.categories().isEmpty());
+    chainFocus();
+}
+
+void ProductsListScreen::chainFocus() {
+    // New chips would join the end of the window's chain, after the grid and
+    // the navigation; Tab follows the page from top to bottom instead.
+    QWidget* previous = m_search;
+    for (ListChip* chip : m_chipStrip->findChildren<ListChip*>()) {
+        setTabOrder(previous, chip);
+        previous = chip;
+    }
+    setTabOrder(previous, m_grid);
+    setTabOrder(m_grid, m_add);
 }
 
 void ProductsListScreen::refilter() {
@@ -464,8 +479,18 @@ void ProductsListScreen::restyle() {
     m_grid->viewport()->update();
 }
 
+void ProductsListScreen::changeEvent(QEvent* event) {
+    AppScreen::changeEvent(event);
+    // A new language arrives before its reading direction; the button moves
+    // with the direction.
+    if (event->type() == QEvent::LayoutDirectionChange) placeAddButton();
+}
+
 void ProductsListScreen::resizeEvent(QResizeEvent* event) {
     AppScreen::resizeEvent(event);
+    // The bottom leaves the last row room to scroll clear of the add button.
+    const QMargins padding = screenPadding(this);
+    m_grid->setPadding(QMargins(padding.left(), 12, padding.right(), 96));
     // The restock button drops its icon on narrow windows.
     if (isScreenReady())
         m_restock->setIcon(width() >= 600 ? appIcon(AppIconKind::inventory, appTheme().tonalButton.foreground)

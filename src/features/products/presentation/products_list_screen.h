@@ -68,8 +68,10 @@ protected:
     void retranslate() override;
     void restyle() override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void chainFocus();
     void followBusiness(const std::optional<BusinessEntity>& business);
     void sync();
     void rebuildChips();
