@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -263,6 +264,24 @@ TEST_F(ProductFormTest, TheFormTakesTwoColumnsFrom720Pixels) {
     EXPECT_TRUE(form->isWideLayout());
     form->resize(719, 800);
     EXPECT_FALSE(form->isWideLayout());
+}
+
+TEST_F(ProductFormTest, SwitchTextsUseTheWidthOfTheirCardsInTheSideColumn) {
+    open(std::nullopt, 1280);
+    ASSERT_TRUE(form->isWideLayout());
+    const QList<AppSwitchRow*> switches = form->findChildren<AppSwitchRow*>();
+    ASSERT_GE(switches.size(), 3);
+    for (AppSwitchRow* row : switches) {
+        for (QLabel* label : row->findChildren<QLabel*>()) {
+            if (!label->isVisibleTo(form.get()) || label->text().isEmpty()) continue;
+            const qsizetype words = label->text().split(u' ', Qt::SkipEmptyParts).size();
+            const int lines =
+                qRound(qreal(label->heightForWidth(label->width())) / label->fontMetrics().lineSpacing());
+            // Two words a line at least, not a column of single words.
+            EXPECT_LE(lines, (words + 1) / 2)
+                << label->text().toStdString() << " in " << label->width() << " px";
+        }
+    }
 }
 
 class RestaurantProductFormTest : public ProductFormTest {

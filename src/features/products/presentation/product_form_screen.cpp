@@ -102,7 +102,9 @@ void enterMovesOn(AppTextField* field) {
 QWidget* toggleCard(QWidget* parent, AppIconKind icon, QColor accent, AppSwitchRow* row) {
     auto* card = new AppCard(parent);
     auto* line = new QHBoxLayout(card);
-    line->setContentsMargins(AppSpacing::md, AppSpacing::sm, AppSpacing::sm, AppSpacing::sm);
+    // The card pads its content already; the row's own padding on top of it
+    // left its texts one word a line in the 280 px side column.
+    line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(AppSpacing::md);
     auto* tile = new QLabel(card);
     tile->setFixedSize(40, 40);
@@ -116,6 +118,8 @@ QWidget* toggleCard(QWidget* parent, AppIconKind icon, QColor accent, AppSwitchR
                      0, Qt::AlignCenter);
     line->addWidget(tile, 0, Qt::AlignVCenter);
     row->setParent(card);
+    row->layout()->setContentsMargins(0, 0, 0, 0);
+    row->layout()->setSpacing(AppSpacing::md);
     line->addWidget(row, 1);
     return card;
 }
