@@ -116,4 +116,21 @@ TEST_F(CategoriesListScreenTest, RenameWithANewIconAndDeleteOnlyAfterConfirming)
     EXPECT_EQ(id, drinks.id);
 }
 
+TEST_F(CategoriesListScreenTest, TheAddButtonFollowsTheReadingDirectionAtOnce) {
+    const auto switchTo = [&](QLocale::Language language, Qt::LayoutDirection direction) {
+        // The application's order: the language first, then its direction.
+        window.setLocale(QLocale(language));
+        window.setLayoutDirection(direction);
+        QApplication::processEvents();
+    };
+    switchTo(QLocale::Arabic, Qt::RightToLeft);
+    open();
+    auto* add = screen->findChild<QAbstractButton*>(QStringLiteral("categoriesAdd"));
+    ASSERT_NE(add, nullptr);
+    EXPECT_LT(add->geometry().center().x(), screen->width() / 2);
+    switchTo(QLocale::English, Qt::LeftToRight);
+    EXPECT_EQ(add->text(), "Add category");
+    EXPECT_GT(add->geometry().center().x(), screen->width() / 2);
+}
+
 } // namespace

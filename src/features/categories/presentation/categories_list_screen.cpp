@@ -429,6 +429,13 @@ void CategoriesListScreen::resizeEvent(QResizeEvent* event) {
     placeAddButton();
 }
 
+void CategoriesListScreen::changeEvent(QEvent* event) {
+    AppScreen::changeEvent(event);
+    // A new language arrives before its reading direction; the button moves
+    // with the direction.
+    if (event->type() == QEvent::LayoutDirectionChange) placeAddButton();
+}
+
 void CategoriesListScreen::placeAddButton() {
     const QSize size = m_add->sizeHint().expandedTo(QSize(0, 56));
     const int x = layoutDirection() == Qt::RightToLeft ? 24 : width() - size.width() - 24;

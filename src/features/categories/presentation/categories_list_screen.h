@@ -46,6 +46,7 @@ protected:
     void retranslate() override;
     void restyle() override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void followBusiness(const std::optional<QString>& businessId);
