@@ -241,6 +241,25 @@ TEST_F(BarcodeScanTest, OpeningOnAFilledCartScrollsToItsLastLine) {
     EXPECT_EQ(units(), (QStringList{"One", "Two", "Three"}));
 }
 
+TEST_F(BarcodeScanTest, ACartFilledWhileTheListCannotBeSeenScrollsOnceItShows) {
+    // The page is built before it is shown, or shows its loading state first:
+    // the scroll asked for meanwhile must wait for the list, not be dropped.
+    const std::shared_ptr<PosCart> cart = scope[posCartProvider].watch();
+    for (const char* name : {"One", "Two", "Three"})
+        cart->addProduct(product(addProduct({QString::fromLatin1(name)})), false);
+    screen = std::make_unique<BarcodeScanScreen>(
+        BarcodeScanController::Sources{scope[productsForBusinessProvider], scope[posCartProvider],
+                                       scope[posFeedbackPreferencesProvider], clock, scheduler,
+                                       platform.audio.get(), platform.haptics.get()},
+        business, BarcodeScanScreen::Actions{});
+    screen->resize(900, 420);
+    ASSERT_TRUE(waitUntil([&] { return screen->controller().body() == BarcodeScanController::Body::data; }));
+    QTest::qWait(20); // the hidden page's scroll request comes and goes
+    screen->show();
+    QScrollBar* bar = screen->cartList()->verticalScrollBar();
+    ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }));
+}
+
 TEST_F(BarcodeScanTest, FooterShowsTheDiscountModeAndOnlyChargesThatApply) {
     business.discountEnabled = true;
     business.discountMode = QStringLiteral("percent");

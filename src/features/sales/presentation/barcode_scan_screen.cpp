@@ -202,6 +202,7 @@ BarcodeScanScreen::BarcodeScanScreen(BarcodeScanController::Sources sources, Bus
     m_linesLayout->setContentsMargins(0, 0, 0, 0);
     m_linesLayout->setSpacing(AppSpacing::sm);
     m_scroll->setWidget(lines);
+    m_scroll->installEventFilter(this);
     cartLayout->addWidget(m_scroll, 1);
 
     m_empty = new QWidget(m_cartCard);
@@ -375,7 +376,10 @@ void BarcodeScanScreen::rebuildCart() {
     m_empty->setVisible(empty);
     rebuildLines();
     rebuildTotals();
-    if (cart.lines.size() > m_seenLines) QTimer::singleShot(0, this, &BarcodeScanScreen::scrollCartToBottom);
+    if (cart.lines.size() > m_seenLines) {
+        m_scrollPending = true;
+        QTimer::singleShot(0, this, &BarcodeScanScreen::scrollCartToBottom);
+    }
     m_seenLines = cart.lines.size();
 }
 
@@ -514,8 +518,17 @@ void BarcodeScanScreen::rebuildTotals() {
         child->show();
 }
 
+bool BarcodeScanScreen::eventFilter(QObject* watched, QEvent* event) {
+    // The list shows with the page or when the products finish loading.
+    if (watched == m_scroll && event->type() == QEvent::Show && m_scrollPending)
+        QTimer::singleShot(0, this, &BarcodeScanScreen::scrollCartToBottom);
+    return AppScreen::eventFilter(watched, event);
+}
+
 void BarcodeScanScreen::scrollCartToBottom() {
-    if (!isVisible() || !m_scroll->isVisible()) return;
+    // Kept for the list's Show event while it cannot be seen.
+    if (!m_scrollPending || !m_scroll->isVisible()) return;
+    m_scrollPending = false;
     QScrollBar* bar = m_scroll->verticalScrollBar();
     // The end is read at every step: the new line's layout may still be
     // growing the list while the animation runs.

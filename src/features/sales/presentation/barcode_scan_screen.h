@@ -55,6 +55,7 @@ protected:
     void retranslate() override;
     void restyle() override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void syncBody();
@@ -72,6 +73,8 @@ private:
     bool m_wide = true;
     bool m_checkoutRunning = false;
     qsizetype m_seenLines = 0;
+    // New lines asked for the end of the list while it could not be seen.
+    bool m_scrollPending = false;
 
     AppTitleBar* m_titleBar;
     AppIconButton* m_torch;
