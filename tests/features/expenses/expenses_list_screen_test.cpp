@@ -4,6 +4,7 @@
 #include "features/auth/auth_providers.h"
 #include "features/auth/auth_session_notifier.h"
 #include "features/expenses/expenses_providers.h"
+#include "features/payments/payments_providers.h"
 #include "features/staff/staff_providers.h"
 #include "support/app_scope_fixture.h"
 #include "support/wait.h"
@@ -11,9 +12,11 @@
 #include "core/widgets/widget_style.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace quorvane;
@@ -218,6 +221,61 @@ TEST_F(ExpensesListScreenTest, TheDialogHeaderNamesItsModeAndItsCloseButtonLeave
     QTest::qWait(50);
     ASSERT_EQ(screen.view().visible.size(), 1);
     EXPECT_EQ(screen.view().visible.first().amount, 30);
+}
+
+TEST_F(ExpensesListScreenTest, TheDialogKeepsEveryFieldWholeAndScrollsOnlyWhenTheWindowIsShort) {
+    scope[paymentMethodRepositoryProvider]
+        .read()
+        ->create(setup.businessId, QStringLiteral("Voucher"))
+        .waitForFinished();
+    signIn(StaffRole::manager);
+    const struct {
+        QSize window;
+        bool other; // the custom category field shown too
+        bool scrolls;
+    } cases[] = {{{420, 800}, false, false},
+                 {{420, 800}, true, false},
+                 {{1280, 800}, true, false},
+                 {{420, 480}, false, true}};
+    for (const auto& c : cases) {
+        ExpensesListScreen screen(scope, {});
+        screen.resize(c.window);
+        screen.show();
+        ASSERT_TRUE(waitUntil(
+            [&] { return screen.findChild<QWidget*>(QStringLiteral("addExpenseButton"))->isVisible(); }));
+        QTest::qWait(50); // the payment methods arrive
+        screen.openDialog(std::nullopt);
+        auto* dialog = screen.findChild<QDialog*>(QStringLiteral("expenseDialog"));
+        ASSERT_NE(dialog, nullptr);
+        if (c.other) {
+            auto* category = dialog->findChild<QComboBox*>(QStringLiteral("expenseCategory"));
+            category->setCurrentIndex(category->count() - 1);
+        }
+        QTest::qWait(50);
+        const QString where = QStringLiteral("%1x%2%3")
+                                  .arg(c.window.width())
+                                  .arg(c.window.height())
+                                  .arg(c.other ? " other" : "");
+        // Every box keeps its full height.
+        QList<QWidget*> boxes = dialog->findChildren<QWidget*>(QStringLiteral("expenseFieldFrame"));
+        for (AppTextField* field : dialog->findChildren<AppTextField*>())
+            boxes.append(field);
+        boxes.removeIf([](QWidget* box) { return !box->isVisible(); });
+        ASSERT_EQ(boxes.size(), c.other ? 6 : 5) << where.toStdString();
+        for (QWidget* box : boxes)
+            EXPECT_EQ(box->height(), 60) << where.toStdString();
+        // The dialog stays inside the window; the form scrolls when it cannot fit.
+        EXPECT_LE(dialog->height(), c.window.height() * 9 / 10) << where.toStdString();
+        EXPECT_TRUE(QRect(QPoint(0, 0), c.window)
+                        .contains(QRect(dialog->mapTo(&screen, QPoint(0, 0)), dialog->size())))
+            << where.toStdString();
+        auto* scroll = dialog->findChild<QScrollArea*>(QStringLiteral("expenseFormScroll"));
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_EQ(scroll->verticalScrollBar()->maximum() > 0, c.scrolls) << where.toStdString();
+        EXPECT_GE(scroll->widget()->height(), scroll->widget()->sizeHint().height()) << where.toStdString();
+        dialog->reject();
+        ASSERT_TRUE(waitUntil([&] { return !screen.findChild<QDialog*>(QStringLiteral("expenseDialog")); }));
+    }
 }
 
 } // namespace

@@ -69,6 +69,24 @@ QLabel* styledLabel(const QString& text, AppTextStyle style, const QColor& color
     return label;
 }
 
+// A dialog's form: asks for its whole height and scrolls only once the
+// dialog is held inside the window, so no field is ever squeezed.
+class FormScroll : public QScrollArea {
+public:
+    explicit FormScroll(QWidget* form) {
+        setObjectName(QStringLiteral("expenseFormScroll"));
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // The keyboard goes from field to field, never to the scroller itself.
+        setFocusPolicy(Qt::NoFocus);
+        setWidget(form);
+    }
+    QSize sizeHint() const override {
+        return widget()->sizeHint() + QSize(2 * frameWidth(), 2 * frameWidth());
+    }
+};
+
 QScrollArea* scrollOver(QWidget* content, Qt::Orientation orientation) {
     auto* scroll = new QScrollArea;
     scroll->setWidget(content);
@@ -566,6 +584,7 @@ void ExpensesListScreen::openDialog(const std::optional<ExpenseEntity>& existing
     form->setSpacing(14);
     auto framed = [content](QWidget* editor, const QString& label) {
         auto* frame = new AppFieldFrame(editor, true, content);
+        frame->setObjectName(QStringLiteral("expenseFieldFrame"));
         frame->setFixedHeight(AppFieldFrame::kSingleLineHeight);
         frame->setLabel(label);
         return frame;
@@ -628,7 +647,8 @@ void ExpensesListScreen::openDialog(const std::optional<ExpenseEntity>& existing
     if (!options.isEmpty()) form->addWidget(methodFrame, twoColumns ? row : row + 1, twoColumns ? 1 : 0);
     row += twoColumns || options.isEmpty() ? 1 : 2;
     form->addWidget(note, row, 0, 1, span);
-    dialog->setContent(content);
+    auto* formScroll = new FormScroll(content);
+    dialog->setContent(formScroll);
     AppButton* cancel = dialog->addAction(texts.cancel(), AppButton::Variant::text, QDialog::Rejected);
     AppButton* save = dialog->addAction(existing ? texts.save() : texts.add(), AppButton::Variant::filled,
                                         QDialog::Accepted);
@@ -661,6 +681,28 @@ void ExpensesListScreen::openDialog(const std::optional<ExpenseEntity>& existing
             if (stored) guard->accept();
         }(m_editor, entered, existing, guard, setSaving);
     });
+    // At most 90 % of the window's height and 20 clear of its top and bottom.
+    const int windowHeight = window()->height();
+    const int tallest = std::min(windowHeight * 9 / 10, windowHeight - 40);
+    dialog->setMaximumHeight(tallest);
+    // Qt's own fit would measure the wrapped title at a narrower width and cap
+    // it at two thirds of the screen, squeezing the form on a short window.
+    const auto fit = [dialog, formScroll, tallest] {
+        // The scroll area does not pass its form's new height on by itself.
+        formScroll->updateGeometry();
+        dialog->layout()->activate();
+        const int width = dialog->isVisible() ? dialog->width()
+                                              : std::max(dialog->minimumWidth(), dialog->sizeHint().width());
+        const int wanted =
+            dialog->hasHeightForWidth() ? dialog->heightForWidth(width) : dialog->sizeHint().height();
+        const QPoint centre = dialog->geometry().center();
+        dialog->resize(width, std::min(wanted, tallest));
+        // A grown dialog stays centred on the window, not hanging off its bottom.
+        if (dialog->isVisible()) dialog->move(centre - dialog->rect().center());
+    };
+    fit();
+    // The custom category's field makes the form taller.
+    connect(category, &QComboBox::currentIndexChanged, dialog, fit);
     dialog->open();
 }
 
