@@ -10,6 +10,7 @@
 #include "features/sales/pos_fixture.h"
 #include "features/shell/presentation/shell_session.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
@@ -282,6 +283,27 @@ TEST_F(ProductFormTest, SwitchTextsUseTheWidthOfTheirCardsInTheSideColumn) {
                 << label->text().toStdString() << " in " << label->width() << " px";
         }
     }
+}
+
+TEST_F(ProductFormTest, TabGoesThroughTheFieldsBeforeTheSaveButtonAtTheFoot) {
+    open(std::nullopt, 1280);
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QWidget* start = form->field("productName")->lineEdit();
+    start->setFocus(Qt::TabFocusReason);
+    QList<QWidget*> reached{start};
+    for (int i = 0; i < 40 && QSet<QWidget*>(reached.begin(), reached.end()).size() == reached.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached << QApplication::focusWidget();
+    }
+    const auto at = [&](QWidget* widget) { return reached.indexOf(widget); };
+    const auto named = [&](const char* name) { return form->findChild<QWidget*>(name); };
+    EXPECT_LT(at(form->field("productPrice")->lineEdit()), at(form->field("productBarcode")->lineEdit()));
+    // The foot button closes the form's own stops, after the last switch.
+    EXPECT_EQ(at(named("productFormSave")),
+              at(named("productAvailable")->findChild<QWidget*>("appSwitch")) + 1);
+    // The scrolling area holds the fields; it is no stop of its own.
+    EXPECT_EQ(at(named("productFormScroll")), -1);
 }
 
 class RestaurantProductFormTest : public ProductFormTest {

@@ -242,6 +242,8 @@ void ProductFormScreen::buildForm() {
     scroll->setObjectName(QStringLiteral("productFormScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    // The fields take the focus; the area would be a stop with nothing to do.
+    scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll = scroll;
     auto* outer = new QWidget(scroll);
     auto* centre = new QHBoxLayout(outer);
@@ -426,6 +428,8 @@ void ProductFormScreen::buildForm() {
 
     scroll->setWidget(outer);
     m_stack->addWidget(scroll);
+    // The foot button was made before the fields; Tab reaches it after them.
+    setTabOrder(m_available->switchButton(), m_saveBottom);
 
     connect(m_service, &AppSwitchRow::toggled, this, [this](bool on) {
         m_flags.stockText = m_stock->text();
