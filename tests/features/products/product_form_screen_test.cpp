@@ -192,6 +192,24 @@ TEST_F(ProductFormTest, APickedPhotoIsStoredAsASmallerJpegUnderTheImageFolder) {
     EXPECT_TRUE(QFile::exists(LocalAssetPaths::supportRoot().absoluteFilePath(*form->imagePath())));
 }
 
+TEST_F(ProductFormTest, ImageButtonsWrapRatherThanCutTheirLabelsInTheSideColumn) {
+    QTemporaryDir dir;
+    picked = dir.filePath(QStringLiteral("photo.png"));
+    QImage photo(40, 30, QImage::Format_RGB32);
+    photo.fill(Qt::darkGreen);
+    ASSERT_TRUE(photo.save(*picked));
+    open(std::nullopt, 1280);
+    QCoro::waitFor(form->pickImage(ProductImageSource::gallery));
+    ASSERT_TRUE(form->imagePath().has_value());
+    auto* remove = form->findChild<QAbstractButton*>("productRemoveImage");
+    ASSERT_TRUE(waitUntil([&] { return remove->isVisible() && remove->width() > 0; }));
+    QApplication::processEvents();
+    for (const char* name : {"productPickGallery", "productPickCamera", "productRemoveImage"}) {
+        auto* button = form->findChild<QAbstractButton*>(name);
+        EXPECT_GE(button->width(), button->sizeHint().width()) << name;
+    }
+}
+
 TEST_F(ProductFormTest, AScanFillsTheBarcodeCappedAndAClosedScannerChangesNothing) {
     open();
     type("productBarcode", QStringLiteral("123"));

@@ -7,6 +7,7 @@
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_card.h"
 #include "core/widgets/app_combo_box.h"
+#include "core/widgets/app_flow_layout.h"
 #include "core/widgets/app_icon_button.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/app_switch_row.h"
@@ -394,9 +395,9 @@ void ProductFormScreen::buildForm() {
     m_imageBusy->setFixedSize(120, 4);
     cardColumn->addWidget(m_imageBusy, 0, Qt::AlignHCenter);
     m_imageButtons = new QWidget(card);
-    auto* buttons = new QHBoxLayout(m_imageButtons);
+    // With Remove beside them the buttons need more than the side column's width.
+    auto* buttons = new AppFlowLayout(m_imageButtons, AppSpacing::sm);
     buttons->setContentsMargins(0, 0, 0, 0);
-    buttons->setSpacing(AppSpacing::sm);
     m_gallery = new AppButton(QString(), AppButton::Variant::outlined, m_imageButtons);
     m_gallery->setObjectName(QStringLiteral("productPickGallery"));
     m_camera = new AppButton(QString(), AppButton::Variant::outlined, m_imageButtons);
@@ -416,7 +417,6 @@ void ProductFormScreen::buildForm() {
     buttons->addWidget(m_gallery);
     buttons->addWidget(m_camera);
     buttons->addWidget(m_removeImage);
-    buttons->addStretch(1);
     cardColumn->addWidget(m_imageButtons);
     m_imageBlock->layout()->addWidget(card);
 
