@@ -180,24 +180,29 @@ TEST_F(ProductsListScreenTest, GridColumnsFollowTheWidth) {
 }
 
 TEST_F(ProductsListScreenTest, GridColumnsDependOnlyOnTheCurrentWidthWhateverTheScrollBarOrResizeHistory) {
-    // Enough cards to scroll at every width, so a scroll bar takes room.
-    for (int i = 0; i < 30; ++i)
-        addProduct({.name = QStringLiteral("Item %1").arg(i, 2, 10, QLatin1Char('0'))});
     const auto resize = [&](int width) {
         window.resize(width, 800);
         screen->resize(window.size());
     };
-    for (const auto& [width, columns] :
-         {std::pair{1500, 4}, {1499, 3}, {1100, 3}, {1099, 2}, {720, 2}, {719, 1}}) {
-        open(width);
-        EXPECT_TRUE(waitUntil([&] { return cardsInFirstRow() == columns; }))
-            << width << " shows " << cardsInFirstRow();
-        resize(420);
-        ASSERT_TRUE(waitUntil([&] { return cardsInFirstRow() == 1; }));
-        resize(width);
-        EXPECT_TRUE(waitUntil([&] { return cardsInFirstRow() == columns; }))
-            << "420 then " << width << " shows " << cardsInFirstRow();
-        delete screen;
+    const auto addItems = [&](int from, int to) {
+        for (int i = from; i < to; ++i)
+            addProduct({.name = QStringLiteral("Item %1").arg(i, 2, 10, QLatin1Char('0'))});
+    };
+    // A short catalogue that needs no scroll bar, then one that scrolls at every width.
+    for (const int cards : {4, 30}) {
+        addItems(cards == 4 ? 0 : 4, cards);
+        for (const auto& [width, columns] :
+             {std::pair{1500, 4}, {1499, 3}, {1100, 3}, {1099, 2}, {720, 2}, {719, 1}}) {
+            open(width);
+            EXPECT_TRUE(waitUntil([&] { return cardsInFirstRow() == columns; }))
+                << cards << " cards at " << width << " show " << cardsInFirstRow();
+            resize(420);
+            ASSERT_TRUE(waitUntil([&] { return cardsInFirstRow() == 1; }));
+            resize(width);
+            EXPECT_TRUE(waitUntil([&] { return cardsInFirstRow() == columns; }))
+                << cards << " cards at 420 then " << width << " show " << cardsInFirstRow();
+            delete screen;
+        }
     }
 }
 

@@ -297,7 +297,13 @@ void ProductsGridView::updateCells() {
     // scroll bar that comes with more rows would take a column away and keep
     // itself there.
     m_columns = productGridColumns(width());
-    const int cellWidth = std::max(120, (viewport()->width() - 1) / m_columns);
+    // The list wraps its rows short of a scroll bar's width whether one shows
+    // or not; cells sized from the viewport of a short list would wrap a
+    // column away.
+    const int bar = std::max(style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar()),
+                             verticalScrollBar()->sizeHint().width());
+    const int room = maximumViewportSize().width() - bar;
+    const int cellWidth = std::max(120, (room - 1) / m_columns);
     setGridSize(QSize(cellWidth, kCardHeight + kSpacing));
 }
 
@@ -337,7 +343,7 @@ void ProductsGridView::resizeEvent(QResizeEvent* event) {
 }
 
 bool ProductsGridView::viewportEvent(QEvent* event) {
-    // The viewport also changes width when the scroll bar comes or goes.
+    // New padding resizes the viewport alone.
     if (event->type() == QEvent::Resize) updateCells();
     return QListView::viewportEvent(event);
 }
