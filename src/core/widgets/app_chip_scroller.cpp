@@ -11,6 +11,8 @@ AppChipScroller::AppChipScroller(QWidget* parent)
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The chips take the focus, and the row scrolls to the focused one.
+    setFocusPolicy(Qt::NoFocus);
 }
 
 void AppChipScroller::wheelEvent(QWheelEvent* event) {

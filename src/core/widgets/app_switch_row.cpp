@@ -23,7 +23,8 @@ void AppSwitch::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const bool on = isChecked();
-    const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
+    const QRectF outer = QRectF(rect()).adjusted(kRingRoom, kRingRoom, -kRingRoom, -kRingRoom);
+    const QRectF track = outer.adjusted(1, 1, -1, -1);
     p.setPen(on ? QPen(Qt::NoPen) : QPen(c.outline, 2));
     p.setBrush(on ? c.primary : c.surfaceContainerHighest);
     p.drawRoundedRect(track, track.height() / 2, track.height() / 2);
@@ -31,15 +32,18 @@ void AppSwitch::paintEvent(QPaintEvent*) {
     const qreal diameter = on ? 24 : 16;
     // The thumb sits at the end when on; the end is the left in right-to-left.
     const bool atRight = on != (layoutDirection() == Qt::RightToLeft);
-    const qreal cx = atRight ? width() - height() / 2.0 : height() / 2.0;
+    const qreal cx = atRight ? outer.right() - outer.height() / 2.0 : outer.left() + outer.height() / 2.0;
     p.setPen(Qt::NoPen);
     p.setBrush(on ? c.onPrimary : c.outline);
     if (!isEnabled()) p.setOpacity(0.38);
-    p.drawEllipse(QPointF(cx, height() / 2.0), diameter / 2, diameter / 2);
-    if (m_focusRing) {
+    p.drawEllipse(QPointF(cx, outer.center().y()), diameter / 2, diameter / 2);
+    if (m_focusRing && hasFocus()) {
+        // Clear of the track, which is itself in the primary colour when on.
+        p.setOpacity(1);
         p.setPen(QPen(c.primary, 2));
         p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(track.adjusted(-0.5, -0.5, 0.5, 0.5), track.height() / 2, track.height() / 2);
+        const QRectF ring = outer.adjusted(-2.5, -2.5, 2.5, 2.5);
+        p.drawRoundedRect(ring, ring.height() / 2, ring.height() / 2);
     }
 }
 

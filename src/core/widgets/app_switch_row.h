@@ -7,12 +7,17 @@ class QLabel;
 
 namespace quorvane {
 
-// An on/off switch with a sliding thumb.
+// An on/off switch with a sliding thumb. Keyboard focus shows a ring around
+// the track.
 class AppSwitch : public QAbstractButton {
     Q_OBJECT
 public:
+    // Room around the 52 x 32 track for the focus ring.
+    static constexpr int kRingRoom = 4;
+
     explicit AppSwitch(QWidget* parent = nullptr);
-    QSize sizeHint() const override { return {52, 32}; }
+    QSize sizeHint() const override { return {52 + 2 * kRingRoom, 32 + 2 * kRingRoom}; }
+    bool showsFocusRing() const { return m_focusRing; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,5 +1,7 @@
 #include "core/widgets/app_bottom_sheet.h"
 #include "core/widgets/app_button.h"
+#include "core/widgets/app_chip.h"
+#include "core/widgets/app_chip_scroller.h"
 #include "core/widgets/app_combo_box.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_icon_button.h"
@@ -200,6 +202,92 @@ TEST(FocusRing, FocusHandedOnAfterAClickShowsNoRingButTheTabKeyDoes) {
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_TRUE(back->showsFocusRing() || next->showsFocusRing());
+}
+
+// Separate marks met from the left edge to the middle along the middle row:
+// runs of pixels clearly unlike the corner's background.
+int marksFromTheEdge(const QImage& image) {
+    const QColor background = image.pixelColor(0, 0);
+    const int y = image.height() / 2;
+    int marks = 0;
+    bool inMark = false;
+    for (int x = 0; x < image.width() / 2; ++x) {
+        const QColor c = image.pixelColor(x, y);
+        const bool far = std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
+                             std::abs(c.blue() - background.blue()) >
+                         90;
+        if (far && !inMark) ++marks;
+        inMark = far;
+    }
+    return marks;
+}
+
+TEST(FocusRing, TheSwitchShowsItsRingWhetherOnOrOff) {
+    for (const bool on : {false, true}) {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* before = new AppButton(QStringLiteral("Before"), AppButton::Variant::text);
+        auto* row = new AppSwitchRow(QStringLiteral("Show disabled staff"));
+        layout->addWidget(before);
+        layout->addWidget(row);
+        row->setChecked(on);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        AppSwitch* toggle = row->switchButton();
+        before->setFocus(Qt::TabFocusReason);
+        const QImage unfocused = toggle->grab().toImage();
+        QTest::keyClick(before, Qt::Key_Tab);
+        ASSERT_TRUE(toggle->hasFocus()) << on;
+        // A ring of its own, not the track's edge in another colour.
+        EXPECT_EQ(marksFromTheEdge(toggle->grab().toImage()), marksFromTheEdge(unfocused) + 1) << on;
+    }
+}
+
+// Scrolling containers hand Tab on to the controls they hold: focus on the
+// container itself would show nowhere.
+TEST(FocusRing, TabSkipsTheScrollingContainersOfPagesChipRowsAndDialogs) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* column = new QWidget;
+    auto* fields = new QVBoxLayout(column);
+    auto* field = new AppTextField(QStringLiteral("Search"));
+    fields->addWidget(field);
+    layout->addWidget(pageScroll(column));
+    auto* chips = new AppChipScroller;
+    auto* chip = new AppChip(QStringLiteral("Drinks"));
+    chips->setWidget(chip);
+    layout->addWidget(chips);
+    auto* done = new AppButton(QStringLiteral("Done"), AppButton::Variant::filled);
+    layout->addWidget(done);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    field->lineEdit()->setFocus(Qt::TabFocusReason);
+    QList<QWidget*> visited{QApplication::focusWidget()};
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << QApplication::focusWidget();
+    }
+    EXPECT_EQ(visited, (QList<QWidget*>{field->lineEdit(), chip, done, field->lineEdit()}));
+
+    AppDialog dialog(QStringLiteral("Add staff member"));
+    auto* form = new QWidget;
+    auto* name = new QLineEdit(form);
+    auto* scroll = new QScrollArea;
+    scroll->setWidget(form);
+    dialog.setContent(scroll);
+    AppButton* save = dialog.addAction(QStringLiteral("Save"), AppButton::Variant::filled, QDialog::Accepted);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    name->setFocus(Qt::TabFocusReason);
+    visited = {name};
+    for (int i = 0; i < 2; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << QApplication::focusWidget();
+    }
+    EXPECT_EQ(visited, (QList<QWidget*>{name, save, name}));
 }
 
 TEST(AppSegmentedControl, ClickAndArrowsChooseMirroredInRightToLeft) {

@@ -13,6 +13,7 @@
 #include "support/wait.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -113,6 +114,39 @@ TEST_F(StaffScreensTest, UnderTheWideWidthHeaderFiltersAndCardsScrollAsOneColumn
     }
     screen->resize(980, 800);
     EXPECT_FALSE(oneColumn());
+}
+
+// Every Tab stop is a control that shows its focus, in reading order: the
+// title bar, the filters, each card's actions, and last the add button that
+// floats over the page's end.
+TEST_F(StaffScreensTest, TabVisitsEachControlOnceInReadingOrder) {
+    auto screen = openStaff();
+    QApplication::setActiveWindow(screen.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+    for (const int width : {1200, 420}) {
+        screen->resize(width, 800);
+        // A new layout's widgets show from the event loop.
+        ASSERT_TRUE(waitUntil([&] {
+            return screen->findChild<QWidget*>("staffAddButton")->isVisible() &&
+                   screen->findChild<QWidget*>("appSwitch")->isVisible();
+        }));
+        QStringList expected{"staffManagementBack", "staffAccountMenuButton", "appTextFieldEdit",
+                             "appSwitch"};
+        for (QWidget* card : cards(*screen)) {
+            expected << "staffCardEdit";
+            if (card->findChild<QWidget*>("staffCardToggle")->isEnabled()) expected << "staffCardToggle";
+        }
+        expected << "staffAddButton"
+                 << "staffManagementBack";
+
+        screen->findChild<QWidget*>("staffManagementBack")->setFocus(Qt::TabFocusReason);
+        QStringList visited{QApplication::focusWidget()->objectName()};
+        while (visited.size() < expected.size()) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            visited << QApplication::focusWidget()->objectName();
+        }
+        EXPECT_EQ(visited, expected) << width;
+    }
 }
 
 TEST_F(StaffScreensTest, TheFormStaysOpenOnARefusalAndClosesAfterAdding) {

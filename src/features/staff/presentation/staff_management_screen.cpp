@@ -244,6 +244,7 @@ void StaffManagementScreen::refreshStaff() {
             });
         panel->setObjectName(QStringLiteral("staffErrorPanel"));
         m_list->addWidget(panel, 1);
+        keepAddButtonLastInTabOrder();
         return;
     }
     const QList<StaffEntity> visible = m_controller->visibleStaff();
@@ -264,11 +265,23 @@ void StaffManagementScreen::refreshStaff() {
         layout->addWidget(text);
         m_list->addWidget(empty);
         m_list->addStretch(1);
+        keepAddButtonLastInTabOrder();
         return;
     }
     for (const StaffEntity& member : visible)
         m_list->addWidget(buildCard(member));
     m_list->addStretch(1);
+    keepAddButtonLastInTabOrder();
+}
+
+void StaffManagementScreen::keepAddButtonLastInTabOrder() {
+    // New cards join the end of the Tab order; the add button floats over the
+    // page's end and stays after them.
+    if (!m_add || !m_showDisabled) return;
+    QWidget* last = m_showDisabled->switchButton();
+    for (QWidget* child : m_listArea->findChildren<QWidget*>())
+        if (child->focusPolicy() & Qt::TabFocus) last = child;
+    QWidget::setTabOrder(last, m_add);
 }
 
 QWidget* StaffManagementScreen::buildCard(const StaffEntity& member) {

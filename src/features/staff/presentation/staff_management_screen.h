@@ -48,6 +48,7 @@ private:
     void rebuild();
     void refreshStaff();
     void placeAddButton();
+    void keepAddButtonLastInTabOrder();
     QWidget* buildCard(const StaffEntity& member);
 
     StaffManagementController* m_controller;

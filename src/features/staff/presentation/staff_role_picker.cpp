@@ -91,9 +91,12 @@ void StaffRoleTile::paintEvent(QPaintEvent*) {
     p.setBrush(fill);
     p.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), kRadius, kRadius);
     if (m_focusRing && hasFocus()) {
+        // Inside the border, which is already in the primary colour on the chosen tile.
+        constexpr qreal inset = 4;
         p.setPen(QPen(colors.primary, 2));
         p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), kRadius, kRadius);
+        p.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), kRadius - inset,
+                          kRadius - inset);
     }
 
     const QRectF icon((width() - kIconSize) / 2.0, kVerticalPadding, kIconSize, kIconSize);
