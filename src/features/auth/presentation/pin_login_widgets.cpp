@@ -1,6 +1,8 @@
 #include "features/auth/presentation/pin_login_widgets.h"
 
 #include "core/widgets/widget_style.h"
+#include "features/staff/presentation/staff_role_options.h"
+#include "l10n/widget_texts.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -115,7 +117,13 @@ void StaffTile::paintEvent(QPaintEvent*) {
     p.setFont(roleFont);
     p.setPen(c.onSurfaceVariant);
     p.drawText(QRect(textX, top + nameHeight, textWidth, roleHeight), align,
-               QFontMetrics(roleFont).elidedText(staffRoleLabel(m_staff.role), Qt::ElideRight, textWidth));
+               QFontMetrics(roleFont).elidedText(staffRoleLabel(m_staff.role, textsFor(this)), Qt::ElideRight,
+                                                 textWidth));
+}
+
+void StaffTile::changeEvent(QEvent* event) {
+    QAbstractButton::changeEvent(event);
+    if (event->type() == QEvent::LocaleChange) update(); // the role is named in the new language
 }
 
 void StaffTile::keyPressEvent(QKeyEvent* event) {
