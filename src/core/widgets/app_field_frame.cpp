@@ -1,5 +1,6 @@
 #include "core/widgets/app_field_frame.h"
 
+#include "core/widgets/app_date_edit.h"
 #include "core/widgets/widget_style.h"
 
 #include <QApplication>
@@ -26,7 +27,8 @@ AppFieldFrame::AppFieldFrame(QWidget* editor, bool labelAlwaysUp, QWidget* paren
     layout->addWidget(editor);
     editor->installEventFilter(this);
     setFocusProxy(editor);
-    setCursor(qobject_cast<QComboBox*>(editor) ? Qt::PointingHandCursor : Qt::IBeamCursor);
+    const bool picks = qobject_cast<QComboBox*>(editor) || qobject_cast<AppDateEdit*>(editor);
+    setCursor(picks ? Qt::PointingHandCursor : Qt::IBeamCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     alignToLayout();
 }
@@ -103,6 +105,7 @@ void AppFieldFrame::alignToLayout() {
 void AppFieldFrame::mousePressEvent(QMouseEvent*) {
     m_editor->setFocus(Qt::MouseFocusReason);
     if (auto* combo = qobject_cast<QComboBox*>(m_editor)) combo->showPopup();
+    if (auto* date = qobject_cast<AppDateEdit*>(m_editor)) date->showPicker();
 }
 
 void AppFieldFrame::paintEvent(QPaintEvent*) {

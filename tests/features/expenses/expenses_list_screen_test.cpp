@@ -13,8 +13,10 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -276,6 +278,49 @@ TEST_F(ExpensesListScreenTest, TheDialogKeepsEveryFieldWholeAndScrollsOnlyWhenTh
         dialog->reject();
         ASSERT_TRUE(waitUntil([&] { return !screen.findChild<QDialog*>(QStringLiteral("expenseDialog")); }));
     }
+}
+
+TEST_F(ExpensesListScreenTest, ADayTypedIntoTheDialogsDateIsStoredAndTabFollowsTheForm) {
+    scope[paymentMethodRepositoryProvider]
+        .read()
+        ->create(setup.businessId, QStringLiteral("Voucher"))
+        .waitForFinished();
+    signIn(StaffRole::manager);
+    ExpensesListScreen screen(scope, {});
+    screen.resize(1000, 700);
+    screen.show();
+    ASSERT_TRUE(waitUntil(
+        [&] { return screen.findChild<QWidget*>(QStringLiteral("addExpenseButton"))->isVisible(); }));
+    QTest::qWait(50); // the payment methods arrive
+    screen.openDialog(std::nullopt);
+    auto* dialog = screen.findChild<QDialog*>(QStringLiteral("expenseDialog"));
+    ASSERT_NE(dialog, nullptr);
+
+    // Tab visits the fields top to bottom, the date among them.
+    QStringList visited;
+    QWidget* at = dialog->findChild<QWidget*>(QStringLiteral("expenseCategory"));
+    for (int steps = 0; visited.size() < 5 && steps < 200; ++steps, at = at->nextInFocusChain()) {
+        if (!(at->focusPolicy() & Qt::TabFocus) || !at->isVisible() || at->focusProxy()) continue;
+        QWidget* named = at;
+        while (named && !named->objectName().startsWith(QLatin1String("expense")))
+            named = named->parentWidget();
+        if (named && (visited.isEmpty() || visited.last() != named->objectName()))
+            visited << named->objectName();
+    }
+    EXPECT_EQ(visited, (QStringList{"expenseCategory", "expenseAmount", "expenseDate", "expensePaymentMethod",
+                                    "expenseNote"}));
+
+    dialog->findChild<AppTextField*>(QStringLiteral("expenseAmount"))->setText(QStringLiteral("5"));
+    auto* date = dialog->findChild<QDateEdit*>(QStringLiteral("expenseDate"));
+    auto* line = date->findChild<QLineEdit*>();
+    line->setCursorPosition(int(line->text().indexOf(QStringLiteral("16")) + 1));
+    const QPoint day = line->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+    QTest::mouseClick(line, Qt::LeftButton, {}, day);
+    QTest::keyClick(date, Qt::Key_3);
+    for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+        if (button->text() == "Add") button->click();
+    ASSERT_TRUE(waitUntil([&] { return screen.view().visible.size() == 1; }));
+    EXPECT_EQ(screen.view().visible.first().expenseDate, QDateTime(QDate(2026, 12, 3), QTime(0, 0)));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_chip.h"
 #include "core/widgets/app_combo_box.h"
+#include "core/widgets/app_date_edit.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_error_panel.h"
 #include "core/widgets/app_field_frame.h"
@@ -26,7 +27,6 @@
 #include "features/payments/presentation/localized_payment_method_name.h"
 #include "l10n/widget_texts.h"
 
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -608,10 +608,9 @@ void ExpensesListScreen::openDialog(const std::optional<ExpenseEntity>& existing
     amount->setObjectName(QStringLiteral("expenseAmount"));
     amount->setText(initial.amountText);
     amount->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    auto* date = new QDateEdit(initial.expenseDate.date());
+    auto* date = new AppDateEdit(initial.expenseDate.date());
     date->setObjectName(QStringLiteral("expenseDate"));
-    date->setCalendarPopup(true);
-    date->setFrame(false);
+    date->setBare(true);
     date->setDisplayFormat(QStringLiteral("MMM d, yyyy"));
     date->setLocale(QLocale(texts.localeName()));
     date->setMinimumDate(QDate(2020, 1, 1));
@@ -647,6 +646,12 @@ void ExpensesListScreen::openDialog(const std::optional<ExpenseEntity>& existing
     if (!options.isEmpty()) form->addWidget(methodFrame, twoColumns ? row : row + 1, twoColumns ? 1 : 0);
     row += twoColumns || options.isEmpty() ? 1 : 2;
     form->addWidget(note, row, 0, 1, span);
+    // Tab in the form's order: the drop-downs and the date joined the dialog
+    // after the text fields and would come last.
+    const QList<QWidget*> order{category, custom->lineEdit(), amount->lineEdit(), date,
+                                method,   note->lineEdit()};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
     auto* formScroll = new FormScroll(content);
     dialog->setContent(formScroll);
     AppButton* cancel = dialog->addAction(texts.cancel(), AppButton::Variant::text, QDialog::Rejected);

@@ -1,13 +1,13 @@
 #include "features/sales/presentation/report_period_chips.h"
 
 #include "core/state/clock.h"
+#include "core/widgets/app_date_edit.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_flow_layout.h"
 #include "core/widgets/widget_style.h"
 #include "l10n/widget_texts.h"
 #include "shared/widgets/list_chip.h"
 
-#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -125,15 +125,14 @@ void showReportRangeDialog(QWidget* parent, ReportDateRange initial, QDate first
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     auto makeEdit = [&](const QDate& date, const char* name) {
-        auto* edit = new QDateEdit(date, content);
+        auto* edit = new AppDateEdit(date, content);
         edit->setObjectName(QLatin1String(name));
-        edit->setCalendarPopup(true);
         edit->setDateRange(first, last);
         edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         return edit;
     };
-    QDateEdit* start = makeEdit(initial.start, "rangeStart");
-    QDateEdit* end = makeEdit(initial.end, "rangeEnd");
+    AppDateEdit* start = makeEdit(initial.start, "rangeStart");
+    AppDateEdit* end = makeEdit(initial.end, "rangeEnd");
     auto* row = new QHBoxLayout;
     row->addWidget(start, 1);
     row->addWidget(new QLabel(QStringLiteral("\u2013"), content));
