@@ -1,4 +1,5 @@
 #include "features/auth/presentation/app_session_gate.h"
+#include "features/auth/presentation/pin_login_screen.h"
 
 #include "core/diagnostics/guarded_zone.h"
 #include "core/providers/app_providers.h"
@@ -14,6 +15,8 @@
 #include "support/scoped_env.h"
 #include "support/wait.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -171,6 +174,57 @@ TEST_F(SessionGateTest, TheGateViewShowsTheScreenOfEachPage) {
     QPointer<QWidget> gone(pin);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(gone.isNull());
+}
+
+// Each visit of the sign-in screen starts alike, whatever had the keyboard
+// in the page before: nothing focused, then Tab through the tiles in the
+// order they are shown.
+TEST_F(SessionGateTest, EverySignInVisitTabsThroughTheTilesFromTheFirst) {
+    const FirstBusinessSetupResult shop = addBusiness("Corner Shop");
+    addStaff(shop.businessId, "Bea", "2222");
+    addStaff(shop.businessId, "Cy", "3333");
+    AppSessionGate view(scope);
+    view.resize(1000, 800);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    view.start();
+
+    const auto focusedName = [] {
+        QWidget* focused = QApplication::focusWidget();
+        return focused ? focused->accessibleName() : QStringLiteral("nothing");
+    };
+    const auto visit = [&] {
+        EXPECT_TRUE(waitUntil([&] {
+            int shown = 0;
+            for (QWidget* tile : view.findChildren<QWidget*>("pinLoginStaffTile"))
+                shown += tile->isVisible() ? 1 : 0;
+            return shown == 3;
+        }));
+        QStringList names{focusedName()};
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &view, Qt::Key_Tab);
+            names << focusedName();
+        }
+        return names;
+    };
+    const auto signInAndOut = [&](const char* focusInShell) {
+        scope[authSessionProvider].login(shop.admin);
+        ASSERT_TRUE(waitUntil([&] { return !qobject_cast<PinLoginScreen*>(view.currentScreen()); }));
+        if (focusInShell) {
+            QWidget* control = view.currentScreen()->findChild<QWidget*>(focusInShell);
+            ASSERT_NE(control, nullptr) << focusInShell;
+            ASSERT_TRUE(waitUntil([&] { return control->isVisible(); }));
+            control->setFocus(Qt::TabFocusReason);
+        }
+        scope[authSessionProvider].logout();
+    };
+    const QStringList fromTheFirst{"nothing", "Ada", "Bea", "Cy", "Ada"};
+    EXPECT_EQ(visit(), fromTheFirst) << "first visit";
+    signInAndOut(nullptr);
+    EXPECT_EQ(visit(), fromTheFirst) << "after signing out";
+    signInAndOut("staffAccountMenuButton");
+    EXPECT_EQ(visit(), fromTheFirst) << "after signing out from the account menu";
 }
 
 TEST_F(SessionGateTest, TheErrorPanelsRetryButtonRunsTheBootstrapAgain) {

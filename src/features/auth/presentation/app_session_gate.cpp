@@ -195,6 +195,11 @@ void AppSessionGate::sync() {
     m_shownError = m_controller->errorMessage();
     QWidget* next = buildPage();
     if (m_current) {
+        // Focus left in the old page would stay on its hidden widgets, or pass
+        // to whatever the new page happened to build first: every page starts
+        // without it, and Tab enters it at its first control.
+        if (QWidget* focused = QApplication::focusWidget(); focused && m_current->isAncestorOf(focused))
+            focused->clearFocus();
         layout()->removeWidget(m_current);
         // The old screen may be the sender of what brought us here.
         m_current->hide();
