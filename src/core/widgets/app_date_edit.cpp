@@ -47,15 +47,15 @@ void AppDateEdit::setBare(bool bare) {
 
 QSize AppDateEdit::sizeHint() const {
     const int padding = m_bare ? 0 : 2 * appTheme().input.padding;
+    // The whole date, with room for the caret.
     const int text = fontMetrics().horizontalAdvance(lineEdit()->text()) + 2 * kEditorMargin + 4;
-    return {text + padding + kChevron + AppSpacing::sm,
+    return {text + padding + kChevron + AppSpacing::xs,
             m_bare ? fontMetrics().height() : AppComboBox::kHeight};
 }
 
 QSize AppDateEdit::minimumSizeHint() const {
-    const int padding = m_bare ? 0 : 2 * appTheme().input.padding;
-    return {padding + kChevron + 6 * fontMetrics().averageCharWidth(),
-            m_bare ? fontMetrics().height() : AppComboBox::kHeight};
+    // A date cut short reads as another date: never narrower than the whole of it.
+    return sizeHint();
 }
 
 QRect AppDateEdit::chevronRect() const {
@@ -66,10 +66,11 @@ QRect AppDateEdit::chevronRect() const {
 }
 
 QRect AppDateEdit::textRect() const {
-    const int inset = (m_bare ? 0 : appTheme().input.padding) - kEditorMargin;
-    return QStyle::visualRect(
-        layoutDirection(), rect(),
-        QRect(inset, 0, std::max(0, width() - inset - kChevron - AppSpacing::xs), height()));
+    const int inset = m_bare ? 0 : appTheme().input.padding;
+    const int chevronStart = width() - inset - kChevron + (m_bare ? 0 : 4);
+    const int left = inset - kEditorMargin;
+    return QStyle::visualRect(layoutDirection(), rect(),
+                              QRect(left, 0, std::max(0, chevronStart - AppSpacing::xs - left), height()));
 }
 
 void AppDateEdit::placeEditor() {
@@ -134,10 +135,11 @@ void AppDateEdit::restylePicker() {
     month->setLayoutDirection(layoutDirection());
     month->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     month->setFont(font());
+    // Every day alike, weekends too; the day names above them follow it.
     QTextCharFormat days;
     days.setForeground(c.onSurface);
-    for (const Qt::DayOfWeek day : {Qt::Saturday, Qt::Sunday})
-        month->setWeekdayTextFormat(day, days);
+    for (int day = Qt::Monday; day <= Qt::Sunday; ++day)
+        month->setWeekdayTextFormat(Qt::DayOfWeek(day), days);
     // Days outside the range cannot be picked; they look it.
     month->setDateTextFormat(QDate(), QTextCharFormat());
     QTextCharFormat unavailable;
@@ -147,8 +149,12 @@ void AppDateEdit::restylePicker() {
             if (day.isValid()) month->setDateTextFormat(day, unavailable);
     }
     QTextCharFormat header;
-    header.setForeground(c.onSurfaceVariant);
+    header.setFontWeight(QFont::DemiBold);
     month->setHeaderTextFormat(header);
+    // Long day names (Arabic's) would make the month wider than a narrow window.
+    month->setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
+    if (month->sizeHint().width() > window()->width() - 2 * AppSpacing::lg)
+        month->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
     month->setStyleSheet(
         QStringLiteral("QCalendarWidget QWidget#qt_calendar_navigationbar { background: %1; }"
                        "QCalendarWidget QToolButton { color: %2; background: transparent; border: none;"
@@ -185,6 +191,17 @@ void AppDateEdit::showPicker() {
     QMouseEvent press(QEvent::MouseButtonPress, arrow, mapToGlobal(arrow), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
     QDateEdit::mousePressEvent(&press);
+    // The style places the month by the screen; keep it inside the window.
+    QWidget* popup = calendarWidget()->window();
+    if (popup == window() || !popup->isVisible()) return;
+    const QRect area(window()->mapToGlobal(QPoint(0, 0)), window()->size());
+    QRect g = popup->geometry();
+    if (layoutDirection() == Qt::RightToLeft) g.moveRight(mapToGlobal(rect().topRight()).x());
+    if (g.bottom() > area.bottom()) g.moveBottom(mapToGlobal(QPoint(0, 0)).y() - 1);
+    if (g.right() > area.right()) g.moveRight(area.right());
+    if (g.left() < area.left()) g.moveLeft(area.left());
+    if (g.top() < area.top()) g.moveTop(area.top());
+    if (g != popup->geometry()) popup->setGeometry(g);
 }
 
 void AppDateEdit::mousePressEvent(QMouseEvent* event) {

@@ -106,6 +106,11 @@ TEST_P(AppDateEditTest, TheChevronOpensTheMonthAndAPickedDayIsTaken) {
     ASSERT_TRUE(waitUntil([&] { return month->isVisible(); }));
     EXPECT_EQ(month->layoutDirection(), edit->layoutDirection());
     EXPECT_EQ(month->maximumDate(), QDate(2026, 12, 15));
+    // Long day names give way to letters rather than reach past a narrow window.
+    const QRect area(window.mapToGlobal(QPoint(0, 0)), window.size());
+    const QRect popup = month->window()->geometry();
+    EXPECT_GE(popup.left(), area.left()) << popup.left() << " " << area.left();
+    EXPECT_LE(popup.right(), area.right()) << popup.right() << " " << area.right();
 
     month->setSelectedDate(QDate(2026, 12, 7));
     emit month->activated(QDate(2026, 12, 7));
