@@ -1,6 +1,7 @@
 #include "core/widgets/app_snack_bar.h"
 
 #include "core/widgets/app_animation.h"
+#include "core/widgets/app_navigation.h"
 #include "core/widgets/widget_style.h"
 
 #include <QAccessible>
@@ -89,6 +90,18 @@ void removeCurrent() {
     s.entry.clear();
 }
 
+// Where the window's free area ends: above a bottom navigation bar on show,
+// so a toast never hides the destinations.
+int freeBottom(QWidget* window) {
+    int bottom = window->height();
+    for (const AppBottomBar* bar : window->findChildren<AppBottomBar*>()) {
+        if (!bar->isVisibleTo(window)) continue;
+        const QRect area(bar->mapTo(window, QPoint(0, 0)), bar->size());
+        if (area.intersects(window->rect())) bottom = std::min(bottom, area.top());
+    }
+    return bottom;
+}
+
 } // namespace
 
 AppToast::AppToast(QWidget* window, const QString& message, AppSnackKind kind)
@@ -111,6 +124,8 @@ AppToast::AppToast(QWidget* window, const QString& message, AppSnackKind kind)
     layout->addWidget(m_text, 1, Qt::AlignTop);
     restyle();
     window->installEventFilter(this);
+    for (AppBottomBar* bar : window->findChildren<AppBottomBar*>())
+        bar->installEventFilter(this);
 
     m_entrance->setEasing(QEasingCurve::OutCubic);
     // The fade covers the icon and the text too; the effect goes once in place.
@@ -157,7 +172,7 @@ void AppToast::reposition() {
         layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : sizeHint().height();
     // Keep clear of an on-screen keyboard when one is up.
     const int keyboard = int(QGuiApplication::inputMethod()->keyboardRectangle().height());
-    const int bottom = window->height() - kEdge - keyboard + kShadow;
+    const int bottom = std::min(window->height() - keyboard, freeBottom(window)) - kEdge + kShadow;
     const int top = std::max(kEdge, bottom - height);
     setGeometry((window->width() - width) / 2, top + int(m_offset), width, bottom - top);
 }
@@ -180,6 +195,19 @@ void AppToast::paintEvent(QPaintEvent*) {
 
 bool AppToast::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize) reposition();
+    // The window's layout places the bar after the window's own resize.
+    if (watched != parentWidget()) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+            reposition();
+            break;
+        default:
+            break;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 

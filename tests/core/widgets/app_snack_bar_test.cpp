@@ -1,11 +1,14 @@
 #include "core/widgets/app_snack_bar.h"
 
+#include "core/widgets/app_navigation.h"
+
 #include "core/theme/app_theme_controller.h"
 #include "support/fake_scheduler.h"
 #include "support/wait.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -107,6 +110,35 @@ TEST_F(SnackBarTest, SitsAtTheBottomCentreAtMost640Wide) {
     EXPECT_EQ(toast->x(), 16);
     // The rest of the window stays reachable.
     EXPECT_FALSE(toast->geometry().contains(QPoint(150, 100)));
+}
+
+// A narrow window's bottom navigation stays visible and usable under a toast,
+// also when the bar comes and goes with the width.
+TEST_F(SnackBarTest, SitsAboveTheBottomNavigation) {
+    window.resize(420, 700);
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new QWidget(&window), 1);
+    auto* bar = new AppBottomBar({{QIcon(), QStringLiteral("Kitchen")}, {QIcon(), QStringLiteral("Orders")}},
+                                 &window);
+    column->addWidget(bar);
+    QApplication::processEvents();
+    ASSERT_GT(bar->height(), 0);
+
+    AppSnackBar::success(&window, QStringLiteral("Order updated"));
+    AppToast* toast = AppSnackBar::current();
+    ASSERT_TRUE(waitUntil([&] { return toast->entranceFinished(); }));
+    const auto barTop = [&] { return bar->geometry().top(); };
+    EXPECT_LE(toast->geometry().bottom(), barTop() - 16 + 3);
+    EXPECT_GE(toast->geometry().bottom(), barTop() - 16);
+
+    window.resize(420, 500);
+    QApplication::processEvents();
+    EXPECT_LE(toast->geometry().bottom(), barTop() - 16 + 3);
+
+    bar->hide();
+    QApplication::processEvents();
+    EXPECT_GE(toast->geometry().bottom(), window.height() - 16);
 }
 
 TEST_F(SnackBarTest, WithoutAWindowNothingIsShown) {
