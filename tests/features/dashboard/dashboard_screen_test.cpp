@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -354,6 +355,33 @@ TEST_F(DashboardScreenTest, TilesPairUpFrom640WideAndAnOddLastOneTakesTheRow) {
     EXPECT_EQ(tiles[4]->width(), sales->width());
     // The single Team tile always fills its row.
     EXPECT_EQ(grid("team")->tiles()[0]->width(), grid("team")->width());
+}
+
+// The chevron sits at the reading end; the texts must keep clear of it in
+// both directions, at phone and tablet widths.
+TEST_F(DashboardScreenTest, ChevronsKeepClearOfTheTextsInBothDirections) {
+    figuresFor["b1"] = figures(1, 10, 25);
+    const auto restore = qScopeGuard([] { QApplication::setLayoutDirection(Qt::LeftToRight); });
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        QApplication::setLayoutDirection(direction);
+        open(StaffRole::admin, 420);
+        for (const int width : {420, 760}) {
+            resizeTo(width);
+            QList<TappablePanel*> panels;
+            for (ManagementTile* tile : screen->findChildren<ManagementTile*>())
+                panels.append(tile);
+            panels.append(screen->debtBanner());
+            ASSERT_TRUE(screen->debtBanner()->isVisible());
+            for (TappablePanel* panel : panels) {
+                for (QLabel* label : panel->findChildren<QLabel*>()) {
+                    if (!label->isVisible()) continue;
+                    EXPECT_FALSE(label->geometry().intersects(panel->chevronRect()))
+                        << panel->objectName().toStdString() << " " << label->text().toStdString() << " at "
+                        << width << (direction == Qt::RightToLeft ? " rtl" : " ltr");
+                }
+            }
+        }
+    }
 }
 
 TEST_F(DashboardScreenTest, ATileOpensItsPage) {

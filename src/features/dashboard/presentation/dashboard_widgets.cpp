@@ -220,11 +220,34 @@ void TappablePanel::paintPanel(QPainter& painter, const QColor& background, cons
     if (m_focusRing) paintFocusRing(painter, QRectF(rect()), kPanelRadius);
 }
 
-void TappablePanel::paintChevron(QPainter& painter, const QColor& color) {
+QRect TappablePanel::chevronRect() const {
     const int size = 20;
     const QRect logical(width() - AppSpacing::md - size, (height() - size) / 2, size, size);
-    paintAppIcon(painter, QStyle::visualRect(layoutDirection(), rect(), logical), AppIconKind::chevron, color,
-                 layoutDirection());
+    return QStyle::visualRect(layoutDirection(), rect(), logical);
+}
+
+void TappablePanel::paintChevron(QPainter& painter, const QColor& color) {
+    paintAppIcon(painter, chevronRect(), AppIconKind::chevron, color, layoutDirection());
+}
+
+void TappablePanel::reserveChevronRoom(QLayout* layout, int side, int vertical) {
+    m_layout = layout;
+    m_side = side;
+    m_vertical = vertical;
+    applyMargins();
+}
+
+void TappablePanel::applyMargins() {
+    if (!m_layout) return;
+    // Layouts keep left and right margins as given in both directions.
+    const int end = m_side + kChevronSpace;
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    m_layout->setContentsMargins(rtl ? end : m_side, m_vertical, rtl ? m_side : end, m_vertical);
+}
+
+void TappablePanel::changeEvent(QEvent* event) {
+    AppScreenHooks<QAbstractButton>::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange) applyMargins();
 }
 
 void TappablePanel::keyPressEvent(QKeyEvent* event) {
@@ -251,8 +274,7 @@ OutstandingDebtBanner::OutstandingDebtBanner(QWidget* parent)
     : TappablePanel(parent) {
     setObjectName(QStringLiteral("outstandingDebtBanner"));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(AppSpacing::lg, AppSpacing::md, AppSpacing::lg + kChevronSpace,
-                               AppSpacing::md);
+    reserveChevronRoom(column, AppSpacing::lg, AppSpacing::md);
     column->setSpacing(2);
     m_title = plainLabel(this, true);
     m_amount = new ElidedLabel(this);
@@ -369,7 +391,7 @@ ManagementTile::ManagementTile(const DashboardTileData& data, QWidget* parent)
     setAccessibleName(data.title);
     setAccessibleDescription(data.subtitle);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(AppSpacing::md, AppSpacing::md, AppSpacing::md + kChevronSpace, AppSpacing::md);
+    reserveChevronRoom(row, AppSpacing::md, AppSpacing::md);
     row->setSpacing(AppSpacing::md);
     row->addWidget(new TileIcon(data.icon, this), 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;

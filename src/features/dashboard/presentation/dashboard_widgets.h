@@ -67,10 +67,16 @@ class TappablePanel : public AppScreenHooks<QAbstractButton> {
 public:
     explicit TappablePanel(QWidget* parent = nullptr);
     bool showsFocusRing() const { return m_focusRing; }
+    // Where the chevron is drawn, at the end of the line.
+    QRect chevronRect() const;
 
 protected:
     void paintPanel(QPainter& painter, const QColor& background, const QColor& border);
     void paintChevron(QPainter& painter, const QColor& color);
+    // The layout's margins, with room for the chevron on the end side of the
+    // reading direction.
+    void reserveChevronRoom(QLayout* layout, int side, int vertical);
+    void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -78,7 +84,12 @@ protected:
     static constexpr int kChevronSpace = 32;
 
 private:
+    void applyMargins();
+
     bool m_focusRing = false;
+    QLayout* m_layout = nullptr;
+    int m_side = 0;
+    int m_vertical = 0;
 };
 
 // What customers owe; a tap lists the sales behind it.
