@@ -12,6 +12,7 @@
 
 #include <QLabel>
 #include <QPromise>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace quorvane;
@@ -191,6 +192,21 @@ TEST_F(KitchenDisplayTest, NumberAndItemNamesStartOnTheReadingSide) {
         }
         delete screen;
     }
+}
+
+// An Arabic card shows amounts, quantities and the order number in Latin
+// digits; its time must not switch to Arabic-Indic ones.
+TEST_F(KitchenDisplayTest, TheOrderTimeUsesTheDigitsOfTheRestOfTheCard) {
+    order({{soup, 2}});
+    window.setLocale(QLocale(QLocale::Arabic));
+    open();
+    QLabel* time = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (time = screen->findChild<QLabel*>("kitchenOrderTime")); }));
+    const QString text = time->text();
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("[0-9]")))) << text.toStdString();
+    EXPECT_FALSE(
+        text.contains(QRegularExpression(QStringLiteral("[\\x{0660}-\\x{0669}\\x{06F0}-\\x{06F9}]"))))
+        << text.toStdString();
 }
 
 TEST_F(KitchenDisplayTest, CardsAndHeadersFollowThePageWidth) {

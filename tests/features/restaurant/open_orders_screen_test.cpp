@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace quorvane;
@@ -169,6 +170,24 @@ TEST_F(OpenOrdersTest, NumberAndLineNamesStartOnTheReadingSide) {
         }
         delete screen;
     }
+}
+
+TEST_F(OpenOrdersTest, TheOrderTimeUsesTheDigitsOfTheAmountsInArabic) {
+    order({{soup, "Soup", 4.0, 1}}, waiter.id);
+    window.setLocale(QLocale(QLocale::Arabic));
+    open(waiter);
+    QStringList metas;
+    ASSERT_TRUE(waitUntil([&] {
+        metas.clear();
+        for (QLabel* label : screen->findChildren<QLabel*>("openOrderMetaText"))
+            metas << label->text();
+        return !metas.isEmpty();
+    }));
+    const QString time = metas.last();
+    EXPECT_TRUE(time.contains(QRegularExpression(QStringLiteral("[0-9]")))) << time.toStdString();
+    EXPECT_FALSE(
+        time.contains(QRegularExpression(QStringLiteral("[\\x{0660}-\\x{0669}\\x{06F0}-\\x{06F9}]"))))
+        << time.toStdString();
 }
 
 TEST_F(OpenOrdersTest, LinePreviewsGroupByProductAndPriceWithActiveLinesFirst) {

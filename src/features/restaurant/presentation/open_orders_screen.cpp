@@ -3,6 +3,7 @@
 #include "core/diagnostics/guarded_zone.h"
 #include "core/state/app_scope.h"
 #include "core/state/watched_future.h"
+#include "core/utils/local_time_text.h"
 #include "core/utils/money_format.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_card.h"
@@ -45,12 +46,6 @@
 namespace quorvane {
 
 namespace {
-
-QString orderTimeText(const QDateTime& createdAt, const QLocale& locale) {
-    const QDateTime local = createdAt.toLocalTime();
-    return locale.toString(local.date(), QLocale::ShortFormat) + QStringLiteral(" · ") +
-           locale.toString(local.time(), QLocale::ShortFormat);
-}
 
 QWidget* busyBox(QWidget* parent, int height, bool bar) {
     auto* box = new QWidget(parent);
@@ -130,7 +125,8 @@ public:
         auto* metas = new AppFlowLayout(nullptr, 8);
         if (order.diningTableName && !order.diningTableName->isEmpty())
             metas->addWidget(orderMeta(AppIconKind::table, *order.diningTableName, this));
-        metas->addWidget(orderMeta(AppIconKind::schedule, orderTimeText(order.createdAt, locale()), this));
+        metas->addWidget(
+            orderMeta(AppIconKind::schedule, shortDateTimeText(order.createdAt, locale()), this));
         column->addLayout(metas);
 
         auto* line = new QFrame(this);

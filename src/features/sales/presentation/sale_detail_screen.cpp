@@ -3,6 +3,7 @@
 #include "core/config/app_config.h"
 #include "core/diagnostics/guarded_zone.h"
 #include "core/state/app_scope.h"
+#include "core/utils/local_time_text.h"
 #include "core/utils/money_format.h"
 #include "core/utils/sale_number_display.h"
 #include "core/widgets/app_button.h"
@@ -297,8 +298,8 @@ void SaleDetailScreen::resizeEvent(QResizeEvent* event) {
 QString SaleDetailScreen::formatDateTime(const QDateTime& time) const {
     const QLocale locale(textsFor(this).localeName());
     const QDateTime local = time.toLocalTime();
-    return locale.toString(local.date(), QStringLiteral("ddd, MMM d")) + QStringLiteral(" \u00B7 ") +
-           locale.toString(local.time(), QLocale::ShortFormat);
+    return withLatinDigits(locale.toString(local.date(), QStringLiteral("ddd, MMM d")) +
+                           QStringLiteral(" \u00B7 ") + locale.toString(local.time(), QLocale::ShortFormat));
 }
 
 void SaleDetailScreen::rebuild() {

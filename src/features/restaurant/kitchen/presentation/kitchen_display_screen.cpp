@@ -2,6 +2,7 @@
 
 #include "core/diagnostics/guarded_zone.h"
 #include "core/state/app_scope.h"
+#include "core/utils/local_time_text.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_card.h"
 #include "core/widgets/app_error_panel.h"
@@ -40,13 +41,6 @@ QLabel* styled(const QString& text, AppTextStyle style, const QColor& color, QWi
     auto* label = plainLabel(text, parent);
     styleLabel(label, appTheme().text(style), color);
     return label;
-}
-
-// The sale's creation time as the locale's short date and time of day.
-QString orderTimeText(const QDateTime& createdAt, const QLocale& locale) {
-    const QDateTime local = createdAt.toLocalTime();
-    return locale.toString(local.date(), QLocale::ShortFormat) + QStringLiteral(" · ") +
-           locale.toString(local.time(), QLocale::ShortFormat);
 }
 
 // An icon and a one-line label, cut with an ellipsis past its width.
@@ -202,7 +196,7 @@ public:
         QFont heavy = appTheme().text(AppTextStyle::titleMedium).font();
         heavy.setWeight(QFont::Black);
         number->setFont(heavy);
-        auto* time = styled(orderTimeText(first.createdAt, locale), AppTextStyle::bodySmall,
+        auto* time = styled(shortDateTimeText(first.createdAt, locale), AppTextStyle::bodySmall,
                             appTheme().colors.onSurfaceVariant, header);
         time->setObjectName(QStringLiteral("kitchenOrderTime"));
         QList<QWidget*> chips;
