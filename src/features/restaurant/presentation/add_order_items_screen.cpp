@@ -9,6 +9,7 @@
 #include "core/widgets/app_chip.h"
 #include "core/widgets/app_error_panel.h"
 #include "core/widgets/app_icon_button.h"
+#include "core/widgets/app_search_field.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/app_title_bar.h"
 #include "core/widgets/plain_widgets.h"
@@ -472,9 +473,8 @@ AddOrderItemsScreen::AddOrderItemsScreen(AppScope& scope, BusinessEntity busines
     leftColumn->setSpacing(8);
     auto* header = new QHBoxLayout;
     header->setContentsMargins(16, 0, 16, 0);
-    m_search = new QLineEdit(left);
+    m_search = new AppSearchField(left);
     m_search->setObjectName(QStringLiteral("addOrderItemsSearch"));
-    m_search->setMinimumHeight(44);
     connect(m_search, &QLineEdit::textChanged, m_controller, &AddOrderItemsController::setSearchText);
     connect(m_search, &QLineEdit::returnPressed, m_controller, &AddOrderItemsController::submitSearch);
     connect(m_controller, &AddOrderItemsController::searchConsumed, m_search, [this] {
