@@ -149,6 +149,42 @@ TEST_F(StaffScreensTest, TabVisitsEachControlOnceInReadingOrder) {
     }
 }
 
+// The list builds its cards anew on every change; the keyboard stays on the
+// member and action it was on, also when the change came through a dialog.
+TEST_F(StaffScreensTest, TheKeyboardStaysOnTheSameCardActionWhenTheListChanges) {
+    auto screen = openStaff();
+    QApplication::setActiveWindow(screen.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+    const auto actionOf = [&](const StaffEntity& member, const char* action) {
+        QWidget* card = cardOf(*screen, member);
+        return card ? card->findChild<QWidget*>(action) : nullptr;
+    };
+    const auto keeps = [&](const StaffEntity& member, const char* action) {
+        return waitUntil([&] {
+            QWidget* expected = actionOf(member, action);
+            return expected && screen->focusWidget() == expected;
+        });
+    };
+
+    actionOf(tag, "staffCardEdit")->setFocus(Qt::TabFocusReason);
+    staff->updateProfile("shop", "Bo", std::nullopt, StaffRole::manager, tag.id); // by another terminal
+    ASSERT_TRUE(
+        waitUntil([&] { return cardOf(*screen, tag)->findChild<QLabel*>("staffCardName")->text() == "Bo"; }));
+    EXPECT_TRUE(keeps(tag, "staffCardEdit"));
+
+    QWidget* toggle = actionOf(blank, "staffCardToggle");
+    toggle->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(toggle, Qt::Key_Return);
+    auto* confirm = screen->findChild<QAbstractButton*>("staffToggleConfirm");
+    ASSERT_TRUE(confirm);
+    QTest::keyClick(confirm, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] {
+        auto* shown = static_cast<QAbstractButton*>(actionOf(blank, "staffCardToggle"));
+        return shown && shown->text() == "Enable";
+    }));
+    EXPECT_TRUE(keeps(blank, "staffCardToggle"));
+}
+
 TEST_F(StaffScreensTest, TheFormStaysOpenOnARefusalAndClosesAfterAdding) {
     auto screen = openStaff();
     screen->openForm(std::nullopt);

@@ -228,6 +228,15 @@ void StaffManagementScreen::refreshStaff() {
     pills->addStretch(1);
     header->addLayout(pills);
 
+    // The cards are built anew; the keyboard stays on the same action of the
+    // same member. The window's focus, as a dialog open over the page keeps it.
+    QString focusedMember, focusedAction;
+    if (QWidget* focused = window()->focusWidget(); focused && m_listArea->isAncestorOf(focused)) {
+        for (QWidget* w = focused; w && w != m_listArea; w = w->parentWidget())
+            if (w->objectName() == QLatin1String("staffCard"))
+                focusedMember = w->property("staffId").toString();
+        focusedAction = focused->objectName();
+    }
     while (QLayoutItem* item = m_list->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -268,8 +277,15 @@ void StaffManagementScreen::refreshStaff() {
         keepAddButtonLastInTabOrder();
         return;
     }
-    for (const StaffEntity& member : visible)
-        m_list->addWidget(buildCard(member));
+    for (const StaffEntity& member : visible) {
+        QWidget* card = buildCard(member);
+        m_list->addWidget(card);
+        if (member.id != focusedMember) continue;
+        auto* action = card->findChild<QWidget*>(focusedAction);
+        if (!action || !action->isEnabled())
+            action = card->findChild<QWidget*>(QStringLiteral("staffCardEdit"));
+        action->setFocus(Qt::OtherFocusReason);
+    }
     m_list->addStretch(1);
     keepAddButtonLastInTabOrder();
 }
