@@ -7,7 +7,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace quorvane {
@@ -108,6 +110,24 @@ void AppDialog::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.setBrush(theme.colors.surfaceContainerHigh);
     p.drawRoundedRect(rect(), theme.dialogRadius, theme.dialogRadius);
+}
+
+void AppDialog::showEvent(QShowEvent* event) {
+    const bool placed = testAttribute(Qt::WA_Moved);
+    AppScreenHooks<QDialog>::showEvent(event);
+    QWidget* host = parentWidget() ? parentWidget()->window() : nullptr;
+    if (placed || event->spontaneous() || !host) return;
+    // QDialog leaves room for a title bar and a frame this frameless dialog
+    // does not have, which puts it up and to the left of the window's middle.
+    QRect area(QPoint(), size());
+    area.moveCenter(host->geometry().center());
+    if (const QScreen* screen = host->screen()) {
+        const QRect free = screen->availableGeometry();
+        area.moveLeft(std::max(free.left(), std::min(area.left(), free.right() + 1 - area.width())));
+        area.moveTop(std::max(free.top(), std::min(area.top(), free.bottom() + 1 - area.height())));
+    }
+    move(area.topLeft());
+    setAttribute(Qt::WA_Moved, false); // not a position of the caller's choosing
 }
 
 void AppDialog::restyle() {

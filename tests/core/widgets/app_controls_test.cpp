@@ -417,6 +417,29 @@ TEST(AppDialog, AScrollingBodyShowsTheDialogSurface) {
     EXPECT_EQ(image.pixel(inBody), image.pixel(besideBody));
 }
 
+// A phone-wide window shows the dialog over its middle, not shifted by a
+// window frame the dialog does not have.
+TEST(AppDialog, OpensCentredOverItsWindow) {
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        QWidget window;
+        window.setLayoutDirection(direction);
+        window.setGeometry(200, 100, 420, 800);
+        window.show();
+        auto* dialog = new AppDialog(QStringLiteral("Add table"), &window);
+        auto* name = new AppTextField(QStringLiteral("Table name"));
+        name->setMinimumWidth(320);
+        dialog->setContent(name);
+        dialog->addAction(QStringLiteral("Cancel"), AppButton::Variant::text, QDialog::Rejected);
+        dialog->addAction(QStringLiteral("Add"), AppButton::Variant::filled, QDialog::Accepted);
+        dialog->open();
+        QApplication::processEvents();
+        const QRect shown = dialog->geometry();
+        EXPECT_LE(shown.width(), window.width());
+        EXPECT_NEAR(shown.center().x(), window.geometry().center().x(), 1) << direction;
+        EXPECT_NEAR(shown.center().y(), window.geometry().center().y(), 1) << direction;
+    }
+}
+
 TEST(AppDialog, ActionsCloseWithTheirResult) {
     AppDialog dialog(QStringLiteral("Delete product?"));
     dialog.setContent(new QLabel(QStringLiteral("This cannot be undone.")));
