@@ -161,6 +161,12 @@ TEST_F(ProductsListScreenTest, KeyboardAloneSwitchesTheCurrentCard) {
     screen->grid()->setCurrentIndex(screen->grid()->model()->index(0, 0));
     QTest::keyClick(screen->grid(), Qt::Key_Space);
     ASSERT_TRUE(waitUntil([&] { return !product(tea).isAvailable; }));
+    // The stored change comes back through the live list; the card stays current.
+    ASSERT_TRUE(waitUntil([&] {
+        return !screen->grid()->model()->index(0, 0).data(ProductsListItemModel::AvailableRole).toBool();
+    }));
+    QTest::keyClick(screen->grid(), Qt::Key_Space);
+    EXPECT_TRUE(waitUntil([&] { return product(tea).isAvailable; }));
 }
 
 TEST_F(ProductsListScreenTest, AnEmptyCatalogueShowsItsOwnStateWithoutToolbar) {

@@ -24,6 +24,7 @@
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -196,6 +197,11 @@ ProductsListScreen::ProductsListScreen(AppScope& scope, ShellSession& session, A
     m_results = new QStackedWidget(m_catalogue);
     m_grid = new ProductsGridView(m_results);
     m_grid->setModel(m_items);
+    // Remembered by product, as every change of the lists rebuilds the rows.
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& index) {
+                if (index.isValid()) m_currentProductId = m_items->productAt(index.row()).id;
+            });
     m_items->setInFlight([this](const QString& id) { return m_availability->isInFlight(id); });
     m_results->addWidget(m_grid);
     m_notice = centredLabel(m_results, QStringLiteral("productsNotice"));
@@ -337,6 +343,7 @@ void ProductsListScreen::chainFocus() {
 void ProductsListScreen::refilter() {
     const AppLocalizations texts = textsFor(this);
     m_items->setSource(&m_list, {m_business ? m_business->currency : QString(), restaurant()});
+    restoreCurrentCard();
     // Chips follow the effective selection, so a deleted category shows All.
     const std::optional<QString> selected = m_list.effectiveSelection();
     const QList<ListChip*> chips = m_chipStrip->findChildren<ListChip*>();
@@ -362,6 +369,19 @@ void ProductsListScreen::refilter() {
         m_stack->setCurrentWidget(m_catalogue);
         m_results->setCurrentIndex(1);
         break;
+    }
+}
+
+void ProductsListScreen::restoreCurrentCard() {
+    if (m_currentProductId.isEmpty()) return;
+    for (int row = 0; row < m_items->rowCount(); ++row) {
+        if (m_items->productAt(row).id != m_currentProductId) continue;
+        // The keyboard keeps its card; the view stays where the user left it.
+        const bool autoScroll = m_grid->hasAutoScroll();
+        m_grid->setAutoScroll(false);
+        m_grid->selectionModel()->setCurrentIndex(m_items->index(row), QItemSelectionModel::NoUpdate);
+        m_grid->setAutoScroll(autoScroll);
+        return;
     }
 }
 

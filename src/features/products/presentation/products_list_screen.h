@@ -76,6 +76,7 @@ private:
     void sync();
     void rebuildChips();
     void refilter();
+    void restoreCurrentCard();
     void showMenu(int row, const QPoint& at);
     void showFileMenu();
     void placeAddButton();
@@ -93,6 +94,7 @@ private:
     Watch<QList<ProductEntity>> m_products;
     Watch<QList<CategoryEntity>> m_categories;
     QList<CategoryEntity> m_chipCategories;
+    QString m_currentProductId;
 
     AppTitleBar* m_titleBar;
     AppIconButton* m_fileMenu;
