@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 
 using namespace quorvane;
@@ -114,6 +115,24 @@ TEST_F(CategoriesListScreenTest, RenameWithANewIconAndDeleteOnlyAfterConfirming)
     ASSERT_TRUE(waitUntil([&] { return screen->bodyName() == "empty"; }));
     EXPECT_TRUE(categories().isEmpty());
     EXPECT_EQ(id, drinks.id);
+}
+
+TEST_F(CategoriesListScreenTest, EnterInTheRenameDialogSavesAndEscapeCancels) {
+    addCategory(QStringLiteral("Drinks"));
+    open();
+    ASSERT_TRUE(waitUntil([&] { return screen->cardNames() == QStringList({"Drinks"}); }));
+    for (const auto& [key, expected] :
+         {std::pair{Qt::Key_Escape, "Drinks"}, {Qt::Key_Return, "Cold drinks"}}) {
+        screen->editCategory(categories().value(0));
+        QPointer<QDialog> rename = openDialog("renameCategoryDialog");
+        ASSERT_NE(rename, nullptr);
+        QLineEdit* name = rename->findChild<AppTextField*>("renameCategoryName")->lineEdit();
+        name->setText(QStringLiteral("Cold drinks"));
+        QTest::keyClick(name, key);
+        ASSERT_TRUE(waitUntil([&] { return !rename || !rename->isVisible(); }));
+        EXPECT_TRUE(waitUntil([&] { return screen->cardNames() == QStringList({expected}); }))
+            << expected << " after " << QKeySequence(key).toString().toStdString();
+    }
 }
 
 TEST_F(CategoriesListScreenTest, TheAddButtonFollowsTheReadingDirectionAtOnce) {

@@ -103,8 +103,11 @@ public:
         setContent(content);
         addAction(texts.cancel(), AppButton::Variant::text, QDialog::Rejected)
             ->setObjectName(QStringLiteral("renameCategoryCancel"));
-        addAction(texts.save(), AppButton::Variant::filled, QDialog::Accepted)
-            ->setObjectName(QStringLiteral("renameCategorySave"));
+        AppButton* save = addAction(texts.save(), AppButton::Variant::filled, QDialog::Accepted);
+        save->setObjectName(QStringLiteral("renameCategorySave"));
+        // Enter in the name saves; it must not fall to Cancel as the first button.
+        save->setDefault(true);
+        connect(m_name->lineEdit(), &QLineEdit::returnPressed, this, [this] { done(QDialog::Accepted); });
         m_name->setFocus();
         screenReady();
     }
