@@ -285,6 +285,22 @@ TEST_F(ProductFormTest, TheFormTakesTwoColumnsFrom720Pixels) {
     EXPECT_FALSE(form->isWideLayout());
 }
 
+TEST_F(ProductFormTest, TheFootButtonSpansANarrowPageAndEndsAWideOne) {
+    auto* foot = [&] {
+        open(std::nullopt, 719);
+        return form->findChild<QWidget*>("productFormSave");
+    }();
+    EXPECT_TRUE(waitUntil([&] { return foot->width() > form->width() * 3 / 4; })) << foot->width();
+    form->resize(1000, 800);
+    EXPECT_TRUE(waitUntil([&] {
+        return foot->width() == 260 && foot->geometry().center().x() > form->width() / 2;
+    })) << foot->geometry().x()
+        << " + " << foot->width();
+    // Back to narrow after being wide.
+    form->resize(420, 800);
+    EXPECT_TRUE(waitUntil([&] { return foot->width() > form->width() * 3 / 4; })) << foot->width();
+}
+
 TEST_F(ProductFormTest, SwitchTextsUseTheWidthOfTheirCardsInTheSideColumn) {
     open(std::nullopt, 1280);
     ASSERT_TRUE(form->isWideLayout());

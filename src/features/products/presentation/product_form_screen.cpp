@@ -194,7 +194,6 @@ ProductFormScreen::ProductFormScreen(AppScope& scope, ShellSession& session, con
     m_saveBottom->setObjectName(QStringLiteral("productFormSave"));
     m_saveBottom->setFixedHeight(54);
     connect(m_saveBottom, &QAbstractButton::clicked, this, &ProductFormScreen::save);
-    m_footerRow->addStretch(1);
     m_footerRow->addWidget(m_saveBottom);
     column->addWidget(m_footer);
 
@@ -508,7 +507,8 @@ void ProductFormScreen::arrange() {
         m_saveBottom->setMaximumWidth(QWIDGETSIZE_MAX);
         m_saveBottom->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
-    m_footerRow->setStretch(0, wide ? 1 : 0);
+    // Wide: at its own width at the trailing end; narrow: the whole row.
+    m_footerRow->setAlignment(m_saveBottom, wide ? Qt::AlignTrailing | Qt::AlignVCenter : Qt::Alignment());
 }
 
 void ProductFormScreen::syncFlags() {
