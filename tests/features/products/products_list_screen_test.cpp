@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -210,6 +211,26 @@ TEST_F(ProductsListScreenTest, GridColumnsDependOnlyOnTheCurrentWidthWhateverThe
             delete screen;
         }
     }
+}
+
+TEST_F(ProductsListScreenTest, ANarrowToolbarPutsTheCountUnderTheSearchField) {
+    addProduct({.name = QStringLiteral("Tea")});
+    auto* count = [&] {
+        open(1280);
+        return screen->findChild<QLabel*>(QStringLiteral("productsCount"));
+    }();
+    QLineEdit* search = screen->searchField();
+    EXPECT_TRUE(waitUntil([&] {
+        return count->geometry().center().y() == search->geometry().center().y() &&
+               count->geometry().left() > search->geometry().right();
+    }));
+    window.resize(420, 800);
+    screen->resize(window.size());
+    EXPECT_TRUE(waitUntil([&] {
+        return count->geometry().top() > search->geometry().bottom() &&
+               count->geometry().left() == search->geometry().left();
+    })) << count->geometry().x()
+        << "," << count->geometry().y();
 }
 
 TEST_F(ProductsListScreenTest, TheLastRowScrollsClearOfTheAddButton) {

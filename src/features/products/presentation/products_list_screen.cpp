@@ -162,8 +162,8 @@ ProductsListScreen::ProductsListScreen(AppScope& scope, ShellSession& session, A
     catalogueColumn->setContentsMargins(0, 0, 0, 0);
     catalogueColumn->setSpacing(0);
     auto* toolbar = new QWidget(m_catalogue);
-    auto* toolbarRow = new QHBoxLayout(toolbar);
-    toolbarRow->setContentsMargins(16, 12, 16, 4);
+    m_toolbarRow = new QBoxLayout(QBoxLayout::LeftToRight, toolbar);
+    m_toolbarRow->setContentsMargins(16, 12, 16, 4);
     m_search = new QLineEdit(toolbar);
     m_search->setObjectName(QStringLiteral("productsSearch"));
     m_search->setClearButtonEnabled(true);
@@ -178,8 +178,8 @@ ProductsListScreen::ProductsListScreen(AppScope& scope, ShellSession& session, A
     connect(clear, &QShortcut::activated, m_search, &QLineEdit::clear);
     m_count = new QLabel(toolbar);
     m_count->setObjectName(QStringLiteral("productsCount"));
-    toolbarRow->addWidget(m_search, 1);
-    toolbarRow->addWidget(m_count);
+    m_toolbarRow->addWidget(m_search, 1);
+    m_toolbarRow->addWidget(m_count);
     catalogueColumn->addWidget(toolbar);
 
     auto* chipScroll = new AppChipScroller(m_catalogue);
@@ -508,6 +508,11 @@ void ProductsListScreen::changeEvent(QEvent* event) {
 
 void ProductsListScreen::resizeEvent(QResizeEvent* event) {
     AppScreen::resizeEvent(event);
+    // A narrow toolbar puts the count under the search field, at its start.
+    const bool narrow = width() < 600;
+    m_toolbarRow->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    m_toolbarRow->setContentsMargins(narrow ? 12 : 16, 12, narrow ? 12 : 16, 4);
+    m_toolbarRow->setAlignment(m_count, narrow ? Qt::AlignLeading : Qt::Alignment());
     // The bottom leaves the last row room to scroll clear of the add button.
     const QMargins padding = screenPadding(this);
     m_grid->setPadding(QMargins(padding.left(), 12, padding.right(), 96));

@@ -13,6 +13,7 @@
 #include <optional>
 
 class QAbstractButton;
+class QBoxLayout;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
@@ -109,6 +110,7 @@ private:
     QLabel* m_emptyTitle;
     QLabel* m_emptyText;
     QWidget* m_catalogue;
+    QBoxLayout* m_toolbarRow;
     QLineEdit* m_search;
     QLabel* m_count;
     QWidget* m_chipStrip;
