@@ -233,6 +233,23 @@ TEST_F(ProductsListScreenTest, ANarrowToolbarPutsTheCountUnderTheSearchField) {
         << "," << count->geometry().y();
 }
 
+TEST_F(ProductsListScreenTest, TheRestockButtonShowsItsIconOnlyFrom600PixelsAlsoAfterARestyle) {
+    addProduct({.name = QStringLiteral("Tea")});
+    actions.openRestock = [] {};
+    for (const auto& [width, icon] : {std::pair{599, false}, {600, true}}) {
+        open(width);
+        auto* restock = screen->findChild<QAbstractButton*>(QStringLiteral("productsRestock"));
+        ASSERT_NE(restock, nullptr);
+        EXPECT_EQ(!restock->icon().isNull(), icon) << width;
+        // A new reading direction restyles the page.
+        window.setLayoutDirection(Qt::RightToLeft);
+        QApplication::processEvents();
+        EXPECT_EQ(!restock->icon().isNull(), icon) << width << " after a restyle";
+        window.setLayoutDirection(Qt::LeftToRight);
+        delete screen;
+    }
+}
+
 TEST_F(ProductsListScreenTest, TheLastRowScrollsClearOfTheAddButton) {
     for (int i = 0; i < 14; ++i)
         addProduct({.name = QStringLiteral("Item %1").arg(i, 2, 10, QLatin1Char('0'))});

@@ -495,7 +495,7 @@ void ProductsListScreen::restyle() {
     styleLabel(m_emptyText, theme.text(AppTextStyle::bodyMedium), theme.colors.onSurfaceVariant);
     styleLabel(m_notice, theme.text(AppTextStyle::bodyLarge), theme.colors.onSurfaceVariant);
     m_add->setIcon(appIcon(AppIconKind::add, theme.filledButton.foreground));
-    m_restock->setIcon(appIcon(AppIconKind::inventory, theme.tonalButton.foreground));
+    syncRestockIcon();
     m_grid->viewport()->update();
 }
 
@@ -516,11 +516,14 @@ void ProductsListScreen::resizeEvent(QResizeEvent* event) {
     // The bottom leaves the last row room to scroll clear of the add button.
     const QMargins padding = screenPadding(this);
     m_grid->setPadding(QMargins(padding.left(), 12, padding.right(), 96));
-    // The restock button drops its icon on narrow windows.
-    if (isScreenReady())
-        m_restock->setIcon(width() >= 600 ? appIcon(AppIconKind::inventory, appTheme().tonalButton.foreground)
-                                          : QIcon());
+    if (isScreenReady()) syncRestockIcon();
     placeAddButton();
+}
+
+void ProductsListScreen::syncRestockIcon() {
+    // The restock button drops its icon on narrow windows.
+    m_restock->setIcon(width() >= 600 ? appIcon(AppIconKind::inventory, appTheme().tonalButton.foreground)
+                                      : QIcon());
 }
 
 void ProductsListScreen::placeAddButton() {

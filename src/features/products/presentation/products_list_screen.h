@@ -81,6 +81,7 @@ private:
     void showMenu(int row, const QPoint& at);
     void showFileMenu();
     void placeAddButton();
+    void syncRestockIcon();
     bool restaurant() const;
 
     AppScope& m_scope;
