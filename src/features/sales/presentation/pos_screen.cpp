@@ -10,6 +10,7 @@
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_error_panel.h"
 #include "core/widgets/app_icon_button.h"
+#include "core/widgets/app_search_field.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/widget_style.h"
 #include "features/business/business_providers.h"
@@ -585,12 +586,9 @@ PosScreen::PosScreen(AppScope& scope, ShellSession& session, Actions actions, QW
     m_pane->setObjectName(QStringLiteral("posProductPane"));
     auto* pane = new QVBoxLayout(m_pane);
     pane->setSpacing(AppSpacing::md);
-    m_search = new QLineEdit(m_pane);
+    m_search = new AppSearchField(m_pane);
     m_search->setObjectName(QStringLiteral("posSearch"));
     m_search->setMinimumHeight(48);
-    m_search->setInputMethodHints(Qt::ImhNoPredictiveText);
-    QAction* searchIcon = m_search->addAction(QIcon(), QLineEdit::LeadingPosition);
-    searchIcon->setObjectName(QStringLiteral("posSearchIcon"));
     QAction* clear = m_search->addAction(QIcon(), QLineEdit::TrailingPosition);
     clear->setObjectName(QStringLiteral("posSearchClear"));
     clear->setVisible(false);
@@ -598,11 +596,8 @@ PosScreen::PosScreen(AppScope& scope, ShellSession& session, Actions actions, QW
         m_search->clear();
         m_search->setFocus();
     });
-    connect(m_search, &QLineEdit::textChanged, this, [this, clear, searchIcon](const QString& text) {
+    connect(m_search, &QLineEdit::textChanged, this, [this, clear](const QString& text) {
         clear->setVisible(!text.isEmpty());
-        const AppThemeData& theme = appTheme();
-        searchIcon->setIcon(appIcon(AppIconKind::search,
-                                    text.isEmpty() ? theme.colors.onSurfaceVariant : theme.colors.primary));
         m_controller->setSearchText(text);
     });
     connect(m_search, &QLineEdit::returnPressed, this, [this] {
@@ -718,20 +713,9 @@ void PosScreen::restyle() {
     styleBadge(m_cartBadge);
     styleBadge(m_floatingBadge);
     m_divider->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(theme.divider)));
-    m_search->setStyleSheet(QStringLiteral("QLineEdit#posSearch { border: 1px solid %1; border-radius: %2px;"
-                                           " padding: 0 8px; background: %3; color: %4; }"
-                                           "QLineEdit#posSearch:focus { border: 2px solid %5; }")
-                                .arg(cssColor(theme.input.idle.borderColor))
-                                .arg(theme.input.radius)
-                                .arg(cssColor(theme.input.fill), cssColor(theme.colors.onSurface),
-                                     cssColor(theme.colors.primary)));
     for (QAction* action : m_search->actions()) {
         if (action->objectName() == QLatin1String("posSearchClear"))
             action->setIcon(appIcon(AppIconKind::close, theme.colors.onSurfaceVariant));
-        if (action->objectName() == QLatin1String("posSearchIcon"))
-            action->setIcon(appIcon(AppIconKind::search, m_search->text().isEmpty()
-                                                             ? theme.colors.onSurfaceVariant
-                                                             : theme.colors.primary));
     }
     auto* noBusinessTitle = m_emptyPage->findChild<QLabel*>(QStringLiteral("posNoBusinessTitle"));
     auto* noBusinessText = m_emptyPage->findChild<QLabel*>(QStringLiteral("posNoBusinessText"));
