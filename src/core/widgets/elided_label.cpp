@@ -5,6 +5,14 @@
 
 namespace quorvane {
 
+void drawElidedLine(QPainter& painter, const QRect& box, Qt::Alignment alignment, const QString& text) {
+    const QString shown = painter.fontMetrics().elidedText(text, Qt::ElideRight, box.width());
+    painter.save();
+    painter.setLayoutDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    painter.drawText(box, int(alignment | Qt::AlignAbsolute), shown);
+    painter.restore();
+}
+
 ElidedLabel::ElidedLabel(QWidget* parent)
     : QLabel(parent) {
     setTextFormat(Qt::PlainText);
@@ -20,9 +28,7 @@ void ElidedLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::WindowText));
     painter.setFont(font());
-    const QRect area = contentsRect();
-    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
-    painter.drawText(area, int(QStyle::visualAlignment(layoutDirection(), alignment())), shown);
+    drawElidedLine(painter, contentsRect(), QStyle::visualAlignment(layoutDirection(), alignment()), text());
 }
 
 } // namespace quorvane

@@ -2,7 +2,14 @@
 
 #include <QLabel>
 
+class QPainter;
+
 namespace quorvane {
+
+// Draws text on one line of box at the given left or right, cut with an
+// ellipsis at the text's own end: a Latin name on a right-to-left page ends
+// on the right, as it reads.
+void drawElidedLine(QPainter& painter, const QRect& box, Qt::Alignment alignment, const QString& text);
 
 // One line of plain text, cut with an ellipsis when it does not fit; text()
 // stays whole.

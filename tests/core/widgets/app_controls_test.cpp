@@ -290,6 +290,60 @@ TEST(FocusRing, TabSkipsTheScrollingContainersOfPagesChipRowsAndDialogs) {
     EXPECT_EQ(visited, (QList<QWidget*>{name, save, name}));
 }
 
+// A cut Latin name ends in its ellipsis on the right on a page of either
+// direction, and an Arabic one on the left: the ellipsis inks only the
+// bottom of the line, a letter also its top.
+TEST(ElidedLabel, TheEllipsisEndsTheTextInItsOwnDirection) {
+    struct Case {
+        const char* text;
+        Qt::LayoutDirection page;
+        bool ellipsisOnTheRight;
+    };
+    const Case cases[] = {
+        {"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", Qt::LeftToRight, true},
+        {"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", Qt::RightToLeft, true},
+        {"ككككككككككككككككككككككككككككككككككككككككككككك", Qt::RightToLeft, false},
+    };
+    const auto restore = qScopeGuard([] { QGuiApplication::setLayoutDirection(Qt::LeftToRight); });
+    for (const Case& c : cases) {
+        // As the application sets it for the language.
+        QGuiApplication::setLayoutDirection(c.page);
+        ElidedLabel label;
+        label.setLayoutDirection(c.page);
+        label.setText(QString::fromUtf8(c.text));
+        label.resize(120, 30);
+        QPalette palette = label.palette();
+        palette.setColor(QPalette::Window, Qt::white);
+        palette.setColor(QPalette::WindowText, Qt::black);
+        label.setPalette(palette);
+        label.setAutoFillBackground(true);
+        const QImage image = label.grab().toImage();
+        // Ink at the top of the line in each of the first and last inked columns.
+        int first = -1, last = -1;
+        const auto inked = [&](int x, int from, int to) {
+            for (int y = from; y < to; ++y)
+                if (qGray(image.pixel(x, y)) < 128) return true;
+            return false;
+        };
+        for (int x = 0; x < image.width(); ++x)
+            if (inked(x, 0, image.height())) {
+                if (first < 0) first = x;
+                last = x;
+            }
+        ASSERT_GE(first, 0) << c.text;
+        const int topHalf = image.height() / 2;
+        const auto tallNear = [&](int from, int to) {
+            for (int x = from; x <= to; ++x)
+                if (inked(x, 0, topHalf)) return true;
+            return false;
+        };
+        const bool leftIsDots = !tallNear(first, first + 2);
+        const bool rightIsDots = !tallNear(last - 2, last);
+        EXPECT_EQ(rightIsDots, c.ellipsisOnTheRight) << c.page;
+        EXPECT_EQ(leftIsDots, !c.ellipsisOnTheRight) << c.page;
+    }
+}
+
 TEST(AppSegmentedControl, ClickAndArrowsChooseMirroredInRightToLeft) {
     AppSegmentedControl control({QStringLiteral("Day"), QStringLiteral("Week"), QStringLiteral("Month")});
     control.resize(300, 40);

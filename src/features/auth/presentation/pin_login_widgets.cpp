@@ -1,5 +1,6 @@
 #include "features/auth/presentation/pin_login_widgets.h"
 
+#include "core/widgets/elided_label.h"
 #include "core/widgets/widget_style.h"
 #include "features/staff/presentation/staff_role_options.h"
 #include "l10n/widget_texts.h"
@@ -32,26 +33,6 @@ bool isEnter(const QKeyEvent* event) {
     return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
 }
 } // namespace
-
-ElidedLabel::ElidedLabel(QWidget* parent)
-    : QLabel(parent) {
-    setTextFormat(Qt::PlainText);
-}
-
-QSize ElidedLabel::minimumSizeHint() const {
-    return QSize(0, QLabel::minimumSizeHint().height());
-}
-
-void ElidedLabel::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setFont(font());
-    p.setPen(palette().color(foregroundRole()));
-    const QRect box = contentsRect();
-    const Qt::Alignment horizontal =
-        QStyle::visualAlignment(layoutDirection(), alignment() & Qt::AlignHorizontal_Mask);
-    p.drawText(box, int(horizontal | Qt::AlignVCenter),
-               fontMetrics().elidedText(text(), Qt::ElideRight, box.width()));
-}
 
 InitialsBadge::InitialsBadge(int size, QWidget* parent)
     : QWidget(parent) {
@@ -112,13 +93,11 @@ void StaffTile::paintEvent(QPaintEvent*) {
     const int top = (height() - nameHeight - roleHeight) / 2;
     p.setFont(nameFont);
     p.setPen(c.onSurface);
-    p.drawText(QRect(textX, top, textWidth, nameHeight), align,
-               QFontMetrics(nameFont).elidedText(m_staff.displayName, Qt::ElideRight, textWidth));
+    drawElidedLine(p, QRect(textX, top, textWidth, nameHeight), align, m_staff.displayName);
     p.setFont(roleFont);
     p.setPen(c.onSurfaceVariant);
-    p.drawText(QRect(textX, top + nameHeight, textWidth, roleHeight), align,
-               QFontMetrics(roleFont).elidedText(staffRoleLabel(m_staff.role, textsFor(this)), Qt::ElideRight,
-                                                 textWidth));
+    drawElidedLine(p, QRect(textX, top + nameHeight, textWidth, roleHeight), align,
+                   staffRoleLabel(m_staff.role, textsFor(this)));
 }
 
 void StaffTile::changeEvent(QEvent* event) {

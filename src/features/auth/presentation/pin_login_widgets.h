@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/elided_label.h"
 #include "features/auth/presentation/pin_login_controller.h"
 
 #include <QAbstractButton>
@@ -10,17 +11,6 @@
 class QGridLayout;
 
 namespace quorvane::pin_login {
-
-// One line that ends in an ellipsis when it does not fit; text() stays whole.
-class ElidedLabel : public QLabel {
-public:
-    // Names are shown as typed, never read as markup.
-    explicit ElidedLabel(QWidget* parent);
-    QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-};
 
 class InitialsBadge : public QWidget {
 public:
