@@ -241,6 +241,11 @@ void AppDateEdit::focusInEvent(QFocusEvent* event) {
     m_monthDigit = -1;
 }
 
+bool AppDateEdit::focusNextPrevChild(bool next) {
+    // Not from part to part: Tab and Shift+Tab go on to the next field.
+    return QAbstractSpinBox::focusNextPrevChild(next);
+}
+
 void AppDateEdit::focusOutEvent(QFocusEvent* event) {
     m_monthDigit = -1;
     QDateEdit::focusOutEvent(event);
@@ -251,6 +256,17 @@ void AppDateEdit::keyPressEvent(QKeyEvent* event) {
                           (event->modifiers() & Qt::AltModifier);
     if (event->key() == Qt::Key_F4 || altArrow) {
         showPicker();
+        event->accept();
+        return;
+    }
+    // Left and Right step from part to part, selecting it for the next digits;
+    // Tab leaves the field as it leaves every other field of a form.
+    const bool left = event->key() == Qt::Key_Left, right = event->key() == Qt::Key_Right;
+    if ((left || right) && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        const bool forward = right != (layoutDirection() == Qt::RightToLeft);
+        const int index = std::clamp(currentSectionIndex() + (forward ? 1 : -1), 0, sectionCount() - 1);
+        setSelectedSection(sectionAt(index));
+        m_monthDigit = -1;
         event->accept();
         return;
     }

@@ -8,7 +8,8 @@ namespace quorvane {
 // an AppFieldFrame) with a chevron at the trailing end that opens a month to
 // pick from. Typing works part by part: a click or Tab selects the part under
 // it (Tab the day), so typed digits replace it; digits typed on a month name
-// pick the month by its number.
+// pick the month by its number. Left and Right step from part to part; Tab
+// goes on to the next field.
 class AppDateEdit : public QDateEdit {
     Q_OBJECT
 public:
@@ -32,6 +33,7 @@ protected:
     void changeEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;

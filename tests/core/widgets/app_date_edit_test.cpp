@@ -30,7 +30,8 @@ protected:
         edit->setMaximumDate(QDate(2026, 12, 15));
         layout->addWidget(before);
         layout->addWidget(edit);
-        window.resize(320, 120);
+        layout->addWidget(new QLineEdit(&window)); // Tab's way out
+        window.resize(320, 160);
         window.show();
         QApplication::setActiveWindow(&window);
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
@@ -68,6 +69,16 @@ TEST_P(AppDateEditTest, ADayTypedAfterAClickOrATabReplacesTheDay) {
     ASSERT_TRUE(edit->hasFocus());
     type(QStringLiteral("12"));
     EXPECT_EQ(edit->date(), QDate(2026, 12, 12));
+
+    // The arrow towards the reading start selects the month; Tab leaves the field.
+    const bool rtl = edit->layoutDirection() == Qt::RightToLeft;
+    clickOn(locale.toString(12));
+    QTest::keyClick(edit, rtl ? Qt::Key_Right : Qt::Key_Left);
+    type(QStringLiteral("3"));
+    EXPECT_EQ(edit->date(), QDate(2026, 3, 12));
+    QTest::keyClick(edit, Qt::Key_Tab);
+    EXPECT_FALSE(edit->hasFocus());
+    edit->setDate(QDate(2026, 12, 12));
 
     // A day after the last one on offer is not taken.
     clickOn(locale.toString(12));

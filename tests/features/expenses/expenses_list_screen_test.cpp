@@ -280,7 +280,7 @@ TEST_F(ExpensesListScreenTest, TheDialogKeepsEveryFieldWholeAndScrollsOnlyWhenTh
     }
 }
 
-TEST_F(ExpensesListScreenTest, ADayTypedIntoTheDialogsDateIsStoredAndTabFollowsTheForm) {
+TEST_F(ExpensesListScreenTest, ADayTypedIntoTheDialogsDateIsStoredWithEnterAndTabFollowsTheForm) {
     scope[paymentMethodRepositoryProvider]
         .read()
         ->create(setup.businessId, QStringLiteral("Voucher"))
@@ -317,8 +317,8 @@ TEST_F(ExpensesListScreenTest, ADayTypedIntoTheDialogsDateIsStoredAndTabFollowsT
     const QPoint day = line->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
     QTest::mouseClick(line, Qt::LeftButton, {}, day);
     QTest::keyClick(date, Qt::Key_3);
-    for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
-        if (button->text() == "Add") button->click();
+    // Enter saves from the field, not the dialog's first button, Cancel.
+    QTest::keyClick(date, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return screen.view().visible.size() == 1; }));
     EXPECT_EQ(screen.view().visible.first().expenseDate, QDateTime(QDate(2026, 12, 3), QTime(0, 0)));
 }

@@ -659,6 +659,9 @@ void ExpensesListScreen::openDialog(const std::optional<ExpenseEntity>& existing
                                         QDialog::Accepted);
     // Save decides itself whether the dialog closes.
     save->disconnect();
+    // Enter in any field saves, as on a desktop form; Cancel would be the
+    // dialog's first choice otherwise and drop what was typed.
+    save->setDefault(true);
     QPointer<AppDialog> guard = dialog;
     // While a save runs nothing in the dialog can be changed or pressed again.
     const auto setSaving = [content, close, cancel, save](bool saving) {
