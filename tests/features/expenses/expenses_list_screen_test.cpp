@@ -323,4 +323,31 @@ TEST_F(ExpensesListScreenTest, ADayTypedIntoTheDialogsDateIsStoredWithEnterAndTa
     EXPECT_EQ(screen.view().visible.first().expenseDate, QDateTime(QDate(2026, 12, 3), QTime(0, 0)));
 }
 
+TEST_F(ExpensesListScreenTest, LatinAmountsStartOnTheReadingSideOfAnArabicPage) {
+    addExpense("Rent", 1200, clock.now().addDays(-1));
+    signIn(StaffRole::manager);
+    const struct {
+        QLocale::Language language;
+        Qt::LayoutDirection direction;
+        Qt::Alignment side;
+    } cases[] = {{QLocale::English, Qt::LeftToRight, Qt::AlignLeft},
+                 {QLocale::Arabic, Qt::RightToLeft, Qt::AlignRight}};
+    for (const auto& c : cases) {
+        ExpensesListScreen screen(scope, {});
+        screen.setLocale(QLocale(c.language));
+        screen.setLayoutDirection(c.direction);
+        screen.resize(1000, 700);
+        screen.show();
+        ASSERT_TRUE(
+            waitUntil([&] { return screen.findChild<QLabel*>(QStringLiteral("expenseCardAmount")); }));
+        for (const char* name : {"expensesTotal", "expenseCardAmount", "expenseCardDetails"}) {
+            auto* label = screen.findChild<QLabel*>(QString::fromLatin1(name));
+            ASSERT_NE(label, nullptr) << name;
+            EXPECT_EQ(label->alignment() & (Qt::AlignHorizontal_Mask | Qt::AlignAbsolute),
+                      c.side | Qt::AlignAbsolute)
+                << name << " " << c.direction;
+        }
+    }
+}
+
 } // namespace

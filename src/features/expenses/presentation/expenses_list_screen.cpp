@@ -87,6 +87,11 @@ public:
     }
 };
 
+void startOnReadingSide(QLabel* label, Qt::LayoutDirection direction) {
+    const Qt::Alignment side = direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+    label->setAlignment(side | Qt::AlignAbsolute | Qt::AlignVCenter);
+}
+
 QScrollArea* scrollOver(QWidget* content, Qt::Orientation orientation) {
     auto* scroll = new QScrollArea;
     scroll->setWidget(content);
@@ -129,6 +134,7 @@ public:
         QLabel* amount =
             styledLabel(formatMoney(currency, expense.amount), AppTextStyle::titleMedium, c.error, 700);
         amount->setObjectName(QStringLiteral("expenseCardAmount"));
+        const Qt::LayoutDirection direction = QLocale(texts.localeName()).textDirection();
         lines->addWidget(amount);
         const QLocale locale(texts.localeName());
         QStringList details{locale.toString(expense.expenseDate.date(), QStringLiteral("MMM d, yyyy"))};
@@ -137,6 +143,9 @@ public:
         QLabel* detail =
             styledLabel(details.join(QStringLiteral(" · ")), AppTextStyle::bodySmall, c.onSurfaceVariant);
         detail->setObjectName(QStringLiteral("expenseCardDetails"));
+        // Latin amounts, methods and notes still start on an Arabic card's reading side.
+        for (QLabel* line : {title, amount, detail})
+            startOnReadingSide(line, direction);
         lines->addWidget(detail);
         lines->addStretch(1);
         row->addLayout(lines, 1);
@@ -535,6 +544,8 @@ QWidget* ExpensesListScreen::buildSummary() {
     QLabel* total = styledLabel(formatMoney(m_holder->currency, m_view.totalCents / 100.0),
                                 AppTextStyle::headlineSmall, c.error, 700);
     total->setObjectName(QStringLiteral("expensesTotal"));
+    // A sum in Latin digits still starts under its caption on an Arabic page.
+    startOnReadingSide(total, layoutDirection());
     totals->addWidget(total);
     row->addLayout(totals, 1);
     QLabel* count =
