@@ -34,6 +34,11 @@ AppDateEdit::AppDateEdit(QDate date, QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setMinimumHeight(AppComboBox::kHeight);
     lineEdit()->setCursor(Qt::IBeamCursor);
+    // The box under it shows through: the editor must not paint over its outline.
+    lineEdit()->setAutoFillBackground(false);
+    QPalette clear = lineEdit()->palette();
+    clear.setBrush(QPalette::Base, Qt::transparent);
+    lineEdit()->setPalette(clear);
     lineEdit()->installEventFilter(this);
 }
 
@@ -69,8 +74,10 @@ QRect AppDateEdit::textRect() const {
     const int inset = m_bare ? 0 : appTheme().input.padding;
     const int chevronStart = width() - inset - kChevron + (m_bare ? 0 : 4);
     const int left = inset - kEditorMargin;
-    return QStyle::visualRect(layoutDirection(), rect(),
-                              QRect(left, 0, std::max(0, chevronStart - AppSpacing::xs - left), height()));
+    const int border = m_bare ? 0 : 2; // clear of the box's outline
+    return QStyle::visualRect(
+        layoutDirection(), rect(),
+        QRect(left, border, std::max(0, chevronStart - AppSpacing::xs - left), height() - 2 * border));
 }
 
 void AppDateEdit::placeEditor() {
