@@ -135,6 +135,16 @@ TEST_F(CategoriesListScreenTest, EnterInTheRenameDialogSavesAndEscapeCancels) {
     }
 }
 
+TEST_F(CategoriesListScreenTest, TheRenameDialogFitsANarrowWindow) {
+    addCategory(QStringLiteral("Drinks"));
+    open(420);
+    ASSERT_TRUE(waitUntil([&] { return screen->cardNames() == QStringList({"Drinks"}); }));
+    screen->editCategory(categories().value(0));
+    auto* rename = openDialog("renameCategoryDialog");
+    ASSERT_NE(rename, nullptr);
+    EXPECT_LE(rename->width(), 420);
+}
+
 TEST_F(CategoriesListScreenTest, TheAddButtonFollowsTheReadingDirectionAtOnce) {
     const auto switchTo = [&](QLocale::Language language, Qt::LayoutDirection direction) {
         // The application's order: the language first, then its direction.

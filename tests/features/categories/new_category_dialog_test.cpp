@@ -121,4 +121,22 @@ TEST_F(NewCategoryDialogTest, CancelAnswersNothing) {
     EXPECT_FALSE(dialog->createdId().has_value());
 }
 
+TEST_F(NewCategoryDialogTest, ANarrowWindowHoldsTheWholeDialog) {
+    for (const int width : {1280, 420}) {
+        QWidget window;
+        window.resize(width, 800);
+        window.show();
+        NewCategoryDialog dialog(std::make_shared<CategoryRepositoryImpl>(*db), clock, businessId, &window);
+        dialog.show();
+        ASSERT_TRUE(waitUntil([&] { return dialog.isVisible(); }));
+        // The 400 px content where it fits, less on a narrow window, every icon whole.
+        if (width == 1280) {
+            EXPECT_EQ(dialog.nameField()->width(), 400);
+        }
+        EXPECT_LE(dialog.width(), width) << width;
+        for (QAbstractButton* cell : cells(dialog))
+            EXPECT_GE(cell->width(), cell->minimumWidth()) << width;
+    }
+}
+
 } // namespace

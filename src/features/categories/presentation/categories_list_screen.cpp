@@ -84,7 +84,6 @@ public:
         setObjectName(QStringLiteral("renameCategoryDialog"));
         const AppLocalizations texts = textsFor(parent);
         auto* content = new QWidget;
-        content->setFixedWidth(400);
         auto* column = new QVBoxLayout(content);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(20);
@@ -100,6 +99,7 @@ public:
             },
             texts.categoryIcon(), content);
         column->addWidget(m_picker);
+        fitCategoryDialogContent(content, parent);
         setContent(content);
         addAction(texts.cancel(), AppButton::Variant::text, QDialog::Rejected)
             ->setObjectName(QStringLiteral("renameCategoryCancel"));

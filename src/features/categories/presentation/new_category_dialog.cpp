@@ -5,6 +5,7 @@
 #include "core/state/clock.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/app_text_field.h"
+#include "core/widgets/widget_style.h"
 #include "features/categories/categories_providers.h"
 #include "features/categories/domain/category_repository.h"
 #include "features/categories/presentation/category_icon_picker.h"
@@ -27,7 +28,6 @@ NewCategoryDialog::NewCategoryDialog(std::shared_ptr<CategoryRepository> reposit
     setObjectName(QStringLiteral("newCategoryDialog"));
     const AppLocalizations texts = textsFor(parent);
     auto* content = new QWidget(this);
-    content->setFixedWidth(400);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(20);
@@ -43,6 +43,7 @@ NewCategoryDialog::NewCategoryDialog(std::shared_ptr<CategoryRepository> reposit
         },
         texts.categoryIcon(), content);
     column->addWidget(m_picker);
+    fitCategoryDialogContent(content, parent);
     setContent(content);
     addAction(texts.cancel(), AppButton::Variant::text, QDialog::Rejected)
         ->setObjectName(QStringLiteral("newCategoryCancel"));
@@ -55,6 +56,16 @@ NewCategoryDialog::NewCategoryDialog(std::shared_ptr<CategoryRepository> reposit
         button->setAutoDefault(false);
     m_name->lineEdit()->setFocus();
     screenReady();
+}
+
+void fitCategoryDialogContent(QWidget* content, const QWidget* parent) {
+    int width = 400;
+    if (parent) {
+        // The dialog's own padding, and some of the window on either side.
+        const int room = parent->window()->width() - 2 * AppSpacing::xxl - 2 * AppSpacing::lg;
+        width = std::min(width, room);
+    }
+    content->setFixedWidth(std::max(width, content->minimumSizeHint().width()));
 }
 
 QCoro::Task<void> NewCategoryDialog::submit() {

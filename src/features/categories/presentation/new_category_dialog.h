@@ -41,6 +41,10 @@ private:
     std::optional<QString> m_createdId;
 };
 
+// Sets the 400 px width of a category dialog's content, narrower on a window
+// too narrow to hold the dialog, never narrower than the content needs.
+void fitCategoryDialogContent(QWidget* content, const QWidget* parent);
+
 // Opens the dialog over parent; done hears the new category's id, or nothing
 // when the dialog was cancelled. done is not called when parent goes first.
 void showNewCategoryDialog(AppScope& scope, const QString& businessId, QWidget* parent,
