@@ -145,6 +145,25 @@ TEST_F(CategoriesListScreenTest, TheRenameDialogFitsANarrowWindow) {
     EXPECT_LE(rename->width(), 420);
 }
 
+TEST_F(CategoriesListScreenTest, TabGoesThroughEveryCardsButtonsAndThenTheAddButton) {
+    addCategory(QStringLiteral("Drinks"));
+    addCategory(QStringLiteral("Food"));
+    open();
+    ASSERT_TRUE(waitUntil([&] { return screen->cardNames().size() == 2; }));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QWidget* add = screen->findChild<QWidget*>(QStringLiteral("categoriesAdd"));
+    add->setFocus(Qt::TabFocusReason);
+    QStringList reached;
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached << QApplication::focusWidget()->objectName();
+    }
+    // The scrolling list is no stop of its own.
+    EXPECT_EQ(reached, QStringList({"categoryRename", "categoryDelete", "categoryRename", "categoryDelete",
+                                    "categoriesAdd"}));
+}
+
 TEST_F(CategoriesListScreenTest, TheAddButtonFollowsTheReadingDirectionAtOnce) {
     const auto switchTo = [&](QLocale::Language language, Qt::LayoutDirection direction) {
         // The application's order: the language first, then its direction.

@@ -224,6 +224,8 @@ CategoriesListScreen::CategoriesListScreen(AppScope& scope, ShellSession& sessio
     auto* scroll = new QScrollArea(m_listStack);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    // The cards' buttons take the focus; the list would be a stop with nothing to do.
+    scroll->setFocusPolicy(Qt::NoFocus);
     m_cards = new QWidget(scroll);
     auto* cardsColumn = new QVBoxLayout(m_cards);
     cardsColumn->setContentsMargins(0, 0, 0, 72); // clear of the add button
