@@ -177,9 +177,9 @@ TEST_F(SessionGateTest, TheGateViewShowsTheScreenOfEachPage) {
 }
 
 // Each visit of the sign-in screen starts alike, whatever had the keyboard
-// in the page before: nothing focused, then Tab through the tiles in the
-// order they are shown.
-TEST_F(SessionGateTest, EverySignInVisitTabsThroughTheTilesFromTheFirst) {
+// in the page before: on the first staff member, and Tab goes on through the
+// tiles in the order they are shown.
+TEST_F(SessionGateTest, EverySignInVisitStartsOnTheFirstStaffMember) {
     const FirstBusinessSetupResult shop = addBusiness("Corner Shop");
     addStaff(shop.businessId, "Bea", "2222");
     addStaff(shop.businessId, "Cy", "3333");
@@ -201,6 +201,7 @@ TEST_F(SessionGateTest, EverySignInVisitTabsThroughTheTilesFromTheFirst) {
                 shown += tile->isVisible() ? 1 : 0;
             return shown == 3;
         }));
+        EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() != nullptr; }));
         QStringList names{focusedName()};
         for (int i = 0; i < 4; ++i) {
             QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &view, Qt::Key_Tab);
@@ -219,7 +220,7 @@ TEST_F(SessionGateTest, EverySignInVisitTabsThroughTheTilesFromTheFirst) {
         }
         scope[authSessionProvider].logout();
     };
-    const QStringList fromTheFirst{"nothing", "Ada", "Bea", "Cy", "Ada"};
+    const QStringList fromTheFirst{"Ada", "Bea", "Cy", "Ada", "Bea"};
     EXPECT_EQ(visit(), fromTheFirst) << "first visit";
     signInAndOut(nullptr);
     EXPECT_EQ(visit(), fromTheFirst) << "after signing out";

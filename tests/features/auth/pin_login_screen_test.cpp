@@ -94,6 +94,21 @@ TEST_F(PinLoginScreenTest, TheChosenMembersRoleIsNamedAsOnTheStaffScreens) {
     }
 }
 
+// With several businesses the visit starts on the business list; choosing
+// one leaves the keyboard there rather than pulling it to the tiles.
+TEST_F(PinLoginScreenTest, SeveralBusinessesStartOnTheListWhichKeepsTheKeyboardAfterAChoice) {
+    auto screen = show({shop, addShop("Second Shop")});
+    QApplication::setActiveWindow(screen.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+    auto* dropdown = part<QComboBox>(*screen, "pinLoginBusinessDropdown");
+    ASSERT_TRUE(waitUntil([&] { return dropdown->hasFocus(); }));
+    QTest::keyClick(dropdown, Qt::Key_Down);
+    ASSERT_EQ(dropdown->currentText(), "Corner Shop");
+    tileOf(*screen, "Maya Lopez");
+    QTest::qWait(20);
+    EXPECT_TRUE(dropdown->hasFocus());
+}
+
 TEST_F(PinLoginScreenTest, OneBusinessShowsItsChipAndSignsInWithKeypadTaps) {
     auto screen = show({shop});
     EXPECT_TRUE(part(*screen, "pinLoginBusinessChip")->isVisible());

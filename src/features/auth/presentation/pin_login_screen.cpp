@@ -18,6 +18,7 @@
 #include "features/staff/staff_providers.h"
 #include "l10n/widget_texts.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -533,6 +534,29 @@ void PinLoginScreen::sync() {
     // The PIN row takes the keyboard when it appears.
     if (showPin && !m_pinStepShown) focusPinRowSoon();
     m_pinStepShown = showPin;
+    // Each visit starts on the first choice, whether or not the window
+    // hands the keyboard to someone when it gains it.
+    const bool choosing = !showPin && (grid || (!single && !state.businessId()));
+    if (choosing && !m_choiceShown) focusFirstChoiceSoon();
+    m_choiceShown = choosing;
+}
+
+void PinLoginScreen::showEvent(QShowEvent* event) {
+    AppScreen::showEvent(event);
+    if (m_choiceShown) focusFirstChoiceSoon();
+}
+
+void PinLoginScreen::focusFirstChoiceSoon() {
+    QPointer<PinLoginScreen> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self || !self->isVisible()) return;
+        QWidget* focused = QApplication::focusWidget();
+        if (focused && focused->isVisible() && self->isAncestorOf(focused)) return;
+        QWidget* first = self->m_businessField->isVisible() && !self->m_controller->businessId()
+                             ? static_cast<QWidget*>(self->m_businessCombo)
+                             : self->m_staffGrid->firstTile();
+        if (first && first->isVisible()) first->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 void PinLoginScreen::focusPinRowSoon() {

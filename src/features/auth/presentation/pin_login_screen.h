@@ -39,6 +39,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     void retranslate() override;
     void restyle() override;
@@ -53,12 +54,14 @@ private:
     void sync();
     void showCountdown();
     void focusPinRowSoon();
+    void focusFirstChoiceSoon();
 
     PinLoginController* m_controller;
     AppConfig m_config;
     bool m_wide = false;
     bool m_layoutKnown = false;
     bool m_pinStepShown = false;
+    bool m_choiceShown = false;
 
     AppScrollingPage* m_scroll = nullptr;
     QWidget* m_page = nullptr;

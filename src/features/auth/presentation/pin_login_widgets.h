@@ -56,6 +56,7 @@ public:
 
     std::function<void(const QString&)> onChoose;
     int columns() const { return m_columns; }
+    QWidget* firstTile() const { return m_tiles.value(0); }
     void setStaff(const QList<StaffEntity>& staff);
 
 protected:
