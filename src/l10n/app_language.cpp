@@ -54,30 +54,11 @@ AppLanguage resolveDeviceLanguage(const QStringList& preferredLanguages) {
     return supportedLanguages().first();
 }
 
-PluralCategory pluralCategory(AppLanguage language, qint64 count) {
-    if (count < 0) return PluralCategory::other;
-    if (count == 1) return PluralCategory::one;
-    switch (language) {
-    case AppLanguage::ar: {
-        if (count == 0) return PluralCategory::zero;
-        if (count == 2) return PluralCategory::two;
-        const qint64 lastTwo = count % 100;
-        if (lastTwo >= 3 && lastTwo <= 10) return PluralCategory::few;
-        if (lastTwo >= 11) return PluralCategory::many;
-        return PluralCategory::other;
-    }
-    case AppLanguage::fr:
-    case AppLanguage::pt:
-        if (count == 0) return PluralCategory::one;
-        [[fallthrough]];
-    case AppLanguage::es:
-        // "un million de": whole millions take their own form.
-        return count % 1000000 == 0 && count != 0 ? PluralCategory::many : PluralCategory::other;
-    case AppLanguage::de:
-    case AppLanguage::en:
-        return PluralCategory::other;
-    }
-    return PluralCategory::other;
+bool takesOneForm(AppLanguage language, qint64 count) {
+    if (count == 1) return true;
+    // CLDR cardinal rules for integers: French and Portuguese put 0 in "one" too;
+    // Arabic's zero/two/few/many have no forms of their own here and fall to "other".
+    return count == 0 && (language == AppLanguage::fr || language == AppLanguage::pt);
 }
 
 } // namespace quorvane

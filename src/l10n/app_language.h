@@ -29,11 +29,7 @@ bool isSupportedLocale(const QLocale& locale);
 // against the supported list: the first whose language matches, else Arabic.
 AppLanguage resolveDeviceLanguage(const QStringList& preferredLanguages);
 
-// The CLDR cardinal plural categories; a text without a branch for a count's
-// category takes its `other` branch.
-enum class PluralCategory { zero, one, two, few, many, other };
-
-// The category of an integer count in the language; negative counts take `other`.
-PluralCategory pluralCategory(AppLanguage language, qint64 count);
+// Whether a count takes the plural form `one`; every other count takes `other`.
+bool takesOneForm(AppLanguage language, qint64 count);
 
 } // namespace quorvane

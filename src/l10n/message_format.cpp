@@ -10,24 +10,6 @@ const MessageArg* findArg(std::span<const MessageArg> args, QStringView name) {
     return nullptr;
 }
 
-QStringView categoryName(PluralCategory category) {
-    switch (category) {
-    case PluralCategory::zero:
-        return u"zero";
-    case PluralCategory::one:
-        return u"one";
-    case PluralCategory::two:
-        return u"two";
-    case PluralCategory::few:
-        return u"few";
-    case PluralCategory::many:
-        return u"many";
-    case PluralCategory::other:
-        break;
-    }
-    return u"other";
-}
-
 qsizetype skipSpaces(QStringView s, qsizetype i) {
     while (i < s.size() && s[i].isSpace())
         ++i;
@@ -66,27 +48,21 @@ void append(QString& out, QStringView pattern, std::span<const MessageArg> args,
             i = j + 1;
             continue;
         }
-        // ", plural," then branches like "one{...}" in any order, then the closing '}'.
+        // ", plural," then "one{...}" and "other{...}" in any order, then the closing '}'.
         j = pattern.indexOf(u',', j + 1) + 1;
-        const PluralCategory wanted = arg ? pluralCategory(language, arg->number) : PluralCategory::other;
-        const QStringView wantedName = categoryName(wanted);
-        QStringView chosen;
+        QStringView one;
         QStringView other;
-        bool found = false; // an empty branch ("one{}") is a choice too
         for (j = skipSpaces(pattern, j); j < n && pattern[j] != u'}'; j = skipSpaces(pattern, j)) {
             const qsizetype brace = pattern.indexOf(u'{', j);
             if (brace < 0) break;
             const QStringView selector = pattern.mid(j, brace - j).trimmed();
             const qsizetype end = skipBraced(pattern, brace + 1);
             const QStringView branch = pattern.mid(brace + 1, end - brace - 2);
-            if (selector == wantedName) {
-                chosen = branch;
-                found = true;
-            }
-            if (selector == u"other") other = branch;
+            (selector == u"one" ? one : other) = branch;
             j = end;
         }
-        append(out, found ? chosen : other, args, language);
+        const bool useOne = arg && takesOneForm(language, arg->number);
+        append(out, useOne ? one : other, args, language);
         i = j + 1;
     }
 }

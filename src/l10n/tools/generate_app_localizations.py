@@ -19,16 +19,6 @@ import sys
 
 LANGUAGES = ["ar", "de", "en", "es", "fr", "pt"]  # lookup order, also the supported list
 SOURCE_LANGUAGE = "en"
-PLURAL_FORMS = ("zero", "one", "two", "few", "many", "other")
-# The CLDR cardinal categories each language's integer counts fall into.
-LANGUAGE_PLURAL_FORMS = {
-    "ar": set(PLURAL_FORMS),
-    "de": {"one", "other"},
-    "en": {"one", "other"},
-    "es": {"one", "many", "other"},
-    "fr": {"one", "many", "other"},
-    "pt": {"one", "many", "other"},
-}
 ARG_TYPES = {"int": "qint64", "String": "const QString&", "Object": "const TextArg&"}
 KEY_RE = re.compile(r"^[a-z][A-Za-z0-9]*$")
 CPP_KEYWORDS = set("""alignas alignof and and_eq asm auto bitand bitor bool break case catch char char8_t
@@ -47,12 +37,11 @@ class CatalogueError(Exception):
 
 # --- message syntax -------------------------------------------------------
 # Plain text with {name} placeholders and {name, plural, one{...} other{...}}
-# selects, also zero, two, few and many where the language has them;
-# branches may hold placeholders and further selects. Every other
+# selects; branches may hold placeholders and further selects. Every other
 # character, apostrophes and '#' included, is literal.
 
 def parse_message(text, pos=0, depth=0):
-    """Returns (nodes, end). Nodes: str, ('arg', name), ('plural', name, {form: nodes})."""
+    """Returns (nodes, end). Nodes: str, ('arg', name), ('plural', name, one, other)."""
     nodes = []
     buf = []
     n = len(text)
@@ -90,9 +79,9 @@ def parse_message(text, pos=0, depth=0):
                 pos = m3.end()
                 break
             selector = m3.group(2)
-            if selector not in PLURAL_FORMS:
-                raise CatalogueError("plural select for '%s' has form '%s'; the forms are %s"
-                                     % (name, selector, ", ".join(PLURAL_FORMS)))
+            if selector not in ("one", "other"):
+                raise CatalogueError("plural select for '%s' has form '%s'; only 'one' and 'other' exist"
+                                     % (name, selector))
             if selector in branches:
                 raise CatalogueError("plural select for '%s' repeats '%s'" % (name, selector))
             inner, end = parse_message(text, m3.end(), depth + 1)
@@ -100,9 +89,9 @@ def parse_message(text, pos=0, depth=0):
                 raise CatalogueError("unclosed plural branch '%s' of '%s'" % (selector, name))
             branches[selector] = inner
             pos = end + 1
-        if not {"one", "other"} <= set(branches):
+        if set(branches) != {"one", "other"}:
             raise CatalogueError("plural select for '%s' needs both 'one' and 'other'" % name)
-        nodes.append(("plural", name, branches))
+        nodes.append(("plural", name, branches["one"], branches["other"]))
     if depth > 0 and pos >= n:
         raise CatalogueError("unclosed '{'")
     if buf:
@@ -110,7 +99,7 @@ def parse_message(text, pos=0, depth=0):
     return nodes, pos
 
 
-def message_names(nodes, placeholders, plurals, forms):
+def message_names(nodes, placeholders, plurals):
     for node in nodes:
         if isinstance(node, str):
             continue
@@ -118,17 +107,15 @@ def message_names(nodes, placeholders, plurals, forms):
             placeholders.add(node[1])
         else:
             plurals.add(node[1])
-            for form, branch in node[2].items():
-                forms.add(form)
-                message_names(branch, placeholders, plurals, forms)
+            message_names(node[2], placeholders, plurals)
+            message_names(node[3], placeholders, plurals)
 
 
 def analyse(text):
-    """Returns (placeholders, plural arguments, plural forms used)."""
     nodes, _ = parse_message(text)
-    placeholders, plurals, forms = set(), set(), set()
-    message_names(nodes, placeholders, plurals, forms)
-    return placeholders, plurals, forms
+    placeholders, plurals = set(), set()
+    message_names(nodes, placeholders, plurals)
+    return placeholders, plurals
 
 
 # --- loading and checking -------------------------------------------------
@@ -261,14 +248,10 @@ def check_key(key, info, problems):
             problems.append("%s: empty text" % where)
             continue
         try:
-            placeholders, plurals, forms = analyse(text)
+            placeholders, plurals = analyse(text)
         except CatalogueError as e:
             problems.append("%s: %s" % (where, e))
             continue
-        unused = forms - LANGUAGE_PLURAL_FORMS[lang]
-        if unused:
-            problems.append("%s: plural form %s never occurs in this language"
-                            % (where, ", ".join(sorted(unused))))
         unknown = (placeholders | plurals) - set(arg_types)
         if unknown:
             problems.append("%s: unknown placeholder %s" % (where, ", ".join(sorted(unknown))))
