@@ -133,4 +133,16 @@ void AppFieldFrame::paintEvent(QPaintEvent*) {
     p.drawText(labelRect, int(align), m_label);
 }
 
+QPlainTextEdit* newFramedTextArea(const QString& objectName, const QString& text) {
+    auto* edit = new QPlainTextEdit;
+    edit->setObjectName(objectName);
+    edit->setFrameShape(QFrame::NoFrame);
+    edit->setTabChangesFocus(true);
+    edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    edit->viewport()->setAutoFillBackground(false);
+    edit->document()->setDocumentMargin(0);
+    edit->setPlainText(text);
+    return edit;
+}
+
 } // namespace quorvane

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+class QPlainTextEdit;
+
 namespace quorvane {
 
 // The filled, outlined box of AppTextField around another editor (a
@@ -46,5 +48,9 @@ private:
     QString m_label;
     QString m_hint;
 };
+
+// A borderless editor of several lines to put in an AppFieldFrame: Tab moves
+// on instead of typing a tab, long lines wrap.
+QPlainTextEdit* newFramedTextArea(const QString& objectName, const QString& text = {});
 
 } // namespace quorvane

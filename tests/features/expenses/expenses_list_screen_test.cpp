@@ -1,5 +1,7 @@
 #include "features/expenses/presentation/expenses_list_screen.h"
 
+#include "core/widgets/app_button.h"
+#include "core/widgets/app_field_frame.h"
 #include "core/widgets/app_text_field.h"
 #include "features/auth/auth_providers.h"
 #include "features/auth/auth_session_notifier.h"
@@ -17,6 +19,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -263,9 +266,13 @@ TEST_F(ExpensesListScreenTest, TheDialogKeepsEveryFieldWholeAndScrollsOnlyWhenTh
         for (AppTextField* field : dialog->findChildren<AppTextField*>())
             boxes.append(field);
         boxes.removeIf([](QWidget* box) { return !box->isVisible(); });
-        ASSERT_EQ(boxes.size(), c.other ? 6 : 5) << where.toStdString();
+        ASSERT_EQ(boxes.size(), c.other ? 5 : 4) << where.toStdString();
         for (QWidget* box : boxes)
             EXPECT_EQ(box->height(), 60) << where.toStdString();
+        auto* note = dialog->findChild<QPlainTextEdit*>(QStringLiteral("expenseNote"));
+        ASSERT_NE(note, nullptr);
+        EXPECT_EQ(note->parentWidget()->height(), AppFieldFrame::heightForTextLines(2))
+            << where.toStdString();
         // The dialog stays inside the window; the form scrolls when it cannot fit.
         EXPECT_LE(dialog->height(), c.window.height() * 9 / 10) << where.toStdString();
         EXPECT_TRUE(QRect(QPoint(0, 0), c.window)
@@ -321,6 +328,43 @@ TEST_F(ExpensesListScreenTest, ADayTypedIntoTheDialogsDateIsStoredWithEnterAndTa
     QTest::keyClick(date, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return screen.view().visible.size() == 1; }));
     EXPECT_EQ(screen.view().visible.first().expenseDate, QDateTime(QDate(2026, 12, 3), QTime(0, 0)));
+}
+
+TEST_F(ExpensesListScreenTest, TheNoteTakesNewLinesAndGrowsFromTwoToFourLines) {
+    signIn(StaffRole::manager);
+    ExpensesListScreen screen(scope, {});
+    screen.resize(1000, 700);
+    screen.show();
+    ASSERT_TRUE(waitUntil(
+        [&] { return screen.findChild<QWidget*>(QStringLiteral("addExpenseButton"))->isVisible(); }));
+    screen.openDialog(std::nullopt);
+    auto* dialog = screen.findChild<QDialog*>(QStringLiteral("expenseDialog"));
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return dialog->isVisible(); }));
+    dialog->findChild<AppTextField*>(QStringLiteral("expenseAmount"))->setText(QStringLiteral("5"));
+    auto* note = dialog->findChild<QPlainTextEdit*>(QStringLiteral("expenseNote"));
+    ASSERT_NE(note, nullptr);
+    QWidget* frame = note->parentWidget();
+    EXPECT_EQ(frame->height(), AppFieldFrame::heightForTextLines(2));
+
+    note->setFocus();
+    for (const char* line : {"Rent", "for", "the", "back", "room"}) {
+        if (!note->document()->isEmpty()) QTest::keyClick(note, Qt::Key_Return);
+        QTest::keyClicks(note, QString::fromLatin1(line));
+    }
+    // Enter wrote new lines instead of saving.
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(frame->height(), AppFieldFrame::heightForTextLines(4));
+
+    for (AppButton* button : dialog->findChildren<AppButton*>())
+        if (button->isDefault()) button->click();
+    ASSERT_TRUE(waitUntil([&] { return screen.view().visible.size() == 1; }));
+    EXPECT_EQ(screen.view().visible.first().note, QStringLiteral("Rent\nfor\nthe\nback\nroom"));
+    // The card keeps its details on one line.
+    ASSERT_TRUE(waitUntil([&] { return screen.findChild<QLabel*>(QStringLiteral("expenseCardDetails")); }));
+    EXPECT_TRUE(screen.findChild<QLabel*>(QStringLiteral("expenseCardDetails"))
+                    ->text()
+                    .endsWith(QStringLiteral("Rent for the back room")));
 }
 
 TEST_F(ExpensesListScreenTest, LatinAmountsStartOnTheReadingSideOfAnArabicPage) {

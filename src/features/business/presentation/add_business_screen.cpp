@@ -76,13 +76,7 @@ AddBusinessScreen::AddBusinessScreen(AppScope& scope, QWidget* parent)
     m_phone->lineEdit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     form->addWidget(m_phone);
 
-    m_address = new QPlainTextEdit;
-    m_address->setObjectName(QStringLiteral("addBusinessAddress"));
-    m_address->setFrameShape(QFrame::NoFrame);
-    m_address->setTabChangesFocus(true);
-    m_address->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_address->viewport()->setAutoFillBackground(false);
-    m_address->document()->setDocumentMargin(0);
+    m_address = newFramedTextArea(QStringLiteral("addBusinessAddress"));
     m_addressFrame = new AppFieldFrame(m_address, false, m_column);
     m_addressFrame->setFixedHeight(AppFieldFrame::heightForTextLines(2));
     form->addWidget(m_addressFrame);

@@ -201,14 +201,7 @@ void BusinessSettingsForm::build() {
     m_pairs << pairRow(m_name, m_phone);
     form->addLayout(m_pairs.last());
 
-    m_address = new QPlainTextEdit;
-    m_address->setObjectName(QStringLiteral("businessSettingsAddress"));
-    m_address->setFrameShape(QFrame::NoFrame);
-    m_address->setTabChangesFocus(true);
-    m_address->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_address->viewport()->setAutoFillBackground(false);
-    m_address->document()->setDocumentMargin(0);
-    m_address->setPlainText(fields.address);
+    m_address = newFramedTextArea(QStringLiteral("businessSettingsAddress"), fields.address);
     m_addressFrame = new AppFieldFrame(m_address, false, m_column);
     m_addressFrame->setFixedHeight(AppFieldFrame::heightForTextLines(2));
     m_addressFrame->setHasContent(!fields.address.isEmpty());

@@ -349,15 +349,8 @@ QWidget* FirstBusinessOnboardingScreen::buildDetailsPage() {
     // Two lines, as an address is written on a receipt; Tab still moves on.
     // The input-method hints are left alone so on-screen keyboards start
     // each sentence with a capital.
-    auto* address = new QPlainTextEdit;
-    address->setObjectName(QStringLiteral("onboardingAddressField"));
-    address->setFrameShape(QFrame::NoFrame);
-    address->setTabChangesFocus(true);
-    address->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* address = newFramedTextArea(QStringLiteral("onboardingAddressField"), m_controller->address());
     address->setFont(theme.text(AppTextStyle::bodyLarge).font());
-    address->viewport()->setAutoFillBackground(false);
-    address->document()->setDocumentMargin(0);
-    address->setPlainText(m_controller->address());
     auto* addressFrame = new AppFieldFrame(address, false);
     addressFrame->setFixedHeight(AppFieldFrame::heightForTextLines(2));
     addressFrame->setLabel(m_texts.address());

@@ -27,15 +27,18 @@
 #include "features/payments/presentation/localized_payment_method_name.h"
 #include "l10n/widget_texts.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace quorvane {
@@ -139,7 +142,7 @@ public:
         const QLocale locale(texts.localeName());
         QStringList details{locale.toString(expense.expenseDate.date(), QStringLiteral("MMM d, yyyy"))};
         if (expense.paymentMethod) details.append(localizedPaymentMethodName(texts, *expense.paymentMethod));
-        if (expense.note && !expense.note->isEmpty()) details.append(*expense.note);
+        if (expense.note && !expense.note->isEmpty()) details.append(expense.note->simplified());
         QLabel* detail =
             styledLabel(details.join(QStringLiteral(" · ")), AppTextStyle::bodySmall, c.onSurfaceVariant);
         detail->setObjectName(QStringLiteral("expenseCardDetails"));
@@ -639,9 +642,16 @@ void ExpensesListScreen::openDialog(const std::optional<ExpenseEntity>& existing
         method->addItem(name, name);
     method->setCurrentIndex(initial.paymentMethod ? std::max(0, method->findData(*initial.paymentMethod))
                                                   : 0);
-    auto* note = new AppTextField(texts.noteOptional(), content);
-    note->setObjectName(QStringLiteral("expenseNote"));
-    note->setText(initial.noteText);
+    // Two lines, growing to four with what is written; Enter starts a new line
+    // here and saves from every other field.
+    QPlainTextEdit* note = newFramedTextArea(QStringLiteral("expenseNote"), initial.noteText);
+    auto* noteFrame = new AppFieldFrame(note, false, content);
+    noteFrame->setLabel(texts.noteOptional());
+    noteFrame->setHasContent(!initial.noteText.isEmpty());
+    const auto noteLines = [note] {
+        return std::clamp(int(note->document()->documentLayout()->documentSize().height()), 2, 4);
+    };
+    noteFrame->setFixedHeight(AppFieldFrame::heightForTextLines(2));
     AppFieldFrame* categoryFrame = framed(category, texts.supportFeedbackCategoryLabel());
     AppFieldFrame* dateFrame = framed(date, texts.date());
     AppFieldFrame* methodFrame = framed(method, texts.paymentMethodOptional());
@@ -656,11 +666,10 @@ void ExpensesListScreen::openDialog(const std::optional<ExpenseEntity>& existing
     form->addWidget(dateFrame, row, 0, 1, options.isEmpty() ? span : 1);
     if (!options.isEmpty()) form->addWidget(methodFrame, twoColumns ? row : row + 1, twoColumns ? 1 : 0);
     row += twoColumns || options.isEmpty() ? 1 : 2;
-    form->addWidget(note, row, 0, 1, span);
+    form->addWidget(noteFrame, row, 0, 1, span);
     // Tab in the form's order: the drop-downs and the date joined the dialog
     // after the text fields and would come last.
-    const QList<QWidget*> order{category, custom->lineEdit(), amount->lineEdit(), date,
-                                method,   note->lineEdit()};
+    const QList<QWidget*> order{category, custom->lineEdit(), amount->lineEdit(), date, method, note};
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
     auto* formScroll = new FormScroll(content);
@@ -686,7 +695,7 @@ void ExpensesListScreen::openDialog(const std::optional<ExpenseEntity>& existing
         entered.category = category->currentData().toString();
         entered.customCategory = custom->text();
         entered.amountText = amount->text();
-        entered.noteText = note->text();
+        entered.noteText = note->toPlainText();
         if (date->date() != initial.expenseDate.date())
             entered.expenseDate = QDateTime(date->date(), QTime(0, 0), Qt::LocalTime);
         const QString chosen = method->currentData().toString();
@@ -720,8 +729,18 @@ void ExpensesListScreen::openDialog(const std::optional<ExpenseEntity>& existing
         if (dialog->isVisible()) dialog->move(centre - dialog->rect().center());
     };
     fit();
-    // The custom category's field makes the form taller.
+    // The custom category's field and a longer note make the form taller.
     connect(category, &QComboBox::currentIndexChanged, dialog, fit);
+    connect(note, &QPlainTextEdit::textChanged, noteFrame,
+            [note, noteFrame] { noteFrame->setHasContent(!note->document()->isEmpty()); });
+    // Counted in wrapped lines, so a long line grows the field as well.
+    connect(note->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, dialog,
+            [noteFrame, noteLines, fit] {
+                const int height = AppFieldFrame::heightForTextLines(noteLines());
+                if (height == noteFrame->height()) return;
+                noteFrame->setFixedHeight(height);
+                fit();
+            });
     dialog->open();
 }
 
