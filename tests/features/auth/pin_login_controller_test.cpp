@@ -138,6 +138,14 @@ TEST_P(Initials, FromTheDisplayName) {
 INSTANTIATE_TEST_SUITE_P(, Initials, ::testing::ValuesIn(kInitials),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(StaffRoleLabel, IsTheStoredNameCapitalisedInEveryLanguage) {
+    EXPECT_EQ(staffRoleLabel(StaffRole::admin), "Admin");
+    EXPECT_EQ(staffRoleLabel(StaffRole::manager), "Manager");
+    EXPECT_EQ(staffRoleLabel(StaffRole::cashier), "Cashier");
+    EXPECT_EQ(staffRoleLabel(StaffRole::waiter), "Waiter");
+    EXPECT_EQ(staffRoleLabel(StaffRole::kitchen), "Kitchen");
+}
+
 TEST_P(PinKeys, OnlyDigitsAndEditingKeysCount) {
     const BusinessEntity shop = addShop("Corner Shop");
     const StaffEntity maya = addStaff(shop.id, "Maya", "2580");

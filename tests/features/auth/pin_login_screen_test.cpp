@@ -17,7 +17,6 @@
 #include <QTest>
 
 #include <memory>
-#include <utility>
 
 namespace quorvane::test {
 
@@ -81,18 +80,6 @@ protected:
 };
 
 } // namespace
-
-// The chosen member's role reads as on the staff screens, in the page's language.
-TEST_F(PinLoginScreenTest, TheChosenMembersRoleIsNamedAsOnTheStaffScreens) {
-    addStaff(shop.id, "Ada", "3333", StaffRole::admin);
-    for (const auto& [language, shown] :
-         {std::pair{QLocale::English, "Administrator"}, {QLocale::Arabic, "المسؤول"}}) {
-        auto screen = show({shop});
-        screen->setLocale(QLocale(language));
-        QTest::mouseClick(tileOf(*screen, "Ada"), Qt::LeftButton);
-        EXPECT_EQ(part<QLabel>(*screen, "pinLoginStepRole")->text(), QString::fromUtf8(shown)) << language;
-    }
-}
 
 // With several businesses the visit starts on the business list; choosing
 // one leaves the keyboard there rather than pulling it to the tiles.

@@ -42,6 +42,12 @@ QString initialsForDisplayName(const QString& displayName) {
     return (firstCharacters(words.at(0), 1) + firstCharacters(words.at(1), 1)).toUpper();
 }
 
+QString staffRoleLabel(StaffRole role) {
+    QString name = staffRoleName(role);
+    if (!name.isEmpty()) name[0] = name.at(0).toUpper();
+    return name;
+}
+
 PinLoginController::PinLoginController(Provider<std::shared_ptr<StaffRepository>>& staffRepository,
                                        Family<QString, QList<StaffEntity>>& staffForBusiness,
                                        SelectedBusinessId& selection, AuthSessionNotifier& session,

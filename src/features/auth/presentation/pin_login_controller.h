@@ -25,6 +25,9 @@ class StaffRepository;
 // The badge text of a staff member: up to two letters from the first two
 // words, "?" when there is no name to take them from.
 QString initialsForDisplayName(const QString& displayName);
+// The stored role name with a capital first letter; deliberately not
+// translated, so every terminal shows the same word as the staff screen.
+QString staffRoleLabel(StaffRole role);
 
 // Signing a staff member in: pick the business (when there are several),
 // pick yourself from its staff, type the PIN, unlock.

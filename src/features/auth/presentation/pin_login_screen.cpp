@@ -14,7 +14,6 @@
 #include "core/widgets/widget_style.h"
 #include "features/auth/auth_providers.h"
 #include "features/auth/presentation/pin_login_widgets.h"
-#include "features/staff/presentation/staff_role_options.h"
 #include "features/staff/staff_providers.h"
 #include "l10n/widget_texts.h"
 
@@ -482,7 +481,7 @@ void PinLoginScreen::sync() {
         m_staffName->setText(name);
         m_staffName->setToolTip(name);
         m_staffRole->setVisible(staff.has_value());
-        m_staffRole->setText(staff ? staffRoleLabel(staff->role, texts) : QString());
+        m_staffRole->setText(staff ? staffRoleLabel(staff->role) : QString());
         m_back->setEnabled(!busy);
     }
 

@@ -2,8 +2,6 @@
 
 #include "core/widgets/elided_label.h"
 #include "core/widgets/widget_style.h"
-#include "features/staff/presentation/staff_role_options.h"
-#include "l10n/widget_texts.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -97,12 +95,7 @@ void StaffTile::paintEvent(QPaintEvent*) {
     p.setFont(roleFont);
     p.setPen(c.onSurfaceVariant);
     drawElidedLine(p, QRect(textX, top + nameHeight, textWidth, roleHeight), align,
-                   staffRoleLabel(m_staff.role, textsFor(this)));
-}
-
-void StaffTile::changeEvent(QEvent* event) {
-    QAbstractButton::changeEvent(event);
-    if (event->type() == QEvent::LocaleChange) update(); // the role is named in the new language
+                   staffRoleLabel(m_staff.role));
 }
 
 void StaffTile::keyPressEvent(QKeyEvent* event) {

@@ -3,7 +3,6 @@
 #include "core/widgets/widget_style.h"
 #include "features/shell/presentation/role_based_shell.h"
 #include "features/shell/presentation/shell_session.h"
-#include "features/staff/presentation/staff_role_options.h"
 #include "l10n/widget_texts.h"
 
 #include <QEvent>
@@ -55,7 +54,7 @@ private:
     QString m_initial;
 };
 
-QWidget* menuHeader(const StaffEntity& staff, const AppLocalizations& words, QWidget* parent) {
+QWidget* menuHeader(const StaffEntity& staff, QWidget* parent) {
     const AppThemeData& theme = appTheme();
     auto* header = new QWidget(parent);
     header->setObjectName(QStringLiteral("staffAccountHeader"));
@@ -70,7 +69,7 @@ QWidget* menuHeader(const StaffEntity& staff, const AppLocalizations& words, QWi
     styleLabel(name, theme.text(AppTextStyle::titleSmall), theme.colors.onSurface);
     name->setMaximumWidth(220);
     name->setText(QFontMetrics(name->font()).elidedText(staff.displayName, Qt::ElideRight, 220));
-    auto* role = new QLabel(staffRoleLabel(staff.role, words), header);
+    auto* role = new QLabel(staffRoleName(staff.role), header);
     role->setObjectName(QStringLiteral("staffAccountRole"));
     styleLabel(role, theme.text(AppTextStyle::bodySmall), theme.colors.onSurfaceVariant);
     texts->addWidget(name);
@@ -116,7 +115,7 @@ QMenu* StaffAccountMenuButton::buildMenu() {
     m_menu->setLayoutDirection(layoutDirection());
 
     auto* header = new QWidgetAction(m_menu);
-    header->setDefaultWidget(menuHeader(*staff, texts, m_menu));
+    header->setDefaultWidget(menuHeader(*staff, m_menu));
     header->setEnabled(false);
     m_menu->addAction(header);
     m_menu->addSeparator();
