@@ -45,7 +45,7 @@ struct Rows {
     }
     ReportProduct& product(const QString& id, const QString& name, double cost = 0, qint64 stock = 50) {
         ReportProduct product;
-        product.id = id;
+        productIds.append(id);
         product.name = name;
         product.costPrice = cost;
         product.stockQty = stock;
@@ -63,11 +63,7 @@ struct Rows {
     }
     ReportRows laidOut() const {
         ReportRows out = rows;
-        const auto position = [&](const QString& id) {
-            for (qsizetype i = 0; i < out.products.size(); ++i)
-                if (out.products[i].id == id) return int(i);
-            return -1;
-        };
+        const auto position = [&](const QString& id) { return int(productIds.indexOf(id)); };
         for (ReportSale& sale : out.sales) {
             sale.firstItem = out.items.size();
             for (const Item& item : items.value(sale.id)) {
@@ -99,6 +95,7 @@ struct Rows {
     QHash<QString, QList<Item>> items;
     QHash<QString, QList<ReportSplit>> splits;
     QList<Move> moves;
+    QStringList productIds; // by position in rows.products
 };
 
 QList<qint64> reasons(std::initializer_list<std::pair<const char*, qint64>> nonZero) {

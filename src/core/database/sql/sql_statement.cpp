@@ -149,6 +149,11 @@ QByteArray SqlStatement::bytes(int column) const {
     return QByteArray(text, sqlite3_column_bytes(m_statement, column));
 }
 
+QByteArrayView SqlStatement::textView(int column) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+    return QByteArrayView(text, sqlite3_column_bytes(m_statement, column));
+}
+
 QVariant SqlStatement::value(int column) const {
     switch (sqlite3_column_type(m_statement, column)) {
     case SQLITE_INTEGER:

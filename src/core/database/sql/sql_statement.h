@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QHashFunctions>
 #include <QString>
 #include <QVariant>
@@ -69,6 +70,8 @@ public:
     QString text(int column) const;
     // A text's UTF-8 bytes or a blob's bytes, as stored.
     QByteArray bytes(int column) const;
+    // A TEXT column's UTF-8 bytes without a copy, valid until the next step.
+    QByteArrayView textView(int column) const;
     // Any column as SqlConnection::select reads it (NULL is an invalid QVariant).
     QVariant value(int column) const;
 

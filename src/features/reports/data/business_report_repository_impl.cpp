@@ -6,6 +6,7 @@
 #include "core/database/daos/sale_dao_queries.h"
 #include "core/database/daos/staff_dao.h"
 #include "core/database/daos/stock_adjustment_dao.h"
+#include "core/utils/money_units.h"
 #include "features/categories/data/category_mapper.h"
 #include "features/expenses/data/expense_mapper.h"
 #include "features/staff/data/staff_row_mapping.h"
@@ -38,19 +39,78 @@ typename KindType<K>::type required(const SqlStatement& statement, int column, c
     return detail::readSqlValue<K>(statement, column);
 }
 
-// Money as stored, in hundredths, read as the money columns read it.
-qint64 requiredHundredths(const SqlStatement& statement, int column, const char* table, const char* name) {
+// The same for a column stored as an integer (money in hundredths, times in
+// seconds, flags), with one look at its type in the usual case.
+qint64 requiredInteger(const SqlStatement& statement, int column, const char* table, const char* name) {
+    if (statement.isInteger(column)) return statement.integer(column);
     return required<ColumnKind::integer>(statement, column, table, name);
 }
 
+QString requiredText(const SqlStatement& statement, int column, const char* table, const char* name) {
+    if (statement.isText(column)) return statement.text(column);
+    return required<ColumnKind::text>(statement, column, table, name);
+}
+
+// The stored bytes of a text column that must hold one.
+QByteArrayView requiredBytes(const SqlStatement& statement, int column, const char* table, const char* name) {
+    if (statement.isNull(column)) detail::throwNullInNotNullColumn(QString::fromLatin1(table), name);
+    return statement.textView(column);
+}
+
 // Each product's position by its id as stored, so items and movements find
-// their product from the row's bytes without making a text of every id.
+// their product from the row's bytes: no text made, no allocation per id.
+// Ids sit end to end in one buffer, positions in an open-addressed table.
 class ProductPositions {
 public:
-    void add(QByteArray id, int position) { m_positions.try_emplace(id.toStdString(), position); }
-    int of(const QByteArray& id) const {
-        const auto it = m_positions.find(std::string_view(id.constData(), size_t(id.size())));
-        return it == m_positions.end() ? -1 : it->second;
+    void add(QByteArrayView id) {
+        m_starts.push_back(qsizetype(m_bytes.size()));
+        m_bytes.append(id.data(), size_t(id.size()));
+    }
+    // After the last add.
+    void index() {
+        m_starts.push_back(qsizetype(m_bytes.size()));
+        const size_t count = m_starts.size() - 1;
+        size_t size = 16;
+        while (size < count * 2)
+            size *= 2;
+        m_mask = size - 1;
+        m_table.assign(size, -1);
+        for (size_t position = 0; position < count; ++position) {
+            size_t slot = qHash(idAt(position)) & m_mask;
+            while (m_table[slot] >= 0)
+                slot = (slot + 1) & m_mask;
+            m_table[slot] = int(position);
+        }
+    }
+    int of(QByteArrayView id) const {
+        if (m_table.empty()) return -1;
+        for (size_t slot = qHash(id) & m_mask;; slot = (slot + 1) & m_mask) {
+            const int position = m_table[slot];
+            if (position < 0 || idAt(size_t(position)) == id) return position;
+        }
+    }
+
+private:
+    QByteArrayView idAt(size_t position) const {
+        return QByteArrayView(m_bytes.data() + m_starts[position],
+                              m_starts[position + 1] - m_starts[position]);
+    }
+
+    std::string m_bytes;
+    std::vector<qsizetype> m_starts;
+    std::vector<int> m_table;
+    size_t m_mask = 0;
+};
+
+// Texts few products share (their category ids), made once each.
+class SharedTexts {
+public:
+    QString of(QByteArrayView bytes) {
+        const std::string_view key(bytes.data(), size_t(bytes.size()));
+        auto it = m_texts.find(key);
+        if (it == m_texts.end())
+            it = m_texts.emplace(std::string(key), QString::fromUtf8(bytes.data(), bytes.size())).first;
+        return it->second;
     }
 
 private:
@@ -58,7 +118,7 @@ private:
         using is_transparent = void;
         size_t operator()(std::string_view bytes) const { return std::hash<std::string_view>{}(bytes); }
     };
-    std::unordered_map<std::string, int, Hash, std::equal_to<>> m_positions;
+    std::unordered_map<std::string, QString, Hash, std::equal_to<>> m_texts;
 };
 
 // Every product of the business with only the columns the figures use: the
@@ -72,18 +132,22 @@ QList<ReportProduct> readReportProducts(SqlConnection& c, const QString& busines
     });
     statement.bind(1, businessId);
     QList<ReportProduct> products;
+    SharedTexts categories;
     while (statement.next()) {
         ReportProduct product;
-        product.id = required<ColumnKind::text>(statement, 0, "products", "id");
-        product.name = required<ColumnKind::text>(statement, 1, "products", "name");
-        if (!statement.isNull(2)) product.categoryId = detail::readSqlValue<ColumnKind::text>(statement, 2);
-        product.costPrice = required<ColumnKind::money>(statement, 3, "products", "cost_price");
-        product.stockQty = required<ColumnKind::integer>(statement, 4, "products", "stock_qty");
-        product.isService = required<ColumnKind::boolean>(statement, 5, "products", "is_service");
-        product.tracksStock = required<ColumnKind::boolean>(statement, 6, "products", "tracks_stock");
-        positions.add(statement.bytes(0), int(products.size()));
+        positions.add(requiredBytes(statement, 0, "products", "id"));
+        product.name = requiredText(statement, 1, "products", "name");
+        if (statement.isText(2))
+            product.categoryId = categories.of(statement.textView(2));
+        else if (!statement.isNull(2))
+            product.categoryId = detail::readSqlValue<ColumnKind::text>(statement, 2);
+        product.costPrice = fromMinorUnits(requiredInteger(statement, 3, "products", "cost_price"));
+        product.stockQty = requiredInteger(statement, 4, "products", "stock_qty");
+        product.isService = requiredInteger(statement, 5, "products", "is_service") != 0;
+        product.tracksStock = requiredInteger(statement, 6, "products", "tracks_stock") != 0;
         products.append(std::move(product));
     }
+    positions.index();
     return products;
 }
 
@@ -125,9 +189,9 @@ std::vector<qint64> readReportSales(SqlConnection& c, const QString& businessId,
         if (saleRows.empty() || row != saleRows.back()) {
             saleRows.push_back(row);
             ReportSale sale;
-            sale.id = required<ColumnKind::text>(statement, 1, "sales", "id");
-            sale.createdAt = required<ColumnKind::integer>(statement, 2, "sales", "created_at");
-            sale.finalAmount = requiredHundredths(statement, 3, "sales", "final_amount");
+            sale.id = requiredText(statement, 1, "sales", "id");
+            sale.createdAt = requiredInteger(statement, 2, "sales", "created_at");
+            sale.finalAmount = requiredInteger(statement, 3, "sales", "final_amount");
             if (statement.isNull(4))
                 detail::throwNullInNotNullColumn(QStringLiteral("sales"), "payment_method");
             sale.paymentMethod = methods.read(statement, 4);
@@ -137,11 +201,10 @@ std::vector<qint64> readReportSales(SqlConnection& c, const QString& businessId,
         }
         if (statement.isNull(6)) continue; // a sale without items
         ReportItem item;
-        const QByteArray productId = statement.bytes(6);
-        item.product = positions.of(productId);
+        item.product = positions.of(statement.textView(6));
         if (item.product < 0) item.productId = detail::readSqlValue<ColumnKind::text>(statement, 6);
-        item.quantity = required<ColumnKind::integer>(statement, 7, "sale_items", "quantity");
-        item.total = requiredHundredths(statement, 8, "sale_items", "total");
+        item.quantity = requiredInteger(statement, 7, "sale_items", "quantity");
+        item.total = requiredInteger(statement, 8, "sale_items", "total");
         rows.items.append(std::move(item));
         rows.sales.last().itemCount += 1;
     }
@@ -178,7 +241,7 @@ void readReportSplits(SqlConnection& c, const QString& businessId, const SaleQue
         if (statement.isNull(1))
             detail::throwNullInNotNullColumn(QStringLiteral("sale_payment_splits"), "method_name");
         rows.splits.append(
-            {methods.read(statement, 1), requiredHundredths(statement, 2, "sale_payment_splits", "amount")});
+            {methods.read(statement, 1), requiredInteger(statement, 2, "sale_payment_splits", "amount")});
         rows.sales[qsizetype(sale)].splitCount += 1;
     }
 }
@@ -203,12 +266,10 @@ QList<AdjustmentSnapshot> readReportMovements(SqlConnection& c, const QString& b
     RepeatedText reasons;
     QList<AdjustmentSnapshot> movements;
     while (statement.next()) {
-        if (statement.isNull(0))
-            detail::throwNullInNotNullColumn(QStringLiteral("stock_adjustments"), "product_id");
+        const int product = positions.of(requiredBytes(statement, 0, "stock_adjustments", "product_id"));
         if (statement.isNull(2))
             detail::throwNullInNotNullColumn(QStringLiteral("stock_adjustments"), "reason_code");
-        movements.append({positions.of(statement.bytes(0)),
-                          required<ColumnKind::integer>(statement, 1, "stock_adjustments", "quantity_delta"),
+        movements.append({product, requiredInteger(statement, 1, "stock_adjustments", "quantity_delta"),
                           reasons.read(statement, 2)});
     }
     return movements;

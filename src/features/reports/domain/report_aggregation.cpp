@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <numeric>
 #include <vector>
 
 namespace quorvane {
@@ -326,27 +327,37 @@ ReportBundle buildReportBundle(const ReportRows& rows, qint64 lowStockThreshold,
     }
     bundle.saleCount = int(rows.sales.size());
 
-    for (const SoldProduct& entry : sold) {
-        const ProductTally& tally = entry.tally;
-        const QString name =
-            entry.product < 0 ? fallbackName(labels, entry.unknownId) : rows.products[entry.product].name;
-        bundle.topProducts.append({name, tally.units, tally.revenue});
-        bundle.productProfitability.append(
-            {name, tally.units, tally.units == 0 ? 0.0 : fromMinorUnits(tally.profit) / double(tally.units),
-             tally.profit});
+    // Sold products are ranked by their slots and only the few kept get a
+    // row and a name; a month can sell most of a large catalogue.
+    std::vector<int> bySlot(size_t(sold.size()));
+    std::iota(bySlot.begin(), bySlot.end(), 0);
+    const auto firstTen = [&](auto less) {
+        std::vector<int> ranked = bySlot;
+        std::stable_sort(ranked.begin(), ranked.end(),
+                         [&](int a, int b) { return less(sold[a].tally, sold[b].tally); });
+        if (ranked.size() > size_t(kTopLimit)) ranked.resize(kTopLimit);
+        return ranked;
+    };
+    const auto nameOf = [&](const SoldProduct& entry) {
+        return entry.product < 0 ? fallbackName(labels, entry.unknownId) : rows.products[entry.product].name;
+    };
+    for (int slot : firstTen([](const ProductTally&a, const ProductTally&b) { return a.units > b.units; })) {
+        const ProductTally& tally = sold[slot].tally;
+        bundle.topProducts.append({nameOf(sold[slot]), tally.units, tally.revenue});
     }
-    bundle.worstProducts = bundle.topProducts;
-    sortAndCut(
-        bundle.topProducts, [](const auto& a, const auto& b) { return a.quantity > b.quantity; }, kTopLimit);
-    sortAndCut(
-        bundle.worstProducts,
-        [](const auto& a, const auto& b) {
-            return a.quantity != b.quantity ? a.quantity < b.quantity : a.revenue < b.revenue;
-        },
-        kTopLimit);
-    sortAndCut(
-        bundle.productProfitability,
-        [](const auto& a, const auto& b) { return a.totalProfit > b.totalProfit; }, kTopLimit);
+    for (int slot : firstTen([](const ProductTally&a, const ProductTally&b) {
+             return a.units != b.units ? a.units < b.units : a.revenue < b.revenue;
+         })) {
+        const ProductTally& tally = sold[slot].tally;
+        bundle.worstProducts.append({nameOf(sold[slot]), tally.units, tally.revenue});
+    }
+    for (int slot :
+         firstTen([](const ProductTally&a, const ProductTally&b) { return a.profit > b.profit; })) {
+        const ProductTally& tally = sold[slot].tally;
+        bundle.productProfitability.append(
+            {nameOf(sold[slot]), tally.units,
+             tally.units == 0 ? 0.0 : fromMinorUnits(tally.profit) / double(tally.units), tally.profit});
+    }
 
     std::sort(months.begin(), months.end(),
               [](const MonthTrend& a, const MonthTrend& b) { return a.month < b.month; });

@@ -12,9 +12,9 @@
 
 namespace quorvane {
 
-// A product as the figures see it: no dates, no texts they never show.
+// A product as the figures see it: no dates, no texts they never show (its
+// id included: items and movements name it by position).
 struct ReportProduct {
-    QString id;
     QString name;
     std::optional<QString> categoryId;
     double costPrice = 0;
