@@ -45,7 +45,7 @@ static void BM_BusinessReportLoadAndBuild(benchmark::State& state) {
         benchmark::DoNotOptimize(bundle.revenue);
     }
 }
-BENCHMARK(BM_BusinessReportLoadAndBuild)->Arg(30)->Arg(365)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BusinessReportLoadAndBuild)->Arg(30)->Arg(365)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // The two halves apart: the reads on the database reader, then the figures.
 static void BM_BusinessReportLoad(benchmark::State& state) {
@@ -56,7 +56,7 @@ static void BM_BusinessReportLoad(benchmark::State& state) {
         benchmark::DoNotOptimize(rows.sales.size());
     }
 }
-BENCHMARK(BM_BusinessReportLoad)->Arg(30)->Arg(365)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BusinessReportLoad)->Arg(30)->Arg(365)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 static void BM_BusinessReportBuild(benchmark::State& state) {
     BusinessReportRepositoryImpl repository(store().database());
@@ -123,7 +123,7 @@ static void BM_RawBusinessReportRows(benchmark::State& state) {
     }
     sqlite3_close(db);
 }
-BENCHMARK(BM_RawBusinessReportRows)->Arg(30)->Arg(365)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawBusinessReportRows)->Arg(30)->Arg(365)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
