@@ -2,9 +2,11 @@
 
 #include "core/widgets/widget_style.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
+#include <QPointer>
 #include <QScrollArea>
 
 namespace quorvane {
@@ -60,8 +62,37 @@ QScrollArea* pageScroll(QWidget* content) {
     return scroll;
 }
 
+namespace {
+
+// A new language arrives before its reading direction, so a page that places
+// its button on resize and language change alone keeps it on the old side.
+class FloatingButtonFollower : public QObject {
+public:
+    FloatingButtonFollower(QWidget* button, QWidget* page)
+        : QObject(button)
+        , m_button(button)
+        , m_page(page) {
+        page->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_page && event->type() == QEvent::LayoutDirectionChange)
+            placeFloatingButton(m_button, m_page);
+        return false;
+    }
+
+private:
+    QWidget* m_button;
+    QPointer<QWidget> m_page;
+};
+
+} // namespace
+
 void placeFloatingButton(QWidget* button, QWidget* page) {
     if (!button) return;
+    if (!button->findChild<FloatingButtonFollower*>(QString(), Qt::FindDirectChildrenOnly))
+        new FloatingButtonFollower(button, page);
     button->adjustSize();
     const int margin = AppSpacing::xxl;
     const bool rtl = page->layoutDirection() == Qt::RightToLeft;

@@ -33,6 +33,24 @@
 namespace quorvane::test {
 namespace {
 
+// Pages place their add button on resize; a direction change alone must move
+// it too, since a new language arrives before its direction.
+TEST(FloatingButton, MovesToTheEndCornerWhenTheDirectionChanges) {
+    QWidget page;
+    page.resize(400, 300);
+    auto* button = new QToolButton(&page);
+    button->setText(QStringLiteral("Add"));
+    placeFloatingButton(button, &page);
+    page.show();
+    const int end = button->x();
+    ASSERT_GT(end, 200);
+    page.setLayoutDirection(Qt::RightToLeft);
+    EXPECT_EQ(button->x(), AppSpacing::xxl);
+    EXPECT_EQ(button->y() + button->height(), 300 - AppSpacing::xxl);
+    page.setLayoutDirection(Qt::LeftToRight);
+    EXPECT_EQ(button->x(), end);
+}
+
 TEST(AppTextField, LabelFloatsWithFocusOrContentAndTheErrorLineReplacesTheHelper) {
     QWidget window;
     auto* field = new AppTextField(QStringLiteral("Name"), &window);

@@ -114,6 +114,18 @@ TEST_F(RestaurantTablesScreenTest, RemovedTakeawayIsNotRecreatedOnTheNextOpening
     EXPECT_FALSE(screen->hasSidePanel());
 }
 
+TEST_F(RestaurantTablesScreenTest, TheAddButtonFollowsTheReadingDirectionAtOnce) {
+    open();
+    auto* add = screen->findChild<QAbstractButton*>(QStringLiteral("restaurantTablesAdd"));
+    ASSERT_NE(add, nullptr);
+    ASSERT_GT(add->geometry().center().x(), screen->width() / 2);
+    // The application's order: the language first, then its direction.
+    window.setLocale(QLocale(QLocale::Arabic));
+    window.setLayoutDirection(Qt::RightToLeft);
+    QApplication::processEvents();
+    EXPECT_LT(add->geometry().center().x(), screen->width() / 2);
+}
+
 TEST(RestaurantTablesLayout, FollowsTheWindowWidth) {
     struct Case {
         int width;

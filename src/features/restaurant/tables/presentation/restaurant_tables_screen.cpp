@@ -469,6 +469,13 @@ void RestaurantTablesScreen::resizeEvent(QResizeEvent* event) {
     placeAddButton();
 }
 
+void RestaurantTablesScreen::changeEvent(QEvent* event) {
+    AppScreen::changeEvent(event);
+    // A new language arrives before its reading direction; the button moves
+    // with the direction.
+    if (event->type() == QEvent::LayoutDirectionChange) placeAddButton();
+}
+
 void RestaurantTablesScreen::placeAddButton() {
     const QSize size = m_add->sizeHint().expandedTo(QSize(0, 56));
     const int x = layoutDirection() == Qt::RightToLeft ? 24 : width() - size.width() - 24;
