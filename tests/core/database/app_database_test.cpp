@@ -265,6 +265,32 @@ TEST_F(LiveQueryTest, NestedTransactionRollsBackOnlyItsOwnWork) {
     EXPECT_EQ(rows.first().name, "Kept");
 }
 
+// A bulk write widens the page cache for its transaction only: a cache left
+// at 64 MiB after a failed import would hold that memory for the session.
+TEST_F(LiveQueryTest, BulkTransactionGivesThePageCacheBackWhetherItCommitsOrNot) {
+    const auto cacheSize = [](SqlConnection& c) {
+        return c.selectOne(QStringLiteral("PRAGMA cache_size"))->value(0).toLongLong();
+    };
+    const qint64 before = db->run(cacheSize).result();
+    for (const bool fails : {true, false}) {
+        SCOPED_TRACE(fails ? "rolled back" : "committed");
+        auto bulk = db->run([&](SqlConnection& c) {
+            return c.bulkTransaction([&](SqlConnection& t) {
+                db->businesses().insert(t, BusinessesCompanion::insert(QStringLiteral("Bulk"), clock.now()));
+                if (fails) throw StateException(QStringLiteral("abort"));
+                return cacheSize(t);
+            });
+        });
+        if (fails) {
+            EXPECT_THROW(bulk.waitForFinished(), StateException);
+        } else {
+            EXPECT_LT(bulk.result(), before) << "a negative size is KiB: more negative is larger";
+        }
+        EXPECT_EQ(db->run(cacheSize).result(), before);
+        EXPECT_EQ(rawValue(QStringLiteral("SELECT count(*) FROM businesses")).toInt(), fails ? 0 : 1);
+    }
+}
+
 TEST_F(LiveQueryTest, TwoWatchesOfOneTableBothReEmit) {
     Emissions<QList<BusinessesData>> first;
     Emissions<QList<BusinessesData>> second;

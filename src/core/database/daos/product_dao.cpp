@@ -63,7 +63,7 @@ bool ProductDao::updateProduct(SqlConnection& c, const ProductsCompanion& compan
 }
 
 CatalogueImportResult ProductDao::importCatalogue(SqlConnection& c, const CatalogueImport& import) const {
-    return c.transaction([&](SqlConnection& t) {
+    return c.bulkTransaction([&](SqlConnection& t) {
         const CategoryDao& categoryDao = m_db.categoryDao();
         const QList<Category> categories = categoryDao.listByBusiness(t, import.businessId);
         const QString generalId =
@@ -77,7 +77,8 @@ CatalogueImportResult ProductDao::importCatalogue(SqlConnection& c, const Catalo
         for (Product& row : listByBusiness(t, import.businessId))
             existing.insert(row.id, std::move(row));
 
-        const StockAdjustmentDao& stock = m_db.stockAdjustmentDao();
+        // Opening stock goes into each new row; its movements follow in one batch.
+        QList<StockAdjustmentDao::Movement> openings;
         CatalogueImportResult result;
         for (const CatalogueImport::Row& row : import.rows) {
             const auto categoryOf = [&](const QString& cell) {
@@ -114,18 +115,19 @@ CatalogueImportResult ProductDao::importCatalogue(SqlConnection& c, const Catalo
                 ProductsCompanion::insert(import.businessId, row.name, row.price, import.now, import.now);
             insert.description = description();
             insert.costPrice = row.cost.value_or(row.price);
-            insert.stockQty = 0;
+            const bool opens = tracks && row.stock > 0;
+            insert.stockQty = opens ? row.stock : 0;
             insert.barcode = row.barcode.isEmpty() ? std::nullopt : std::optional<QString>(row.barcode);
             insert.categoryId = categoryOf(row.category.value_or(QString()));
             insert.isAvailable = true;
             insert.isService = service;
             insert.tracksStock = tracks;
             const QString id = insertProduct(t, insert);
-            if (tracks && row.stock > 0)
-                stock.applyAdjustment(t, import.businessId, id, row.stock, QStringLiteral("initial_stock"),
-                                      QStringLiteral("CSV import"));
+            if (opens) openings.append({id, row.stock});
             ++result.created;
         }
+        m_db.stockAdjustmentDao().recordOpeningStock(t, import.businessId, openings,
+                                                     QStringLiteral("CSV import"), m_db.clock().now());
         return result;
     });
 }

@@ -121,4 +121,18 @@ void StockAdjustmentDao::applyAdjustment(SqlConnection& c, const QString& busine
     });
 }
 
+void StockAdjustmentDao::recordOpeningStock(SqlConnection& c, const QString& businessId,
+                                            const QList<Movement>& movements,
+                                            const std::optional<QString>& note, const QDateTime& at) const {
+    const QString reason = QStringLiteral("initial_stock");
+    for (const Movement& movement : movements) {
+        if (movement.quantityDelta <= 0)
+            throw InvalidArgumentException(QStringLiteral("Opening stock must be above zero"));
+        auto row = StockAdjustmentsCompanion::insert(businessId, movement.productId, movement.quantityDelta,
+                                                     reason, at);
+        row.note = note;
+        m_db.stockAdjustments().insert(c, row);
+    }
+}
+
 } // namespace quorvane

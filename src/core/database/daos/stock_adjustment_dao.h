@@ -61,6 +61,13 @@ public:
                          qint64 quantityDelta, const QString& reasonCode, const std::optional<QString>& note,
                          const std::optional<QString>& userId = std::nullopt) const;
 
+    // The opening stock of products just inserted holding it: the movements
+    // alone, with no read or rewrite of each product, in the caller's
+    // transaction. For a bulk insert, where applyAdjustment per product would
+    // read and rewrite every row it just wrote.
+    void recordOpeningStock(SqlConnection& c, const QString& businessId, const QList<Movement>& movements,
+                            const std::optional<QString>& note, const QDateTime& at) const;
+
 private:
     AppDatabase& m_db;
 };

@@ -12,6 +12,9 @@ namespace quorvane {
 namespace {
 
 constexpr int kStatementCacheLimit = 256;
+// Enough for 50,000 new products with their movements and indexes; only the
+// pages a transaction touches are ever allocated.
+constexpr qint64 kBulkPageCacheKiB = 64 * 1024;
 
 class StatementReset {
 public:
@@ -245,6 +248,28 @@ void SqlConnection::rollbackTransaction() {
         }
     } catch (const SqliteException&) {
         // The original failure is the one worth reporting.
+    }
+}
+
+qint64 SqlConnection::widenPageCache() {
+    const auto pragma = [this](const QString& sql) {
+        const std::optional<SqlRow> row = selectOne(sql);
+        return row ? row->value(0).toLongLong() : 0;
+    };
+    const qint64 previous = pragma(QStringLiteral("PRAGMA cache_size"));
+    // A negative size is in KiB, a positive one in pages; a larger cache stays.
+    const qint64 previousKiB =
+        previous < 0 ? -previous : previous * pragma(QStringLiteral("PRAGMA page_size")) / 1024;
+    if (previousKiB < kBulkPageCacheKiB)
+        execute(QStringLiteral("PRAGMA cache_size = -%1").arg(kBulkPageCacheKiB));
+    return previous;
+}
+
+void SqlConnection::restorePageCache(qint64 size) noexcept {
+    try {
+        execute(QStringLiteral("PRAGMA cache_size = %1").arg(size));
+    } catch (...) {
+        // A cache left larger costs memory, never data.
     }
 }
 

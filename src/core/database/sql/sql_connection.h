@@ -72,6 +72,19 @@ public:
     }
     bool inTransaction() const { return !m_transactionChanges.empty(); }
 
+    // A transaction for a bulk write of thousands of rows: the page cache grows
+    // to hold its pages until commit, instead of spilling them into the WAL and
+    // reading them back, and returns to its size afterwards.
+    template <typename F>
+    auto bulkTransaction(F&& body) -> std::invoke_result_t<F, SqlConnection&> {
+        struct Restore {
+            SqlConnection& connection;
+            qint64 size;
+            ~Restore() { connection.restorePageCache(size); }
+        } restore{*this, widenPageCache()};
+        return transaction(std::forward<F>(body));
+    }
+
     // Records that a table changed; held back until the enclosing transaction
     // commits, dropped when it rolls back.
     void markTableChanged(const QString& table);
@@ -90,6 +103,8 @@ private:
     void beginTransaction();
     void commitTransaction();
     void rollbackTransaction();
+    qint64 widenPageCache();
+    void restorePageCache(qint64 size) noexcept;
 
     sqlite3* m_db = nullptr;
     QHash<QString, sqlite3_stmt*> m_statements;

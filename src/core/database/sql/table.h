@@ -454,13 +454,14 @@ public:
             // Money columns are left to the database's NOT NULL constraint.
             if constexpr (C::kind != ColumnKind::money) {
                 const auto& entry = companion.*column.companionMember;
-                const QString field = QString::fromLatin1(column.fieldName);
+                // Named only on a failure: every write of every row passes here.
+                const auto field = [&] { return QString::fromLatin1(column.fieldName); };
                 if (entry.present()) {
                     if constexpr (!C::nullable) {
-                        if (detail::isNoValue(entry.value())) failures.append({field, kNotNullableFailure});
+                        if (detail::isNoValue(entry.value())) failures.append({field(), kNotNullableFailure});
                     }
                 } else if (inserting && column.requiredOnInsert()) {
-                    failures.append({field, kRequiredFailure});
+                    failures.append({field(), kRequiredFailure});
                 }
             }
         });
