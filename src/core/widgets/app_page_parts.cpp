@@ -75,10 +75,12 @@ public:
         page->installEventFilter(this);
     }
 
+    int minimumHeight = 0;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == m_page && event->type() == QEvent::LayoutDirectionChange)
-            placeFloatingButton(m_button, m_page);
+            placeFloatingButton(m_button, m_page, minimumHeight);
         return false;
     }
 
@@ -89,15 +91,17 @@ private:
 
 } // namespace
 
-void placeFloatingButton(QWidget* button, QWidget* page) {
+void placeFloatingButton(QWidget* button, QWidget* page, int minimumHeight) {
     if (!button) return;
-    if (!button->findChild<FloatingButtonFollower*>(QString(), Qt::FindDirectChildrenOnly))
-        new FloatingButtonFollower(button, page);
+    auto* follower = button->findChild<FloatingButtonFollower*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!follower) follower = new FloatingButtonFollower(button, page);
+    follower->minimumHeight = minimumHeight;
     button->adjustSize();
+    const QSize size = button->size().expandedTo(QSize(0, minimumHeight));
     const int margin = AppSpacing::xxl;
     const bool rtl = page->layoutDirection() == Qt::RightToLeft;
-    button->move(rtl ? margin : page->width() - button->width() - margin,
-                 page->height() - button->height() - margin);
+    button->setGeometry(rtl ? margin : page->width() - size.width() - margin,
+                        page->height() - size.height() - margin, size.width(), size.height());
     button->raise();
 }
 

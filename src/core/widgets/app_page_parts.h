@@ -35,7 +35,8 @@ QLabel* centredNotice(const QString& text, const QString& objectName);
 // A vertical scroll over content that shows the page's own background.
 QScrollArea* pageScroll(QWidget* content);
 
-// Keeps a page's floating add button at its bottom end corner.
-void placeFloatingButton(QWidget* button, QWidget* page);
+// Keeps a page's floating add button at its bottom end corner, also when the
+// page's direction changes.
+void placeFloatingButton(QWidget* button, QWidget* page, int minimumHeight = 0);
 
 } // namespace quorvane

@@ -8,6 +8,7 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_error_panel.h"
 #include "core/widgets/app_icon_button.h"
+#include "core/widgets/app_page_parts.h"
 #include "core/widgets/app_row_card.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/app_text_field.h"
@@ -434,18 +435,8 @@ void CategoriesListScreen::resizeEvent(QResizeEvent* event) {
     placeAddButton();
 }
 
-void CategoriesListScreen::changeEvent(QEvent* event) {
-    AppScreen::changeEvent(event);
-    // A new language arrives before its reading direction; the button moves
-    // with the direction.
-    if (event->type() == QEvent::LayoutDirectionChange) placeAddButton();
-}
-
 void CategoriesListScreen::placeAddButton() {
-    const QSize size = m_add->sizeHint().expandedTo(QSize(0, 56));
-    const int x = layoutDirection() == Qt::RightToLeft ? 24 : width() - size.width() - 24;
-    m_add->setGeometry(x, height() - size.height() - 24, size.width(), size.height());
-    m_add->raise();
+    placeFloatingButton(m_add, this, 56);
 }
 
 } // namespace quorvane

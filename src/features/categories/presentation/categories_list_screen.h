@@ -46,7 +46,6 @@ protected:
     void retranslate() override;
     void restyle() override;
     void resizeEvent(QResizeEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     void followBusiness(const std::optional<QString>& businessId);

@@ -6,6 +6,7 @@
 #include "core/widgets/app_chip_scroller.h"
 #include "core/widgets/app_error_panel.h"
 #include "core/widgets/app_icon_button.h"
+#include "core/widgets/app_page_parts.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/app_title_bar.h"
 #include "core/widgets/widget_style.h"
@@ -499,13 +500,6 @@ void ProductsListScreen::restyle() {
     m_grid->viewport()->update();
 }
 
-void ProductsListScreen::changeEvent(QEvent* event) {
-    AppScreen::changeEvent(event);
-    // A new language arrives before its reading direction; the button moves
-    // with the direction.
-    if (event->type() == QEvent::LayoutDirectionChange) placeAddButton();
-}
-
 void ProductsListScreen::resizeEvent(QResizeEvent* event) {
     AppScreen::resizeEvent(event);
     // A narrow toolbar puts the count under the search field, at its start.
@@ -527,11 +521,7 @@ void ProductsListScreen::syncRestockIcon() {
 }
 
 void ProductsListScreen::placeAddButton() {
-    m_add->adjustSize();
-    const QSize size = m_add->sizeHint().expandedTo(QSize(0, 56));
-    const int x = layoutDirection() == Qt::RightToLeft ? 24 : width() - size.width() - 24;
-    m_add->setGeometry(x, height() - size.height() - 24, size.width(), size.height());
-    m_add->raise();
+    placeFloatingButton(m_add, this, 56);
 }
 
 } // namespace quorvane

@@ -69,7 +69,6 @@ protected:
     void retranslate() override;
     void restyle() override;
     void resizeEvent(QResizeEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     void chainFocus();

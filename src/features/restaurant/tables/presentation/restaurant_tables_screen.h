@@ -73,7 +73,6 @@ protected:
     void retranslate() override;
     void restyle() override;
     void resizeEvent(QResizeEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     enum class Seeding { notStarted, running, failed, done };
