@@ -141,6 +141,8 @@ QPlainTextEdit* newFramedTextArea(const QString& objectName, const QString& text
     edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     edit->viewport()->setAutoFillBackground(false);
     edit->document()->setDocumentMargin(0);
+    // The body text of a one-line field, so the frame's line count holds.
+    edit->setFont(appTheme().text(AppTextStyle::bodyLarge).font());
     edit->setPlainText(text);
     return edit;
 }

@@ -350,7 +350,6 @@ QWidget* FirstBusinessOnboardingScreen::buildDetailsPage() {
     // The input-method hints are left alone so on-screen keyboards start
     // each sentence with a capital.
     auto* address = newFramedTextArea(QStringLiteral("onboardingAddressField"), m_controller->address());
-    address->setFont(theme.text(AppTextStyle::bodyLarge).font());
     auto* addressFrame = new AppFieldFrame(address, false);
     addressFrame->setFixedHeight(AppFieldFrame::heightForTextLines(2));
     addressFrame->setLabel(m_texts.address());
