@@ -56,6 +56,18 @@ protected:
                      std::nullopt)
             .waitForFinished();
     }
+    // Shows the page once its add button is there and opens the add dialog;
+    // none when the button never shows.
+    QDialog* openAddDialog(ExpensesListScreen& screen, QSize size) {
+        screen.resize(size);
+        screen.show();
+        if (!waitUntil(
+                [&] { return screen.findChild<QWidget*>(QStringLiteral("addExpenseButton"))->isVisible(); }))
+            return nullptr;
+        QTest::qWait(50); // the payment methods arrive
+        screen.openDialog(std::nullopt);
+        return screen.findChild<QDialog*>(QStringLiteral("expenseDialog"));
+    }
     QString labelText(QWidget& screen, const char* name) {
         return screen.findChild<QLabel*>(QString::fromLatin1(name))->text();
     }
@@ -244,13 +256,7 @@ TEST_F(ExpensesListScreenTest, TheDialogKeepsEveryFieldWholeAndScrollsOnlyWhenTh
                  {{420, 480}, false, true}};
     for (const auto& c : cases) {
         ExpensesListScreen screen(scope, {});
-        screen.resize(c.window);
-        screen.show();
-        ASSERT_TRUE(waitUntil(
-            [&] { return screen.findChild<QWidget*>(QStringLiteral("addExpenseButton"))->isVisible(); }));
-        QTest::qWait(50); // the payment methods arrive
-        screen.openDialog(std::nullopt);
-        auto* dialog = screen.findChild<QDialog*>(QStringLiteral("expenseDialog"));
+        QDialog* dialog = openAddDialog(screen, c.window);
         ASSERT_NE(dialog, nullptr);
         if (c.other) {
             auto* category = dialog->findChild<QComboBox*>(QStringLiteral("expenseCategory"));
@@ -294,13 +300,7 @@ TEST_F(ExpensesListScreenTest, ADayTypedIntoTheDialogsDateIsStoredWithEnterAndTa
         .waitForFinished();
     signIn(StaffRole::manager);
     ExpensesListScreen screen(scope, {});
-    screen.resize(1000, 700);
-    screen.show();
-    ASSERT_TRUE(waitUntil(
-        [&] { return screen.findChild<QWidget*>(QStringLiteral("addExpenseButton"))->isVisible(); }));
-    QTest::qWait(50); // the payment methods arrive
-    screen.openDialog(std::nullopt);
-    auto* dialog = screen.findChild<QDialog*>(QStringLiteral("expenseDialog"));
+    QDialog* dialog = openAddDialog(screen, QSize(1000, 700));
     ASSERT_NE(dialog, nullptr);
 
     // Tab visits the fields top to bottom, the date among them.
@@ -333,12 +333,7 @@ TEST_F(ExpensesListScreenTest, ADayTypedIntoTheDialogsDateIsStoredWithEnterAndTa
 TEST_F(ExpensesListScreenTest, TheNoteTakesNewLinesAndGrowsFromTwoToFourLines) {
     signIn(StaffRole::manager);
     ExpensesListScreen screen(scope, {});
-    screen.resize(1000, 700);
-    screen.show();
-    ASSERT_TRUE(waitUntil(
-        [&] { return screen.findChild<QWidget*>(QStringLiteral("addExpenseButton"))->isVisible(); }));
-    screen.openDialog(std::nullopt);
-    auto* dialog = screen.findChild<QDialog*>(QStringLiteral("expenseDialog"));
+    QDialog* dialog = openAddDialog(screen, QSize(1000, 700));
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(waitUntil([&] { return dialog->isVisible(); }));
     dialog->findChild<AppTextField*>(QStringLiteral("expenseAmount"))->setText(QStringLiteral("5"));
