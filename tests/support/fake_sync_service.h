@@ -78,7 +78,6 @@ private:
         if (hold) {
             m_gate = std::make_unique<QPromise<void>>();
             m_gate->start();
-            // Named: GCC 12 destroys a temporary inside co_await twice.
             QFuture<void> gate = m_gate->future();
             co_await gate;
         }

@@ -11,10 +11,10 @@
 namespace quorvane {
 
 // A future's outcome for a coroutine, taken through a watcher as the report
-// loads take theirs: awaiting the QFuture itself inside a coroutine lost its
-// result now and then with GCC 12. The coroutine awaits the watcher's
-// finished signal, then the result (or the exception) is read from the
-// watcher. Make the call outside the co_await expression:
+// loads take theirs: the coroutine awaits the watcher's finished signal, then
+// the result (or the exception the work raised) is read from the watcher, and
+// a future cancelled without a result raises instead of being read empty.
+// Usage:
 //   auto read = watched(repository->getById(id));
 //   const auto product = co_await std::move(read);
 template <typename T>

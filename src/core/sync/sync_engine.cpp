@@ -432,7 +432,6 @@ QCoro::Task<void> SyncEngine::reportSyncHealth(std::shared_ptr<DatabaseScope> sc
             {QStringLiteral("app_type"), m_deps.appType},
         };
         // The answer is read and ignored, whatever its status.
-        // A named request: GCC frees a braced temporary in a co_await twice.
         SyncRequest request{.method = "POST",
                             .url = cloudSyncApiEndpoint(business.baseUrl, "sync_health_report.php"),
                             .syncCode = business.syncCode,

@@ -373,7 +373,6 @@ QCoro::Task<bool> SyncPull::pullBusinessChanges(SyncBusinessContext business) {
                 !entry.value("row_id").isString() || !startsWithMarker(payload.value(column)) ||
                 !SyncRowApplication::isPayloadForBusiness(businessId, payload, table))
                 continue;
-            // Named: GCC frees temporaries in a co_await expression twice.
             const QString marker = payload.value(column).toString();
             const QString rowId = entry.value("row_id").toString();
             const std::optional<QString> path = co_await downloadAssetToLocalPath(

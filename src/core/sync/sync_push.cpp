@@ -394,7 +394,6 @@ QCoro::Task<bool> SyncPush::pushBusinessBatch(SyncBusinessContext business, QLis
                     failed.add(table, id);
                 }
             }
-            // Named: GCC frees a braced temporary in a co_await twice.
             const Marks marks{{appliedTombstones, SyncStatus::synced},
                               {applied, SyncStatus::synced},
                               {failed, SyncStatus::failed}};
@@ -658,7 +657,6 @@ QCoro::Task<void> SyncPush::recordBatch(const Batch& batch, Marks marks, std::op
     }
     AppDatabase* db = m_deps.database;
     // One transaction: the marks and the outcome land together, with one wait.
-    // The future is named: GCC frees temporaries in a co_await expression twice.
     const QFuture<void> written = db->transaction(
         [db, businessId = batch.business.businessId, writes, deferred, outcome, epoch](SqlConnection& c) {
             const SyncDao& dao = db->syncDao();

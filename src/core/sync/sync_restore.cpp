@@ -162,7 +162,6 @@ QCoro::Task<int> SyncRestore::importExportPayload(QJsonObject snapshot, QString 
             for (QJsonObject& row : rows.rows) {
                 const QJsonValue id = row.value(QLatin1String("id"));
                 if (!id.isString() || id.toString().isEmpty()) continue;
-                // Named: GCC frees temporaries in a co_await expression twice.
                 const QString rowId = id.toString();
                 const QString table = rows.table;
                 row = co_await m_deps.assets->materializeAssetReferencesInPayload(row, rowId, baseUrl,

@@ -74,7 +74,7 @@ void paintAppIcon(QPainter& p, const QRectF& rect, AppIconKind kind, const QColo
     switch (kind) {
     case AppIconKind::checkCircle:
         p.drawEllipse(QPointF(12, 12), 9, 9);
-        p.drawPolyline(QPolygonF({{7.5, 12.5}, {10.5, 15.5}, {16.5, 9}}));
+        p.drawPolyline(QPolygonF(QList<QPointF>{{7.5, 12.5}, {10.5, 15.5}, {16.5, 9}}));
         break;
     case AppIconKind::errorCircle:
         p.drawEllipse(QPointF(12, 12), 9, 9);
@@ -82,7 +82,7 @@ void paintAppIcon(QPainter& p, const QRectF& rect, AppIconKind kind, const QColo
         dot({12, 16.5});
         break;
     case AppIconKind::warningTriangle:
-        p.drawPolygon(QPolygonF({{12, 3.5}, {21.5, 20}, {2.5, 20}}));
+        p.drawPolygon(QPolygonF(QList<QPointF>{{12, 3.5}, {21.5, 20}, {2.5, 20}}));
         p.drawLine(QPointF(12, 9.5), QPointF(12, 14));
         dot({12, 17});
         break;
@@ -102,27 +102,27 @@ void paintAppIcon(QPainter& p, const QRectF& rect, AppIconKind kind, const QColo
         break;
     }
     case AppIconKind::brokenImage:
-        p.drawPolyline(QPolygonF({{20, 11}, {20, 4}, {4, 4}, {4, 13}, {8, 9}, {12, 13}, {16, 9}, {20, 13}}));
+        p.drawPolyline(QPolygonF(QList<QPointF>{{20, 11}, {20, 4}, {4, 4}, {4, 13}, {8, 9}, {12, 13}, {16, 9}, {20, 13}}));
         p.drawPolyline(
-            QPolygonF({{4, 16}, {4, 20}, {20, 20}, {20, 16}, {16, 12.5}, {12, 16.5}, {8, 12.5}, {4, 16.5}}));
+            QPolygonF(QList<QPointF>{{4, 16}, {4, 20}, {20, 20}, {20, 16}, {16, 12.5}, {12, 16.5}, {8, 12.5}, {4, 16.5}}));
         break;
     case AppIconKind::image:
         p.drawRoundedRect(QRectF(3.5, 4.5, 17, 15), 2, 2);
-        p.drawPolyline(QPolygonF({{4, 17}, {9, 12}, {13, 16}, {16, 13}, {20, 17}}));
+        p.drawPolyline(QPolygonF(QList<QPointF>{{4, 17}, {9, 12}, {13, 16}, {16, 13}, {20, 17}}));
         p.drawEllipse(QPointF(15.5, 9), 1.6, 1.6);
         break;
     case AppIconKind::home:
-        p.drawPolyline(QPolygonF({{3, 11}, {12, 3.5}, {21, 11}}));
+        p.drawPolyline(QPolygonF(QList<QPointF>{{3, 11}, {12, 3.5}, {21, 11}}));
         p.drawPolyline(QPolygonF(
             {{5.5, 9.5}, {5.5, 20}, {10, 20}, {10, 14}, {14, 14}, {14, 20}, {18.5, 20}, {18.5, 9.5}}));
         break;
     case AppIconKind::cart:
-        p.drawPolyline(QPolygonF({{2.5, 4}, {5.5, 4}, {8, 15.5}, {18.5, 15.5}, {20.5, 7.5}, {6.5, 7.5}}));
+        p.drawPolyline(QPolygonF(QList<QPointF>{{2.5, 4}, {5.5, 4}, {8, 15.5}, {18.5, 15.5}, {20.5, 7.5}, {6.5, 7.5}}));
         dot({9, 19.5});
         dot({17.5, 19.5});
         break;
     case AppIconKind::receipt:
-        p.drawPolyline(QPolygonF({{5, 21},
+        p.drawPolyline(QPolygonF(QList<QPointF>{{5, 21},
                                   {5, 3},
                                   {19, 3},
                                   {19, 21},
@@ -151,7 +151,7 @@ void paintAppIcon(QPainter& p, const QRectF& rect, AppIconKind kind, const QColo
         p.drawArc(QRectF(4, 14, 16, 12), 0, 180 * 16);
         break;
     case AppIconKind::check:
-        p.drawPolyline(QPolygonF({{5, 12.5}, {10, 17.5}, {19.5, 7}}));
+        p.drawPolyline(QPolygonF(QList<QPointF>{{5, 12.5}, {10, 17.5}, {19.5, 7}}));
         break;
     case AppIconKind::pointOfSale:
         p.setBrush(fill);
@@ -168,8 +168,8 @@ void paintAppIcon(QPainter& p, const QRectF& rect, AppIconKind kind, const QColo
         p.drawArc(QRectF(15.5, 14.5, 7, 8), 0, 100 * 16);
         break;
     case AppIconKind::adminPanel:
-        p.drawPolyline(QPolygonF({{12, 2.5}, {19.5, 5.5}, {19.5, 11}}));
-        p.drawPolyline(QPolygonF({{12, 2.5}, {4.5, 5.5}, {4.5, 11}}));
+        p.drawPolyline(QPolygonF(QList<QPointF>{{12, 2.5}, {19.5, 5.5}, {19.5, 11}}));
+        p.drawPolyline(QPolygonF(QList<QPointF>{{12, 2.5}, {4.5, 5.5}, {4.5, 11}}));
         p.drawArc(QRectF(4.5, 0.5, 15, 21.5), 180 * 16, 180 * 16);
         p.drawEllipse(QPointF(12, 9.5), 2.2, 2.2);
         p.drawArc(QRectF(8, 13, 8, 6), 0, 180 * 16);
@@ -192,8 +192,8 @@ void paintAppIcon(QPainter& p, const QRectF& rect, AppIconKind kind, const QColo
         p.drawLine(QPointF(3, 10), QPointF(21, 10));
         p.drawLine(QPointF(2.5, 13), QPointF(5, 13));
         p.drawLine(QPointF(19, 13), QPointF(21.5, 13));
-        p.drawPolyline(QPolygonF({{9, 6.5}, {10, 4.5}, {9, 2.5}}));
-        p.drawPolyline(QPolygonF({{14, 6.5}, {15, 4.5}, {14, 2.5}}));
+        p.drawPolyline(QPolygonF(QList<QPointF>{{9, 6.5}, {10, 4.5}, {9, 2.5}}));
+        p.drawPolyline(QPolygonF(QList<QPointF>{{14, 6.5}, {15, 4.5}, {14, 2.5}}));
         break;
     }
     case AppIconKind::arrowBack:
@@ -204,11 +204,11 @@ void paintAppIcon(QPainter& p, const QRectF& rect, AppIconKind kind, const QColo
             p.scale(-1, 1);
         }
         p.drawLine(QPointF(19, 12), QPointF(5, 12));
-        p.drawPolyline(QPolygonF({{11, 6}, {5, 12}, {11, 18}}));
+        p.drawPolyline(QPolygonF(QList<QPointF>{{11, 6}, {5, 12}, {11, 18}}));
         break;
     }
     case AppIconKind::chevron:
-        p.drawPolyline(QPolygonF({{9, 6}, {15, 12}, {9, 18}}));
+        p.drawPolyline(QPolygonF(QList<QPointF>{{9, 6}, {15, 12}, {9, 18}}));
         break;
     case AppIconKind::backspace: {
         QPainterPath outline;
@@ -243,7 +243,7 @@ void paintAppIcon(QPainter& p, const QRectF& rect, AppIconKind kind, const QColo
         break;
     case AppIconKind::storefront:
         p.setBrush(fill);
-        p.drawPolygon(QPolygonF({{4, 4}, {20, 4}, {21.5, 10}, {2.5, 10}}));
+        p.drawPolygon(QPolygonF(QList<QPointF>{{4, 4}, {20, 4}, {21.5, 10}, {2.5, 10}}));
         p.setBrush(Qt::NoBrush);
         p.drawRect(QRectF(4, 10, 16, 10));
         p.drawRect(QRectF(9.5, 14, 5, 6));
@@ -256,7 +256,7 @@ void paintAppIcon(QPainter& p, const QRectF& rect, AppIconKind kind, const QColo
         p.drawArc(QRectF(4.5, 5.5, 5, 5), 180 * 16, 180 * 16);
         p.drawLine(QPointF(17, 13), QPointF(17, 21));
         p.setBrush(fill);
-        p.drawPolygon(QPolygonF({{17, 13}, {14.5, 13}, {14.5, 7}, {17, 3}}));
+        p.drawPolygon(QPolygonF(QList<QPointF>{{17, 13}, {14.5, 13}, {14.5, 7}, {17, 3}}));
         break;
     case AppIconKind::contactPhone:
         p.drawRoundedRect(QRectF(2, 5, 20, 14), 2, 2);
@@ -305,7 +305,7 @@ void paintAppIcon(QPainter& p, const QRectF& rect, AppIconKind kind, const QColo
         shield.cubicTo(7, 18, 4, 13, 4, 6);
         shield.closeSubpath();
         p.drawPath(shield);
-        p.drawPolyline(QPolygonF({{9, 12}, {11.5, 14.5}, {15.5, 9.5}}));
+        p.drawPolyline(QPolygonF(QList<QPointF>{{9, 12}, {11.5, 14.5}, {15.5, 9.5}}));
         break;
     }
     case AppIconKind::devices:
@@ -418,9 +418,9 @@ void paintAppIcon(QPainter& p, const QRectF& rect, AppIconKind kind, const QColo
         p.drawArc(QRectF(6.5, 14, 11, 8), 30 * 16, 120 * 16);
         break;
     case AppIconKind::logout:
-        p.drawPolyline(QPolygonF({{11, 4}, {4, 4}, {4, 20}, {11, 20}}));
+        p.drawPolyline(QPolygonF(QList<QPointF>{{11, 4}, {4, 4}, {4, 20}, {11, 20}}));
         p.drawLine(QPointF(9, 12), QPointF(20, 12));
-        p.drawPolyline(QPolygonF({{16, 8}, {20, 12}, {16, 16}}));
+        p.drawPolyline(QPolygonF(QList<QPointF>{{16, 8}, {20, 12}, {16, 16}}));
         break;
     case AppIconKind::search:
         p.drawEllipse(QPointF(10, 10), 6, 6);
@@ -444,8 +444,8 @@ void paintAppIcon(QPainter& p, const QRectF& rect, AppIconKind kind, const QColo
         break;
     case AppIconKind::deleteOutline:
         p.drawLine(QPointF(4, 6), QPointF(20, 6));
-        p.drawPolyline(QPolygonF({{9, 6}, {9, 3.5}, {15, 3.5}, {15, 6}}));
-        p.drawPolyline(QPolygonF({{6, 6}, {7, 20.5}, {17, 20.5}, {18, 6}}));
+        p.drawPolyline(QPolygonF(QList<QPointF>{{9, 6}, {9, 3.5}, {15, 3.5}, {15, 6}}));
+        p.drawPolyline(QPolygonF(QList<QPointF>{{6, 6}, {7, 20.5}, {17, 20.5}, {18, 6}}));
         p.drawLine(QPointF(10, 10), QPointF(10, 17));
         p.drawLine(QPointF(14, 10), QPointF(14, 17));
         break;
@@ -457,18 +457,18 @@ void paintAppIcon(QPainter& p, const QRectF& rect, AppIconKind kind, const QColo
         break;
     case AppIconKind::touch:
         p.drawRoundedRect(QRectF(9, 3, 4, 12), 2, 2);
-        p.drawPolyline(QPolygonF({{9, 11}, {6, 13}, {10, 21}, {18, 21}, {19, 12}, {13, 10}}));
+        p.drawPolyline(QPolygonF(QList<QPointF>{{9, 11}, {6, 13}, {10, 21}, {18, 21}, {19, 12}, {13, 10}}));
         break;
     case AppIconKind::layers:
-        p.drawPolygon(QPolygonF({{12, 3}, {21, 8}, {12, 13}, {3, 8}}));
-        p.drawPolyline(QPolygonF({{3, 12.5}, {12, 17.5}, {21, 12.5}}));
-        p.drawPolyline(QPolygonF({{3, 16.5}, {12, 21.5}, {21, 16.5}}));
+        p.drawPolygon(QPolygonF(QList<QPointF>{{12, 3}, {21, 8}, {12, 13}, {3, 8}}));
+        p.drawPolyline(QPolygonF(QList<QPointF>{{3, 12.5}, {12, 17.5}, {21, 12.5}}));
+        p.drawPolyline(QPolygonF(QList<QPointF>{{3, 16.5}, {12, 21.5}, {21, 16.5}}));
         break;
     case AppIconKind::barcodeScanner:
-        p.drawPolyline(QPolygonF({{3, 8}, {3, 4}, {7, 4}}));
-        p.drawPolyline(QPolygonF({{17, 4}, {21, 4}, {21, 8}}));
-        p.drawPolyline(QPolygonF({{21, 16}, {21, 20}, {17, 20}}));
-        p.drawPolyline(QPolygonF({{7, 20}, {3, 20}, {3, 16}}));
+        p.drawPolyline(QPolygonF(QList<QPointF>{{3, 8}, {3, 4}, {7, 4}}));
+        p.drawPolyline(QPolygonF(QList<QPointF>{{17, 4}, {21, 4}, {21, 8}}));
+        p.drawPolyline(QPolygonF(QList<QPointF>{{21, 16}, {21, 20}, {17, 20}}));
+        p.drawPolyline(QPolygonF(QList<QPointF>{{7, 20}, {3, 20}, {3, 16}}));
         for (const qreal x : {7.0, 10.0, 14.0, 17.0})
             p.drawLine(QPointF(x, 8), QPointF(x, 16));
         break;
@@ -497,7 +497,7 @@ void paintAppIcon(QPainter& p, const QRectF& rect, AppIconKind kind, const QColo
     case AppIconKind::arrowDropDown:
         p.setPen(Qt::NoPen);
         p.setBrush(color);
-        p.drawPolygon(QPolygonF({{7, 10}, {17, 10}, {12, 15}}));
+        p.drawPolygon(QPolygonF(QList<QPointF>{{7, 10}, {17, 10}, {12, 15}}));
         break;
     case AppIconKind::dinner:
         // A plate of pasta with a fork.
@@ -512,12 +512,12 @@ void paintAppIcon(QPainter& p, const QRectF& rect, AppIconKind kind, const QColo
         // A hamburger.
         p.drawArc(QRectF(4, 4, 16, 12), 0, 180 * 16);
         p.drawLine(QPointF(4, 10), QPointF(20, 10));
-        p.drawPolyline(QPolygonF({{4, 13}, {7, 14.5}, {10, 13}, {13, 14.5}, {16, 13}, {20, 13}}));
+        p.drawPolyline(QPolygonF(QList<QPointF>{{4, 13}, {7, 14.5}, {10, 13}, {13, 14.5}, {16, 13}, {20, 13}}));
         p.drawRoundedRect(QRectF(4, 16, 16, 4), 2, 2);
         break;
     case AppIconKind::fastFood:
         // A hamburger with a drink cup.
-        p.drawPolyline(QPolygonF({{14, 4}, {22, 4}, {20.5, 20}, {15.5, 20}, {14.5, 10}}));
+        p.drawPolyline(QPolygonF(QList<QPointF>{{14, 4}, {22, 4}, {20.5, 20}, {15.5, 20}, {14.5, 10}}));
         p.drawLine(QPointF(18, 4), QPointF(19, 1.5));
         p.drawArc(QRectF(2, 10, 12, 8), 0, 180 * 16);
         p.drawLine(QPointF(2, 14), QPointF(14, 14));
@@ -525,13 +525,13 @@ void paintAppIcon(QPainter& p, const QRectF& rect, AppIconKind kind, const QColo
         break;
     case AppIconKind::drinks:
         // A cocktail glass.
-        p.drawPolygon(QPolygonF({{4, 4}, {20, 4}, {12, 13}}));
+        p.drawPolygon(QPolygonF(QList<QPointF>{{4, 4}, {20, 4}, {12, 13}}));
         p.drawLine(QPointF(12, 13), QPointF(12, 20));
         p.drawLine(QPointF(8, 20), QPointF(16, 20));
         p.drawLine(QPointF(6, 7), QPointF(18, 7));
         break;
     case AppIconKind::coffee:
-        p.drawPolyline(QPolygonF({{4, 8}, {4, 15}}));
+        p.drawPolyline(QPolygonF(QList<QPointF>{{4, 8}, {4, 15}}));
         p.drawArc(QRectF(4, 9, 12, 12), 180 * 16, 180 * 16);
         p.drawLine(QPointF(4, 8), QPointF(16, 8));
         p.drawLine(QPointF(16, 8), QPointF(16, 15));
@@ -553,12 +553,12 @@ void paintAppIcon(QPainter& p, const QRectF& rect, AppIconKind kind, const QColo
     case AppIconKind::dessert:
         // An ice-cream cone.
         p.drawEllipse(QPointF(12, 8), 5, 5);
-        p.drawPolygon(QPolygonF({{7, 10}, {17, 10}, {12, 21}}));
+        p.drawPolygon(QPolygonF(QList<QPointF>{{7, 10}, {17, 10}, {12, 21}}));
         break;
     case AppIconKind::cake:
         // A birthday cake with a candle.
         p.drawRect(QRectF(4, 12, 16, 9));
-        p.drawPolyline(QPolygonF({{4, 15}, {8, 17}, {12, 15}, {16, 17}, {20, 15}}));
+        p.drawPolyline(QPolygonF(QList<QPointF>{{4, 15}, {8, 17}, {12, 15}, {16, 17}, {20, 15}}));
         p.drawLine(QPointF(12, 7), QPointF(12, 12));
         p.drawEllipse(QPointF(12, 4.5), 1, 1.5);
         break;
@@ -568,7 +568,7 @@ void paintAppIcon(QPainter& p, const QRectF& rect, AppIconKind kind, const QColo
         p.drawLine(QPointF(3, 12.5), QPointF(21, 12.5));
         p.drawLine(QPointF(14, 12), QPointF(20, 2));
         p.drawLine(QPointF(17, 12), QPointF(22, 4));
-        p.drawPolyline(QPolygonF({{8, 12.5}, {8, 8}, {10, 8}, {10, 12.5}}));
+        p.drawPolyline(QPolygonF(QList<QPointF>{{8, 12.5}, {8, 8}, {10, 8}, {10, 12.5}}));
         break;
     case AppIconKind::breakfast: {
         // A slice of toast.
@@ -590,13 +590,13 @@ void paintAppIcon(QPainter& p, const QRectF& rect, AppIconKind kind, const QColo
         fish.cubicTo(8, 4, 14, 4, 17, 10);
         fish.cubicTo(14, 16, 8, 16, 4, 10);
         p.drawPath(fish);
-        p.drawPolygon(QPolygonF({{17, 10}, {21, 7}, {21, 13}}));
+        p.drawPolygon(QPolygonF(QList<QPointF>{{17, 10}, {21, 7}, {21, 13}}));
         p.drawLine(QPointF(2, 19), QPointF(22, 19));
         break;
     }
     case AppIconKind::wallet:
         p.drawRoundedRect(QRectF(3, 6, 18, 14), 2, 2);
-        p.drawPolyline(QPolygonF({{5, 6}, {16, 3}, {17, 6}}));
+        p.drawPolyline(QPolygonF(QList<QPointF>{{5, 6}, {16, 3}, {17, 6}}));
         p.drawRoundedRect(QRectF(14, 11, 7, 5), 1.5, 1.5);
         dot({17, 13.5});
         break;
@@ -606,26 +606,26 @@ void paintAppIcon(QPainter& p, const QRectF& rect, AppIconKind kind, const QColo
         p.drawEllipse(QPointF(16.5, 16.5), 2.5, 2.5);
         break;
     case AppIconKind::insights:
-        p.drawPolyline(QPolygonF({{3, 18}, {9, 11}, {13, 15}, {21, 6}}));
-        p.drawPolyline(QPolygonF({{16, 6}, {21, 6}, {21, 11}}));
+        p.drawPolyline(QPolygonF(QList<QPointF>{{3, 18}, {9, 11}, {13, 15}, {21, 6}}));
+        p.drawPolyline(QPolygonF(QList<QPointF>{{16, 6}, {21, 6}, {21, 11}}));
         p.drawLine(QPointF(3, 21), QPointF(21, 21));
         break;
     case AppIconKind::category:
         p.setBrush(fill);
-        p.drawPolygon(QPolygonF({{12, 3}, {17, 11}, {7, 11}}));
+        p.drawPolygon(QPolygonF(QList<QPointF>{{12, 3}, {17, 11}, {7, 11}}));
         p.drawEllipse(QPointF(17, 17), 4, 4);
         p.drawRect(QRectF(3, 13, 8, 8));
         break;
     case AppIconKind::swapArrows:
         p.drawLine(QPointF(4, 8), QPointF(20, 8));
-        p.drawPolyline(QPolygonF({{16, 4}, {20, 8}, {16, 12}}));
+        p.drawPolyline(QPolygonF(QList<QPointF>{{16, 4}, {20, 8}, {16, 12}}));
         p.drawLine(QPointF(20, 16), QPointF(4, 16));
-        p.drawPolyline(QPolygonF({{8, 12}, {4, 16}, {8, 20}}));
+        p.drawPolyline(QPolygonF(QList<QPointF>{{8, 12}, {4, 16}, {8, 20}}));
         break;
     case AppIconKind::history:
         p.drawArc(QRectF(4, 3, 18, 18), -120 * 16, 300 * 16);
-        p.drawPolyline(QPolygonF({{2, 9}, {4.5, 12}, {7.5, 9.5}}));
-        p.drawPolyline(QPolygonF({{13, 7}, {13, 12}, {16.5, 14}}));
+        p.drawPolyline(QPolygonF(QList<QPointF>{{2, 9}, {4.5, 12}, {7.5, 9.5}}));
+        p.drawPolyline(QPolygonF(QList<QPointF>{{13, 7}, {13, 12}, {16.5, 14}}));
         break;
     case AppIconKind::dateRange:
         p.drawRoundedRect(QRectF(3, 5, 18, 16), 2, 2);
@@ -637,7 +637,7 @@ void paintAppIcon(QPainter& p, const QRectF& rect, AppIconKind kind, const QColo
         dot({16, 14.5});
         break;
     case AppIconKind::undo:
-        p.drawPolyline(QPolygonF({{8, 5}, {4, 9}, {8, 13}}));
+        p.drawPolyline(QPolygonF(QList<QPointF>{{8, 5}, {4, 9}, {8, 13}}));
         {
             QPainterPath back;
             back.moveTo(4, 9);
@@ -650,7 +650,7 @@ void paintAppIcon(QPainter& p, const QRectF& rect, AppIconKind kind, const QColo
         break;
     case AppIconKind::refresh:
         p.drawArc(QRectF(4, 4, 16, 16), 60 * 16, 290 * 16);
-        p.drawPolyline(QPolygonF({{15, 3}, {16.5, 6.2}, {13, 7.5}}));
+        p.drawPolyline(QPolygonF(QList<QPointF>{{15, 3}, {16.5, 6.2}, {13, 7.5}}));
         break;
     case AppIconKind::share:
         p.drawEllipse(QPointF(18, 5), 2.5, 2.5);
@@ -661,9 +661,9 @@ void paintAppIcon(QPainter& p, const QRectF& rect, AppIconKind kind, const QColo
         break;
     case AppIconKind::split:
         p.drawLine(QPointF(12, 21), QPointF(12, 12));
-        p.drawPolyline(QPolygonF({{5, 3}, {12, 12}, {19, 3}}));
-        p.drawPolyline(QPolygonF({{5, 7}, {5, 3}, {9, 3}}));
-        p.drawPolyline(QPolygonF({{15, 3}, {19, 3}, {19, 7}}));
+        p.drawPolyline(QPolygonF(QList<QPointF>{{5, 3}, {12, 12}, {19, 3}}));
+        p.drawPolyline(QPolygonF(QList<QPointF>{{5, 7}, {5, 3}, {9, 3}}));
+        p.drawPolyline(QPolygonF(QList<QPointF>{{15, 3}, {19, 3}, {19, 7}}));
         break;
     case AppIconKind::calculator:
         p.drawRoundedRect(QRectF(5, 2.5, 14, 19), 2, 2);
@@ -676,7 +676,7 @@ void paintAppIcon(QPainter& p, const QRectF& rect, AppIconKind kind, const QColo
         dot({15, 17.5});
         break;
     case AppIconKind::bank:
-        p.drawPolygon(QPolygonF({{3, 9}, {12, 3.5}, {21, 9}}));
+        p.drawPolygon(QPolygonF(QList<QPointF>{{3, 9}, {12, 3.5}, {21, 9}}));
         p.drawLine(QPointF(6, 11), QPointF(6, 17));
         p.drawLine(QPointF(10, 11), QPointF(10, 17));
         p.drawLine(QPointF(14, 11), QPointF(14, 17));
@@ -685,7 +685,7 @@ void paintAppIcon(QPainter& p, const QRectF& rect, AppIconKind kind, const QColo
         break;
     case AppIconKind::schedule:
         p.drawEllipse(QPointF(12, 12), 9, 9);
-        p.drawPolyline(QPolygonF({{12, 7}, {12, 12}, {15.5, 14}}));
+        p.drawPolyline(QPolygonF(QList<QPointF>{{12, 7}, {12, 12}, {15.5, 14}}));
         break;
     case AppIconKind::notes:
         p.drawRoundedRect(QRectF(4, 3, 16, 18), 2, 2);
@@ -733,26 +733,26 @@ void paintAppIcon(QPainter& p, const QRectF& rect, AppIconKind kind, const QColo
         p.drawEllipse(QPointF(13, 18), 2, 2);
         break;
     case AppIconKind::feedback:
-        p.drawPolygon(QPolygonF({{3, 4}, {21, 4}, {21, 17}, {8, 17}, {3, 21}}));
+        p.drawPolygon(QPolygonF(QList<QPointF>{{3, 4}, {21, 4}, {21, 17}, {8, 17}, {3, 21}}));
         p.drawLine(QPointF(12, 7.5), QPointF(12, 11.5));
         dot({12, 14});
         break;
     case AppIconKind::deleteForever:
         p.drawLine(QPointF(4, 6), QPointF(20, 6));
-        p.drawPolyline(QPolygonF({{9, 6}, {9, 3.5}, {15, 3.5}, {15, 6}}));
-        p.drawPolyline(QPolygonF({{6, 6}, {7, 21}, {17, 21}, {18, 6}}));
+        p.drawPolyline(QPolygonF(QList<QPointF>{{9, 6}, {9, 3.5}, {15, 3.5}, {15, 6}}));
+        p.drawPolyline(QPolygonF(QList<QPointF>{{6, 6}, {7, 21}, {17, 21}, {18, 6}}));
         p.drawLine(QPointF(9.5, 11), QPointF(14.5, 16));
         p.drawLine(QPointF(14.5, 11), QPointF(9.5, 16));
         break;
     case AppIconKind::addBusiness:
-        p.drawPolyline(QPolygonF({{3, 10}, {4.5, 4}, {19.5, 4}, {21, 10}}));
+        p.drawPolyline(QPolygonF(QList<QPointF>{{3, 10}, {4.5, 4}, {19.5, 4}, {21, 10}}));
         p.drawLine(QPointF(3, 10), QPointF(21, 10));
-        p.drawPolyline(QPolygonF({{4.5, 10}, {4.5, 20}, {12, 20}}));
+        p.drawPolyline(QPolygonF(QList<QPointF>{{4.5, 10}, {4.5, 20}, {12, 20}}));
         p.drawLine(QPointF(18, 13), QPointF(18, 21));
         p.drawLine(QPointF(14, 17), QPointF(22, 17));
         break;
     case AppIconKind::edit:
-        p.drawPolygon(QPolygonF({{4, 20}, {4, 16}, {15.5, 4.5}, {19.5, 8.5}, {8, 20}}));
+        p.drawPolygon(QPolygonF(QList<QPointF>{{4, 20}, {4, 16}, {15.5, 4.5}, {19.5, 8.5}, {8, 20}}));
         p.drawLine(QPointF(13, 7), QPointF(17, 11));
         break;
     case AppIconKind::flashOn:
@@ -767,15 +767,15 @@ void paintAppIcon(QPainter& p, const QRectF& rect, AppIconKind kind, const QColo
         break;
     }
     case AppIconKind::trendingDown:
-        p.drawPolyline(QPolygonF({{3, 7}, {9, 13}, {13, 9}, {21, 17}}));
-        p.drawPolyline(QPolygonF({{15, 17}, {21, 17}, {21, 11}}));
+        p.drawPolyline(QPolygonF(QList<QPointF>{{3, 7}, {9, 13}, {13, 9}, {21, 17}}));
+        p.drawPolyline(QPolygonF(QList<QPointF>{{15, 17}, {21, 17}, {21, 11}}));
         break;
     case AppIconKind::folder:
-        p.drawPolygon(QPolygonF({{3, 6}, {3, 19}, {21, 19}, {21, 8}, {11.5, 8}, {9.5, 5}, {3, 5}}));
+        p.drawPolygon(QPolygonF(QList<QPointF>{{3, 6}, {3, 19}, {21, 19}, {21, 8}, {11.5, 8}, {9.5, 5}, {3, 5}}));
         break;
     case AppIconKind::camera:
         p.drawRoundedRect(QRectF(2.5, 7, 19, 13), 2, 2);
-        p.drawPolyline(QPolygonF({{8, 7}, {9.5, 4.5}, {14.5, 4.5}, {16, 7}}));
+        p.drawPolyline(QPolygonF(QList<QPointF>{{8, 7}, {9.5, 4.5}, {14.5, 4.5}, {16, 7}}));
         p.drawEllipse(QPointF(12, 13.5), 3.5, 3.5);
         break;
     case AppIconKind::lock:
@@ -806,13 +806,13 @@ void paintAppIcon(QPainter& p, const QRectF& rect, AppIconKind kind, const QColo
         break;
     case AppIconKind::lockReset:
         p.drawArc(QRectF(3, 3, 18, 18), 120 * 16, 300 * 16);
-        p.drawPolyline(QPolygonF({{4, 4.5}, {7.5, 7.5}, {3.5, 9}}));
+        p.drawPolyline(QPolygonF(QList<QPointF>{{4, 4.5}, {7.5, 7.5}, {3.5, 9}}));
         p.drawRoundedRect(QRectF(9, 11.5, 6, 4.5), 1, 1);
         p.drawArc(QRectF(10.25, 8.5, 3.5, 5), 0, 180 * 16);
         break;
     case AppIconKind::noteAdd:
-        p.drawPolygon(QPolygonF({{6, 3}, {14, 3}, {19, 8}, {19, 21}, {6, 21}}));
-        p.drawPolyline(QPolygonF({{14, 3}, {14, 8}, {19, 8}}));
+        p.drawPolygon(QPolygonF(QList<QPointF>{{6, 3}, {14, 3}, {19, 8}, {19, 21}, {6, 21}}));
+        p.drawPolyline(QPolygonF(QList<QPointF>{{14, 3}, {14, 8}, {19, 8}}));
         p.drawLine(QPointF(12.5, 11), QPointF(12.5, 18));
         p.drawLine(QPointF(9, 14.5), QPointF(16, 14.5));
         break;
@@ -820,7 +820,7 @@ void paintAppIcon(QPainter& p, const QRectF& rect, AppIconKind kind, const QColo
         p.drawLine(QPointF(3, 6), QPointF(14, 6));
         p.drawLine(QPointF(3, 10.5), QPointF(14, 10.5));
         p.drawLine(QPointF(3, 15), QPointF(9, 15));
-        p.drawPolygon(QPolygonF({{12, 21}, {12, 18}, {18.5, 11.5}, {21.5, 14.5}, {15, 21}}));
+        p.drawPolygon(QPolygonF(QList<QPointF>{{12, 21}, {12, 18}, {18.5, 11.5}, {21.5, 14.5}, {15, 21}}));
         break;
     }
     p.restore();

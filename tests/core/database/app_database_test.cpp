@@ -164,18 +164,20 @@ TEST_F(AppDatabaseTest, ExceptionsKeepTheirTypeAcrossTheThread) {
         EXPECT_EQ(e.message(), "Insufficient stock for \"Tea\": available 2, requested 3");
     }
 
-    // The same through co_await, as screens use it.
+    // The same through co_await, as screens use it. What the coroutine uses
+    // comes in as parameters: they live in its frame, while the captures of a
+    // lambda called on the spot die with the lambda at its first suspension.
     QString caught;
     bool done = false;
-    auto task = [&]() -> QCoro::Task<void> {
+    auto task = [](AppDatabase& database, QString& caught, bool& done) -> QCoro::Task<void> {
         try {
-            co_await db->run(
+            co_await database.run(
                 [](SqlConnection&) { throw StateException(QStringLiteral("Invalid product p1")); });
         } catch (const StateException& e) {
             caught = e.message();
         }
         done = true;
-    }();
+    }(*db, caught, done);
     ASSERT_TRUE(waitUntil([&] { return done; }));
     EXPECT_EQ(caught, "Invalid product p1");
 }

@@ -209,7 +209,7 @@ TEST_F(BalanceTest, OpenOrderIsPaidByClosingItNotByABalancePayment) {
 
 TEST_F(BalanceTest, RefundedCreditSaleCanStillBePaidOff) {
     const QString id = creditSale();
-    const std::optional<QString> noStaff; // named: GCC misreads a temporary optional here
+    const std::optional<QString> noStaff;
     db->async(&SaleDao::refundSale, businessId, id, noStaff).waitForFinished();
     const auto refundedAt = sale(id).refundedAt;
     ASSERT_TRUE(refundedAt.has_value());

@@ -494,7 +494,6 @@ TEST(SyncPushRun, ARunCarriesAPickedPhotoToTheServerBesideItsProduct) {
     EXPECT_EQ(imageSize(jpeg), QSize(1200, 900));
     std::optional<SyncResponse> download;
     auto fetch = [](QString url, std::optional<SyncResponse>& out) -> QCoro::Task<void> {
-        // A named request: GCC frees a braced temporary in a co_await twice.
         SyncRequest request{.url = url, .syncCode = kCode};
         out = co_await sendSyncRequest(std::move(request), Scheduler::system());
     };

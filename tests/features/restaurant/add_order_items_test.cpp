@@ -148,7 +148,9 @@ TEST_F(AddOrderItemsTest, ASecondSubmitWhileBusyIsIgnoredAndAFailureKeepsTheSele
     auto first = c->submit();
     EXPECT_TRUE(c->isBusy());
     bool second = true;
-    [&]() -> QCoro::Task<void> { second = co_await c->submit(); }();
+    auto refused = [](AddOrderItemsController& controller, bool& out) -> QCoro::Task<void> {
+        out = co_await controller.submit();
+    }(*c, second);
     EXPECT_FALSE(second);
     ASSERT_TRUE(waitUntil([&] { return !c->isBusy(); }));
     EXPECT_EQ(orderItemCount(), 2);

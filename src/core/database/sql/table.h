@@ -16,6 +16,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 #include <QVariant>
 
 #include <array>
@@ -30,8 +31,9 @@ namespace quorvane {
 //   using Row = ...; using Companion = ...;
 //   static constexpr const char* sqlName, rowName, companionName, primaryKey;
 //   static constexpr std::array<const char*, N> constraints;
+// and, in the table's source file, TableColumns<Def> with
 //   static constexpr std::tuple<Column...> columns;
-// Everything below works over that list; nothing is written per table.
+// The generic code (table_impl.h) works over that list; nothing is written per table.
 
 struct BoundColumn {
     QString name;
@@ -111,11 +113,6 @@ inline bool isNoValue(const QDateTime& value) {
 template <typename T>
 bool isNoValue(const T&) {
     return false;
-}
-
-template <typename Def, typename F>
-void forEachColumn(F&& f) {
-    std::apply([&](const auto&... column) { (f(column), ...); }, Def::columns);
 }
 
 template <ColumnKind K>
@@ -233,100 +230,13 @@ typename KindType<K>::type readSqlValue(const SqlStatement& statement, int colum
     return fromSqlValue<K>(statement.value(column));
 }
 
-template <typename C>
-ColumnInfo columnInfo(const C& column) {
-    ColumnInfo info;
-    info.sqlName = QString::fromLatin1(column.sqlName);
-    info.fieldName = QString::fromLatin1(column.fieldName);
-    info.kind = C::kind;
-    info.nullable = C::nullable;
-    info.defaultLiteral = sqlDefaultLiteral(column.sqlDefault);
-    if (C::kind == ColumnKind::boolean) {
-        info.constraint = QStringLiteral("CHECK (%1 IN (0, 1))").arg(quoteIdentifier(info.sqlName));
-    } else if (column.constraint) {
-        info.constraint = QString::fromLatin1(column.constraint);
-    }
-    info.clientUuid = column.clientUuid;
-    info.requiredOnInsert = column.requiredOnInsert();
-    info.secret = column.secret;
-    return info;
-}
-
-template <typename Def>
-QString rowText(const typename Def::Row& row) {
-    QStringList parts;
-    forEachColumn<Def>([&](const auto& column) {
-        const auto& field = row.*column.rowMember;
-        QString text = valueText(field);
-        if (column.secret && text != QLatin1String("null")) text = kRedacted;
-        parts.append(QString::fromLatin1(column.fieldName) + QStringLiteral(": ") + text);
-    });
-    return QString::fromLatin1(Def::rowName) + QLatin1Char('(') + parts.join(QStringLiteral(", ")) +
-           QLatin1Char(')');
-}
-
-template <typename T>
-QString entryText(const Value<T>& entry, bool secret) {
-    if (!entry.present()) return QStringLiteral("Value.absent()");
-    QString text = valueText(entry.value());
-    if (secret && text != QLatin1String("null")) text = kRedacted;
-    return QStringLiteral("Value(") + text + QLatin1Char(')');
-}
-
-template <typename Def>
-QString companionText(const typename Def::Companion& companion) {
-    QStringList parts;
-    forEachColumn<Def>([&](const auto& column) {
-        parts.append(QString::fromLatin1(column.fieldName) + QStringLiteral(": ") +
-                     entryText(companion.*column.companionMember, column.secret));
-    });
-    parts.append(QStringLiteral("rowid: ") + entryText(companion.rowid, false));
-    return QString::fromLatin1(Def::companionName) + QLatin1Char('(') + parts.join(QStringLiteral(", ")) +
-           QLatin1Char(')');
-}
-
-template <typename Def>
-JsonEntries rowJsonEntries(const typename Def::Row& row) {
-    JsonEntries entries;
-    forEachColumn<Def>([&](const auto& column) {
-        using C = std::decay_t<decltype(column)>;
-        const auto& field = row.*column.rowMember;
-        QJsonValue value;
-        if constexpr (C::nullable) {
-            value = field ? jsonValue<C::kind>(*field) : QJsonValue(QJsonValue::Null);
-        } else {
-            value = jsonValue<C::kind>(field);
-        }
-        entries.append({QString::fromLatin1(column.fieldName), value});
-    });
-    return entries;
-}
-
-template <typename Def>
-QJsonObject rowJson(const typename Def::Row& row) {
-    QJsonObject object;
-    for (const auto& [key, value] : rowJsonEntries<Def>(row))
-        object.insert(key, value);
-    return object;
-}
-
-template <typename Def>
-bool rowsEqual(const typename Def::Row& a, const typename Def::Row& b) {
-    if (&a == &b) return true;
-    bool equal = true;
-    forEachColumn<Def>(
-        [&](const auto& column) { equal = equal && fieldEquals(a.*column.rowMember, b.*column.rowMember); });
-    return equal;
-}
-
-template <typename Def>
-size_t rowHash(const typename Def::Row& row, size_t seed) {
-    QtPrivate::QHashCombine combine;
-    forEachColumn<Def>([&](const auto& column) { seed = combine(seed, fieldHash(row.*column.rowMember)); });
-    return seed;
-}
-
 } // namespace detail
+
+// A table's column list (a constexpr tuple of column descriptors), defined in
+// the table's own source file with the generic code of table_impl.h, so only
+// that file instantiates the table layer for it.
+template <typename Def>
+struct TableColumns;
 
 // The table object: schema text, row reading, the integrity check and the
 // four write forms, for any table definition. Cheap to copy; writes run on
@@ -345,364 +255,85 @@ public:
     QString sqlName() const { return QString::fromLatin1(Def::sqlName); }
     QString aliasName() const { return m_alias.isEmpty() ? sqlName() : m_alias; }
     QString primaryKey() const { return QString::fromLatin1(Def::primaryKey); }
-    QStringList customConstraints() const {
-        QStringList list;
-        for (const char* constraint : Def::constraints)
-            list.append(QString::fromLatin1(constraint));
-        return list;
-    }
+    QStringList customConstraints() const;
 
-    static const QList<ColumnInfo>& columns() {
-        static const QList<ColumnInfo> infos = [] {
-            QList<ColumnInfo> list;
-            detail::forEachColumn<Def>([&](const auto& column) { list.append(detail::columnInfo(column)); });
-            return list;
-        }();
-        return infos;
-    }
+    static const QList<ColumnInfo>& columns();
     // The column with this field name (`businessId`); throws for an unknown name.
-    static const ColumnInfo& column(const QString& fieldName) {
-        for (const ColumnInfo& info : columns()) {
-            if (info.fieldName == fieldName) return info;
-        }
-        throw InvalidArgumentException(
-            QStringLiteral("Unknown column %1 of %2").arg(fieldName, Def::sqlName));
-    }
+    static const ColumnInfo& column(const QString& fieldName);
 
     // A new object for the same table under another name.
     TableObject createAlias(const QString& alias) const { return TableObject(m_database, alias); }
 
-    QString createTableSql() const {
-        QStringList parts;
-        for (const ColumnInfo& info : columns())
-            parts.append(columnText(info));
-        QString sql = QStringLiteral("CREATE TABLE IF NOT EXISTS ") + quoteIdentifier(aliasName()) +
-                      QStringLiteral(" (") + parts.join(QStringLiteral(", ")) +
-                      QStringLiteral(", PRIMARY KEY (") + quoteIdentifier(primaryKey()) + QLatin1Char(')');
-        for (const QString& constraint : customConstraints())
-            sql += QStringLiteral(", ") + constraint;
-        return sql + QStringLiteral(");");
-    }
-    QString addColumnSql(const QString& fieldName) const {
-        return QStringLiteral("ALTER TABLE ") + quoteIdentifier(aliasName()) +
-               QStringLiteral(" ADD COLUMN ") + columnText(column(fieldName)) + QLatin1Char(';');
-    }
+    QString createTableSql() const;
+    QString addColumnSql(const QString& fieldName) const;
     // The column list of a joined select, each column named "<prefix>.<column>"
     // so readRow(row, prefix) finds it.
-    QString selectColumnsSql(const QString& prefix) const {
-        QStringList parts;
-        for (const ColumnInfo& info : columns()) {
-            parts.append(quoteIdentifier(prefix) + QLatin1Char('.') + quoteIdentifier(info.sqlName) +
-                         QStringLiteral(" AS ") + quoteIdentifier(prefix + QLatin1Char('.') + info.sqlName));
-        }
-        return parts.join(QStringLiteral(", "));
-    }
+    QString selectColumnsSql(const QString& prefix) const;
 
-    Row readRow(const SqlRow& row, const QString& prefix = {}) const {
-        return readRowAt(row, positionsIn(row, prefix));
-    }
+    Row readRow(const SqlRow& row, const QString& prefix = {}) const;
 
     // Reads a row whose columns sit at known positions (-1: missing), so a
     // long result looks its column names up once, not once per row.
-    Row readRowAt(const SqlRow& row, const QList<int>& positions) const {
-        Row result{};
-        int index = 0;
-        detail::forEachColumn<Def>([&](const auto& column) {
-            using C = std::decay_t<decltype(column)>;
-            const int position = positions.at(index++);
-            const QVariant value = position < 0 ? QVariant() : row.value(position);
-            if (!value.isValid()) {
-                if constexpr (C::nullable) {
-                    result.*column.rowMember = std::nullopt;
-                } else {
-                    detail::throwNullInNotNullColumn(aliasName(), column.sqlName);
-                }
-            } else {
-                result.*column.rowMember = detail::fromSqlValue<C::kind>(value);
-            }
-        });
-        return result;
-    }
+    Row readRowAt(const SqlRow& row, const QList<int>& positions) const;
 
-    QList<Row> readRows(const QList<SqlRow>& rows, const QString& prefix = {}) const {
-        QList<Row> result;
-        if (rows.isEmpty()) return result;
-        const QList<int> positions = positionsIn(rows.first(), prefix);
-        result.reserve(rows.size());
-        for (const SqlRow& row : rows)
-            result.append(readRowAt(row, positions));
-        return result;
-    }
+    QList<Row> readRows(const QList<SqlRow>& rows, const QString& prefix = {}) const;
 
     // The values a change-set carries, under their SQL names, in column order.
-    QList<BoundColumn> columnValues(const Companion& companion) const {
-        QList<BoundColumn> values;
-        detail::forEachColumn<Def>([&](const auto& column) {
-            const auto& entry = companion.*column.companionMember;
-            if (entry.present()) {
-                values.append(
-                    {QString::fromLatin1(column.sqlName), detail::boundValue(column, entry.value())});
-            }
-        });
-        return values;
-    }
+    QList<BoundColumn> columnValues(const Companion& companion) const;
 
-    IntegrityFailures validateIntegrity(const Companion& companion, bool inserting) const {
-        IntegrityFailures failures;
-        detail::forEachColumn<Def>([&](const auto& column) {
-            using C = std::decay_t<decltype(column)>;
-            // Money columns are left to the database's NOT NULL constraint.
-            if constexpr (C::kind != ColumnKind::money) {
-                const auto& entry = companion.*column.companionMember;
-                // Named only on a failure: every write of every row passes here.
-                const auto field = [&] { return QString::fromLatin1(column.fieldName); };
-                if (entry.present()) {
-                    if constexpr (!C::nullable) {
-                        if (detail::isNoValue(entry.value())) failures.append({field(), kNotNullableFailure});
-                    }
-                } else if (inserting && column.requiredOnInsert()) {
-                    failures.append({field(), kRequiredFailure});
-                }
-            }
-        });
-        return failures;
-    }
+    IntegrityFailures validateIntegrity(const Companion& companion, bool inserting) const;
 
-    void checkIntegrity(const Companion& companion, bool inserting) const {
-        const IntegrityFailures failures = validateIntegrity(companion, inserting);
-        if (!failures.isEmpty()) {
-            throw InvalidDataException(
-                detail::integrityMessage(detail::companionText<Def>(companion), failures));
-        }
-    }
+    void checkIntegrity(const Companion& companion, bool inserting) const;
 
     // Adds one row; returns SQLite's row id.
-    qint64 insert(SqlConnection& connection, const Companion& companion) const {
-        checkIntegrity(companion, true);
-        quint64 carried = 0;
-        int bit = 0;
-        detail::forEachColumn<Def>([&](const auto& column) {
-            if ((companion.*column.companionMember).present() || column.clientUuid)
-                carried |= quint64(1) << bit;
-            ++bit;
-        });
-        if (companion.rowid.present()) carried |= kRowidBit;
-        SqlStatement statement =
-            connection.prepared(shape(kInsertForm, carried), [&] { return insertSql(namesOf(carried)); });
-        int index = 1;
-        detail::forEachColumn<Def>([&](const auto& column) {
-            const auto& entry = companion.*column.companionMember;
-            if (entry.present()) {
-                detail::bindField(column, statement, index++, entry.value());
-            } else if (column.clientUuid) {
-                statement.bind(index++, generateUuid());
-            }
-        });
-        if (companion.rowid.present()) statement.bind(index++, qint64(companion.rowid.value()));
-        statement.run();
-        connection.markTableChanged(aliasName());
-        return connection.lastInsertRowId();
-    }
+    qint64 insert(SqlConnection& connection, const Companion& companion) const;
 
     // Updates the columns the change-set carries in the rows the filter selects
     // (all rows for an empty filter); returns the number of rows changed.
     int write(SqlConnection& connection, const Companion& companion, const QString& where = {},
-              const QVariantList& whereParams = {}) const {
-        checkIntegrity(companion, false);
-        quint64 carried = 0;
-        int bit = 0;
-        detail::forEachColumn<Def>([&](const auto& column) {
-            if ((companion.*column.companionMember).present()) carried |= quint64(1) << bit;
-            ++bit;
-        });
-        if (carried == 0) return 0;
-        SqlStatement statement = connection.prepared(shape(kWriteForm, carried, where), [&] {
-            QStringList sets;
-            for (const QString& name : namesOf(carried))
-                sets.append(quoteIdentifier(name) + QStringLiteral(" = ?"));
-            QString sql = QStringLiteral("UPDATE ") + quoteIdentifier(aliasName()) + QStringLiteral(" SET ") +
-                          sets.join(QStringLiteral(", "));
-            if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where;
-            return sql;
-        });
-        int index = 1;
-        detail::forEachColumn<Def>([&](const auto& column) {
-            const auto& entry = companion.*column.companionMember;
-            if (entry.present()) detail::bindField(column, statement, index++, entry.value());
-        });
-        bindFilter(statement, index, whereParams);
-        const int changed = statement.run();
-        if (changed > 0) connection.markTableChanged(aliasName());
-        return changed;
-    }
+              const QVariantList& whereParams = {}) const;
 
     // Rewrites the row with the change-set's primary key: carried columns take
     // their values, the others with an SQL default go back to it (so
     // sync_status returns to "pending"), the rest keep what they hold.
-    bool replace(SqlConnection& connection, const Companion& companion) const {
-        const QList<BoundColumn> values = columnValues(companion);
-        checkIntegrity(companion, true);
-        const QString key = primaryKey();
-        QVariant keyValue;
-        bool hasKey = false;
-        for (const BoundColumn& value : values) {
-            if (value.name == key) {
-                keyValue = value.value;
-                hasKey = true;
-            }
-        }
-        if (!hasKey) detail::throwMissingPrimaryKey(aliasName());
-        QStringList sets;
-        QVariantList params;
-        for (const ColumnInfo& info : columns()) {
-            if (info.sqlName == key) continue;
-            const auto carried = std::find_if(values.cbegin(), values.cend(), [&](const BoundColumn& value) {
-                return value.name == info.sqlName;
-            });
-            if (carried != values.cend()) {
-                sets.append(quoteIdentifier(info.sqlName) + QStringLiteral(" = ?"));
-                params.append(carried->value);
-            } else if (!info.defaultLiteral.isEmpty()) {
-                sets.append(quoteIdentifier(info.sqlName) + QStringLiteral(" = ") + info.defaultLiteral);
-            }
-        }
-        if (sets.isEmpty()) return false;
-        params.append(keyValue);
-        const int changed =
-            connection.execute(QStringLiteral("UPDATE ") + quoteIdentifier(aliasName()) +
-                                   QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) +
-                                   QStringLiteral(" WHERE ") + quoteIdentifier(key) + QStringLiteral(" = ?"),
-                               params);
-        if (changed > 0) connection.markTableChanged(aliasName());
-        return changed > 0;
-    }
+    bool replace(SqlConnection& connection, const Companion& companion) const;
 
     // Inserts, or on a primary-key conflict gives the existing row every
     // column the change-set carries.
-    qint64 insertOrUpdate(SqlConnection& connection, const Companion& companion) const {
-        checkIntegrity(companion, true);
-        QStringList names;
-        QVariantList params;
-        collectInsertColumns(companion, names, params);
-        QStringList sets;
-        for (const BoundColumn& value : columnValues(companion)) {
-            sets.append(quoteIdentifier(value.name) + QStringLiteral(" = ?"));
-            params.append(value.value);
-        }
-        connection.execute(insertSql(names) + QStringLiteral(" ON CONFLICT(") +
-                               quoteIdentifier(primaryKey()) + QStringLiteral(") DO UPDATE SET ") +
-                               sets.join(QStringLiteral(", ")),
-                           params);
-        connection.markTableChanged(aliasName());
-        return connection.lastInsertRowId();
-    }
+    qint64 insertOrUpdate(SqlConnection& connection, const Companion& companion) const;
 
     // Rows of the table; where and orderBy are SQL text with `?` parameters.
     QList<Row> select(SqlConnection& connection, const QString& where = {}, const QVariantList& params = {},
-                      const QString& orderBy = {}, int limit = -1) const {
-        SqlStatement statement = connection.prepared(shape(kSelectForm, 0, where, orderBy, limit), [&] {
-            QString sql = QStringLiteral("SELECT * FROM ") + quoteIdentifier(aliasName());
-            if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where;
-            if (!orderBy.isEmpty()) sql += QStringLiteral(" ORDER BY ") + orderBy;
-            if (limit >= 0) sql += QStringLiteral(" LIMIT %1").arg(limit);
-            return sql;
-        });
-        bindFilter(statement, 1, params);
-        return readRows(statement);
-    }
+                      const QString& orderBy = {}, int limit = -1) const;
 
     // How a statement's rows are read: where each column of the table sits
     // in its result (-1: missing), found by name once per statement, and the
     // text each column held in the row before, so a value repeated down a
     // column (a business id, a status) is shared instead of decoded again.
     struct RowReader {
-        std::array<int, std::tuple_size_v<std::decay_t<decltype(Def::columns)>>> positions;
-        std::array<RepeatedText, std::tuple_size_v<std::decay_t<decltype(Def::columns)>>> texts;
+        QVarLengthArray<int, 32> positions;
+        QVarLengthArray<RepeatedText, 32> texts;
     };
-    RowReader readerFor(const SqlStatement& statement) const {
-        RowReader reader;
-        reader.positions.fill(-1);
-        const int count = statement.columnCount();
-        int at = 0;
-        detail::forEachColumn<Def>([&](const auto& column) {
-            for (int i = 0; i < count && reader.positions[at] < 0; ++i) {
-                if (qstrcmp(statement.columnName(i), column.sqlName) == 0) reader.positions[at] = i;
-            }
-            ++at;
-        });
-        return reader;
-    }
+    RowReader readerFor(const SqlStatement& statement) const;
 
     // The statement's current row.
-    Row readRowAt(const SqlStatement& statement, RowReader& reader) const {
-        Row row{};
-        int index = 0;
-        detail::forEachColumn<Def>([&](const auto& column) {
-            using C = std::decay_t<decltype(column)>;
-            const int at = index++;
-            const int position = reader.positions[at];
-            if (position < 0 || statement.isNull(position)) {
-                if constexpr (C::nullable) {
-                    row.*column.rowMember = std::nullopt;
-                } else {
-                    detail::throwNullInNotNullColumn(aliasName(), column.sqlName);
-                }
-            } else if constexpr (C::kind == ColumnKind::text) {
-                row.*column.rowMember = statement.isText(position)
-                                            ? reader.texts[at].read(statement, position)
-                                            : detail::readSqlValue<C::kind>(statement, position);
-            } else {
-                row.*column.rowMember = detail::readSqlValue<C::kind>(statement, position);
-            }
-        });
-        return row;
-    }
+    Row readRowAt(const SqlStatement& statement, RowReader& reader) const;
 
     // Every row the statement gives.
-    QList<Row> readRows(SqlStatement& statement) const {
-        RowReader reader = readerFor(statement);
-        QList<Row> rows;
-        while (statement.next())
-            rows.append(readRowAt(statement, reader));
-        return rows;
-    }
+    QList<Row> readRows(SqlStatement& statement) const;
     std::optional<Row> selectOne(SqlConnection& connection, const QString& where,
-                                 const QVariantList& params = {}) const {
-        QList<Row> rows = select(connection, where, params, {}, 1);
-        if (rows.isEmpty()) return std::nullopt;
-        return rows.takeFirst();
-    }
+                                 const QVariantList& params = {}) const;
 
     // The same operations on the database's worker.
-    QFuture<qint64> insert(const Companion& companion) const {
-        return database().run(
-            [table = *this, companion](SqlConnection& c) { return table.insert(c, companion); });
-    }
+    QFuture<qint64> insert(const Companion& companion) const;
     QFuture<int> write(const Companion& companion, const QString& where = {},
-                       const QVariantList& params = {}) const {
-        return database().run([table = *this, companion, where, params](SqlConnection& c) {
-            return table.write(c, companion, where, params);
-        });
-    }
-    QFuture<bool> replace(const Companion& companion) const {
-        return database().run(
-            [table = *this, companion](SqlConnection& c) { return table.replace(c, companion); });
-    }
-    QFuture<qint64> insertOrUpdate(const Companion& companion) const {
-        return database().run(
-            [table = *this, companion](SqlConnection& c) { return table.insertOrUpdate(c, companion); });
-    }
+                       const QVariantList& params = {}) const;
+    QFuture<bool> replace(const Companion& companion) const;
+    QFuture<qint64> insertOrUpdate(const Companion& companion) const;
     QFuture<QList<Row>> select(const QString& where = {}, const QVariantList& params = {},
-                               const QString& orderBy = {}) const {
-        return database().run([table = *this, where, params, orderBy](SqlConnection& c) {
-            return table.select(c, where, params, orderBy);
-        });
-    }
+                               const QString& orderBy = {}) const;
     // Rows of a list query, in the order its live form keeps.
-    QList<Row> select(SqlConnection& connection, const TableQuery& query) const {
-        return select(connection, query.where, query.params,
-                      detail::ListOrder::parse(query.orderBy).orderBySql(), query.limit);
-    }
+    QList<Row> select(SqlConnection& connection, const TableQuery& query) const;
 
     // A live select of this table alone, patched row by row after each commit.
     template <typename OnResult>
@@ -728,80 +359,25 @@ public:
     }
 
 private:
-    static constexpr std::size_t kColumnCount = std::tuple_size_v<std::decay_t<decltype(Def::columns)>>;
-    static_assert(kColumnCount < 63, "a column mask holds 63 columns and the rowid");
     static constexpr quint64 kRowidBit = quint64(1) << 63;
     enum StatementForm { kInsertForm = 1, kWriteForm, kSelectForm };
 
     StatementShape shape(StatementForm form, quint64 columns, const QString& where = {},
-                         const QString& orderBy = {}, int limit = -1) const {
-        return {static_cast<const void*>(&Def::columns), form, columns, limit, m_alias, where, orderBy};
-    }
+                         const QString& orderBy = {}, int limit = -1) const;
 
     // The SQL names of the columns a mask carries, in column order.
-    static QStringList namesOf(quint64 carried) {
-        QStringList names;
-        int bit = 0;
-        detail::forEachColumn<Def>([&](const auto& column) {
-            if (carried & (quint64(1) << bit)) names.append(QString::fromLatin1(column.sqlName));
-            ++bit;
-        });
-        if (carried & kRowidBit) names.append(QStringLiteral("rowid"));
-        return names;
-    }
+    static QStringList namesOf(quint64 carried);
 
     // Binds a caller's filter values after the first `index - 1` parameters.
-    static void bindFilter(SqlStatement& statement, int index, const QVariantList& params) {
-        const int expected = statement.parameterCount();
-        const int given = index - 1 + int(params.size());
-        if (expected != given) {
-            throw InvalidArgumentException(
-                QStringLiteral("The statement takes %1 parameters, %2 were given").arg(expected).arg(given));
-        }
-        for (const QVariant& value : params)
-            statement.bind(index++, value);
-    }
+    static void bindFilter(SqlStatement& statement, int index, const QVariantList& params);
 
-    QList<int> positionsIn(const SqlRow& row, const QString& prefix) const {
-        QList<int> positions;
-        for (const ColumnInfo& info : columns()) {
-            positions.append(
-                row.indexOf(prefix.isEmpty() ? info.sqlName : prefix + QLatin1Char('.') + info.sqlName));
-        }
-        return positions;
-    }
+    QList<int> positionsIn(const SqlRow& row, const QString& prefix) const;
 
-    DatabaseExecutor& database() const {
-        if (!m_database) throw StateException(QStringLiteral("The table object has no database"));
-        return *m_database;
-    }
+    DatabaseExecutor& database() const;
 
-    void collectInsertColumns(const Companion& companion, QStringList& names, QVariantList& params) const {
-        detail::forEachColumn<Def>([&](const auto& column) {
-            const auto& entry = companion.*column.companionMember;
-            if (entry.present()) {
-                names.append(QString::fromLatin1(column.sqlName));
-                params.append(detail::boundValue(column, entry.value()));
-            } else if (column.clientUuid) {
-                names.append(QString::fromLatin1(column.sqlName));
-                params.append(generateUuid());
-            }
-        });
-        if (companion.rowid.present()) {
-            names.append(QStringLiteral("rowid"));
-            params.append(QVariant::fromValue<qint64>(companion.rowid.value()));
-        }
-    }
+    void collectInsertColumns(const Companion& companion, QStringList& names, QVariantList& params) const;
 
-    QString insertSql(const QStringList& names) const {
-        QString sql = QStringLiteral("INSERT INTO ") + quoteIdentifier(aliasName()) + QLatin1Char(' ');
-        if (names.isEmpty()) return sql + QStringLiteral("DEFAULT VALUES");
-        QStringList quoted;
-        for (const QString& name : names)
-            quoted.append(quoteIdentifier(name));
-        return sql + QLatin1Char('(') + quoted.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-               QStringList(names.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')');
-    }
+    QString insertSql(const QStringList& names) const;
 
     DatabaseExecutor* m_database;
     QString m_alias;
@@ -822,26 +398,5 @@ private:
 #define QUORVANE_COMPANION_RECORD(Type)                                                                      \
     QString toString() const;                                                                                \
     bool operator==(const Type& other) const = default;
-
-// Defines both, in the table's source file.
-#define QUORVANE_DEFINE_RECORDS(Def)                                                                         \
-    QJsonObject Def::Row::toJson() const {                                                                   \
-        return ::quorvane::detail::rowJson<Def>(*this);                                                      \
-    }                                                                                                        \
-    ::quorvane::JsonEntries Def::Row::toJsonEntries() const {                                                \
-        return ::quorvane::detail::rowJsonEntries<Def>(*this);                                               \
-    }                                                                                                        \
-    QString Def::Row::toString() const {                                                                     \
-        return ::quorvane::detail::rowText<Def>(*this);                                                      \
-    }                                                                                                        \
-    bool Def::Row::operator==(const Def::Row& other) const {                                                 \
-        return ::quorvane::detail::rowsEqual<Def>(*this, other);                                             \
-    }                                                                                                        \
-    size_t Def::Row::hash(size_t seed) const {                                                               \
-        return ::quorvane::detail::rowHash<Def>(*this, seed);                                                \
-    }                                                                                                        \
-    QString Def::Companion::toString() const {                                                               \
-        return ::quorvane::detail::companionText<Def>(*this);                                                \
-    }
 
 } // namespace quorvane

@@ -49,17 +49,9 @@ struct BusinessDevices {
     static constexpr const char* companionName = "BusinessDevicesCompanion";
     static constexpr const char* primaryKey = "id";
     static constexpr std::array<const char*, 1> constraints{"UNIQUE(business_id, device_code)"};
-    static constexpr std::tuple columns{
-        col::text("id", "id", &Row::id, &Companion::id).generatedUuid(),
-        col::text("business_id", "businessId", &Row::businessId, &Companion::businessId)
-            .withConstraint("REFERENCES businesses (id) ON DELETE CASCADE"),
-        col::text("device_code", "deviceCode", &Row::deviceCode, &Companion::deviceCode),
-        col::dateTime("created_at", "createdAt", &Row::createdAt, &Companion::createdAt),
-        col::text("sync_status", "syncStatus", &Row::syncStatus, &Companion::syncStatus)
-            .withDefault(sqlDefault::text("pending")),
-    };
 };
 
 using BusinessDevicesTable = TableObject<BusinessDevices>;
+extern template class TableObject<BusinessDevices>;
 
 } // namespace quorvane

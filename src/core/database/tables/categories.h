@@ -51,19 +51,9 @@ struct Categories {
     static constexpr const char* companionName = "CategoriesCompanion";
     static constexpr const char* primaryKey = "id";
     static constexpr std::array<const char*, 0> constraints{};
-    static constexpr std::tuple columns{
-        col::text("id", "id", &Row::id, &Companion::id).generatedUuid(),
-        col::text("business_id", "businessId", &Row::businessId, &Companion::businessId)
-            .withConstraint("REFERENCES businesses (id) ON DELETE CASCADE"),
-        col::text("name", "name", &Row::name, &Companion::name),
-        col::text("icon_name", "iconName", &Row::iconName, &Companion::iconName)
-            .withDefault(sqlDefault::text("restaurant")),
-        col::dateTime("created_at", "createdAt", &Row::createdAt, &Companion::createdAt),
-        col::text("sync_status", "syncStatus", &Row::syncStatus, &Companion::syncStatus)
-            .withDefault(sqlDefault::text("pending")),
-    };
 };
 
 using CategoriesTable = TableObject<Categories>;
+extern template class TableObject<Categories>;
 
 } // namespace quorvane

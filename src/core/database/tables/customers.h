@@ -57,22 +57,9 @@ struct Customers {
     static constexpr const char* companionName = "CustomersCompanion";
     static constexpr const char* primaryKey = "id";
     static constexpr std::array<const char*, 0> constraints{};
-    static constexpr std::tuple columns{
-        col::text("id", "id", &Row::id, &Companion::id).generatedUuid(),
-        col::text("business_id", "businessId", &Row::businessId, &Companion::businessId)
-            .withConstraint("REFERENCES businesses (id) ON DELETE CASCADE"),
-        col::text("name", "name", &Row::name, &Companion::name),
-        col::text("phone", "phone", &Row::phone, &Companion::phone),
-        col::text("email", "email", &Row::email, &Companion::email),
-        col::text("note", "note", &Row::note, &Companion::note),
-        col::boolean("is_walk_in", "isWalkIn", &Row::isWalkIn, &Companion::isWalkIn)
-            .withDefault(sqlDefault::boolean(false)),
-        col::dateTime("created_at", "createdAt", &Row::createdAt, &Companion::createdAt),
-        col::text("sync_status", "syncStatus", &Row::syncStatus, &Companion::syncStatus)
-            .withDefault(sqlDefault::text("pending")),
-    };
 };
 
 using CustomersTable = TableObject<Customers>;
+extern template class TableObject<Customers>;
 
 } // namespace quorvane

@@ -67,25 +67,9 @@ struct Expenses {
     static constexpr const char* companionName = "ExpensesCompanion";
     static constexpr const char* primaryKey = "id";
     static constexpr std::array<const char*, 0> constraints{};
-    static constexpr std::tuple columns{
-        col::text("id", "id", &Row::id, &Companion::id).generatedUuid(),
-        col::text("business_id", "businessId", &Row::businessId, &Companion::businessId)
-            .withConstraint("REFERENCES businesses (id) ON DELETE CASCADE"),
-        col::text("category", "category", &Row::category, &Companion::category),
-        col::money("amount", "amount", &Row::amount, &Companion::amount),
-        col::text("note", "note", &Row::note, &Companion::note),
-        col::dateTime("expense_date", "expenseDate", &Row::expenseDate, &Companion::expenseDate),
-        col::text("payment_method", "paymentMethod", &Row::paymentMethod, &Companion::paymentMethod),
-        col::text("user_id", "userId", &Row::userId, &Companion::userId)
-            .withConstraint("REFERENCES staff_users (id) ON DELETE SET NULL"),
-        col::dateTime("created_at", "createdAt", &Row::createdAt, &Companion::createdAt),
-        col::dateTime("updated_at", "updatedAt", &Row::updatedAt, &Companion::updatedAt),
-        col::dateTime("deleted_at", "deletedAt", &Row::deletedAt, &Companion::deletedAt),
-        col::text("sync_status", "syncStatus", &Row::syncStatus, &Companion::syncStatus)
-            .withDefault(sqlDefault::text("pending")),
-    };
 };
 
 using ExpensesTable = TableObject<Expenses>;
+extern template class TableObject<Expenses>;
 
 } // namespace quorvane

@@ -50,19 +50,9 @@ struct PaymentMethods {
     static constexpr const char* companionName = "PaymentMethodsCompanion";
     static constexpr const char* primaryKey = "id";
     static constexpr std::array<const char*, 0> constraints{};
-    static constexpr std::tuple columns{
-        col::text("id", "id", &Row::id, &Companion::id).generatedUuid(),
-        col::text("business_id", "businessId", &Row::businessId, &Companion::businessId)
-            .withConstraint("REFERENCES businesses (id) ON DELETE CASCADE"),
-        col::text("name", "name", &Row::name, &Companion::name),
-        col::integer("sort_order", "sortOrder", &Row::sortOrder, &Companion::sortOrder)
-            .withDefault(sqlDefault::integer(0)),
-        col::dateTime("deleted_at", "deletedAt", &Row::deletedAt, &Companion::deletedAt),
-        col::text("sync_status", "syncStatus", &Row::syncStatus, &Companion::syncStatus)
-            .withDefault(sqlDefault::text("pending")),
-    };
 };
 
 using PaymentMethodsTable = TableObject<PaymentMethods>;
+extern template class TableObject<PaymentMethods>;
 
 } // namespace quorvane

@@ -57,22 +57,9 @@ struct RestaurantTables {
     static constexpr const char* companionName = "RestaurantTablesCompanion";
     static constexpr const char* primaryKey = "id";
     static constexpr std::array<const char*, 1> constraints{"UNIQUE(business_id, name)"};
-    static constexpr std::tuple columns{
-        col::text("id", "id", &Row::id, &Companion::id).generatedUuid(),
-        col::text("business_id", "businessId", &Row::businessId, &Companion::businessId)
-            .withConstraint("REFERENCES businesses (id) ON DELETE CASCADE"),
-        col::text("name", "name", &Row::name, &Companion::name),
-        col::integer("table_number", "tableNumber", &Row::tableNumber, &Companion::tableNumber),
-        col::integer("capacity", "capacity", &Row::capacity, &Companion::capacity)
-            .withDefault(sqlDefault::integer(4)),
-        col::boolean("is_active", "isActive", &Row::isActive, &Companion::isActive)
-            .withDefault(sqlDefault::boolean(true)),
-        col::dateTime("created_at", "createdAt", &Row::createdAt, &Companion::createdAt),
-        col::text("sync_status", "syncStatus", &Row::syncStatus, &Companion::syncStatus)
-            .withDefault(sqlDefault::text("pending")),
-    };
 };
 
 using RestaurantTablesTable = TableObject<RestaurantTables>;
+extern template class TableObject<RestaurantTables>;
 
 } // namespace quorvane

@@ -58,22 +58,9 @@ struct SaleItems {
     static constexpr const char* companionName = "SaleItemsCompanion";
     static constexpr const char* primaryKey = "id";
     static constexpr std::array<const char*, 0> constraints{};
-    static constexpr std::tuple columns{
-        col::text("id", "id", &Row::id, &Companion::id).generatedUuid(),
-        col::text("sale_id", "saleId", &Row::saleId, &Companion::saleId)
-            .withConstraint("REFERENCES sales (id) ON DELETE CASCADE"),
-        col::text("product_id", "productId", &Row::productId, &Companion::productId)
-            .withConstraint("REFERENCES products (id) ON DELETE RESTRICT"),
-        col::integer("quantity", "quantity", &Row::quantity, &Companion::quantity),
-        col::money("price", "price", &Row::price, &Companion::price),
-        col::money("total", "total", &Row::total, &Companion::total),
-        col::text("item_status", "itemStatus", &Row::itemStatus, &Companion::itemStatus)
-            .withDefault(sqlDefault::text("completed")),
-        col::text("sync_status", "syncStatus", &Row::syncStatus, &Companion::syncStatus)
-            .withDefault(sqlDefault::text("pending")),
-    };
 };
 
 using SaleItemsTable = TableObject<SaleItems>;
+extern template class TableObject<SaleItems>;
 
 } // namespace quorvane

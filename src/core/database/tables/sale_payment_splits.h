@@ -49,17 +49,9 @@ struct SalePaymentSplits {
     static constexpr const char* companionName = "SalePaymentSplitsCompanion";
     static constexpr const char* primaryKey = "id";
     static constexpr std::array<const char*, 0> constraints{};
-    static constexpr std::tuple columns{
-        col::text("id", "id", &Row::id, &Companion::id).generatedUuid(),
-        col::text("sale_id", "saleId", &Row::saleId, &Companion::saleId)
-            .withConstraint("REFERENCES sales (id) ON DELETE CASCADE"),
-        col::text("method_name", "methodName", &Row::methodName, &Companion::methodName),
-        col::money("amount", "amount", &Row::amount, &Companion::amount),
-        col::text("sync_status", "syncStatus", &Row::syncStatus, &Companion::syncStatus)
-            .withDefault(sqlDefault::text("pending")),
-    };
 };
 
 using SalePaymentSplitsTable = TableObject<SalePaymentSplits>;
+extern template class TableObject<SalePaymentSplits>;
 
 } // namespace quorvane

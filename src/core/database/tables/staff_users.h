@@ -61,22 +61,9 @@ struct StaffUsers {
     static constexpr const char* companionName = "StaffUsersCompanion";
     static constexpr const char* primaryKey = "id";
     static constexpr std::array<const char*, 0> constraints{};
-    static constexpr std::tuple columns{
-        col::text("id", "id", &Row::id, &Companion::id).generatedUuid(),
-        col::text("business_id", "businessId", &Row::businessId, &Companion::businessId)
-            .withConstraint("REFERENCES businesses (id) ON DELETE CASCADE"),
-        col::text("display_name", "displayName", &Row::displayName, &Companion::displayName),
-        col::text("role", "role", &Row::role, &Companion::role),
-        col::text("pin_salt", "pinSalt", &Row::pinSalt, &Companion::pinSalt).redacted(),
-        col::text("pin_hash", "pinHash", &Row::pinHash, &Companion::pinHash).redacted(),
-        col::boolean("is_active", "isActive", &Row::isActive, &Companion::isActive)
-            .withDefault(sqlDefault::boolean(true)),
-        col::dateTime("created_at", "createdAt", &Row::createdAt, &Companion::createdAt),
-        col::text("sync_status", "syncStatus", &Row::syncStatus, &Companion::syncStatus)
-            .withDefault(sqlDefault::text("pending")),
-    };
 };
 
 using StaffUsersTable = TableObject<StaffUsers>;
+extern template class TableObject<StaffUsers>;
 
 } // namespace quorvane

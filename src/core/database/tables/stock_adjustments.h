@@ -60,23 +60,9 @@ struct StockAdjustments {
     static constexpr const char* companionName = "StockAdjustmentsCompanion";
     static constexpr const char* primaryKey = "id";
     static constexpr std::array<const char*, 0> constraints{};
-    static constexpr std::tuple columns{
-        col::text("id", "id", &Row::id, &Companion::id).generatedUuid(),
-        col::text("business_id", "businessId", &Row::businessId, &Companion::businessId)
-            .withConstraint("REFERENCES businesses (id) ON DELETE CASCADE"),
-        col::text("product_id", "productId", &Row::productId, &Companion::productId)
-            .withConstraint("REFERENCES products (id) ON DELETE RESTRICT"),
-        col::integer("quantity_delta", "quantityDelta", &Row::quantityDelta, &Companion::quantityDelta),
-        col::text("reason_code", "reasonCode", &Row::reasonCode, &Companion::reasonCode),
-        col::text("note", "note", &Row::note, &Companion::note),
-        col::dateTime("created_at", "createdAt", &Row::createdAt, &Companion::createdAt),
-        col::text("user_id", "userId", &Row::userId, &Companion::userId)
-            .withConstraint("REFERENCES staff_users (id) ON DELETE SET NULL"),
-        col::text("sync_status", "syncStatus", &Row::syncStatus, &Companion::syncStatus)
-            .withDefault(sqlDefault::text("pending")),
-    };
 };
 
 using StockAdjustmentsTable = TableObject<StockAdjustments>;
+extern template class TableObject<StockAdjustments>;
 
 } // namespace quorvane

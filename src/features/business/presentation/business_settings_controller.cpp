@@ -144,8 +144,7 @@ QCoro::Task<void> BusinessSettingsController::pickLogo(std::function<std::option
         const std::optional<QString> file = picker();
         if (!self) co_return;
         if (file) {
-            // Shrinking a photo takes long enough to freeze the page. Built
-            // outside co_await: GCC destroys temporaries there twice.
+            // Shrinking a photo takes long enough to freeze the page.
             QFuture<QString> storing = QtConcurrent::run(m_deps.storeLogo, *file);
             stored = co_await storing;
             failed = stored.isEmpty();
@@ -194,8 +193,6 @@ QCoro::Task<bool> BusinessSettingsController::save() {
     bool syncLater = false;
     try {
         const auto repository = m_deps.repository();
-        // Every awaited value is named: GCC destroys temporaries inside
-        // co_await twice.
         QFuture<void> writing =
             turningOn ? repository->updateMarkingTreePending(record) : repository->update(record);
         co_await writing;

@@ -588,8 +588,7 @@ QCoro::Task<void> ProductFormScreen::pickImage(ProductImageSource source) {
             syncImage();
             co_return;
         }
-        // Decoding a photo takes long enough to freeze the page. Built outside
-        // co_await: GCC destroys temporaries there twice.
+        // Decoding a photo takes long enough to freeze the page.
         QFuture<std::optional<QString>> storing =
             QtConcurrent::run([path = *file]() -> std::optional<QString> {
                 const QString stored = persistProductImage(path);

@@ -61,9 +61,9 @@ QIcon transferIcon(bool down, const QColor& color) {
             p.translate(-12, -12);
             p.setPen(QPen(ink, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
             p.drawLine(QPointF(12, 3.5), QPointF(12, 15));
-            p.drawPolyline(down ? QPolygonF({{7, 10}, {12, 15}, {17, 10}})
-                                : QPolygonF({{7, 8.5}, {12, 3.5}, {17, 8.5}}));
-            p.drawPolyline(QPolygonF({{4, 15}, {4, 20}, {20, 20}, {20, 15}}));
+            p.drawPolyline(down ? QPolygonF(QList<QPointF>{{7, 10}, {12, 15}, {17, 10}})
+                                : QPolygonF(QList<QPointF>{{7, 8.5}, {12, 3.5}, {17, 8.5}}));
+            p.drawPolyline(QPolygonF(QList<QPointF>{{4, 15}, {4, 20}, {20, 20}, {20, 15}}));
             p.restore();
         },
         color);

@@ -107,8 +107,6 @@ QCoro::Task<void> SaleCompletion::completePosSale(QWidget* context, BusinessEnti
     const double discount = snapshot.effectiveDiscount(business);
 
     try {
-        // Coroutine calls are made outside co_await: GCC destroys by-value
-        // arguments built inside the expression twice.
         auto stockCheck = stockStillCovers(context, business, snapshot.lines);
         if (!co_await std::move(stockCheck)) co_return;
         if (!self) co_return;

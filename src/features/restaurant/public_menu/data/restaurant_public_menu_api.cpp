@@ -60,7 +60,6 @@ QCoro::Task<QJsonObject> RestaurantPublicMenuApi::request(QString syncCode, QByt
 
 QCoro::Task<std::optional<RestaurantPublicMenuStatus>>
 RestaurantPublicMenuApi::fetchStatus(QString syncCode) {
-    // Tasks are named before awaiting: GCC destroys temporaries inside co_await twice.
     QCoro::Task<QJsonObject> asking = request(std::move(syncCode), "GET", QByteArray());
     const QJsonObject answer = co_await asking;
     co_return RestaurantPublicMenuStatus::fromJson(answer.value(QLatin1String("menu")));

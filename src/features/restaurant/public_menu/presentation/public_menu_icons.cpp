@@ -29,17 +29,17 @@ void paintGlyph(QPainter& p, const QRectF& rect, PublicMenuIcon kind, const QCol
         break;
     case PublicMenuIcon::download:
         p.drawLine(QPointF(12, 3), QPointF(12, 15));
-        p.drawPolyline(QPolygonF({{7, 10}, {12, 15}, {17, 10}}));
-        p.drawPolyline(QPolygonF({{4, 16}, {4, 20}, {20, 20}, {20, 16}}));
+        p.drawPolyline(QPolygonF(QList<QPointF>{{7, 10}, {12, 15}, {17, 10}}));
+        p.drawPolyline(QPolygonF(QList<QPointF>{{4, 16}, {4, 20}, {20, 20}, {20, 16}}));
         break;
     case PublicMenuIcon::copy:
         p.drawRoundedRect(QRectF(8, 7, 12, 14), 2, 2);
-        p.drawPolyline(QPolygonF({{5, 17}, {4, 17}, {4, 3}, {15, 3}, {15, 4}}));
+        p.drawPolyline(QPolygonF(QList<QPointF>{{5, 17}, {4, 17}, {4, 3}, {15, 3}, {15, 4}}));
         break;
     case PublicMenuIcon::openInNew:
-        p.drawPolyline(QPolygonF({{11, 4}, {4, 4}, {4, 20}, {20, 20}, {20, 13}}));
+        p.drawPolyline(QPolygonF(QList<QPointF>{{11, 4}, {4, 4}, {4, 20}, {20, 20}, {20, 13}}));
         p.drawLine(QPointF(11, 13), QPointF(20, 4));
-        p.drawPolyline(QPolygonF({{14, 4}, {20, 4}, {20, 10}}));
+        p.drawPolyline(QPolygonF(QList<QPointF>{{14, 4}, {20, 4}, {20, 10}}));
         break;
     case PublicMenuIcon::privacyTip: {
         QPainterPath shield;
