@@ -47,7 +47,7 @@ protected:
             storedWhenShown = stored();
             co_return;
         };
-        deps.storeLogo = [this](const QString& file) {
+        deps.storeLogo = [](const QString& file) {
             if (file == QLatin1String("huge.png")) throw std::runtime_error("too large");
             return file == QLatin1String("broken.png") ? QString() : QStringLiteral("business_logos/") + file;
         };

@@ -148,7 +148,7 @@ TEST_F(AddOrderItemsTest, ASecondSubmitWhileBusyIsIgnoredAndAFailureKeepsTheSele
     auto first = c->submit();
     EXPECT_TRUE(c->isBusy());
     bool second = true;
-    auto refused = [](AddOrderItemsController& controller, bool& out) -> QCoro::Task<void> {
+    auto whileBusy = [](AddOrderItemsController& controller, bool& out) -> QCoro::Task<void> {
         out = co_await controller.submit();
     }(*c, second);
     EXPECT_FALSE(second);
