@@ -55,7 +55,7 @@ void BM_TransactionOfTenRows(benchmark::State& state) {
     int i = 0;
     for (auto _ : state) {
         bench.db
-            ->transaction([&bench, &i, &state](SqlConnection& c) {
+            ->transaction([&bench, &i](SqlConnection& c) {
                 for (int row = 0; row < 10; ++row)
                     bench.db->products().insert(c, bench.product(i++));
             })
