@@ -1,0 +1,891 @@
+// The whole program on a year of trade beside the same shop with its
+// catalogue only: start-up, every destination and every dashboard tile
+// opened, and the actions a shop repeats all day with the lists open.
+//
+// Each measurement runs the real program (both editions, offscreen) in a
+// child process of its own, so one slow screen cannot hold up the others
+// and every figure is the whole process's: CPU of all its threads until the
+// screen is settled (no work for a while after its last paint), resident
+// memory and its peak. Run one screen alone with
+//   screens_bench --benchmark_filter='Screen/retail/businessReports$'
+// QUORVANE_SCREEN_TIMEOUT_S (default 120) bounds each child.
+
+#include "year_store.h"
+
+#include "bootstrap.h"
+#include "core/config/app_config.h"
+#include "core/database/app_database.h"
+#include "core/diagnostics/guarded_zone.h"
+#include "core/providers/database_providers.h"
+#include "core/state/provider_scope.h"
+#include "features/dashboard/presentation/dashboard_screen.h"
+#include "features/dashboard/presentation/dashboard_widgets.h"
+#include "features/restaurant/kitchen/domain/kitchen_repository.h"
+#include "features/restaurant/kitchen/kitchen_providers.h"
+#include "features/sales/domain/sales_repository.h"
+#include "features/sales/presentation/pos_controller.h"
+#include "features/sales/presentation/pos_screen.h"
+#include "features/sales/sales_providers.h"
+#include "features/shell/presentation/app_shell.h"
+#include "features/shell/presentation/role_based_shell.h"
+#include "main_window.h"
+#include "platform/platform_registry.h"
+#include "register_generated_plugins.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <map>
+#include <optional>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace quorvane;
+using namespace quorvane::bench;
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+// ---------------------------------------------------------------------------
+// What the process costs
+
+qint64 processCpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+qint64 nowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Steady::now().time_since_epoch()).count();
+}
+
+// A figure of /proc/<pid>/status in MB (VmRSS, VmHWM).
+double statusMb(const QString& pid, const char* field) {
+    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!file.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray key = QByteArray(field) + ':';
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+double rssMb() {
+    return statusMb(QStringLiteral("self"), "VmRSS");
+}
+double peakMb() {
+    return statusMb(QStringLiteral("self"), "VmHWM");
+}
+// Starts the peak over from the current size.
+void resetPeak() {
+    QFile file(QStringLiteral("/proc/self/clear_refs"));
+    if (file.open(QIODevice::WriteOnly)) file.write("5");
+}
+
+// Samples the process CPU every millisecond on a thread of its own and keeps
+// when the process last worked: settled means nothing worked for a while.
+class WorkWatch {
+public:
+    WorkWatch()
+        : m_thread([this] { run(); }) {}
+    ~WorkWatch() {
+        m_stop = true;
+        m_thread.join();
+    }
+    qint64 lastBusyNs() const { return m_lastBusyNs; }
+    // The process's CPU without this thread's own.
+    qint64 othersCpuNs() const { return processCpuNs() - m_ownCpuNs; }
+    qint64 lastBusyCpuNs() const { return m_lastBusyCpuNs; }
+
+private:
+    static qint64 ownCpuNs() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+    }
+
+    // Bytes the process had read from storage: a query waiting on the disk
+    // is work still to do though it spends no CPU.
+    static qint64 storageReadBytes(int fd) {
+        char text[1024];
+        const ssize_t size = pread(fd, text, sizeof text - 1, 0);
+        if (size <= 0) return 0;
+        text[size] = '\0';
+        const char* field = std::strstr(text, "\nread_bytes: ");
+        return field ? std::atoll(field + 13) : 0;
+    }
+
+    // Whether a thread other than this one is running or waiting for a CPU
+    // (R) or for the disk (D): on a loaded machine a thread with work to do
+    // can wait a long while for a CPU, spending none.
+    static bool othersRunnable(pid_t self) {
+        DIR* tasks = opendir("/proc/self/task");
+        if (!tasks) return false;
+        bool runnable = false;
+        while (dirent* entry = readdir(tasks)) {
+            if (entry->d_name[0] == '.' || std::atoi(entry->d_name) == self) continue;
+            char path[64];
+            std::snprintf(path, sizeof path, "/proc/self/task/%s/stat", entry->d_name);
+            const int fd = open(path, O_RDONLY | O_CLOEXEC);
+            if (fd < 0) continue;
+            char text[512];
+            const ssize_t size = read(fd, text, sizeof text - 1);
+            close(fd);
+            if (size <= 0) continue;
+            text[size] = '\0';
+            const char* state = std::strrchr(text, ')');
+            if (state && (state[2] == 'R' || state[2] == 'D')) {
+                runnable = true;
+                break;
+            }
+        }
+        closedir(tasks);
+        return runnable;
+    }
+
+    void run() {
+        const pid_t self = pid_t(syscall(SYS_gettid));
+        const int io = open("/proc/self/io", O_RDONLY | O_CLOEXEC);
+        qint64 previousRead = storageReadBytes(io);
+        qint64 previous = othersCpuNs();
+        qint64 previousAt = nowNs();
+        while (!m_stop) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            m_ownCpuNs = ownCpuNs();
+            const qint64 cpu = othersCpuNs();
+            const qint64 at = nowNs();
+            // More than a fifth of a core over the interval is work; a loaded
+            // machine stretches the interval, so the bar is relative to it.
+            const qint64 read = storageReadBytes(io);
+            if (cpu - previous > std::max<qint64>(400'000, (at - previousAt) / 5) || read != previousRead ||
+                othersRunnable(self)) {
+                if (m_trace)
+                    std::fprintf(stderr, "busy %lld ms: %lld us\n", static_cast<long long>(at / 1'000'000),
+                                 static_cast<long long>((cpu - previous) / 1000));
+                m_lastBusyNs = at;
+                m_lastBusyCpuNs = cpu;
+            }
+            previous = cpu;
+            previousAt = at;
+            previousRead = read;
+        }
+        close(io);
+    }
+
+    const bool m_trace = !qEnvironmentVariableIsEmpty("QUORVANE_BENCH_TRACE_WORK");
+    std::atomic<bool> m_stop{false};
+    std::atomic<qint64> m_ownCpuNs{0};
+    std::atomic<qint64> m_lastBusyNs{nowNs()};
+    std::atomic<qint64> m_lastBusyCpuNs{processCpuNs()};
+    std::thread m_thread;
+};
+
+// ---------------------------------------------------------------------------
+// The child: the program itself, driven as a user would
+
+qint64 g_mainNs = 0;
+std::atomic<qint64> g_lastCommitNs{0};
+int g_timeoutMs = 120'000;
+
+void say(const char* format, auto... values) {
+    std::printf(format, values...);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+// Runs the program's event loop until done holds, looking every 20 ms: a
+// tighter loop would itself be the work the watch sees.
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = 30'000) {
+    if (done()) return true;
+    QEventLoop loop;
+    QElapsedTimer timer;
+    timer.start();
+    bool met = false;
+    QTimer tick;
+    tick.setInterval(20);
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        met = done();
+        if (met || timer.elapsed() > timeoutMs) loop.quit();
+    });
+    tick.start();
+    loop.exec();
+    return met;
+}
+
+template <typename T = QWidget>
+T* findShown(const QString& name = {}, const std::function<bool(T*)>& also = {}) {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible()) continue;
+        QList<T*> candidates = top->findChildren<T*>(name);
+        if (auto* self = qobject_cast<T*>(top); self && (name.isEmpty() || top->objectName() == name))
+            candidates.prepend(self);
+        for (T* widget : candidates) {
+            if (widget->isVisible() && (!also || also(widget))) return widget;
+        }
+    }
+    return nullptr;
+}
+
+void click(QWidget* widget) {
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+struct Step {
+    double cpuMs = 0;
+    double wallMs = 0;
+    double refreshMs = -1; // from the last commit to the last work
+    double rssBeforeMb = 0;
+    double rssMb = 0;
+    double peakMb = 0;
+    bool settled = false;
+};
+
+// With QUORVANE_BENCH_SHOTS set to a folder, a picture of the window after
+// each step, to see what was measured.
+void shoot(const char* name) {
+    const QString folder = qEnvironmentVariable("QUORVANE_BENCH_SHOTS");
+    if (folder.isEmpty()) return;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && top->isWindow() && !qobject_cast<QDialog*>(top))
+            top->grab().save(folder + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));
+    }
+}
+
+class Driver {
+public:
+    explicit Driver(WorkWatch& watch)
+        : m_watch(watch) {}
+
+    // Waits until quietMs passed without work; false at the deadline.
+    bool settle(qint64 sinceNs, int quietMs, int timeoutMs) {
+        return waitUntil(
+            [&] { return nowNs() - std::max(m_watch.lastBusyNs(), sinceNs) > qint64(quietMs) * 1'000'000; },
+            timeoutMs);
+    }
+
+    // Runs action and waits for the program to settle after it.
+    Step measure(const char* name, const std::function<bool()>& action, int quietMs = 300) {
+        QCoreApplication::processEvents();
+        Step step;
+        step.rssBeforeMb = rssMb();
+        resetPeak();
+        const qint64 startCpu = m_watch.othersCpuNs();
+        const qint64 start = nowNs();
+        say("BEGIN %s %lld", name, static_cast<long long>(startCpu));
+        g_lastCommitNs = 0;
+        const QByteArray quiet = qgetenv("QUORVANE_BENCH_QUIET_MS");
+        if (!quiet.isEmpty()) quietMs = std::max(quietMs, quiet.toInt());
+        bool done = action();
+        if (done) done = settle(start, quietMs, g_timeoutMs);
+        const qint64 lastBusy = std::max(m_watch.lastBusyNs(), start);
+        const qint64 lastCpu =
+            m_watch.lastBusyNs() >= start ? m_watch.lastBusyCpuNs() : m_watch.othersCpuNs();
+        step.cpuMs = double(std::max<qint64>(0, lastCpu - startCpu)) / 1e6;
+        step.wallMs = double(lastBusy - start) / 1e6;
+        if (g_lastCommitNs > 0) step.refreshMs = double(std::max<qint64>(0, lastBusy - g_lastCommitNs)) / 1e6;
+        step.rssMb = rssMb();
+        step.peakMb = peakMb();
+        step.settled = done;
+        report(name, step);
+        shoot(name);
+        return step;
+    }
+
+    static void report(const char* name, const Step& step) {
+        say("STEP %s cpu_ms=%.2f wall_ms=%.2f refresh_ms=%.2f rss_before_mb=%.1f rss_mb=%.1f peak_mb=%.1f "
+            "settled=%d",
+            name, step.cpuMs, step.wallMs, step.refreshMs, step.rssBeforeMb, step.rssMb, step.peakMb,
+            step.settled ? 1 : 0);
+    }
+
+private:
+    WorkWatch& m_watch;
+};
+
+RoleBasedShell* shell() {
+    return findShown<RoleBasedShell>();
+}
+
+AppScope* appScope() {
+    auto* root = findShown<ProviderScope>();
+    return root ? &root->scope() : nullptr;
+}
+
+std::shared_ptr<AppDatabase> database() {
+    return (*appScope())[databaseProvider].read();
+}
+
+QString firstValue(const QString& sql) {
+    const QList<SqlRow> rows = database()->customSelect(sql).result();
+    return rows.isEmpty() ? QString() : rows.first().value(0).toString();
+}
+
+bool signIn() {
+    QAbstractButton* tile = nullptr;
+    if (!waitUntil(
+            [&] {
+                tile =
+                    findShown<QAbstractButton>(QStringLiteral("pinLoginStaffTile"), [](QAbstractButton* b) {
+                        return b->accessibleName() == QLatin1String(kYearStoreOwner);
+                    });
+                return tile != nullptr;
+            },
+            60'000))
+        return false;
+    click(tile);
+    QWidget* dots = nullptr;
+    if (!waitUntil([&] { return (dots = findShown(QStringLiteral("pinLoginPinDots"))) != nullptr; }))
+        return false;
+    QTest::keyClicks(dots, QString::fromLatin1(kYearStorePin));
+    QTest::keyClick(dots, Qt::Key_Return);
+    // Signed in once the sale screen shows the catalogue.
+    return waitUntil(
+        [] {
+            auto* pos = findShown<PosScreen>();
+            return shell() && shell()->appShell() && pos && pos->controller().hasAvailableProducts();
+        },
+        g_timeoutMs);
+}
+
+int destinationIndex(ShellScreen screen) {
+    const QList<AppDestination>& destinations = shell()->appShell()->destinations();
+    for (int i = 0; i < destinations.size(); ++i) {
+        if (destinations.at(i).screen == screen) return i;
+    }
+    return -1;
+}
+
+const std::map<QString, ShellScreen>& destinationNames() {
+    static const std::map<QString, ShellScreen> names{
+        {QStringLiteral("pos"), ShellScreen::pos},
+        {QStringLiteral("openOrders"), ShellScreen::openOrders},
+        {QStringLiteral("productsList"), ShellScreen::productsList},
+        {QStringLiteral("publicMenu"), ShellScreen::publicMenu},
+        {QStringLiteral("kitchenDisplay"), ShellScreen::kitchenDisplay},
+        {QStringLiteral("salesList"), ShellScreen::salesList},
+        {QStringLiteral("dashboard"), ShellScreen::dashboard},
+    };
+    return names;
+}
+
+const std::map<QString, DashboardTarget>& tileNames() {
+    static const std::map<QString, DashboardTarget> names{
+        {QStringLiteral("sales"), DashboardTarget::sales},
+        {QStringLiteral("outstandingSales"), DashboardTarget::outstandingSales},
+        {QStringLiteral("transactions"), DashboardTarget::transactions},
+        {QStringLiteral("taxServiceReport"), DashboardTarget::taxServiceReport},
+        {QStringLiteral("businessReports"), DashboardTarget::businessReports},
+        {QStringLiteral("expenses"), DashboardTarget::expenses},
+        {QStringLiteral("products"), DashboardTarget::products},
+        {QStringLiteral("categories"), DashboardTarget::categories},
+        {QStringLiteral("restaurantTables"), DashboardTarget::restaurantTables},
+        {QStringLiteral("stockAdjustment"), DashboardTarget::stockAdjustment},
+        {QStringLiteral("stockHistory"), DashboardTarget::stockHistory},
+        {QStringLiteral("businessSettings"), DashboardTarget::businessSettings},
+        {QStringLiteral("paymentMethods"), DashboardTarget::paymentMethods},
+        {QStringLiteral("customers"), DashboardTarget::customers},
+        {QStringLiteral("staff"), DashboardTarget::staff},
+        {QStringLiteral("printerSettings"), DashboardTarget::printerSettings},
+        {QStringLiteral("appSettings"), DashboardTarget::appSettings},
+        {QStringLiteral("supportFeedback"), DashboardTarget::supportFeedback},
+        {QStringLiteral("privacyPolicy"), DashboardTarget::privacyPolicy},
+        {QStringLiteral("deleteAccount"), DashboardTarget::deleteAccount},
+        {QStringLiteral("addBusiness"), DashboardTarget::addBusiness},
+    };
+    return names;
+}
+
+ManagementTile* dashboardTile(DashboardTarget target) {
+    auto* dashboard = findShown<DashboardScreen>();
+    if (!dashboard) return nullptr;
+    for (TileGrid* grid : dashboard->tileGrids()) {
+        for (ManagementTile* tile : grid->tiles()) {
+            if (tile->data().target == target) return tile;
+        }
+    }
+    return nullptr;
+}
+
+// Back to the shell's own page: dialogs closed, pushed pages popped.
+void goBack() {
+    for (int i = 0; i < 10; ++i) {
+        if (auto* dialog = findShown<QDialog>()) {
+            dialog->reject();
+        } else if (shell() && shell()->currentPage() != shell()->appShell()) {
+            shell()->popPage();
+        } else {
+            break;
+        }
+        QCoreApplication::processEvents();
+    }
+}
+
+bool selectDestination(ShellScreen screen) {
+    const int index = destinationIndex(screen);
+    if (index < 0) return false;
+    shell()->appShell()->select(index);
+    return true;
+}
+
+// Opens one screen (a destination or a dashboard tile); false when this
+// edition has no such screen for the owner.
+bool openScreen(Driver& driver, const QString& name, const QString& label, int quietMs = 300) {
+    if (const auto d = destinationNames().find(name); d != destinationNames().end()) {
+        if (destinationIndex(d->second) < 0) return false;
+        driver.measure(
+            qPrintable(label), [&] { return selectDestination(d->second); }, quietMs);
+        return true;
+    }
+    const auto t = tileNames().find(name);
+    if (t == tileNames().end() || !selectDestination(ShellScreen::dashboard)) return false;
+    driver.settle(nowNs(), 200, g_timeoutMs);
+    ManagementTile* tile = dashboardTile(t->second);
+    if (!tile) return false;
+    driver.measure(
+        qPrintable(label),
+        [&] {
+            click(tile);
+            return true;
+        },
+        quietMs);
+    if (t->second == DashboardTarget::businessReports) {
+        if (auto* all = findShown<QAbstractButton>(QStringLiteral("periodAll")))
+            driver.measure(qPrintable(label + QStringLiteral("_allDates")), [&] {
+                click(all);
+                return true;
+            });
+    }
+    return true;
+}
+
+// The lists a till keeps open: the sale screen, and in a restaurant the open
+// orders and the kitchen, each built once and kept by the shell.
+void openTillLists(Driver& driver) {
+    for (ShellScreen screen : {ShellScreen::openOrders, ShellScreen::kitchenDisplay, ShellScreen::pos}) {
+        if (selectDestination(screen)) driver.settle(nowNs(), 300, g_timeoutMs);
+    }
+}
+
+void traceCommits() {
+    database()
+        ->run([](SqlConnection& c) {
+            sqlite3_trace_v2(
+                c.handle(), SQLITE_TRACE_PROFILE,
+                [](unsigned, void*, void* statement, void*) {
+                    const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+                    if (sql && qstrncmp(sql, "COMMIT", 6) == 0) g_lastCommitNs = nowNs();
+                    return 0;
+                },
+                nullptr);
+        })
+        .waitForFinished();
+}
+
+// Puts a product in the cart as a tap on its tile would.
+bool fillCart(int round) {
+    auto* pos = findShown<PosScreen>();
+    if (!pos) return false;
+    const QList<ProductEntity> products = pos->controller().visibleProducts();
+    for (qsizetype i = 0; i < products.size(); ++i) {
+        const ProductEntity& product = products.at((round * 7 + i) % products.size());
+        if (product.isService || product.stockQty > 5) {
+            pos->controller().add(product);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool counterSale(int round) {
+    if (!fillCart(round)) return false;
+    auto* main = findShown<QAbstractButton>(QStringLiteral("cartMainButton"));
+    if (!main) return false;
+    click(main);
+    QAbstractButton* confirm = nullptr;
+    if (!waitUntil([&] { return (confirm = findShown<QAbstractButton>(QStringLiteral("checkoutConfirm"))); }))
+        return false;
+    click(confirm);
+    return waitUntil([] { return findShown(QStringLiteral("saleReceiptSheet")) != nullptr; });
+}
+
+bool sendOrder(int round) {
+    if (!fillCart(round)) return false;
+    auto* main = findShown<QAbstractButton>(QStringLiteral("cartMainButton"));
+    if (!main) return false;
+    click(main);
+    QAbstractButton* table = nullptr;
+    if (!waitUntil(
+            [&] { return (table = findShown<QAbstractButton>(QStringLiteral("restaurantTableTile"))); }))
+        return false;
+    click(table);
+    return true;
+}
+
+bool advanceKitchenItem() {
+    const QString business = firstValue(QStringLiteral("SELECT id FROM businesses LIMIT 1"));
+    const QList<SqlRow> rows =
+        database()
+            ->customSelect(QStringLiteral(
+                "SELECT sale_items.id, sale_items.item_status FROM sale_items JOIN sales ON sales.id = "
+                "sale_items.sale_id WHERE sales.order_status = 'open' AND sale_items.item_status IN "
+                "('new', 'preparing', 'ready') ORDER BY sales.created_at LIMIT 1"))
+            .result();
+    if (rows.isEmpty()) return false;
+    const QString status = rows.first().value(1).toString();
+    const QString next = status == QLatin1String("new")         ? QStringLiteral("preparing")
+                         : status == QLatin1String("preparing") ? QStringLiteral("ready")
+                                                                : QStringLiteral("completed");
+    (*appScope())[kitchenRepositoryProvider].read()->updateItemStatus(business,
+                                                                      rows.first().value(0).toString(), next);
+    return true;
+}
+
+bool refundSale() {
+    const QString business = firstValue(QStringLiteral("SELECT id FROM businesses LIMIT 1"));
+    const QString owner =
+        firstValue(QStringLiteral("SELECT id FROM staff_users WHERE role = 'admin' LIMIT 1"));
+    const QString sale = firstValue(QStringLiteral(
+        "SELECT id FROM sales WHERE order_status = 'closed' AND refunded_at IS NULL AND sale_type = 'cash' "
+        "ORDER BY created_at DESC LIMIT 1"));
+    if (sale.isEmpty()) return false;
+    (*appScope())[salesRepositoryProvider].read()->refundSale(business, sale, owner);
+    return true;
+}
+
+// Repeats an action, each time from a settled program, and reports the median.
+void repeatAction(Driver& driver, const QString& name, const std::function<bool(int)>& action) {
+    constexpr int kRounds = 5;
+    std::vector<Step> steps;
+    for (int round = 0; round < kRounds; ++round) {
+        const QByteArray label = (name + QStringLiteral("_round")).toUtf8();
+        Step step = driver.measure(
+            label.constData(), [&] { return action(round); }, 200);
+        if (!step.settled) {
+            say("ERROR %s did not complete", qPrintable(name));
+            return;
+        }
+        steps.push_back(step);
+        if (auto* close = findShown<QAbstractButton>(QStringLiteral("receiptSheetClose"))) click(close);
+        driver.settle(nowNs(), 200, g_timeoutMs);
+    }
+    auto median = [&](auto member) {
+        std::vector<double> values;
+        for (const Step& s : steps)
+            values.push_back(s.*member);
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    Step result = steps.back();
+    result.cpuMs = median(&Step::cpuMs);
+    result.wallMs = median(&Step::wallMs);
+    result.refreshMs = median(&Step::refreshMs);
+    Driver::report(qPrintable(name), result);
+}
+
+int runChild(int argc, char** argv, const QString& edition, const QString& task) {
+    GuardedApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quorvane"));
+    const QByteArray timeout = qgetenv("QUORVANE_SCREEN_TIMEOUT_S");
+    if (!timeout.isEmpty()) g_timeoutMs = timeout.toInt() * 1000;
+    WorkWatch watch;
+    Driver driver(watch);
+    MainWindow window;
+    RegisterGeneratedPlugins(PlatformRegistry::instance(), window);
+    window.resize(1280, 800);
+    window.show();
+    bootstrapQuorvane(edition == QLatin1String("restaurant") ? AppConfig::restaurant() : AppConfig::retail());
+
+    // Start-up: the process from its first instruction to a settled sale screen.
+    const bool signedIn = signIn();
+    const bool settled = signedIn && driver.settle(nowNs(), 500, g_timeoutMs);
+    Step startup;
+    startup.cpuMs = double(watch.lastBusyCpuNs()) / 1e6;
+    startup.wallMs = double(watch.lastBusyNs() - g_mainNs) / 1e6;
+    startup.rssMb = rssMb();
+    startup.peakMb = peakMb();
+    startup.settled = settled;
+    Driver::report("startup", startup);
+    if (!signedIn) {
+        say("ERROR %s", "could not sign in");
+        return 1;
+    }
+
+    if (task.startsWith(QLatin1String("screen:"))) {
+        const QString name = task.mid(7);
+        if (!openScreen(driver, name, name)) say("MISSING %s", qPrintable(name));
+    } else if (task == QLatin1String("tour")) {
+        // Every screen once and back, then what the process holds.
+        std::vector<QString> names;
+        for (const auto& [name, screen] : destinationNames())
+            names.push_back(name);
+        for (const auto& [name, target] : tileNames())
+            names.push_back(name);
+        for (const QString& name : names) {
+            openScreen(driver, name, QStringLiteral("tour_") + name, 200);
+            goBack();
+            selectDestination(ShellScreen::pos);
+            driver.settle(nowNs(), 200, g_timeoutMs);
+        }
+        Step after;
+        after.rssMb = rssMb();
+        after.peakMb = peakMb();
+        after.settled = true;
+        Driver::report("after_tour", after);
+    } else if (task.startsWith(QLatin1String("action:"))) {
+        const QString action = task.mid(7);
+        openTillLists(driver);
+        traceCommits();
+        if (action == QLatin1String("sale")) {
+            repeatAction(driver, action, counterSale);
+        } else if (action == QLatin1String("order")) {
+            repeatAction(driver, action, sendOrder);
+        } else if (action == QLatin1String("kitchen")) {
+            repeatAction(driver, action, [](int) { return advanceKitchenItem(); });
+        } else if (action == QLatin1String("refund")) {
+            repeatAction(driver, action, [](int) { return refundSale(); });
+        }
+    }
+    say("%s", "DONE");
+    // Leave without tearing the interface down; the parent only reads the figures.
+    std::fflush(stdout);
+    _exit(0);
+}
+
+// ---------------------------------------------------------------------------
+// The parent: Google Benchmark rows, each from one child per store
+
+QString g_program;
+
+struct ProbeResult {
+    std::map<std::string, Step> steps;
+    QString error;
+    bool missing = false;
+};
+
+// The child's own data folder: the store's databases, and a fresh copy of
+// its preferences so no session carries over from a previous run. Actions
+// write, so they get copies of the databases too.
+bool prepareDataDir(const QString& store, const QString& dir, bool writable) {
+    if (!QFile::copy(store + QStringLiteral("/preferences.json"), dir + QStringLiteral("/preferences.json")))
+        return false;
+    if (!writable)
+        return QFile::link(store + QStringLiteral("/documents"), dir + QStringLiteral("/documents"));
+    QDir().mkpath(dir + QStringLiteral("/documents"));
+    for (const QString& file :
+         QDir(store + QStringLiteral("/documents")).entryList({QStringLiteral("*.sqlite")})) {
+        if (!QFile::copy(store + QStringLiteral("/documents/") + file,
+                         dir + QStringLiteral("/documents/") + file))
+            return false;
+    }
+    return true;
+}
+
+Step parseStep(const QList<QByteArray>& fields) {
+    Step step;
+    for (const QByteArray& field : fields) {
+        const qsizetype eq = field.indexOf('=');
+        if (eq < 0) continue;
+        const QByteArray key = field.left(eq);
+        const double value = field.mid(eq + 1).toDouble();
+        if (key == "cpu_ms") step.cpuMs = value;
+        if (key == "wall_ms") step.wallMs = value;
+        if (key == "refresh_ms") step.refreshMs = value;
+        if (key == "rss_before_mb") step.rssBeforeMb = value;
+        if (key == "rss_mb") step.rssMb = value;
+        if (key == "peak_mb") step.peakMb = value;
+        if (key == "settled") step.settled = value != 0;
+    }
+    return step;
+}
+
+ProbeResult runProbe(const QString& edition, bool history, const QString& task) {
+    ProbeResult result;
+    const QString store = cachedYearStore(history);
+    QTemporaryDir dir;
+    if (!prepareDataDir(store, dir.path(), task.startsWith(QLatin1String("action:")))) {
+        result.error = QStringLiteral("cannot prepare the data folder");
+        return result;
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUORVANE_DATA_DIR"), dir.path());
+    env.insert(QStringLiteral("TMPDIR"), dir.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QUORVANE_SYNC_SERVER_URL"), QString());
+    child.setProcessEnvironment(env);
+    // The program's own log lines only with QUORVANE_BENCH_VERBOSE set.
+    if (qEnvironmentVariableIsEmpty("QUORVANE_BENCH_VERBOSE")) {
+        child.setStandardErrorFile(QProcess::nullDevice());
+    } else {
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    }
+    child.start(g_program, {QStringLiteral("--probe"), edition, task});
+    const QByteArray timeout = qgetenv("QUORVANE_SCREEN_TIMEOUT_S");
+    const int timeoutMs = (timeout.isEmpty() ? 120 : timeout.toInt()) * 1000 + 60'000;
+    QByteArray output;
+    QElapsedTimer timer;
+    timer.start();
+    bool finished = false;
+    while (!(finished = child.waitForFinished(200))) {
+        output += child.readAllStandardOutput();
+        if (child.state() == QProcess::NotRunning || timer.elapsed() > timeoutMs) break;
+    }
+    output += child.readAllStandardOutput();
+    std::optional<std::pair<QByteArray, qint64>> begun;
+    for (const QByteArray& line : output.split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() >= 2 && fields[0] == "STEP") {
+            result.steps[fields[1].toStdString()] = parseStep(fields.mid(2));
+            begun.reset();
+        } else if (fields.size() >= 3 && fields[0] == "BEGIN") {
+            begun = std::make_pair(fields[1], fields[2].toLongLong());
+        } else if (fields[0] == "MISSING") {
+            result.missing = true;
+        } else if (fields[0] == "ERROR") {
+            result.error = QString::fromUtf8(line.mid(6));
+        }
+    }
+    if (!finished && child.state() != QProcess::NotRunning) {
+        // Still working at the deadline: what it spent so far, then stop it.
+        const QString pid = QString::number(child.processId());
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (stat.open(QIODevice::ReadOnly) && begun) {
+            const QByteArray text = stat.readAll();
+            const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+            const double ticks = fields.value(11).toDouble() + fields.value(12).toDouble();
+            Step step;
+            step.cpuMs = ticks * 1000.0 / double(sysconf(_SC_CLK_TCK)) - double(begun->second) / 1e6;
+            step.wallMs = double(timeoutMs);
+            step.rssMb = statusMb(pid, "VmRSS");
+            step.peakMb = statusMb(pid, "VmHWM");
+            result.steps[begun->first.toStdString()] = step;
+        }
+        child.kill();
+        child.waitForFinished();
+        if (result.error.isEmpty()) result.error = QStringLiteral("not settled before the deadline");
+    }
+    return result;
+}
+
+void setStep(benchmark::State& state, const std::string& prefix, const Step& step, bool growth) {
+    state.counters[prefix + "cpu_ms"] = step.cpuMs;
+    state.counters[prefix + "wall_ms"] = step.wallMs;
+    if (growth) {
+        state.counters[prefix + "rss_up_mb"] = step.rssMb - step.rssBeforeMb;
+        state.counters[prefix + "peak_up_mb"] = step.peakMb - step.rssBeforeMb;
+    } else {
+        state.counters[prefix + "rss_mb"] = step.rssMb;
+        state.counters[prefix + "peak_mb"] = step.peakMb;
+    }
+    if (step.refreshMs >= 0) state.counters[prefix + "refresh_ms"] = step.refreshMs;
+    state.counters[prefix + "settled"] = step.settled ? 1 : 0;
+}
+
+// One row: the year store and the products-only store, the main step and
+// any further steps of the task, with the year/products ratio of CPU.
+void probeRow(benchmark::State& state, const QString& edition, const QString& task, const std::string& main,
+              bool growth) {
+    for (auto _ : state) {
+        const ProbeResult year = runProbe(edition, true, task);
+        const ProbeResult products = runProbe(edition, false, task);
+        if (year.missing) {
+            state.SkipWithError("not on this edition's dashboard");
+            return;
+        }
+        const auto yearMain = year.steps.find(main);
+        if (yearMain == year.steps.end()) {
+            state.SkipWithError(("no figures: " + year.error.toStdString()).c_str());
+            return;
+        }
+        state.SetIterationTime(yearMain->second.cpuMs / 1000.0);
+        for (const auto& [name, step] : year.steps) {
+            if (name != main && !name.starts_with(main + "_")) continue;
+            if (name.ends_with("_round")) continue;
+            const std::string prefix = name == main ? "year_" : "year_" + name.substr(main.size() + 1) + "_";
+            setStep(state, prefix, step, growth && name != "after_tour");
+        }
+        if (const auto other = products.steps.find(main); other != products.steps.end()) {
+            state.counters["prod_cpu_ms"] = other->second.cpuMs;
+            state.counters[growth ? "prod_rss_up_mb" : "prod_rss_mb"] =
+                growth ? other->second.rssMb - other->second.rssBeforeMb : other->second.rssMb;
+            if (other->second.refreshMs >= 0) state.counters["prod_refresh_ms"] = other->second.refreshMs;
+            if (other->second.cpuMs > 0)
+                state.counters["x_prod"] = yearMain->second.cpuMs / other->second.cpuMs;
+        }
+        if (!year.error.isEmpty()) state.SetLabel(year.error.toStdString());
+    }
+}
+
+void registerRows() {
+    for (const QString& edition : {QStringLiteral("retail"), QStringLiteral("restaurant")}) {
+        const std::string ed = edition.toStdString();
+        auto add = [&](const std::string& name, const QString& task, const std::string& main, bool growth) {
+            benchmark::RegisterBenchmark(
+                name.c_str(), [=](benchmark::State& state) { probeRow(state, edition, task, main, growth); })
+                ->Iterations(1)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+        };
+        add("Startup/" + ed, QStringLiteral("startup"), "startup", false);
+        for (const auto& [name, screen] : destinationNames())
+            add("Screen/" + ed + "/" + name.toStdString(), QStringLiteral("screen:") + name,
+                name.toStdString(), true);
+        for (const auto& [name, target] : tileNames())
+            add("Screen/" + ed + "/" + name.toStdString(), QStringLiteral("screen:") + name,
+                name.toStdString(), true);
+        add("Tour/" + ed, QStringLiteral("tour"), "after_tour", false);
+        const QStringList actions =
+            edition == QLatin1String("retail")
+                ? QStringList{QStringLiteral("sale"), QStringLiteral("refund")}
+                : QStringList{QStringLiteral("order"), QStringLiteral("kitchen"), QStringLiteral("refund")};
+        for (const QString& action : actions)
+            add("Action/" + ed + "/" + action.toStdString(), QStringLiteral("action:") + action,
+                action.toStdString(), false);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    g_mainNs = nowNs();
+    if (argc == 4 && qstrcmp(argv[1], "--probe") == 0) {
+        int childArgc = 1;
+        return runChild(childArgc, argv, QString::fromLatin1(argv[2]), QString::fromLatin1(argv[3]));
+    }
+    QCoreApplication app(argc, argv);
+    g_program = QCoreApplication::applicationFilePath();
+    // Both stores exist before the first row, so none of them pays for it.
+    cachedYearStore(true);
+    cachedYearStore(false);
+    registerRows();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
