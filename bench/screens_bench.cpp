@@ -140,32 +140,34 @@ private:
         return field ? std::atoll(field + 13) : 0;
     }
 
-    // Whether a thread other than this one is running or waiting for a CPU
-    // (R) or for the disk (D): on a loaded machine a thread with work to do
-    // can wait a long while for a CPU, spending none.
-    static bool othersRunnable(pid_t self) {
+    // What the background threads (the database's above all) asked of the
+    // CPUs so far: the time they ran plus the time they waited, runnable,
+    // for a CPU. On a loaded machine a query can wait a long while, using
+    // none, and that is not a settled program. The window's thread is left
+    // out: the driver's own polling wakes it.
+    static qint64 othersDemandNs(pid_t self) {
         DIR* tasks = opendir("/proc/self/task");
-        if (!tasks) return false;
-        bool runnable = false;
+        if (!tasks) return 0;
+        qint64 demand = 0;
         while (dirent* entry = readdir(tasks)) {
-            if (entry->d_name[0] == '.' || std::atoi(entry->d_name) == self) continue;
+            const int task = std::atoi(entry->d_name);
+            if (entry->d_name[0] == '.' || task == self || task == getpid()) continue;
             char path[64];
-            std::snprintf(path, sizeof path, "/proc/self/task/%s/stat", entry->d_name);
+            std::snprintf(path, sizeof path, "/proc/self/task/%s/schedstat", entry->d_name);
             const int fd = open(path, O_RDONLY | O_CLOEXEC);
             if (fd < 0) continue;
-            char text[512];
+            char text[128];
             const ssize_t size = read(fd, text, sizeof text - 1);
             close(fd);
             if (size <= 0) continue;
             text[size] = '\0';
-            const char* state = std::strrchr(text, ')');
-            if (state && (state[2] == 'R' || state[2] == 'D')) {
-                runnable = true;
-                break;
-            }
+            char* end = nullptr;
+            const long long running = std::strtoll(text, &end, 10);
+            const long long waiting = std::strtoll(end, nullptr, 10);
+            demand += running + waiting;
         }
         closedir(tasks);
-        return runnable;
+        return demand;
     }
 
     void run() {
@@ -173,6 +175,7 @@ private:
         const int io = open("/proc/self/io", O_RDONLY | O_CLOEXEC);
         qint64 previousRead = storageReadBytes(io);
         qint64 previous = othersCpuNs();
+        qint64 previousDemand = othersDemandNs(self);
         qint64 previousAt = nowNs();
         while (!m_stop) {
             std::this_thread::sleep_for(std::chrono::milliseconds(3));
@@ -182,8 +185,9 @@ private:
             // More than a fifth of a core over the interval is work; a loaded
             // machine stretches the interval, so the bar is relative to it.
             const qint64 read = storageReadBytes(io);
-            if (cpu - previous > std::max<qint64>(400'000, (at - previousAt) / 5) || read != previousRead ||
-                othersRunnable(self)) {
+            const qint64 demand = othersDemandNs(self);
+            const qint64 bar = std::max<qint64>(400'000, (at - previousAt) / 5);
+            if (cpu - previous > bar || demand - previousDemand > bar || read != previousRead) {
                 if (m_trace)
                     std::fprintf(stderr, "busy %lld ms: %lld us\n", static_cast<long long>(at / 1'000'000),
                                  static_cast<long long>((cpu - previous) / 1000));
@@ -193,6 +197,7 @@ private:
             previous = cpu;
             previousAt = at;
             previousRead = read;
+            previousDemand = demand;
         }
         close(io);
     }
