@@ -13,6 +13,8 @@
 #include "core/widgets/app_field_frame.h"
 #include "core/widgets/app_flow_layout.h"
 #include "core/widgets/app_icon_button.h"
+#include "core/widgets/app_list_model.h"
+#include "core/widgets/app_list_view.h"
 #include "core/widgets/app_page_parts.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/app_text_field.h"
@@ -37,7 +39,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
@@ -51,9 +52,6 @@ constexpr int kPanelWidth = 320;
 constexpr int kRoomyPanelWidth = 360;
 constexpr int kGridRowHeight = 112;
 constexpr int kRoomForAddButton = 80;
-// Cards are made a page at a time as the list scrolls: a long "All time"
-// list must not build thousands of widgets on one chip tap.
-constexpr int kCardsPerPage = 60;
 
 // Categories, notes and method names are typed by users: never markup.
 QLabel* plainLabel(const QString& text, QWidget* parent = nullptr) {
@@ -216,6 +214,8 @@ QWidget* emptyState(const AppLocalizations& texts) {
 } // namespace
 
 struct ExpensesListScreen::Holder {
+    AppListModel<ExpenseEntity> rows{[](const ExpenseEntity& e) { return e.id; },
+                                     [](const ExpenseEntity& e) { return e.category; }};
     Watch<std::optional<BusinessEntity>> business;
     Watch<QList<ExpenseEntity>> expenses;
     Watch<QList<PaymentMethodEntity>> methods;
@@ -328,9 +328,7 @@ void ExpensesListScreen::rebuild() {
         m_body->deleteLater();
         m_body = nullptr;
     }
-    m_listScroll = nullptr;
-    m_cards = nullptr;
-    m_cardsShown = 0;
+    m_list = nullptr;
     m_columns = 0;
     m_add->setVisible(allowed && hasBusiness);
     m_notice->setVisible(!allowed || !hasBusiness);
@@ -362,25 +360,24 @@ void ExpensesListScreen::rebuild() {
     m_view = filterExpenses(*expenses, m_period, m_category, m_scope.clock().now());
     const QMargins pad = screenPadding(qreal(width()));
 
-    // The cards: one column, or two of fixed-height rows on a wide list area.
-    auto* cardsHolder = new QWidget;
-    auto* cardsColumn = new QVBoxLayout(cardsHolder);
-    cardsColumn->setSpacing(0);
-    if (m_view.visible.isEmpty()) {
-        cardsColumn->setContentsMargins(0, 0, 0, 0);
-        cardsColumn->addWidget(emptyState(texts));
-    } else {
-        m_columns = m_layout.columns;
-        auto* grid = new QWidget;
-        m_cards = new QGridLayout(grid);
-        m_cards->setContentsMargins(0, 0, 0, 0);
-        m_cards->setSpacing(m_columns > 1 ? 12 : 10);
-        for (int c = 0; c < m_columns; ++c)
-            m_cards->setColumnStretch(c, 1);
-        cardsColumn->setContentsMargins(0, 0, 0, kRoomForAddButton);
-        cardsColumn->addWidget(grid);
-    }
-    cardsColumn->addStretch(1);
+    // The cards: one column, or two of fixed-height rows on a wide list area;
+    // only the ones on screen exist.
+    m_holder->rows.setRows(m_view.visible);
+    m_list = new AppListView;
+    m_list->setObjectName(QStringLiteral("expensesList"));
+    m_list->setModel(&m_holder->rows);
+    if (!m_view.visible.isEmpty()) m_columns = m_layout.columns;
+    m_list->setColumns(m_layout.columns);
+    m_list->setSpacing(m_layout.columns > 1 ? 12 : 10);
+    m_list->setRowHeight(m_layout.columns > 1 ? kGridRowHeight : 0);
+    m_list->setPlaceholder(emptyState(texts));
+    m_list->setRowFactory([this, texts, currency = m_holder->currency](int row) {
+        const ExpenseEntity& expense = m_holder->rows.at(row);
+        return new ExpenseCard(
+            expense, currency, texts, [this, expense] { openDialog(expense); },
+            [this, expense] { confirmDelete(expense); });
+    });
+    const int bottom = m_view.visible.isEmpty() ? 0 : kRoomForAddButton;
 
     if (m_layout.wide) {
         m_body = new QWidget(this);
@@ -396,42 +393,24 @@ void ExpensesListScreen::rebuild() {
         auto* main = new QVBoxLayout;
         main->setSpacing(12);
         main->addWidget(buildSummary());
-        m_listScroll = scrollOver(cardsHolder, Qt::Vertical);
-        main->addWidget(m_listScroll, 1);
+        m_list->setPadding({0, 0, 0, bottom});
+        main->addWidget(m_list, 1);
         panes->addLayout(main, 1);
     } else {
+        // Filters and the total scroll away above the cards.
         auto* column = new QWidget;
         auto* layout = new QVBoxLayout(column);
-        layout->setContentsMargins(pad.left(), pad.top(), pad.right(), 0);
+        layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(10);
         layout->addWidget(buildFilterPanel(false));
         layout->addWidget(buildSummary());
-        layout->addWidget(cardsHolder, 1);
-        m_listScroll = scrollOver(column, Qt::Vertical);
-        m_body = m_listScroll;
+        m_list->setHeader(column);
+        m_list->setHeaderSpacing(10);
+        m_list->setPadding({pad.left(), pad.top(), pad.right(), bottom});
+        m_body = m_list;
     }
-    m_listScroll->setObjectName(QStringLiteral("expensesList"));
-    connect(m_listScroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        QScrollBar* bar = m_listScroll ? m_listScroll->verticalScrollBar() : nullptr;
-        if (bar && value >= bar->maximum() - 600) addCards(m_cardsShown + kCardsPerPage);
-    });
-    addCards(kCardsPerPage);
     m_root->addWidget(m_body, 1);
     placeAddButton();
-}
-
-void ExpensesListScreen::addCards(int upTo) {
-    if (!m_cards) return;
-    const AppLocalizations texts = textsFor(this);
-    const int end = std::min<int>(upTo, int(m_view.visible.size()));
-    for (; m_cardsShown < end; ++m_cardsShown) {
-        const ExpenseEntity& expense = m_view.visible[m_cardsShown];
-        auto* card = new ExpenseCard(
-            expense, m_holder->currency, texts, [this, expense] { openDialog(expense); },
-            [this, expense] { confirmDelete(expense); });
-        if (m_columns > 1) card->setFixedHeight(kGridRowHeight);
-        m_cards->addWidget(card, m_cardsShown / m_columns, m_cardsShown % m_columns);
-    }
 }
 
 QWidget* ExpensesListScreen::buildFilterPanel(bool wide) {

@@ -9,15 +9,14 @@
 #include <memory>
 
 class QBoxLayout;
-class QGridLayout;
 class QLabel;
-class QScrollArea;
 class QVBoxLayout;
 
 namespace quorvane {
 
 class AppScope;
 class AppButton;
+class AppListView;
 class AppTitleBar;
 class ExpenseEditor;
 
@@ -63,7 +62,6 @@ private:
     void rebuild();
     QWidget* buildFilterPanel(bool wide);
     QWidget* buildSummary();
-    void addCards(int upTo);
     void confirmDelete(const ExpenseEntity& expense);
     void placeAddButton();
     void dressTitleBar();
@@ -84,9 +82,7 @@ private:
     QLabel* m_notice = nullptr;
     QVBoxLayout* m_root = nullptr;
     QWidget* m_body = nullptr;
-    QScrollArea* m_listScroll = nullptr;
-    QGridLayout* m_cards = nullptr;
-    int m_cardsShown = 0;
+    AppListView* m_list = nullptr;
     AppButton* m_add = nullptr;
 };
 
