@@ -228,15 +228,21 @@ std::unique_ptr<SqlConnection> AppDatabase::open() {
         return connection;
     }
     if (stored == 0) {
-        createSchema(*connection);
-    } else {
-        if (!m_upgrade) {
-            throw StateException(QStringLiteral("Cannot upgrade the database from schema version %1 to %2")
-                                     .arg(stored)
-                                     .arg(schemaVersion));
-        }
-        m_upgrade(*connection, stored, schemaVersion);
+        // One commit for the whole new schema: each statement on its own
+        // would wait for a sync of its own.
+        connection->transaction([this](SqlConnection& c) {
+            createSchema(c);
+            ensureSecondaryIndexes(c);
+            c.execute(QStringLiteral("PRAGMA user_version = %1").arg(schemaVersion));
+        });
+        return connection;
     }
+    if (!m_upgrade) {
+        throw StateException(QStringLiteral("Cannot upgrade the database from schema version %1 to %2")
+                                 .arg(stored)
+                                 .arg(schemaVersion));
+    }
+    m_upgrade(*connection, stored, schemaVersion);
     ensureSecondaryIndexes(*connection);
     // Written last: a failed creation or upgrade runs again at the next open.
     connection->execute(QStringLiteral("PRAGMA user_version = %1").arg(schemaVersion));
