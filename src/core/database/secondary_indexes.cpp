@@ -8,7 +8,6 @@ const QList<SecondaryIndex>& secondaryIndexes() {
     static const QList<SecondaryIndex> indexes{
         {"idx_sale_items_sale_id", "sale_items", "sale_id"},
         {"idx_sale_payment_splits_sale_id", "sale_payment_splits", "sale_id"},
-        {"idx_stock_adjustments_product_id", "stock_adjustments", "product_id"},
         // The stock histories read the newest movements of a window.
         {"idx_stock_adjustments_business_id_created_at", "stock_adjustments", "business_id, created_at"},
         {"idx_stock_adjustments_product_id_created_at", "stock_adjustments", "product_id, created_at"},
@@ -19,7 +18,20 @@ const QList<SecondaryIndex>& secondaryIndexes() {
     return indexes;
 }
 
+namespace {
+
+// Indexes older stores have that another one now serves: each costs pages in
+// every sale that writes its table.
+constexpr const char* kRetiredIndexes[] = {
+    // Every look-up by product alone uses the one on (product_id, created_at).
+    "idx_stock_adjustments_product_id",
+};
+
+} // namespace
+
 void ensureSecondaryIndexes(SqlConnection& connection) {
+    for (const char* name : kRetiredIndexes)
+        connection.execute(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(name)));
     for (const SecondaryIndex& index : secondaryIndexes()) {
         connection.execute(
             QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")

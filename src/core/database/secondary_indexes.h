@@ -20,7 +20,8 @@ struct SecondaryIndex {
 // one-business store shares gets no index of its own: a scan reads it faster.
 const QList<SecondaryIndex>& secondaryIndexes();
 
-// Creates the missing ones; run at every open, so older stores get them too.
+// Creates the missing ones and drops retired ones; run at every open, so
+// older stores follow too.
 void ensureSecondaryIndexes(SqlConnection& connection);
 
 } // namespace quorvane

@@ -3,6 +3,8 @@
 #include "core/database/daos/product_dao.h"
 #include "core/database/secondary_indexes.h"
 
+#include <gmock/gmock.h>
+
 using namespace quorvane;
 using namespace quorvane::test;
 
@@ -41,6 +43,19 @@ TEST_F(SecondaryIndexTest, OpenCreatesThemAndReopeningRestoresADroppedOne) {
     EXPECT_EQ(indexNames(), expectedNames());
 }
 
+// A sale writes every index of the stock movements once per line; the one on
+// product alone only doubled what (product_id, created_at) already serves.
+TEST_F(SecondaryIndexTest, ReopeningDropsTheRetiredProductIndex) {
+    rawExecute(
+        QStringLiteral("CREATE INDEX idx_stock_adjustments_product_id ON stock_adjustments (product_id)"));
+    db.reset();
+    db = makeDatabase();
+    EXPECT_EQ(indexNames(), expectedNames());
+    EXPECT_FALSE(indexNames().contains(QStringLiteral("idx_stock_adjustments_product_id")));
+    EXPECT_THAT(plan(QStringLiteral("SELECT * FROM stock_adjustments WHERE product_id = 'p'")),
+                testing::HasSubstr("idx_stock_adjustments_product_id_created_at (product_id=?)"));
+}
+
 // The reads that grow with the history must not scan whole tables.
 TEST_F(SecondaryIndexTest, HotQueriesSearchAnIndex) {
     const struct {
@@ -52,7 +67,7 @@ TEST_F(SecondaryIndexTest, HotQueriesSearchAnIndex) {
          "idx_sale_payment_splits_sale_id"},
         {"SELECT * FROM stock_adjustments WHERE business_id = 'b' AND product_id = 'p' ORDER BY created_at "
          "DESC",
-         "idx_stock_adjustments_product_id"},
+         "idx_stock_adjustments_product_id_created_at"},
         {"SELECT * FROM stock_adjustments WHERE business_id = 'b' AND created_at >= 5 AND created_at < 9 "
          "ORDER BY created_at DESC LIMIT 201",
          "idx_stock_adjustments_business_id_created_at (business_id=? AND created_at>? AND created_at<?)"},
