@@ -16,8 +16,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
+#include <vector>
 
 using namespace quorvane;
 using namespace quorvane::bench;
@@ -34,10 +36,15 @@ LargeStore& largeStore() {
 }
 
 // The statements of a cash sale with `lines` lines, on its own connection.
+// Its new rows take short counted ids, or with uuidIds new version 4 UUIDs as
+// the application must make them: random keys land all over each key index,
+// so the same rows write more pages.
 class RawSale {
 public:
-    RawSale(const QString& path, const QString& businessId, const QStringList& productIds)
-        : m_business(businessId.toUtf8()) {
+    RawSale(const QString& path, const QString& businessId, const QStringList& productIds,
+            bool uuidIds = false)
+        : m_business(businessId.toUtf8())
+        , m_uuidIds(uuidIds) {
         sqlite3_open(path.toUtf8().constData(), &m_db);
         rawExec(m_db, "PRAGMA journal_mode = WAL");
         rawExec(m_db, "PRAGMA synchronous = FULL");
@@ -86,7 +93,11 @@ public:
 
     void run() {
         const qint64 now = QDateTime::currentSecsSinceEpoch();
-        const QByteArray saleId = "raw-sale-" + QByteArray::number(++s_count);
+        const QByteArray saleId =
+            m_uuidIds ? generateUuid().toUtf8() : "raw-sale-" + QByteArray::number(++s_count);
+        const auto rowId = [&](const QByteArray& suffix) {
+            return m_uuidIds ? generateUuid().toUtf8() : saleId + suffix;
+        };
         rawExec(m_db, "BEGIN IMMEDIATE");
         for (int i = 0; i < m_products.size(); ++i)
             m_readProducts->text(i + 1, m_products.at(i));
@@ -111,14 +122,14 @@ public:
             .integer(7, sequence)
             .text(8, "QV-R1-" + QByteArray::number(sequence))
             .run();
-        m_split->text(1, saleId + "-cash").text(2, saleId).integer(3, total).run();
+        m_split->text(1, rowId("-cash")).text(2, saleId).integer(3, total).run();
         for (int i = 0; i < m_products.size(); ++i) {
-            m_item->text(1, saleId + "-" + QByteArray::number(i))
+            m_item->text(1, rowId("-" + QByteArray::number(i)))
                 .text(2, saleId)
                 .text(3, m_products.at(i))
                 .run();
             m_stock->integer(1, stock.value(i) - 2).integer(2, now).text(3, m_products.at(i)).run();
-            m_movement->text(1, saleId + "-m" + QByteArray::number(i))
+            m_movement->text(1, rowId("-m" + QByteArray::number(i)))
                 .text(2, m_business)
                 .text(3, m_products.at(i))
                 .text(4, "Sale #QV-R1-" + QByteArray::number(sequence))
@@ -128,9 +139,19 @@ public:
         rawExec(m_db, "COMMIT");
     }
 
+    // The pages one commit adds to the WAL: emptied before, counted after.
+    template <typename Commit>
+    int walPagesOf(Commit&& commit) {
+        rawExec(m_db, "PRAGMA wal_checkpoint(TRUNCATE)");
+        commit();
+        RawStatement frames(m_db, "PRAGMA wal_checkpoint(PASSIVE)");
+        return frames.step() ? int(sqlite3_column_int(frames.get(), 1)) : -1;
+    }
+
 private:
     sqlite3* m_db = nullptr;
     QByteArray m_business;
+    bool m_uuidIds = false;
     QList<QByteArray> m_products;
     static inline qint64 s_count = 0; // sale ids stay unique over every run on one store
     std::unique_ptr<RawStatement> m_readProducts, m_device, m_sequence, m_sale, m_split, m_item, m_stock,
@@ -147,24 +168,58 @@ void runSales(benchmark::State& state, LargeStore& store) {
     }
     const QList<PaymentSplitDraft> payment{{QStringLiteral("Cash"), 25.0}};
     RawSale raw(store.filePath(), store.businessId(), ids);
+    RawSale rawUuid(store.filePath(), store.businessId(), ids, true);
     AppDatabase& database = store.database();
-    double app = 0;
-    double rawTime = 0;
-    for (auto _ : state) {
-        auto start = SteadyClock::now();
+    const auto sale = [&] {
         benchmark::DoNotOptimize(database
                                      .async(&SaleDao::completeSale, store.businessId(), true,
                                             QStringLiteral("completed"), lines, payment, 0, 0, 0,
                                             std::nullopt, CompleteSaleOptions{})
                                      .result());
+    };
+    double app = 0;
+    double rawTime = 0;
+    double rawUuidTime = 0;
+    double hopTime = 0;
+    for (auto _ : state) {
+        auto start = SteadyClock::now();
+        sale();
         const double appSeconds = secondsSince(start);
         app += appSeconds;
         start = SteadyClock::now();
+        database.run([](SqlConnection&) {}).waitForFinished();
+        hopTime += secondsSince(start);
+        start = SteadyClock::now();
         raw.run();
         rawTime += secondsSince(start);
+        start = SteadyClock::now();
+        rawUuid.run();
+        rawUuidTime += secondsSince(start);
         state.SetIterationTime(appSeconds);
     }
     reportPair(state, app, rawTime);
+    // The floor for rows keyed by new UUIDs, which the application must use.
+    state.counters["raw_uuid_ms"] = rawUuidTime / double(state.iterations()) * 1000.0;
+    state.counters["x_raw_uuid"] = rawUuidTime > 0 ? app / rawUuidTime : 0;
+    // What any call through the database's worker costs here, on top of its
+    // work: a hop to the worker and back, slow on a loaded machine.
+    state.counters["hop_ms"] = hopTime / double(state.iterations()) * 1000.0;
+
+    // Pages each commit writes, the median of a few of each.
+    constexpr int kCounted = 9;
+    std::vector<int> appPages, rawPages, rawUuidPages;
+    for (int i = 0; i < kCounted; ++i) {
+        appPages.push_back(raw.walPagesOf(sale));
+        rawPages.push_back(raw.walPagesOf([&] { raw.run(); }));
+        rawUuidPages.push_back(raw.walPagesOf([&] { rawUuid.run(); }));
+    }
+    const auto median = [](std::vector<int>& pages) {
+        std::nth_element(pages.begin(), pages.begin() + kCounted / 2, pages.end());
+        return double(pages[kCounted / 2]);
+    };
+    state.counters["app_pages"] = median(appPages);
+    state.counters["raw_pages"] = median(rawPages);
+    state.counters["raw_uuid_pages"] = median(rawUuidPages);
 }
 
 void BM_TenLineSaleFreshStore(benchmark::State& state) {

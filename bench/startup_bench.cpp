@@ -9,6 +9,7 @@
 #include "support/app_vs_raw.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -99,6 +100,75 @@ void BM_StartupToPin(benchmark::State& state) {
     reportPair(state, app, raw);
 }
 BENCHMARK(BM_StartupToPin)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The schema of a store the application made, as SQL the raw twin can run.
+QList<QByteArray> schemaOf(const QString& file) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    QList<QByteArray> statements;
+    {
+        RawStatement schema(db, "SELECT sql FROM sqlite_master WHERE sql IS NOT NULL ORDER BY rowid");
+        while (schema.step())
+            statements.append(reinterpret_cast<const char*>(sqlite3_column_text(schema.get(), 0)));
+    }
+    sqlite3_close(db);
+    return statements;
+}
+
+// The first start on a new terminal, before onboarding shows: the store is
+// created, the start-up steps run and the business list is read (empty).
+// The raw twin creates the same schema in one transaction and reads the same
+// list. A commit's sync is most of either on a real disk.
+void BM_NewStoreToFirstRead(benchmark::State& state) {
+    MemoryPreferenceStore preferences;
+    const auto startUp = [&preferences](const QString& directory) {
+        auto database = std::make_unique<AppDatabase>(QStringLiteral("bench"), Clock::system(), directory);
+        database->setPreferenceStore(&preferences);
+        migrateAssetPathsToRelative(*database).waitForFinished();
+        seedDatabaseIfEmpty(*database).waitForFinished();
+        benchmark::DoNotOptimize(database->businesses().select().result().size());
+        return database;
+    };
+    QList<QByteArray> schema;
+    {
+        QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/new-store-XXXXXX"));
+        startUp(dir.path()).reset();
+        schema = schemaOf(dir.filePath(QStringLiteral("bench.sqlite")));
+    }
+    double app = 0;
+    double raw = 0;
+    for (auto _ : state) {
+        QTemporaryDir appDir(QDir::currentPath() + QStringLiteral("/new-store-XXXXXX"));
+        QTemporaryDir rawDir(QDir::currentPath() + QStringLiteral("/new-store-XXXXXX"));
+        auto start = SteadyClock::now();
+        std::unique_ptr<AppDatabase> database = startUp(appDir.path());
+        const double appSeconds = secondsSince(start);
+        app += appSeconds;
+        database.reset();
+
+        start = SteadyClock::now();
+        sqlite3* db = nullptr;
+        sqlite3_open(rawDir.filePath(QStringLiteral("bench.sqlite")).toUtf8().constData(), &db);
+        rawExec(db, "PRAGMA journal_mode = WAL");
+        rawExec(db, "PRAGMA synchronous = FULL");
+        rawExec(db, "BEGIN IMMEDIATE");
+        for (const QByteArray& sql : schema)
+            rawExec(db, sql.constData());
+        rawExec(db, QByteArray("PRAGMA user_version = ")
+                        .append(QByteArray::number(AppDatabase::schemaVersion))
+                        .constData());
+        rawExec(db, "COMMIT");
+        {
+            RawStatement businesses(db, "SELECT * FROM businesses");
+            rawReadAll(businesses);
+        }
+        sqlite3_close(db);
+        raw += secondsSince(start);
+        state.SetIterationTime(appSeconds);
+    }
+    reportPair(state, app, raw);
+}
+BENCHMARK(BM_NewStoreToFirstRead)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 
 } // namespace
 
