@@ -52,7 +52,7 @@ TEST_F(SecondaryIndexTest, ReopeningDropsTheRetiredProductIndex) {
     db = makeDatabase();
     EXPECT_EQ(indexNames(), expectedNames());
     EXPECT_FALSE(indexNames().contains(QStringLiteral("idx_stock_adjustments_product_id")));
-    EXPECT_THAT(plan(QStringLiteral("SELECT * FROM stock_adjustments WHERE product_id = 'p'")),
+    EXPECT_THAT(plan(QStringLiteral("SELECT * FROM stock_adjustments WHERE product_id = 'p'")).toStdString(),
                 testing::HasSubstr("idx_stock_adjustments_product_id_created_at (product_id=?)"));
 }
 
