@@ -279,7 +279,9 @@ TEST_P(LiveListKeyOrders, PatchedListMatchesAWholeRead) {
     };
     for (size_t i = 0; i < changes.size(); ++i) {
         changes[i]();
-        settle(*db);
+        // The patched list arrives queued; on a loaded machine later than a fixed pause.
+        const QList<Product> expected = whole();
+        waitUntil([&] { return !seen.values.isEmpty() && seen.values.last() == expected; });
         ASSERT_FALSE(seen.values.isEmpty());
         EXPECT_EQ(names(seen.values.last()), names(whole())) << "after change " << i;
         EXPECT_EQ(seen.values.last(), whole()) << "after change " << i;
