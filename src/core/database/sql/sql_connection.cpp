@@ -52,11 +52,8 @@ QVariant columnValue(sqlite3_stmt* statement, int column) {
 
 SqlConnection::SqlConnection(const QString& filePath, Access access) {
     const QByteArray path = filePath.toUtf8();
-    // One thread at a time uses a connection, so SQLite need not lock it on
-    // every call (reading a column took a lock and its release).
     const int flags =
-        SQLITE_OPEN_NOMUTEX |
-        (access == Access::readOnly ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        access == Access::readOnly ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     const int rc = sqlite3_open_v2(path.constData(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString message =
