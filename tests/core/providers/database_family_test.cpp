@@ -31,13 +31,15 @@ protected:
     FakePreferenceStore store;
     FakeWindowManager windowManager;
     AppScope scope{AppConfig::retail(), AppScope::Services{&clock, &scheduler, &store, &windowManager}};
-    QList<AppDatabase*> watchedOn;
+    // Weak, so a database the scope let go of can really go; an address alone
+    // could be handed out again to its replacement.
+    QList<std::weak_ptr<AppDatabase>> watchedOn;
     Family<QString, QStringList> namesLike{
         "namesLikeProvider",
         [this](const QString& pattern, LiveSink<QStringList> sink) {
             sink.dependsOn(scope[databaseProvider].invalidated());
             const auto db = scope[databaseProvider].read();
-            watchedOn << db.get();
+            watchedOn << db;
             return db->watch(
                 {QStringLiteral("businesses")},
                 [pattern](SqlConnection& c) {
@@ -88,8 +90,10 @@ TEST_F(DatabaseFamilyTest, AfterTheDatabaseIsInvalidatedTheListRunsOnTheNewOne) 
     scope[databaseProvider].invalidate();
     EXPECT_TRUE(holder.value().isReloading());
     ASSERT_TRUE(waitUntil([&] { return watchedOn.size() == 2 && !holder.value().isLoading(); }));
-    EXPECT_NE(watchedOn[1], watchedOn[0]);
-    EXPECT_EQ(watchedOn[1], scope[databaseProvider].read().get());
+    // The old database is closed and gone, and the list now watches the
+    // scope's current one.
+    EXPECT_TRUE(watchedOn[0].expired());
+    EXPECT_EQ(watchedOn[1].lock(), scope[databaseProvider].read());
 
     insertBusiness("Deli");
     ASSERT_TRUE(waitUntil([&] { return holder.value().value().size() == 2; }));
