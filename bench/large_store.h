@@ -7,6 +7,7 @@
 
 #include "core/database/app_database.h"
 #include "platform/preference_store.h"
+#include "support/raw_sqlite.h"
 
 #include <QDir>
 #include <QHash>
@@ -41,52 +42,6 @@ struct LargeStoreSize {
 
 inline QString benchProductId(int i) {
     return QStringLiteral("product-%1").arg(i, 6, 10, QLatin1Char('0'));
-}
-
-// Raw statements for the builder and for the benchmarks' raw twins.
-class RawStatement {
-public:
-    RawStatement(sqlite3* db, const char* sql) {
-        if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &m_statement, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(db));
-    }
-    ~RawStatement() { sqlite3_finalize(m_statement); }
-    RawStatement(const RawStatement&) = delete;
-    RawStatement& operator=(const RawStatement&) = delete;
-
-    RawStatement& text(int index, const QByteArray& value) {
-        sqlite3_bind_text(m_statement, index, value.constData(), int(value.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    RawStatement& integer(int index, qint64 value) {
-        sqlite3_bind_int64(m_statement, index, value);
-        return *this;
-    }
-    bool step() {
-        const int rc = sqlite3_step(m_statement);
-        if (rc == SQLITE_ROW) return true;
-        if (rc != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(sqlite3_db_handle(m_statement)));
-        return false;
-    }
-    void run() {
-        while (step()) {
-        }
-        sqlite3_reset(m_statement);
-    }
-    void reset() { sqlite3_reset(m_statement); }
-    sqlite3_stmt* get() const { return m_statement; }
-
-private:
-    sqlite3_stmt* m_statement = nullptr;
-};
-
-inline void rawExec(sqlite3* db, const char* sql) {
-    char* error = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-        const std::string message = error ? error : "sqlite3_exec failed";
-        sqlite3_free(error);
-        throw std::runtime_error(message);
-    }
 }
 
 // A store on the working directory's disk (not a tmpfs), so commits pay for

@@ -10,12 +10,15 @@
 #include "core/utils/uuid.h"
 #include "features/business/data/business_repository_impl.h"
 #include "platform/linux/json_preference_store.h"
+#include "support/raw_sqlite.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
+#include <QUuid>
+#include <QtEndian>
 
 #include <sqlite3.h>
 
@@ -36,72 +39,17 @@ public:
     explicit Ids(std::mt19937_64& random)
         : m_random(random) {}
     QByteArray next() {
-        quint64 high = m_random();
-        quint64 low = m_random();
-        high = (high & ~quint64(0xF000)) | quint64(0x4000);
-        low = (low & ~(quint64(0xC) << 60)) | (quint64(0x8) << 60);
-        char text[37];
-        static constexpr char kHex[] = "0123456789abcdef";
-        int at = 0;
-        for (int i = 0; i < 16; ++i) {
-            if (i == 4 || i == 6 || i == 8 || i == 10) text[at++] = '-';
-            const quint64 word = i < 8 ? high : low;
-            const int byte = int((word >> ((7 - i % 8) * 8)) & 0xFF);
-            text[at++] = kHex[byte >> 4];
-            text[at++] = kHex[byte & 0xF];
-        }
-        text[at] = '\0';
-        return QByteArray(text, 36);
+        QByteArray bytes(16, Qt::Uninitialized);
+        qToBigEndian(quint64(m_random()), bytes.data());
+        qToBigEndian(quint64(m_random()), bytes.data() + 8);
+        bytes[6] = char((bytes[6] & 0x0F) | 0x40); // version 4
+        bytes[8] = char((bytes[8] & 0x3F) | 0x80); // variant 10
+        return QUuid::fromRfc4122(bytes).toByteArray(QUuid::WithoutBraces);
     }
 
 private:
     std::mt19937_64& m_random;
 };
-
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) {
-        if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &m_statement, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(db));
-    }
-    ~Statement() { sqlite3_finalize(m_statement); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    Statement& text(int index, const QByteArray& value) {
-        sqlite3_bind_text(m_statement, index, value.constData(), int(value.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    Statement& integer(int index, qint64 value) {
-        sqlite3_bind_int64(m_statement, index, value);
-        return *this;
-    }
-    Statement& null(int index) {
-        sqlite3_bind_null(m_statement, index);
-        return *this;
-    }
-    Statement& real(int index, double value) {
-        sqlite3_bind_double(m_statement, index, value);
-        return *this;
-    }
-    void run() {
-        const int rc = sqlite3_step(m_statement);
-        sqlite3_reset(m_statement);
-        if (rc != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(sqlite3_db_handle(m_statement)));
-    }
-
-private:
-    sqlite3_stmt* m_statement = nullptr;
-};
-
-void exec(sqlite3* db, const char* sql) {
-    char* error = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-        const std::string message = error ? error : "sqlite3_exec failed";
-        sqlite3_free(error);
-        throw std::runtime_error(message);
-    }
-}
 
 constexpr const char* kNouns[] = {"Tea",    "Coffee", "Bread",  "Milk",   "Apple",  "Rice",  "Soap",
                                   "Juice",  "Pasta",  "Cheese", "Butter", "Sugar",  "Flour", "Honey",
@@ -158,8 +106,8 @@ public:
     qint64 rows() const { return m_rows; }
 
     void writeCatalogue() {
-        Statement category(m_db, "INSERT INTO categories (id, business_id, name, icon_name, created_at) "
-                                 "VALUES (?, ?, ?, ?, ?)");
+        RawStatement category(m_db, "INSERT INTO categories (id, business_id, name, icon_name, created_at) "
+                                    "VALUES (?, ?, ?, ?, ?)");
         std::vector<QByteArray> categoryIds;
         for (int i = 0; i < m_options.categories; ++i) {
             const QByteArray id = m_ids.next();
@@ -175,10 +123,10 @@ public:
             categoryIds.push_back(id);
             ++m_rows;
         }
-        Statement product(m_db,
-                          "INSERT INTO products (id, business_id, name, description, price, cost_price, "
-                          "stock_qty, sku, barcode, category_id, is_service, tracks_stock, created_at, "
-                          "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        RawStatement product(m_db,
+                             "INSERT INTO products (id, business_id, name, description, price, cost_price, "
+                             "stock_qty, sku, barcode, category_id, is_service, tracks_stock, created_at, "
+                             "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         for (int i = 0; i < m_options.products; ++i) {
             const QByteArray id = m_ids.next();
             const quint64 r = m_random();
@@ -210,8 +158,8 @@ public:
             ++m_rows;
         }
         if (m_restaurant) {
-            Statement table(m_db, "INSERT INTO restaurant_tables (id, business_id, name, table_number, "
-                                  "capacity, created_at) VALUES (?, ?, ?, ?, ?, ?)");
+            RawStatement table(m_db, "INSERT INTO restaurant_tables (id, business_id, name, table_number, "
+                                     "capacity, created_at) VALUES (?, ?, ?, ?, ?, ?)");
             for (int i = 1; i <= m_options.restaurantTables; ++i) {
                 table.text(1, m_ids.next())
                     .text(2, m_business.idBytes)
@@ -236,9 +184,9 @@ private:
     qint64 yearStart() const { return m_now - qint64(m_options.days) * 86'400; }
 
     void writeCustomers() {
-        Statement customer(m_db,
-                           "INSERT INTO customers (id, business_id, name, phone, email, note, created_at) "
-                           "VALUES (?, ?, ?, ?, ?, ?, ?)");
+        RawStatement customer(m_db,
+                              "INSERT INTO customers (id, business_id, name, phone, email, note, created_at) "
+                              "VALUES (?, ?, ?, ?, ?, ?, ?)");
         for (int i = 0; i < m_options.customers; ++i) {
             const QByteArray id = m_ids.next();
             const quint64 r = m_random();
@@ -285,19 +233,19 @@ private:
     }
 
     void writeSales() {
-        Statement sale(
+        RawStatement sale(
             m_db, "INSERT INTO sales (id, business_id, total_amount, discount_amount, service_charge_amount, "
                   "tax_amount, final_amount, payment_method, created_at, user_id, device_id, device_code, "
                   "device_sequence, sale_number, refunded_at, customer_id, sale_type, paid_amount, "
                   "balance_amount, payment_status, order_status, table_name, table_number) "
                   "VALUES (?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'closed', ?, ?)");
-        Statement item(m_db, "INSERT INTO sale_items (id, sale_id, product_id, quantity, price, total, "
-                             "item_status) VALUES (?, ?, ?, ?, ?, ?, 'completed')");
-        Statement split(m_db, "INSERT INTO sale_payment_splits (id, sale_id, method_name, amount) "
-                              "VALUES (?, ?, ?, ?)");
-        Statement movement(m_db,
-                           "INSERT INTO stock_adjustments (id, business_id, product_id, quantity_delta, "
-                           "reason_code, note, created_at, user_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+        RawStatement item(m_db, "INSERT INTO sale_items (id, sale_id, product_id, quantity, price, total, "
+                                "item_status) VALUES (?, ?, ?, ?, ?, ?, 'completed')");
+        RawStatement split(m_db, "INSERT INTO sale_payment_splits (id, sale_id, method_name, amount) "
+                                 "VALUES (?, ?, ?, ?)");
+        RawStatement movement(m_db,
+                              "INSERT INTO stock_adjustments (id, business_id, product_id, quantity_delta, "
+                              "reason_code, note, created_at, user_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
 
         // Who sells: cashiers and the owner at the counter, waiters too in a restaurant.
         std::vector<QByteArray> sellers;
@@ -445,9 +393,9 @@ private:
     }
 
     void writeAdjustments() {
-        Statement movement(m_db,
-                           "INSERT INTO stock_adjustments (id, business_id, product_id, quantity_delta, "
-                           "reason_code, note, created_at, user_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+        RawStatement movement(m_db,
+                              "INSERT INTO stock_adjustments (id, business_id, product_id, quantity_delta, "
+                              "reason_code, note, created_at, user_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
         const qint64 span = qint64(m_options.days) * 86'400;
         for (int i = 0; i < m_options.manualAdjustments; ++i) {
             const quint64 r = m_random();
@@ -474,10 +422,10 @@ private:
     }
 
     void writeExpenses() {
-        Statement expense(m_db,
-                          "INSERT INTO expenses (id, business_id, category, amount, note, expense_date, "
-                          "payment_method, user_id, created_at, updated_at) "
-                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        RawStatement expense(m_db,
+                             "INSERT INTO expenses (id, business_id, category, amount, note, expense_date, "
+                             "payment_method, user_id, created_at, updated_at) "
+                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         const qint64 span = qint64(m_options.days) * 86'400;
         std::vector<qint64> dates;
         for (int i = 0; i < m_options.expenses; ++i)
@@ -627,24 +575,26 @@ qint64 writeEdition(const YearStoreOptions& options, const AppConfig& config, Pr
     db.run([&](SqlConnection& c) {
           sqlite3* handle = c.handle();
           // Written once and checkpointed below; nothing to lose on a crash here.
-          exec(handle, "PRAGMA synchronous = OFF");
-          exec(handle, "PRAGMA cache_size = -524288");
-          exec(handle, "BEGIN");
+          rawExec(handle, "PRAGMA synchronous = OFF");
+          rawExec(handle, "PRAGMA cache_size = -524288");
+          rawExec(handle, "BEGIN");
           try {
               EditionWriter writer(options, restaurant, handle, business, now);
               writer.writeCatalogue();
               if (options.history) writer.writeHistory();
-              exec(handle, "COMMIT");
+              rawExec(handle, "COMMIT");
               rows = writer.rows();
           } catch (...) {
-              exec(handle, "ROLLBACK");
+              rawExec(handle, "ROLLBACK");
               throw;
           }
-          exec(handle, "PRAGMA synchronous = FULL");
-          exec(handle, "PRAGMA cache_size = -2000");
+          rawExec(handle, "PRAGMA synchronous = FULL");
+          rawExec(handle, "PRAGMA cache_size = -2000");
       }).waitForFinished();
     if (restaurant && options.history) rows += writeOpenOrders(db, business, options);
-    db.run([](SqlConnection& c) { exec(c.handle(), "PRAGMA wal_checkpoint(TRUNCATE)"); }).waitForFinished();
+    db.run([](SqlConnection& c) {
+          rawExec(c.handle(), "PRAGMA wal_checkpoint(TRUNCATE)");
+      }).waitForFinished();
     return rows;
 }
 

@@ -227,25 +227,28 @@ std::unique_ptr<SqlConnection> AppDatabase::open() {
         ensureSecondaryIndexes(*connection);
         return connection;
     }
-    if (stored == 0) {
-        // One commit for the whole new schema: each statement on its own
-        // would wait for a sync of its own.
-        connection->transaction([this](SqlConnection& c) {
-            createSchema(c);
-            ensureSecondaryIndexes(c);
-            c.execute(QStringLiteral("PRAGMA user_version = %1").arg(schemaVersion));
-        });
-        return connection;
-    }
-    if (!m_upgrade) {
+    if (stored != 0 && !m_upgrade) {
         throw StateException(QStringLiteral("Cannot upgrade the database from schema version %1 to %2")
                                  .arg(stored)
                                  .arg(schemaVersion));
     }
-    m_upgrade(*connection, stored, schemaVersion);
-    ensureSecondaryIndexes(*connection);
-    // Written last: a failed creation or upgrade runs again at the next open.
-    connection->execute(QStringLiteral("PRAGMA user_version = %1").arg(schemaVersion));
+    const auto build = [&](SqlConnection& c) {
+        if (stored == 0) {
+            createSchema(c);
+        } else {
+            m_upgrade(c, stored, schemaVersion);
+        }
+        ensureSecondaryIndexes(c);
+        // Written last: a failed creation or upgrade runs again at the next open.
+        c.execute(QStringLiteral("PRAGMA user_version = %1").arg(schemaVersion));
+    };
+    // A new schema is one commit: each statement on its own would wait for a
+    // sync of its own. Upgrades keep the transactions of their steps.
+    if (stored == 0) {
+        connection->transaction(build);
+    } else {
+        build(*connection);
+    }
     return connection;
 }
 

@@ -1,7 +1,5 @@
 #include "core/widgets/app_list_view.h"
 
-#include "core/widgets/app_list_model.h"
-
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QKeyEvent>
@@ -48,25 +46,6 @@ QWidget* chainAfter(QWidget* anchor, QWidget* root) {
 }
 
 } // namespace
-
-QVariant AppListModelBase::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount()) return {};
-    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return textAt(index.row());
-    return {};
-}
-
-void AppListModelBase::setFetchMore(std::function<bool()> canFetch, std::function<void()> fetch) {
-    m_canFetch = std::move(canFetch);
-    m_fetch = std::move(fetch);
-}
-
-bool AppListModelBase::canFetchMore(const QModelIndex& parent) const {
-    return !parent.isValid() && m_canFetch && m_canFetch();
-}
-
-void AppListModelBase::fetchMore(const QModelIndex& parent) {
-    if (!parent.isValid() && m_fetch) m_fetch();
-}
 
 AppListView::AppListView(QWidget* parent)
     : QAbstractScrollArea(parent) {

@@ -382,9 +382,8 @@ auto TableObject<Def>::select(SqlConnection& connection, const QString& where, c
 template <typename Def>
 auto TableObject<Def>::readerFor(const SqlStatement& statement) const -> RowReader {
     RowReader reader;
-    reader.positions.resize(detail::columnCountOf<Def>);
+    reader.positions.resize(detail::columnCountOf<Def>, -1);
     reader.texts.resize(detail::columnCountOf<Def>);
-    std::fill(reader.positions.begin(), reader.positions.end(), -1);
     const int count = statement.columnCount();
     int at = 0;
     detail::forEachColumn<Def>([&](const auto& column) {

@@ -329,7 +329,6 @@ void ExpensesListScreen::rebuild() {
         m_body = nullptr;
     }
     m_list = nullptr;
-    m_columns = 0;
     m_add->setVisible(allowed && hasBusiness);
     m_notice->setVisible(!allowed || !hasBusiness);
     m_notice->setText(!allowed ? texts.onlyManagersAndAdministratorsCanManageExpenses()
@@ -366,7 +365,6 @@ void ExpensesListScreen::rebuild() {
     m_list = new AppListView;
     m_list->setObjectName(QStringLiteral("expensesList"));
     m_list->setModel(&m_holder->rows);
-    if (!m_view.visible.isEmpty()) m_columns = m_layout.columns;
     m_list->setColumns(m_layout.columns);
     m_list->setSpacing(m_layout.columns > 1 ? 12 : 10);
     m_list->setRowHeight(m_layout.columns > 1 ? kGridRowHeight : 0);
@@ -411,6 +409,10 @@ void ExpensesListScreen::rebuild() {
     }
     m_root->addWidget(m_body, 1);
     placeAddButton();
+}
+
+int ExpensesListScreen::cardColumns() const {
+    return m_list && !m_view.visible.isEmpty() ? m_list->columns() : 0;
 }
 
 QWidget* ExpensesListScreen::buildFilterPanel(bool wide) {

@@ -42,7 +42,7 @@ public:
     // Reads the list again from the store.
     void refresh();
     // How the cards are laid: 0 while the list is not shown, else columns.
-    int cardColumns() const { return m_columns; }
+    int cardColumns() const;
     bool isWide() const { return m_wide; }
 
 protected:
@@ -76,7 +76,6 @@ private:
     ExpenseListView m_view;
     Layout m_layout;
     bool m_wide = false;
-    int m_columns = 0;
     AppTitleBar* m_bar = nullptr;
     QWidget* m_barIcon = nullptr;
     QLabel* m_notice = nullptr;
