@@ -141,31 +141,45 @@ TEST_F(AddOrderItemsTest, ScannedCountsMergeAndTheSubtotalAddsHundredths) {
     EXPECT_EQ(c->subtotalMinor(), 5 * 29 + 199);
 }
 
-TEST_F(AddOrderItemsTest, ASecondSubmitWhileBusyIsIgnoredAndAFailureKeepsTheSelection) {
+TEST_F(AddOrderItemsTest, SentItemsGoOnceAndAFailureKeepsTheSelection) {
     const QString tea = addProduct({.name = QStringLiteral("Tea")});
+    auto submit = [](AddOrderItemsController& controller, std::optional<bool>& out) -> QCoro::Task<void> {
+        out = co_await controller.submit();
+    };
     auto c = controller();
     c->changeQuantity(product(tea), +1);
-    auto first = c->submit();
+    std::optional<bool> first, whileBusy, afterSending;
+    auto sending = submit(*c, first);
     EXPECT_TRUE(c->isBusy());
-    bool second = true;
-    auto whileBusy = [](AddOrderItemsController& controller, bool& out) -> QCoro::Task<void> {
-        out = co_await controller.submit();
-    }(*c, second);
-    EXPECT_FALSE(second);
-    ASSERT_TRUE(waitUntil([&] { return !c->isBusy(); }));
+    auto second = submit(*c, whileBusy);
+    EXPECT_EQ(whileBusy, false);
+    ASSERT_TRUE(waitUntil([&] { return first.has_value(); }));
+    EXPECT_EQ(first, true);
+    EXPECT_EQ(orderItemCount(), 2);
+    // The screen closes after sending; a tap that still reaches it sends nothing.
+    EXPECT_TRUE(c->isBusy());
+    auto third = submit(*c, afterSending);
+    EXPECT_EQ(afterSending, false);
+    QCoreApplication::processEvents();
     EXPECT_EQ(orderItemCount(), 2);
 
     // The product was switched off meanwhile: refused, nothing stored.
     ProductEntity off = product(tea);
     off.isAvailable = false;
     updateProduct(off);
-    QSignalSpy failures(c.get(), &AddOrderItemsController::failed);
-    c->changeQuantity(product(bread), +1);
-    auto refused = c->submit();
-    ASSERT_TRUE(waitUntil([&] { return !c->isBusy() && !failures.isEmpty(); }));
+    auto d = controller();
+    QSignalSpy failures(d.get(), &AddOrderItemsController::failed);
+    d->changeQuantity(product(tea), +1);
+    d->changeQuantity(product(bread), +1);
+    std::optional<bool> refused;
+    auto refusing = submit(*d, refused);
+    ASSERT_TRUE(waitUntil([&] { return refused.has_value(); }));
+    EXPECT_EQ(refused, false);
+    EXPECT_FALSE(d->isBusy());
+    EXPECT_EQ(failures.size(), 1);
     EXPECT_EQ(orderItemCount(), 2);
-    EXPECT_EQ(c->selectedQuantity(tea), 1);
-    EXPECT_EQ(c->selectedQuantity(bread), 1);
+    EXPECT_EQ(d->selectedQuantity(tea), 1);
+    EXPECT_EQ(d->selectedQuantity(bread), 1);
 }
 
 TEST_F(AddOrderItemsTest, LayoutSwitchesAtNineHundredAndTheSubmitClosesOnce) {

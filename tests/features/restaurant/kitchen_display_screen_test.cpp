@@ -138,7 +138,8 @@ TEST_F(KitchenDisplayTest, ItemsMoveStepByStepAndCompletedOnesLeaveForTheHistory
     }
     QTest::mouseClick(advanceButtons()[0], Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return advanceButtons().size() == 1; }));
-    EXPECT_EQ(screen->historyView()->cardCount(), 1);
+    // The history is a list of its own and may arrive a moment later.
+    ASSERT_TRUE(waitUntil([&] { return screen->historyView()->cardCount() == 1; }));
     screen->tabBar()->setCurrentIndex(1);
     EXPECT_TRUE(shown<AppButton>(screen->historyView()).isEmpty());
     EXPECT_EQ(shown<KitchenStatusBadge>(screen->historyView()).size(), 1);

@@ -284,10 +284,13 @@ QCoro::Task<bool> AddOrderItemsController::submit() {
         error = quorvane::errorText(std::current_exception());
     }
     if (!self) co_return !error;
+    // Once sent, the screen is closing: it stays busy so a second tap cannot
+    // send the same items to the kitchen again.
+    if (!error) co_return true;
     m_busy = false;
-    if (error) emit failed(m_texts.unexpectedError(*error));
+    emit failed(m_texts.unexpectedError(*error));
     emit changed();
-    co_return !error;
+    co_return false;
 }
 
 } // namespace quorvane
