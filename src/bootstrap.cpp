@@ -34,6 +34,7 @@ bool storedFullscreen(const PreferenceStore& preferences) {
 
 void bootstrapQuorvane(const AppConfig& config) {
     CrashLogger::initialize();
+    CrashLogger::installCrashHandlers();
     runGuarded([&config] {
         CrashLogger::breadcrumb(QStringLiteral("Initializing ") + config.appName);
 

@@ -10,7 +10,12 @@ class CrashLogger {
 public:
     CrashLogger() = delete;
 
+    // Opens (or reopens) the log; a fatal signal is written to this file.
     static void initialize();
+    // On SIGSEGV, SIGABRT, SIGBUS and SIGFPE the signal and the stack go to
+    // the log before the program ends. Handlers of the signals already in
+    // place (the default, a sanitizer's) still run after ours.
+    static void installCrashHandlers();
     static void breadcrumb(const QString& text);
     static void recordError(const QString& error, const QString& stackTrace, const QString& context);
 

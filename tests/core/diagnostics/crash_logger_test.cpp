@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
+#include <csignal>
+#include <cstdlib>
+
 using namespace quorvane;
 using quorvane::test::TempLogDir;
 
@@ -92,3 +97,71 @@ TEST(CrashLogger, UnwritableTemporaryDirectoryDropsEntriesSilently) {
     EXPECT_TRUE(CrashLogger::logFilePath().isEmpty());
     EXPECT_FALSE(QFile::exists(dir.logPath()));
 }
+
+// Outside any anonymous namespace and exported from the test program, so the
+// trace can name it.
+[[gnu::noinline]] void raiseFatalSignalForTest(int signal) {
+    if (signal == SIGSEGV) {
+        // A real fault, not a sent signal: a page nobody may touch.
+        void* page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        *static_cast<volatile int*>(page) = 1;
+    } else if (signal == SIGABRT) {
+        std::abort();
+    } else {
+        ::raise(signal);
+    }
+}
+
+struct FatalSignalCase {
+    const char* name;
+    int signal;
+    const char* line;
+};
+
+class CrashLoggerFatalSignal : public ::testing::TestWithParam<FatalSignalCase> {};
+
+// The child process takes the signal; the parent reads what it left in the log.
+TEST_P(CrashLoggerFatalSignal, WritesTheSignalAndANamedBacktraceThenEndsByTheSignal) {
+    const FatalSignalCase& c = GetParam();
+    TempLogDir dir;
+    EXPECT_EXIT(
+        {
+            // The default action below ours, so the child ends by the signal
+            // whether or not a sanitizer handles it.
+            ::signal(c.signal, SIG_DFL);
+            CrashLogger::initialize();
+            CrashLogger::installCrashHandlers();
+            CrashLogger::breadcrumb("before the crash");
+            raiseFatalSignalForTest(c.signal);
+        },
+        ::testing::KilledBySignal(c.signal), "");
+
+    const QStringList entries = dir.entries();
+    ASSERT_EQ(entries.size(), 3) << dir.logText().toStdString();
+    EXPECT_EQ(entries[1], "[INFO] before the crash");
+    const QString trace = entries[2];
+    EXPECT_TRUE(trace.startsWith(QStringLiteral("[ERROR] Fatal signal: ") + c.line)) << trace.toStdString();
+    if (c.signal == SIGSEGV)
+        EXPECT_TRUE(QRegularExpression(" at 0x[0-9a-f]+\n").match(trace).hasMatch()) << trace.toStdString();
+    EXPECT_TRUE(trace.contains("\n#0 ")) << trace.toStdString();
+    // backtrace_symbols_fd form: object(mangled name+offset) [address].
+    EXPECT_TRUE(QRegularExpression(
+                    "\n#\\d+ \\S+\\(\\S*raiseFatalSignalForTest\\S*\\+0x[0-9a-f]+\\) \\[0x[0-9a-f]+\\]\n")
+                    .match(trace)
+                    .hasMatch())
+        << trace.toStdString();
+    // One time stamp for the whole entry, as every other entry has.
+    EXPECT_TRUE(
+        QRegularExpression("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z \\[ERROR\\] Fatal signal",
+                           QRegularExpression::MultilineOption)
+            .match(dir.logText())
+            .hasMatch());
+}
+
+INSTANTIATE_TEST_SUITE_P(, CrashLoggerFatalSignal,
+                         ::testing::Values(FatalSignalCase{"Segv", SIGSEGV,
+                                                           "SIGSEGV (invalid memory access)"},
+                                           FatalSignalCase{"Abort", SIGABRT, "SIGABRT (aborted)"},
+                                           FatalSignalCase{"Bus", SIGBUS, "SIGBUS (bus error)"},
+                                           FatalSignalCase{"Fpe", SIGFPE, "SIGFPE (arithmetic error)"}),
+                         [](const auto& info) { return std::string(info.param.name); });
