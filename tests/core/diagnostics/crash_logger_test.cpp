@@ -110,6 +110,8 @@ TEST(CrashLogger, UnwritableTemporaryDirectoryDropsEntriesSilently) {
     } else {
         ::raise(signal);
     }
+    // Not a tail call, so this frame is still on the stack when the signal comes.
+    asm volatile("" ::: "memory");
 }
 
 struct FatalSignalCase {
@@ -144,9 +146,10 @@ TEST_P(CrashLoggerFatalSignal, WritesTheSignalAndANamedBacktraceThenEndsByTheSig
     if (c.signal == SIGSEGV)
         EXPECT_TRUE(QRegularExpression(" at 0x[0-9a-f]+\n").match(trace).hasMatch()) << trace.toStdString();
     EXPECT_TRUE(trace.contains("\n#0 ")) << trace.toStdString();
-    // backtrace_symbols_fd form: object(mangled name+offset) [address].
+    // backtrace_symbols_fd form: object(mangled name+offset)[address], a space
+    // before the address or not depending on the C library.
     EXPECT_TRUE(QRegularExpression(
-                    "\n#\\d+ \\S+\\(\\S*raiseFatalSignalForTest\\S*\\+0x[0-9a-f]+\\) \\[0x[0-9a-f]+\\]\n")
+                    "\n#\\d+ \\S+\\(\\S*raiseFatalSignalForTest\\S*\\+0x[0-9a-f]+\\) ?\\[0x[0-9a-f]+\\]\n")
                     .match(trace)
                     .hasMatch())
         << trace.toStdString();
