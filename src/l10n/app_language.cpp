@@ -46,6 +46,8 @@ bool isSupportedLocale(const QLocale& locale) {
 
 AppLanguage resolveDeviceLanguage(const QStringList& preferredLanguages) {
     for (const QString& tag : preferredLanguages) {
+        // The C and POSIX locales name no language; Qt's own C locale is English.
+        if (tag == u"C" || tag == u"POSIX") return AppLanguage::en;
         qsizetype end = 0;
         while (end < tag.size() && tag[end] != u'-' && tag[end] != u'_')
             ++end;

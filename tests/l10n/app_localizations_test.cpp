@@ -256,6 +256,9 @@ TEST(SupportedLanguages, OrderDirectionAndDeviceResolution) {
     EXPECT_EQ(resolveDeviceLanguage({}), L::ar);
     EXPECT_EQ(resolveDeviceLanguage({"it-IT", "fr-CA", "en-US"}), L::fr);
     EXPECT_EQ(resolveDeviceLanguage({"pt_BR"}), L::pt);
+    // What QLocale::system() gives under LANG=C, C.UTF-8 or POSIX.
+    EXPECT_EQ(resolveDeviceLanguage({"C"}), L::en);
+    EXPECT_EQ(resolveDeviceLanguage({"POSIX"}), L::en);
 }
 
 } // namespace
