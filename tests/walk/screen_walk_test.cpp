@@ -14,6 +14,8 @@
 #include "features/auth/auth_session_notifier.h"
 #include "features/dashboard/presentation/dashboard_screen.h"
 #include "features/dashboard/presentation/dashboard_widgets.h"
+#include "features/inventory/domain/stock_adjustment_reasons.h"
+#include "features/inventory/inventory_providers.h"
 #include "features/products/domain/product_repository.h"
 #include "features/products/products_providers.h"
 #include "features/sales/presentation/checkout_payment_dialog.h"
@@ -44,6 +46,7 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -121,6 +124,26 @@ protected:
         if (!waitUntil([&] { return (found = shown<T>(name, accessibleName)) != nullptr; }))
             stop(QStringLiteral("no %1 %2 on screen").arg(name, accessibleName));
         return found;
+    }
+
+    // A modal dialog runs its own event loop inside the click: it is acted on
+    // from a timer, and the click returns once it has closed.
+    void clickOpeningModal(QWidget* target, const QString& dialogName,
+                           const std::function<void(QDialog*)>& act) {
+        bool acted = false;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (auto* dialog = shown<QDialog>(dialogName); dialog && !acted) {
+                acted = true;
+                poll.stop();
+                act(dialog);
+            }
+        });
+        poll.start();
+        click(target);
+        poll.stop();
+        if (!acted) stop(QStringLiteral("no %1 on screen").arg(dialogName));
     }
 
     void expect(bool holds, const QString& what) {
@@ -241,9 +264,14 @@ protected:
     void back() {
         QWidget* page = top();
         QAbstractButton* arrow = nullptr;
-        for (auto* button : page->findChildren<QAbstractButton*>())
-            if (button->isVisible() && button->objectName().endsWith(QStringLiteral("Back"))) arrow = button;
-        if (!arrow) stop(page->objectName() + QStringLiteral(" has no back arrow"));
+        // A page may build its bar once its data is in.
+        if (!waitUntil([&] {
+                for (auto* button : page->findChildren<QAbstractButton*>())
+                    if (button->isVisible() && button->objectName().endsWith(QStringLiteral("Back")))
+                        arrow = button;
+                return arrow != nullptr;
+            }))
+            stop(page->objectName() + QStringLiteral(" has no back arrow"));
         click(arrow);
         await([&] { return top() != page; }, QStringLiteral("the page to close"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -279,7 +307,6 @@ protected:
                           bool blockSales) {
         click(QStringLiteral("onboardingPrimaryButton")); // Get started
         type(QStringLiteral("onboardingBusinessNameField"), business);
-        click(QStringLiteral("onboardingPrimaryButton"));
         click(QStringLiteral("onboardingPrimaryButton")); // the currency stays
         auto* block = waitFor<AppSwitchRow>(QStringLiteral("onboardingBlockSaleSwitch"));
         if (block->isChecked() != blockSales) click(block);
@@ -322,9 +349,8 @@ protected:
         for (const DashboardTileData& data : tiles) {
             step(QStringLiteral("Dashboard › %1: open, back").arg(data.title));
             if (data.target == DashboardTarget::supportFeedback) {
-                click(tile(data.target));
-                auto* dialog = waitFor<QDialog>(QStringLiteral("supportFeedbackDialog"));
-                dialog->reject();
+                clickOpeningModal(tile(data.target), QStringLiteral("supportFeedbackDialog"),
+                                  [](QDialog* dialog) { dialog->reject(); });
                 await([&] { return !shown(QStringLiteral("supportFeedbackDialog")); },
                       QStringLiteral("the feedback dialog to close"));
                 continue;
@@ -489,10 +515,13 @@ protected:
     // Another till sells the product meanwhile: its stock drops to `left`.
     void stockElsewhere(const QString& name, qint64 left) {
         const auto products = (*scope)[productRepositoryProvider].read();
-        for (ProductEntity product : products->listByBusiness(businessId()).result()) {
+        for (const ProductEntity& product : products->listByBusiness(businessId()).result()) {
             if (product.name != name) continue;
-            product.stockQty = left;
-            products->update(product).waitForFinished();
+            (*scope)[stockAdjustmentRepositoryProvider]
+                .read()
+                ->apply(businessId(), product.id, left - product.stockQty,
+                        StockAdjustmentReasons::soldOffline, std::nullopt)
+                .waitForFinished();
             return;
         }
         stop(QStringLiteral("no product ") + name);

@@ -185,7 +185,8 @@ const char* signalName(int signal) {
     head.addUtcTimestamp();
     head.add(" [ERROR] Fatal signal: ");
     head.add(signalName(signal));
-    if (info && (signal == SIGSEGV || signal == SIGBUS)) {
+    // A signal sent by kill() carries the sender, not an address.
+    if (info && info->si_code > 0 && (signal == SIGSEGV || signal == SIGBUS)) {
         head.add(" at ");
         head.addHex(reinterpret_cast<std::uintptr_t>(info->si_addr));
     }
