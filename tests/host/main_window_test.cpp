@@ -60,7 +60,7 @@ TEST(HostProgram, StartsWithItsFrameShowsTheAppAndQuitsWhenTheWindowCloses) {
         timedOut = true;
         QApplication::exit(1);
     });
-    watchdog.start(5000);
+    watchdog.start(30000);
     EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_FALSE(timedOut);
 

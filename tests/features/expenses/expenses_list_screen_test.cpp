@@ -64,7 +64,13 @@ protected:
         if (!waitUntil(
                 [&] { return screen.findChild<QWidget*>(QStringLiteral("addExpenseButton"))->isVisible(); }))
             return nullptr;
-        QTest::qWait(50); // the payment methods arrive
+        // The dialog offers the payment methods the screen has when it opens.
+        if (!waitUntil([&] {
+                const auto* methods =
+                    scope[activePaymentMethodsForBusinessProvider](setup.businessId)->value().usableValue();
+                return methods && !methods->isEmpty();
+            }))
+            return nullptr;
         screen.openDialog(std::nullopt);
         return screen.findChild<QDialog*>(QStringLiteral("expenseDialog"));
     }
@@ -262,17 +268,21 @@ TEST_F(ExpensesListScreenTest, TheDialogKeepsEveryFieldWholeAndScrollsOnlyWhenTh
             auto* category = dialog->findChild<QComboBox*>(QStringLiteral("expenseCategory"));
             category->setCurrentIndex(category->count() - 1);
         }
-        QTest::qWait(50);
         const QString where = QStringLiteral("%1x%2%3")
                                   .arg(c.window.width())
                                   .arg(c.window.height())
                                   .arg(c.other ? " other" : "");
-        // Every box keeps its full height.
-        QList<QWidget*> boxes = dialog->findChildren<QWidget*>(QStringLiteral("expenseFieldFrame"));
-        for (AppTextField* field : dialog->findChildren<AppTextField*>())
-            boxes.append(field);
-        boxes.removeIf([](QWidget* box) { return !box->isVisible(); });
-        ASSERT_EQ(boxes.size(), c.other ? 5 : 4) << where.toStdString();
+        // Every box keeps its full height, once the dialog has shown them all.
+        QList<QWidget*> boxes;
+        const bool settled = waitUntil([&] {
+            boxes = dialog->findChildren<QWidget*>(QStringLiteral("expenseFieldFrame"));
+            for (AppTextField* field : dialog->findChildren<AppTextField*>())
+                boxes.append(field);
+            boxes.removeIf([](QWidget* box) { return !box->isVisible(); });
+            return boxes.size() == (c.other ? 5 : 4);
+        });
+        ASSERT_TRUE(settled) << where.toStdString() << ": " << boxes.size() << " boxes shown";
+        QCoreApplication::processEvents();
         for (QWidget* box : boxes)
             EXPECT_EQ(box->height(), 60) << where.toStdString();
         auto* note = dialog->findChild<QPlainTextEdit*>(QStringLiteral("expenseNote"));
