@@ -14,6 +14,11 @@ const QList<SecondaryIndex>& secondaryIndexes() {
         {"idx_sales_business_id_order_status_created_at", "sales", "business_id, order_status, created_at"},
         {"idx_sales_business_id_order_status_payment_status", "sales",
          "business_id, order_status, payment_status"},
+        // Windows over the newest sales and their items, such as the kitchen history.
+        {"idx_sales_business_id_created_at", "sales", "business_id, created_at"},
+        // Only the few items still in the kitchen: the rest of the history is
+        // completed and stays out of it.
+        {"idx_sale_items_kitchen_open", "sale_items", "sale_id", "item_status <> 'completed'"},
     };
     return indexes;
 }
@@ -33,9 +38,11 @@ void ensureSecondaryIndexes(SqlConnection& connection) {
     for (const char* name : kRetiredIndexes)
         connection.execute(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(name)));
     for (const SecondaryIndex& index : secondaryIndexes()) {
-        connection.execute(
+        QString sql =
             QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
-                .arg(QLatin1String(index.name), QLatin1String(index.table), QLatin1String(index.columns)));
+                .arg(QLatin1String(index.name), QLatin1String(index.table), QLatin1String(index.columns));
+        if (index.where) sql += QStringLiteral(" WHERE ") + QLatin1String(index.where);
+        connection.execute(sql);
     }
 }
 

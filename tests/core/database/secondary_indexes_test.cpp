@@ -85,6 +85,14 @@ TEST_F(SecondaryIndexTest, HotQueriesSearchAnIndex) {
         {"SELECT i.id FROM sale_items i INNER JOIN sales s ON s.id = i.sale_id WHERE s.business_id = 'b' "
          "AND s.order_status = 'open'",
          "idx_sale_items_sale_id"},
+        // The kitchen queue from the few items not completed; its history
+        // from the newest sale down.
+        {"SELECT i.id FROM sale_items i CROSS JOIN sales s ON s.id = i.sale_id WHERE s.business_id = 'b' "
+         "AND i.item_status <> 'completed' ORDER BY s.created_at, i.id",
+         "SCAN i USING INDEX idx_sale_items_kitchen_open"},
+        {"SELECT i.id FROM sale_items i INNER JOIN sales s ON s.id = i.sale_id WHERE s.business_id = 'b' "
+         "AND i.item_status = 'completed' ORDER BY s.created_at DESC, i.id LIMIT 200",
+         "idx_sales_business_id_created_at (business_id=?)"},
     };
     for (const auto& c : cases) {
         const QString steps = plan(QString::fromLatin1(c.sql));

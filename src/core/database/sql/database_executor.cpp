@@ -48,6 +48,8 @@ struct DatabaseExecutor::Worker {
         bool queued = false;
         bool running = false;
         bool started = false;
+        // Asked to run again without a change (a window wants more rows).
+        bool poked = false;
         TableChanges pending;
     };
 
@@ -178,6 +180,7 @@ struct DatabaseExecutor::Worker {
             if (readersClosed) return;
             query->running = true;
             changes = std::exchange(query->pending, {});
+            query->poked = false;
             first = !query->started;
             query->started = true;
         }
@@ -186,7 +189,7 @@ struct DatabaseExecutor::Worker {
         query->running = false;
         if (!keep) {
             std::erase(liveQueries, query);
-        } else if (!query->pending.isEmpty()) {
+        } else if (!query->pending.isEmpty() || query->poked) {
             schedule(query, 0);
         }
     }
@@ -488,6 +491,21 @@ QFuture<int> DatabaseExecutor::customStatement(const QString& sql, const QVarian
 
 QFuture<QList<SqlRow>> DatabaseExecutor::customSelect(const QString& sql, const QVariantList& params) {
     return run([sql, params](SqlConnection& connection) { return connection.select(sql, params); });
+}
+
+void DatabaseExecutor::rerun(const std::weak_ptr<detail::LiveQueryControl>& control) {
+    const std::shared_ptr<detail::LiveQueryControl> wanted = control.lock();
+    if (!wanted) return;
+    Worker* worker = m_worker.get();
+    QMutexLocker locker(&worker->poolMutex);
+    if (worker->readersClosed) return;
+    for (const auto& query : worker->liveQueries) {
+        if (query->control != wanted) continue;
+        query->poked = true;
+        // Before its first run it reads everything anyway.
+        if (query->started) worker->schedule(query, 0);
+        return;
+    }
 }
 
 void DatabaseExecutor::notifyTablesChanged(const QSet<QString>& tables) {

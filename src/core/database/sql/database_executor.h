@@ -52,6 +52,8 @@ public:
     ~LiveQuerySubscription() { cancel(); }
 
     bool isActive() const { return m_control != nullptr; }
+    // Names the query to DatabaseExecutor::rerun without keeping it alive.
+    std::weak_ptr<detail::LiveQueryControl> handle() const { return m_control; }
     void cancel() {
         if (!m_control) return;
         QMutexLocker locker(&m_control->mutex);
@@ -115,6 +117,10 @@ public:
     QFuture<int> customStatement(const QString& sql, const QVariantList& params = {});
     QFuture<QList<SqlRow>> customSelect(const QString& sql, const QVariantList& params = {});
 
+    // Runs a live query's step again with no change, once it is idle: for a
+    // step that reads more on request (a window asked for more rows).
+    void rerun(const std::weak_ptr<detail::LiveQueryControl>& query);
+
     // Makes the live queries that read these tables re-run, as a write through
     // a table object would (for writers that use raw SQL, such as sync).
     void notifyTablesChanged(const QSet<QString>& tables);
@@ -138,7 +144,9 @@ public:
     // The general form: step(connection, changes) runs first with no changes
     // (read everything) and then with what the commits since its last run
     // changed; it returns the new result, or nothing when that result is
-    // unchanged. Runs of one query never overlap.
+    // unchanged. Runs of one query never overlap. A result that says what
+    // changed (it has R::coalesce(older, newer)) is merged with one still
+    // waiting for delivery instead of replacing it, so no change is lost.
     template <typename R, typename Step, typename OnResult>
     LiveQuerySubscription watchChanges(const QSet<QString>& tables, Step step, QObject* context,
                                        OnResult onResult,
@@ -179,6 +187,10 @@ public:
             QMutexLocker locker(&control->mutex);
             if (control->cancelled) return false;
             if (!result && !error) return true;
+            if constexpr (requires(R a, R b) { R::coalesce(std::move(a), std::move(b)); }) {
+                if (result && delivery->latest)
+                    result = R::coalesce(std::move(*delivery->latest), std::move(*result));
+            }
             delivery->latest = std::move(result);
             delivery->error = error;
             if (!delivery->posted) {

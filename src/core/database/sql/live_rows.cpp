@@ -60,7 +60,7 @@ bool isPlainExpression(const QString& expression) {
 
 } // namespace
 
-ListOrder ListOrder::parse(const QString& orderBy) {
+ListOrder ListOrder::parse(const QString& orderBy, const QString& rowId) {
     ListOrder order;
     QStringList sql;
     bool endsWithRowId = false;
@@ -90,14 +90,13 @@ ListOrder ListOrder::parse(const QString& orderBy) {
         // declared collation we cannot see) is read whole after each change.
         if (tokens.size() != 1 || !isPlainExpression(term.expression)) order.m_patchable = false;
         sql.append(part.trimmed());
-        endsWithRowId = term.expression.compare(QLatin1String("rowid"), Qt::CaseInsensitive) == 0;
+        endsWithRowId = term.expression.compare(rowId, Qt::CaseInsensitive) == 0;
         lastDescending = term.descending;
         order.m_terms.append(term);
     }
     if (!endsWithRowId) {
-        OrderTerm rowId{QStringLiteral("rowid"), lastDescending, false};
-        order.m_terms.append(rowId);
-        sql.append(lastDescending ? QStringLiteral("rowid DESC") : QStringLiteral("rowid"));
+        order.m_terms.append(OrderTerm{rowId, lastDescending, false});
+        sql.append(lastDescending ? rowId + QStringLiteral(" DESC") : rowId);
     }
     order.m_sql = sql.join(QStringLiteral(", "));
     return order;

@@ -55,7 +55,8 @@ struct OrderTerm {
 // this reading does not understand still read whole after every change.
 class ListOrder {
 public:
-    static ListOrder parse(const QString& orderBy);
+    // rowId names the row id that breaks ties (qualified in a join).
+    static ListOrder parse(const QString& orderBy, const QString& rowId = QStringLiteral("rowid"));
 
     bool patchable() const { return m_patchable; }
     const QList<OrderTerm>& terms() const { return m_terms; }
