@@ -99,11 +99,11 @@ void BM_KitchenStatusChangeToCards(benchmark::State& state) {
     view.show();
     QList<KitchenOrderItem> latest;
     int deliveries = 0;
-    auto watch =
-        repository->watchItems(store.businessId(), false, &view, [&](const QList<KitchenOrderItem>& items) {
-            latest = items;
+    auto watch = repository->watchItems(
+        store.businessId(), false, &view, [&](const WindowedList<KitchenOrderItem>& items) {
+            latest = items.rows;
             ++deliveries;
-            view.setItems(AsyncValue<QList<KitchenOrderItem>>::data(items), {});
+            view.setItems(AsyncValue<QList<KitchenOrderItem>>::data(items.rows), {});
         });
     spinUntil([&] { return deliveries > 0; });
 

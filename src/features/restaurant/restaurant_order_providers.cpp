@@ -10,10 +10,10 @@ namespace quorvane {
 
 namespace {
 
-Family<QString, QList<KitchenOrderItem>>::Start
+Family<QString, WindowedList<KitchenOrderItem>>::Start
 kitchenItems(const RestaurantOrderProviders::Repositories& from, bool completed) {
     return [&from, completed](const QString& businessId,
-                              LiveSink<QList<KitchenOrderItem>> sink) -> LiveSubscription {
+                              LiveSink<WindowedList<KitchenOrderItem>> sink) -> LiveSubscription {
         if (from.rebuilt) sink.dependsOn(*from.rebuilt);
         auto repository = from.kitchen();
         auto subscription = repository->watchItems(businessId, completed, sink.context(), sink.dataCallback(),

@@ -41,10 +41,11 @@ private:
     Repositories m_repositories; // before the families, whose starts read it
 
 public:
-    // The kitchen's items of a business that are not completed yet.
-    Family<QString, QList<KitchenOrderItem>> kitchenQueueProvider;
-    // The completed kitchen items of a business, newest sale first.
-    Family<QString, QList<KitchenOrderItem>> kitchenHistoryProvider;
+    // The kitchen's items of a business that are not completed yet, all held.
+    Family<QString, WindowedList<KitchenOrderItem>> kitchenQueueProvider;
+    // The completed kitchen items of a business, newest sale first: the
+    // newest of them, more on request.
+    Family<QString, WindowedList<KitchenOrderItem>> kitchenHistoryProvider;
     // The open orders of a business, newest first; with a user id only the
     // orders that user took.
     Family<OpenOrdersKey, QList<SaleEntity>> openOrdersProvider;

@@ -30,11 +30,11 @@ std::shared_ptr<T> partOfOrders(AppScope& scope, T RestaurantOrderProviders::*pa
 
 } // namespace
 
-const FamilyDef<QString, QList<KitchenOrderItem>> kitchenQueueProvider{
+const FamilyDef<QString, WindowedList<KitchenOrderItem>> kitchenQueueProvider{
     "kitchenQueueProvider",
     [](AppScope& scope) { return partOfOrders(scope, &RestaurantOrderProviders::kitchenQueueProvider); }};
 
-const FamilyDef<QString, QList<KitchenOrderItem>> kitchenHistoryProvider{
+const FamilyDef<QString, WindowedList<KitchenOrderItem>> kitchenHistoryProvider{
     "kitchenHistoryProvider",
     [](AppScope& scope) { return partOfOrders(scope, &RestaurantOrderProviders::kitchenHistoryProvider); }};
 

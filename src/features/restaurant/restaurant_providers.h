@@ -9,9 +9,10 @@
 namespace quorvane {
 
 // The kitchen's items of a business that are not completed yet.
-extern const FamilyDef<QString, QList<KitchenOrderItem>> kitchenQueueProvider;
-// The completed kitchen items of a business, newest sale first.
-extern const FamilyDef<QString, QList<KitchenOrderItem>> kitchenHistoryProvider;
+extern const FamilyDef<QString, WindowedList<KitchenOrderItem>> kitchenQueueProvider;
+// The completed kitchen items of a business, newest sale first: the newest
+// of them, more on request.
+extern const FamilyDef<QString, WindowedList<KitchenOrderItem>> kitchenHistoryProvider;
 // The open orders of a business, newest first; with a user id only the
 // orders that user took.
 extern const FamilyDef<OpenOrdersKey, QList<SaleEntity>> openOrdersProvider;

@@ -233,8 +233,8 @@ TEST_F(KitchenDisplayTest, CardsAndHeadersFollowThePageWidth) {
 class HeldKitchenRepository : public KitchenRepository {
 public:
     LiveSubscription watchItems(const QString&, bool completed, QObject* context,
-                                DataCallback<QList<KitchenOrderItem>> onData, ErrorCallback) override {
-        QList<KitchenOrderItem> items;
+                                DataCallback<WindowedList<KitchenOrderItem>> onData, ErrorCallback) override {
+        WindowedList<KitchenOrderItem> items;
         if (!completed) {
             KitchenOrderItem soup;
             soup.itemId = QStringLiteral("item-1");
@@ -244,7 +244,7 @@ public:
             soup.quantity = 1;
             soup.status = KitchenItemStatus::statusNew;
             soup.createdAt = QDateTime::currentDateTimeUtc();
-            items << soup;
+            items.rows << soup;
         }
         QMetaObject::invokeMethod(
             context, [onData, items] { onData(items); }, Qt::QueuedConnection);

@@ -1,6 +1,10 @@
 #include "features/restaurant/kitchen/presentation/restaurant_order_notifications.h"
 
 #include "core/widgets/app_snack_bar.h"
+#include "features/restaurant/kitchen/data/kitchen_repository_impl.h"
+#include "features/restaurant/restaurant_order_providers.h"
+#include "features/sales/data/sales_read_repository_impl.h"
+#include "features/sales/sale_rows.h"
 #include "support/fake_clock.h"
 #include "support/fake_scheduler.h"
 #include "support/wait.h"
@@ -72,11 +76,12 @@ TEST(KitchenNotificationTracker, SenderHearsOfOwnItemsMovingWhetherInTheQueueOrT
 class NotificationsTest : public ::testing::Test {
 protected:
     using Items = QList<KitchenOrderItem>;
-    using Sinks = std::map<QString, std::unique_ptr<LiveSink<Items>>>;
+    using List = WindowedList<KitchenOrderItem>;
+    using Sinks = std::map<QString, std::unique_ptr<LiveSink<List>>>;
 
-    static Family<QString, Items>::Start capture(Sinks& sinks) {
-        return [&sinks](const QString& businessId, LiveSink<Items> sink) {
-            sinks[businessId] = std::make_unique<LiveSink<Items>>(sink);
+    static Family<QString, List>::Start capture(Sinks& sinks) {
+        return [&sinks](const QString& businessId, LiveSink<List> sink) {
+            sinks[businessId] = std::make_unique<LiveSink<List>>(sink);
             return LiveSubscription();
         };
     }
@@ -97,11 +102,17 @@ protected:
         return wrapper;
     }
 
+    // A list read whole.
+    static List whole(const Items& items) {
+        List list;
+        list.rows = items;
+        return list;
+    }
     void pushQueue(const Items& items, const QString& businessId = QStringLiteral("b1")) {
-        queueSinks.at(businessId)->data(items);
+        queueSinks.at(businessId)->data(whole(items));
     }
     void pushHistory(const Items& items, const QString& businessId = QStringLiteral("b1")) {
-        historySinks.at(businessId)->data(items);
+        historySinks.at(businessId)->data(whole(items));
     }
     int alerts() const { return sounds; }
     static QString toast() { return AppSnackBar::current() ? AppSnackBar::current()->message() : QString(); }
@@ -109,8 +120,8 @@ protected:
     FakeClock clock;
     FakeScheduler scheduler{clock};
     Sinks queueSinks, historySinks;
-    Family<QString, Items> queue{QStringLiteral("queue"), capture(queueSinks), scheduler};
-    Family<QString, Items> history{QStringLiteral("history"), capture(historySinks), scheduler};
+    Family<QString, List> queue{QStringLiteral("queue"), capture(queueSinks), scheduler};
+    Family<QString, List> history{QStringLiteral("history"), capture(historySinks), scheduler};
     int sounds = 0;
     bool failSound = false;
 };
@@ -180,6 +191,124 @@ TEST_F(NotificationsTest, WaiterHearsOfOwnItemsOnlyAndANewMemberStartsFromABasel
     pushQueue(items.mid(2), QStringLiteral("b2"));
     pushHistory(done + Items{items[1]}, QStringLiteral("b2"));
     EXPECT_EQ(alerts(), 4);
+}
+
+// The real lists over a store whose history is longer than its window: each
+// kitchen step of the member's own items is announced exactly once, and
+// nothing else in the store raises an alert.
+class NotificationsOverTheStoreTest : public SaleRowsTest {
+protected:
+    void SetUp() override {
+        SaleRowsTest::SetUp();
+        business = insertBusiness();
+        soup = insertProduct(business, "Soup");
+        tea = insertProduct(business, "Tea");
+        mia = insertStaff(business, "Mia");
+        leo = insertStaff(business, "Leo");
+        // An old order of Mia's, still open below twenty newer completed sales.
+        oldOrder =
+            insertSale({.businessId = business, .createdAt = at(6), .orderStatus = "open", .userId = mia});
+        oldItem = insertItem(oldOrder, tea, 1, 5.0, QStringLiteral("ready"));
+        for (int i = 0; i < 20; ++i)
+            insertItem(insertSale({.businessId = business, .createdAt = at(7, i), .userId = leo}), soup, 1,
+                       5.0, QStringLiteral("completed"));
+        providers = std::make_unique<RestaurantOrderProviders>(
+            RestaurantOrderProviders::Repositories{
+                [this] { return std::make_shared<KitchenRepositoryImpl>(*db, 3); },
+                [this] { return std::make_shared<SalesReadRepositoryImpl>(*db); }, nullptr},
+            scheduler);
+    }
+    void TearDown() override {
+        wrapper.reset();
+        providers.reset();
+        SaleRowsTest::TearDown();
+    }
+
+    void wrap(StaffRole role, const QString& staffId) {
+        wrapper = std::make_unique<RestaurantOrderNotifications>(
+            RestaurantOrderNotifications::Sources{providers->kitchenQueueProvider,
+                                                  providers->kitchenHistoryProvider, [this] { ++alerts; }},
+            business, StaffEntity{staffId, business, staffId, role, true}, new QWidget);
+        wrapper->show();
+        // Both lists have settled on their first, silent, values.
+        ASSERT_TRUE(waitUntil([&] {
+            const auto* queue = providers->kitchenQueueProvider(business)->value().usableValue();
+            const auto* history = providers->kitchenHistoryProvider(business)->value().usableValue();
+            return queue && history;
+        }));
+        settle(*db);
+    }
+    void setStatus(const QStringList& itemIds, const QString& status) {
+        db->transaction([&](SqlConnection& c) {
+              for (const QString& id : itemIds) {
+                  SaleItemsCompanion change;
+                  change.itemStatus = status;
+                  db->saleItems().write(c, change, QStringLiteral("id = ?"), {id});
+              }
+          }).waitForFinished();
+    }
+    // The alerts raised by the last change, once everything has settled.
+    int alertsAfter(const std::function<void()>& change) {
+        const int before = alerts;
+        change();
+        waitUntil([&] { return alerts > before; }, std::chrono::milliseconds(2000));
+        settle(*db);
+        return alerts - before;
+    }
+    static QString toast() { return AppSnackBar::current() ? AppSnackBar::current()->message() : QString(); }
+
+    FakeScheduler scheduler{clock};
+    std::unique_ptr<RestaurantOrderProviders> providers;
+    std::unique_ptr<RestaurantOrderNotifications> wrapper;
+    QString business, soup, tea, mia, leo, oldOrder, oldItem;
+    int alerts = 0;
+};
+
+TEST_F(NotificationsOverTheStoreTest, EachStepOfTheMembersItemsIsAnnouncedOnce) {
+    const QString order =
+        insertSale({.businessId = business, .createdAt = at(12), .orderStatus = "open", .userId = mia});
+    const QString first = insertItem(order, soup, 1, 5.0, QStringLiteral("new"));
+    const QString second = insertItem(order, tea, 2, 5.0, QStringLiteral("new"));
+    wrap(StaffRole::waiter, mia);
+    ASSERT_EQ(alerts, 0);
+
+    EXPECT_EQ(alertsAfter([&] { setStatus({first}, KitchenItemStatus::preparing); }), 1);
+    EXPECT_EQ(toast(), "Soup is now Preparing");
+    EXPECT_EQ(alertsAfter([&] { setStatus({first, second}, KitchenItemStatus::ready); }), 1);
+    EXPECT_EQ(toast(), "Kitchen updated 2 order items");
+    // Completed: out of the queue, into the history, one alert.
+    EXPECT_EQ(alertsAfter([&] { setStatus({first}, KitchenItemStatus::completed); }), 1);
+    EXPECT_EQ(toast(), "Soup is now Completed");
+    // An item completed far below the history's window is still announced.
+    EXPECT_EQ(alertsAfter([&] { setStatus({oldItem}, KitchenItemStatus::completed); }), 1);
+    EXPECT_EQ(toast(), "Tea is now Completed");
+
+    // Other members' sales and steps, and a renamed product, raise nothing.
+    EXPECT_EQ(alertsAfter([&] {
+                  const QString theirs = insertSale(
+                      {.businessId = business, .createdAt = at(13), .orderStatus = "open", .userId = leo});
+                  setStatus({insertItem(theirs, soup, 1, 5.0, QStringLiteral("new"))},
+                            KitchenItemStatus::ready);
+                  insertItem(insertSale({.businessId = business, .createdAt = at(14), .userId = leo}), tea, 1,
+                             5.0, QStringLiteral("completed"));
+                  ProductsCompanion rename;
+                  rename.name = QStringLiteral("Broth");
+                  db->products().write(rename, QStringLiteral("id = ?"), {soup}).waitForFinished();
+              }),
+              0);
+}
+
+TEST_F(NotificationsOverTheStoreTest, TheKitchenHearsOfEachNewOrderOnce) {
+    wrap(StaffRole::kitchen, QStringLiteral("cook"));
+    QString item;
+    EXPECT_EQ(alertsAfter([&] {
+                  const QString order = insertSale(
+                      {.businessId = business, .createdAt = at(12), .orderStatus = "open", .userId = mia});
+                  item = insertItem(order, soup, 3, 5.0, QStringLiteral("new"));
+              }),
+              1);
+    EXPECT_EQ(toast(), QStringLiteral("New kitchen item: 3 × Soup"));
+    EXPECT_EQ(alertsAfter([&] { setStatus({item}, KitchenItemStatus::preparing); }), 0);
 }
 
 } // namespace

@@ -6,22 +6,22 @@ namespace quorvane {
 
 namespace {
 // Loading and failed lists count 0.
-template <typename T, typename Count>
-int countOf(const AsyncValue<QList<T>>& value, Count count) {
-    const QList<T>* list = value.usableValue();
+template <typename L, typename Count>
+int countOf(const AsyncValue<L>& value, Count count) {
+    const L* list = value.usableValue();
     return list ? count(*list) : 0;
 }
 
-template <typename T, typename Count>
-LiveSubscription follow(Watch<QList<T>> watch, ShellCountFeeds::OnCount onCount, Count count) {
-    auto held = std::make_shared<Watch<QList<T>>>(std::move(watch));
+template <typename L, typename Count>
+LiveSubscription follow(Watch<L> watch, ShellCountFeeds::OnCount onCount, Count count) {
+    auto held = std::make_shared<Watch<L>>(std::move(watch));
     onCount(countOf(held->value(), count));
     return LiveSubscription(std::move(held));
 }
 } // namespace
 
 ShellCountFeeds restaurantCountFeeds(Family<OpenOrdersKey, QList<SaleEntity>>& openOrders,
-                                     Family<QString, QList<KitchenOrderItem>>& kitchenQueue) {
+                                     Family<QString, WindowedList<KitchenOrderItem>>& kitchenQueue) {
     ShellCountFeeds feeds;
     feeds.openOrders = [&openOrders](const QString& businessId, const std::optional<QString>& userId,
                                      ShellCountFeeds::OnCount onCount) {
@@ -32,11 +32,14 @@ ShellCountFeeds restaurantCountFeeds(Family<OpenOrdersKey, QList<SaleEntity>>& o
         return follow(std::move(watch), onCount, size);
     };
     feeds.kitchenOrders = [&kitchenQueue](const QString& businessId, ShellCountFeeds::OnCount onCount) {
-        auto watch =
-            kitchenQueue.watch(businessId, [onCount](const AsyncValue<QList<KitchenOrderItem>>& value) {
-                onCount(countOf(value, kitchenOrderCount));
+        const auto orders = [](const WindowedList<KitchenOrderItem>& queue) {
+            return kitchenOrderCount(queue.rows);
+        };
+        auto watch = kitchenQueue.watch(
+            businessId, [onCount, orders](const AsyncValue<WindowedList<KitchenOrderItem>>& value) {
+                onCount(countOf(value, orders));
             });
-        return follow(std::move(watch), onCount, kitchenOrderCount);
+        return follow(std::move(watch), onCount, orders);
     };
     return feeds;
 }

@@ -8,6 +8,6 @@ namespace quorvane {
 // The shell's badge counts over the live restaurant lists: the number of open
 // orders, and the number of orders (not items) waiting in the kitchen.
 ShellCountFeeds restaurantCountFeeds(Family<OpenOrdersKey, QList<SaleEntity>>& openOrders,
-                                     Family<QString, QList<KitchenOrderItem>>& kitchenQueue);
+                                     Family<QString, WindowedList<KitchenOrderItem>>& kitchenQueue);
 
 } // namespace quorvane

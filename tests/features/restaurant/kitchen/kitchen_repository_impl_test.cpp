@@ -206,26 +206,26 @@ TEST_F(KitchenRepositoryTest, CompletingAnItemMovesItFromTheQueueToTheHistory) {
     const QString first = insertItem(sale, soup, 1, 5.0, "ready", "item-1");
     insertItem(sale, soup, 1, 5.0, "new", "item-2");
     QObject context;
-    Emissions<QList<KitchenOrderItem>> queue;
-    Emissions<QList<KitchenOrderItem>> history;
+    Emissions<WindowedList<KitchenOrderItem>> queue;
+    Emissions<WindowedList<KitchenOrderItem>> history;
     const LiveSubscription queueWatch = repository->watchItems(business, false, &context, queue.receiver());
     const LiveSubscription historyWatch =
         repository->watchItems(business, true, &context, history.receiver());
     ASSERT_TRUE(waitUntil([&] { return !queue.values.isEmpty() && !history.values.isEmpty(); }));
-    EXPECT_EQ(idsOf(queue.values.last()), (QStringList{"item-1", "item-2"}));
-    EXPECT_TRUE(history.values.last().isEmpty());
+    EXPECT_EQ(idsOf(queue.values.last().rows), (QStringList{"item-1", "item-2"}));
+    EXPECT_TRUE(history.values.last().rows.isEmpty());
 
     repository->updateItemStatus(business, first, "completed").waitForFinished();
-    ASSERT_TRUE(
-        waitUntil([&] { return queue.values.last().size() == 1 && history.values.last().size() == 1; }));
-    EXPECT_EQ(idsOf(queue.values.last()), QStringList{"item-2"});
-    EXPECT_EQ(idsOf(history.values.last()), QStringList{"item-1"});
+    ASSERT_TRUE(waitUntil(
+        [&] { return queue.values.last().rows.size() == 1 && history.values.last().rows.size() == 1; }));
+    EXPECT_EQ(idsOf(queue.values.last().rows), QStringList{"item-2"});
+    EXPECT_EQ(idsOf(history.values.last().rows), QStringList{"item-1"});
 
     // A renamed product shows in the queue without any item changing.
     ProductsCompanion rename;
     rename.name = QStringLiteral("Tomato soup");
     db->products().write(rename, "id = ?", {soup}).waitForFinished();
-    ASSERT_TRUE(waitUntil([&] { return queue.values.last().first().productName == "Tomato soup"; }));
+    ASSERT_TRUE(waitUntil([&] { return queue.values.last().rows.first().productName == "Tomato soup"; }));
 }
 
 } // namespace

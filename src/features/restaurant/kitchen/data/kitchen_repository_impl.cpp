@@ -1,6 +1,7 @@
 #include "features/restaurant/kitchen/data/kitchen_repository_impl.h"
 
 #include "core/database/app_database.h"
+#include "core/database/sql/live_window.h"
 
 namespace quorvane {
 
@@ -9,64 +10,74 @@ namespace {
 const QString kItemNotFound = QStringLiteral("Kitchen item not found");
 const QString kBackwards = QStringLiteral("Kitchen status cannot move backwards");
 
-const QString kQueueSql = QStringLiteral(
-    "SELECT i.id, i.sale_id, i.quantity, i.item_status, s.sale_number, s.table_name, s.table_number, "
-    "s.created_at, s.user_id, p.name, u.display_name "
-    "FROM sale_items i "
-    "INNER JOIN sales s ON s.id = i.sale_id "
-    "INNER JOIN products p ON p.id = i.product_id "
-    "LEFT OUTER JOIN staff_users u ON u.id = s.user_id "
-    "WHERE s.business_id = ? AND %1 "
-    "ORDER BY s.created_at %2, i.id ASC");
-
-std::optional<QString> optionalText(const QVariant& value) {
-    if (!value.isValid() || value.isNull()) return std::nullopt;
-    return value.toString();
+std::optional<QString> optionalText(const SqlStatement& row, int column) {
+    if (row.isNull(column)) return std::nullopt;
+    return row.text(column);
 }
 
 // The table's name wins even when empty; takeaway is table number 0.
-std::optional<QString> tableLabel(const QVariant& name, const QVariant& number) {
-    if (auto label = optionalText(name)) return label;
-    if (!number.isValid() || number.isNull()) return std::nullopt;
-    return QStringLiteral("Table ") + QString::number(number.toLongLong());
+std::optional<QString> tableLabel(const SqlStatement& row, int name, int number) {
+    if (auto label = optionalText(row, name)) return label;
+    if (row.isNull(number)) return std::nullopt;
+    return QStringLiteral("Table ") + QString::number(row.integer(number));
+}
+
+KitchenOrderItem readItem(const SqlStatement& row, int first) {
+    KitchenOrderItem item;
+    item.itemId = row.text(first);
+    item.saleId = row.text(first + 1);
+    item.quantity = row.integer(first + 2);
+    item.status = KitchenItemStatus::normalize(optionalText(row, first + 3));
+    item.saleNumber = row.text(first + 4);
+    item.tableLabel = tableLabel(row, first + 5, first + 6);
+    item.createdAt = QDateTime::fromSecsSinceEpoch(row.integer(first + 7));
+    item.senderUserId = optionalText(row, first + 8);
+    item.productName = row.text(first + 9);
+    item.senderName = optionalText(row, first + 10);
+    return item;
+}
+
+// The queue is a few open orders: it is found through the index of items
+// not yet completed, then their sales. The history is most of the store: it
+// is walked from the newest sale down, a window at a time.
+WindowQuery kitchenQuery(const QString& businessId, bool completed, int historyPage) {
+    const QString sales = completed ? QStringLiteral("INNER JOIN") : QStringLiteral("CROSS JOIN");
+    return WindowQuery{
+        QStringLiteral("sale_items"),
+        QStringLiteral("i"),
+        {{QStringLiteral("sales"), QStringLiteral("s"), sales, QStringLiteral("s.id = i.sale_id"), true},
+         {QStringLiteral("products"), QStringLiteral("p"), QStringLiteral("INNER JOIN"),
+          QStringLiteral("p.id = i.product_id"), false},
+         {QStringLiteral("staff_users"), QStringLiteral("u"), QStringLiteral("LEFT OUTER JOIN"),
+          QStringLiteral("u.id = s.user_id"), false}},
+        QStringLiteral("i.id, i.sale_id, i.quantity, i.item_status, s.sale_number, s.table_name, "
+                       "s.table_number, s.created_at, s.user_id, p.name, u.display_name"),
+        completed ? QStringLiteral("s.business_id = ? AND i.item_status = 'completed'")
+                  : QStringLiteral("s.business_id = ? AND i.item_status <> 'completed'"),
+        {businessId},
+        completed ? QStringLiteral("s.created_at DESC, i.id ASC")
+                  : QStringLiteral("s.created_at ASC, i.id ASC"),
+        completed ? historyPage : -1};
 }
 
 } // namespace
 
 QList<KitchenOrderItem> KitchenRepositoryImpl::listItems(SqlConnection& connection, const QString& businessId,
                                                          bool completed) {
-    const QString sql = kQueueSql.arg(completed ? QStringLiteral("i.item_status = 'completed'")
-                                                : QStringLiteral("NOT (i.item_status = 'completed')"),
-                                      completed ? QStringLiteral("DESC") : QStringLiteral("ASC"));
+    const detail::WindowCore query(kitchenQuery(businessId, completed, -1));
+    SqlStatement statement = query.listStatement(connection, 0, -1);
     QList<KitchenOrderItem> items;
-    const QList<SqlRow> rows = connection.select(sql, {businessId});
-    items.reserve(rows.size());
-    for (const SqlRow& row : rows) {
-        KitchenOrderItem item;
-        item.itemId = row.value(0).toString();
-        item.saleId = row.value(1).toString();
-        item.quantity = row.value(2).toLongLong();
-        item.status = KitchenItemStatus::normalize(row.value(3).toString());
-        item.saleNumber = row.value(4).toString();
-        item.tableLabel = tableLabel(row.value(5), row.value(6));
-        item.createdAt = QDateTime::fromSecsSinceEpoch(row.value(7).toLongLong());
-        item.senderUserId = optionalText(row.value(8));
-        item.productName = row.value(9).toString();
-        item.senderName = optionalText(row.value(10));
-        items.append(std::move(item));
-    }
+    while (statement.next())
+        items.append(readItem(statement, query.keysOf(statement).firstColumn));
     return items;
 }
 
 LiveSubscription KitchenRepositoryImpl::watchItems(const QString& businessId, bool completed,
                                                    QObject* context,
-                                                   DataCallback<QList<KitchenOrderItem>> onData,
+                                                   DataCallback<WindowedList<KitchenOrderItem>> onData,
                                                    ErrorCallback onError) {
-    return m_database.watch(
-        {m_database.saleItems().aliasName(), m_database.sales().aliasName(),
-         m_database.products().aliasName(), m_database.staffUsers().aliasName()},
-        [businessId, completed](SqlConnection& c) { return listItems(c, businessId, completed); }, context,
-        std::move(onData), std::move(onError));
+    return watchWindow<KitchenOrderItem>(m_database, kitchenQuery(businessId, completed, m_historyPage),
+                                         readItem, context, std::move(onData), std::move(onError));
 }
 
 QFuture<void> KitchenRepositoryImpl::updateItemStatus(const QString& businessId, const QString& itemId,

@@ -23,6 +23,7 @@ struct KitchenOrderItem {
     std::optional<QString> senderName{}; // none when the staff row is gone
 
     std::optional<QString> nextStatus() const { return KitchenItemStatus::next(status); }
+    bool operator==(const KitchenOrderItem&) const = default;
 };
 
 } // namespace quorvane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/state/live_source.h"
+#include "core/state/windowed_list.h"
 #include "features/restaurant/kitchen/domain/kitchen_order_item.h"
 
 #include <QFuture>
@@ -19,11 +20,12 @@ public:
     virtual ~KitchenRepository() = default;
 
     // completed = false: the queue, every item not yet completed, oldest sale
-    // first. completed = true: the history, newest sale first. Delivered at
-    // once and after each change to the items, sales, products or staff, on
-    // the context's thread.
+    // first, held whole. completed = true: the history, newest sale first,
+    // held as a window of the newest items that grows on request. Delivered
+    // at once and after each change to the items, sales, products or staff,
+    // on the context's thread, with the items that change touched.
     virtual LiveSubscription watchItems(const QString& businessId, bool completed, QObject* context,
-                                        DataCallback<QList<KitchenOrderItem>> onData,
+                                        DataCallback<WindowedList<KitchenOrderItem>> onData,
                                         ErrorCallback onError = {}) = 0;
 
     // Moves an item forward (skipping steps is allowed). Fails with

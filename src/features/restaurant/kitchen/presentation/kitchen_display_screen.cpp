@@ -37,6 +37,16 @@ namespace {
 
 constexpr int kNarrowWindow = 600;
 
+// The held rows in the state the window is in.
+AsyncValue<QList<KitchenOrderItem>> heldRows(const AsyncValue<WindowedList<KitchenOrderItem>>& value) {
+    using Rows = AsyncValue<QList<KitchenOrderItem>>;
+    Rows rows = value.hasValue() ? Rows::data(value.value().rows) : Rows::loading();
+    if (value.hasError()) rows = rows.withError(*value.error());
+    if (value.isLoading() && (value.hasValue() || value.hasError()))
+        rows = value.isReloading() ? rows.reloading() : rows.refreshing();
+    return rows;
+}
+
 QLabel* styled(const QString& text, AppTextStyle style, const QColor& color, QWidget* parent) {
     auto* label = plainLabel(text, parent);
     styleLabel(label, appTheme().text(style), color);
@@ -494,7 +504,15 @@ KitchenDisplayScreen::KitchenDisplayScreen(AppScope& scope, ShellSession& sessio
     m_pages->addWidget(m_queue);
     m_pages->addWidget(m_history);
     m_body->addWidget(m_pages);
-    connect(m_tabs, &AppTabBar::currentIndexChanged, m_pages, &QStackedWidget::setCurrentIndex);
+    connect(m_tabs, &AppTabBar::currentIndexChanged, m_pages, [this](int index) {
+        m_pages->setCurrentIndex(index);
+        loadMoreHistoryNearEnd();
+    });
+    // The history holds the newest orders; scrolling near its end reads more.
+    connect(m_history->scrollArea()->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &KitchenDisplayScreen::loadMoreHistoryNearEnd);
+    connect(m_history->scrollArea()->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            &KitchenDisplayScreen::loadMoreHistoryNearEnd);
 
     m_businessWatch = scope[effectiveBusinessIdProvider].watch([this](const auto& value) {
         followBusiness(value.usableValue() ? *value.usableValue() : std::nullopt);
@@ -513,10 +531,11 @@ void KitchenDisplayScreen::followBusiness(const std::optional<QString>& business
     m_queueWatch.reset();
     m_historyWatch.reset();
     if (m_businessId) {
-        m_queueWatch = m_scope[kitchenQueueProvider].watch(
-            *m_businessId, [this](const auto& value) { m_queue->setItems(value, m_controller->inFlight()); });
+        m_queueWatch = m_scope[kitchenQueueProvider].watch(*m_businessId, [this](const auto& value) {
+            m_queue->setItems(heldRows(value), m_controller->inFlight());
+        });
         m_historyWatch = m_scope[kitchenHistoryProvider].watch(
-            *m_businessId, [this](const auto& value) { m_history->setItems(value, {}); });
+            *m_businessId, [this](const auto& value) { m_history->setItems(heldRows(value), {}); });
     }
     sync();
 }
@@ -527,8 +546,16 @@ void KitchenDisplayScreen::sync() {
         return;
     }
     m_body->setCurrentWidget(m_pages);
-    m_queue->setItems(m_queueWatch.value(), m_controller->inFlight());
-    m_history->setItems(m_historyWatch.value(), {});
+    m_queue->setItems(heldRows(m_queueWatch.value()), m_controller->inFlight());
+    m_history->setItems(heldRows(m_historyWatch.value()), {});
+}
+
+void KitchenDisplayScreen::loadMoreHistoryNearEnd() {
+    const QScrollBar* bar = m_history->scrollArea()->verticalScrollBar();
+    if (!m_historyWatch || m_pages->currentWidget() != m_history) return;
+    // Within a screenful of the end.
+    if (bar->maximum() - bar->value() > m_history->height()) return;
+    if (const auto* list = m_historyWatch.value().usableValue()) list->loadMore();
 }
 
 bool KitchenDisplayScreen::showsNoBusiness() const {

@@ -2,6 +2,7 @@
 
 #include "core/state/async_value.h"
 #include "core/state/live_source.h"
+#include "core/state/windowed_list.h"
 #include "core/widgets/app_screen.h"
 #include "features/restaurant/kitchen/domain/kitchen_order_item.h"
 
@@ -105,13 +106,14 @@ protected:
 private:
     void followBusiness(const std::optional<QString>& businessId);
     void sync();
+    void loadMoreHistoryNearEnd();
 
     AppScope& m_scope;
     KitchenDisplayController* m_controller;
     std::optional<QString> m_businessId;
     Watch<std::optional<QString>> m_businessWatch;
-    Watch<QList<KitchenOrderItem>> m_queueWatch;
-    Watch<QList<KitchenOrderItem>> m_historyWatch;
+    Watch<WindowedList<KitchenOrderItem>> m_queueWatch;
+    Watch<WindowedList<KitchenOrderItem>> m_historyWatch;
 
     AppTitleBar* m_titleBar;
     AppTabBar* m_tabs;

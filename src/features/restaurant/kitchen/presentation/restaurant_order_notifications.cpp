@@ -13,8 +13,14 @@ namespace quorvane {
 namespace {
 
 // A list the source has just settled on; loading and failed states carry none.
-const QList<KitchenOrderItem>* settledList(const AsyncValue<QList<KitchenOrderItem>>& value) {
+const WindowedList<KitchenOrderItem>* settledList(const AsyncValue<WindowedList<KitchenOrderItem>>& value) {
     return value.isLoading() || value.hasError() ? nullptr : value.valueOrNull();
+}
+
+// What a delivery asks to compare: the items its change touched, or every
+// held item when it was read whole (or is the baseline).
+const QList<KitchenOrderItem>& touched(const WindowedList<KitchenOrderItem>& list, bool baseline = false) {
+    return baseline || list.reread ? list.rows : list.changed;
 }
 
 QString statusLabel(const QString& status, const AppLocalizations& texts) {
@@ -40,18 +46,18 @@ RestaurantOrderNotifications::RestaurantOrderNotifications(Sources sources, QStr
 
     const bool kitchen = m_staff.role == StaffRole::kitchen;
     m_queue = sources.queue.watch(m_businessId, [this](const auto& value) {
-        if (const auto* items = settledList(value)) onQueue(*items);
+        if (const auto* list = settledList(value)) onQueue(touched(*list));
     });
     if (!kitchen) {
         m_history = sources.history.watch(m_businessId, [this](const auto& value) {
-            if (const auto* items = settledList(value)) onHistory(*items);
+            if (const auto* list = settledList(value)) onHistory(touched(*list));
         });
     }
     // A list the source already holds is the baseline, so items that arrive
     // before the next change are still announced.
-    if (const auto* items = settledList(m_queue.value())) onQueue(*items);
+    if (const auto* list = settledList(m_queue.value())) onQueue(touched(*list, true));
     if (m_history) {
-        if (const auto* items = settledList(m_history.value())) onHistory(*items);
+        if (const auto* list = settledList(m_history.value())) onHistory(touched(*list, true));
     }
 }
 

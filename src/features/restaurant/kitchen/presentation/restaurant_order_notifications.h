@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/state/live_source.h"
+#include "core/state/windowed_list.h"
 #include "features/restaurant/kitchen/presentation/kitchen_notification_tracker.h"
 #include "features/staff/domain/staff_entity.h"
 
@@ -13,13 +14,14 @@ namespace quorvane {
 // Wraps the signed-in member's screen and tells them about the kitchen: the
 // kitchen hears of new items, everyone else of their own items moving on.
 // Made anew for each member and business, so each starts from a silent
-// baseline.
+// baseline. After it, only the items a change touched are compared, so the
+// cost follows the change, not the history.
 class RestaurantOrderNotifications : public QWidget {
     Q_OBJECT
 public:
     struct Sources {
-        Family<QString, QList<KitchenOrderItem>>& queue;
-        Family<QString, QList<KitchenOrderItem>>& history;
+        Family<QString, WindowedList<KitchenOrderItem>>& queue;
+        Family<QString, WindowedList<KitchenOrderItem>>& history;
         // The operating system's alert sound; none is silent.
         std::function<void()> alertSound;
     };
@@ -42,8 +44,8 @@ private:
     StaffEntity m_staff;
     QWidget* m_child;
     KitchenNotificationTracker m_tracker;
-    Watch<QList<KitchenOrderItem>> m_queue;
-    Watch<QList<KitchenOrderItem>> m_history;
+    Watch<WindowedList<KitchenOrderItem>> m_queue;
+    Watch<WindowedList<KitchenOrderItem>> m_history;
 };
 
 } // namespace quorvane
