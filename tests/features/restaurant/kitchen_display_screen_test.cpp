@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPromise>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace quorvane;
@@ -277,6 +278,59 @@ TEST_F(KitchenDisplayTest, ADoubleClickSendsOneUpdateAndAFailureIsShown) {
     ASSERT_TRUE(waitUntil([&] { return advanceButtons()[0]->isEnabled(); }));
     ASSERT_NE(AppSnackBar::current(), nullptr);
     EXPECT_EQ(AppSnackBar::current()->message(), "Could not update item: Status cannot go back");
+}
+
+// A history longer than the screen, of which only the first window is held;
+// it counts the asks for more and the rows held at each.
+class LongHistoryRepository : public KitchenRepository {
+public:
+    LiveSubscription watchItems(const QString&, bool completed, QObject* context,
+                                DataCallback<WindowedList<KitchenOrderItem>> onData, ErrorCallback) override {
+        WindowedList<KitchenOrderItem> list;
+        if (completed) {
+            for (int i = 0; i < 40; ++i) {
+                KitchenOrderItem done;
+                done.itemId = QStringLiteral("item-%1").arg(i);
+                done.saleId = QStringLiteral("sale-%1").arg(i);
+                done.saleNumber = QString::number(i + 1);
+                done.productName = QStringLiteral("Soup");
+                done.quantity = 1;
+                done.status = KitchenItemStatus::completed;
+                done.createdAt = QDateTime::currentDateTimeUtc().addSecs(-60 * i);
+                list.rows << done;
+            }
+            list.complete = false;
+            list.requestMore = [this](qsizetype held) { asks << held; };
+        }
+        QMetaObject::invokeMethod(
+            context, [onData, list] { onData(list); }, Qt::QueuedConnection);
+        return {};
+    }
+    QFuture<void> updateItemStatus(const QString&, const QString&, const QString&) override {
+        return QtFuture::makeReadyFuture();
+    }
+    QList<qsizetype> asks;
+};
+
+TEST_F(KitchenDisplayTest, TheHistoryAsksForMoreOnlyWhenScrolledNearItsEnd) {
+    auto history = std::make_shared<LongHistoryRepository>();
+    scope.overrideWith(kitchenRepositoryProvider, std::shared_ptr<KitchenRepository>(history));
+    open();
+    ASSERT_TRUE(waitUntil([&] { return screen->historyView()->cardCount() == 40; }));
+    QScrollBar* bar = screen->historyView()->scrollArea()->verticalScrollBar();
+    // Scrolled while the queue's tab is shown, or at the top of the history:
+    // nothing is asked.
+    bar->setValue(bar->maximum());
+    bar->setValue(0);
+    screen->tabBar()->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    ASSERT_GT(bar->maximum(), screen->historyView()->height()) << "the history fits on one screen";
+    EXPECT_TRUE(history->asks.isEmpty());
+
+    bar->setValue(bar->maximum() - screen->historyView()->height() / 2);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(history->asks.isEmpty());
+    EXPECT_EQ(history->asks.first(), 40);
 }
 
 } // namespace

@@ -230,11 +230,12 @@ protected:
                                                   providers->kitchenHistoryProvider, [this] { ++alerts; }},
             business, StaffEntity{staffId, business, staffId, role, true}, new QWidget);
         wrapper->show();
-        // Both lists have settled on their first, silent, values.
+        // The lists it listens to have settled on their first, silent,
+        // values; the kitchen listens to its queue only.
+        const bool history = role != StaffRole::kitchen;
         ASSERT_TRUE(waitUntil([&] {
-            const auto* queue = providers->kitchenQueueProvider(business)->value().usableValue();
-            const auto* history = providers->kitchenHistoryProvider(business)->value().usableValue();
-            return queue && history;
+            return providers->kitchenQueueProvider(business)->value().usableValue() &&
+                   (!history || providers->kitchenHistoryProvider(business)->value().usableValue());
         }));
         settle(*db);
     }
