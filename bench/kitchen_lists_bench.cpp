@@ -404,7 +404,7 @@ void BM_RepeatedActionWithListsLive(benchmark::State& state) {
                                 0,
                                 0,
                                 0,
-                                QString(),
+                                QStringLiteral("cash"),
                                 std::nullopt,
                                 year.staff().id})
                 .waitForFinished();
