@@ -8,6 +8,7 @@
 #include "features/reports/data/business_report_repository_impl.h"
 #include "features/reports/presentation/business_reports_controller.h"
 #include "features/reports/presentation/report_cards.h"
+#include "features/reports/presentation/report_row_list.h"
 #include "features/reports/reports_providers.h"
 #include "features/sales/presentation/report_period_chips.h"
 #include "features/sales/reports/report_exporter.h"
@@ -25,6 +26,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPromise>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
@@ -122,6 +125,34 @@ TEST_F(BusinessReportsScreenTest, ElevenCardsInOneColumnBelow1100AndTwoFromIt) {
     ASSERT_EQ(wide.size(), 11);
     EXPECT_EQ(wide.indexOf(texts.paymentMethodReport()),
               wide.indexOf(texts.productProfitabilityReport()) + 1);
+}
+
+TEST_F(BusinessReportsScreenTest, ALongCardScrollsInsideThePageAndKeepsItsPlaceThroughAnExport) {
+    sell();
+    for (int i = 0; i < 300; ++i) {
+        auto product =
+            ProductsCompanion::insert(setup.businessId, u"Spice %1"_s.arg(i), 2.0, clock.now(), clock.now());
+        product.stockQty = qint64(i % 5);
+        db().products().insert(product).waitForFinished();
+    }
+    BusinessReportsScreen screen(scope, session, {});
+    screen.resize(1366, 768);
+    screen.show();
+    ASSERT_TRUE(showsReport(screen));
+    QCoreApplication::processEvents();
+    auto* lowStock = screen.findChild<ReportRowList*>(u"lowStockRows"_s);
+    ASSERT_TRUE(lowStock);
+    EXPECT_EQ(lowStock->rows()->rowCount(), 301);
+    auto* page = screen.findChild<QScrollArea*>(u"businessReportsContent"_s);
+    EXPECT_LE(lowStock->height(), page->viewport()->height() * 0.6 + 1);
+    EXPECT_TRUE(lowStock->verticalScrollBar()->isVisible());
+
+    lowStock->verticalScrollBar()->setValue(1000);
+    screen.exportAs(ExportFormat::csv);
+    ASSERT_TRUE(waitUntil([&] { return !screen.exporter().isRunning(); }));
+    EXPECT_EQ(sharedFiles().size(), 1);
+    EXPECT_EQ(screen.findChild<ReportRowList*>(u"lowStockRows"_s), lowStock);
+    EXPECT_EQ(lowStock->verticalScrollBar()->value(), 1000);
 }
 
 // Lets the real reads through only when the test opens the gate.
