@@ -129,6 +129,11 @@ TEST_F(BusinessReportsScreenTest, ElevenCardsInOneColumnBelow1100AndTwoFromIt) {
 
 TEST_F(BusinessReportsScreenTest, ALongCardScrollsInsideThePageAndKeepsItsPlaceThroughAnExport) {
     sell();
+    // The alert level a new shop gets at onboarding; the test business has none.
+    const auto businesses = scope[businessRepositoryProvider].read();
+    BusinessEntity business = businesses->getById(setup.businessId).result().value();
+    business.minStockQuantityAlert = 10;
+    businesses->update(business).waitForFinished();
     for (int i = 0; i < 300; ++i) {
         auto product =
             ProductsCompanion::insert(setup.businessId, u"Spice %1"_s.arg(i), 2.0, clock.now(), clock.now());

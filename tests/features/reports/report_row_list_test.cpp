@@ -1,5 +1,7 @@
 #include "features/reports/presentation/report_row_list.h"
 
+#include "support/wait.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QScrollArea>
@@ -88,27 +90,56 @@ TEST(ReportRowList, RowsTakeTheHeightTheirWidthAsksFor) {
     EXPECT_GT(page.rowHeight(), wide);
     EXPECT_EQ(list.height(), 4 * page.rowHeight() + 3 * 8);
     EXPECT_EQ(list.rowWidget(3)->height(), page.rowHeight());
+    // A scroll bar shown while the list still had its old height goes again.
+    EXPECT_TRUE(waitUntil([&] { return !list.verticalScrollBar()->isVisible(); }));
+    // And back: the list gives the room up again.
+    page.scroll.resize(1200, 700);
+    QApplication::processEvents();
+    EXPECT_EQ(page.rowHeight(), wide);
+    EXPECT_EQ(list.height(), 4 * wide + 3 * 8);
+    EXPECT_EQ(list.rowWidget(3)->height(), wide);
 }
 
-TEST(ReportRowList, TheWheelMovesThePageOnceTheListIsAtItsEnd) {
+// A wheel turned by the user: Qt offers it to the widget under the pointer,
+// then to each parent in turn until one takes it (an event sent by code goes
+// to its receiver only). A widget takes it by handling it and leaving it
+// accepted. Returns the widget that took it.
+QWidget* turnWheel(QWidget* over, QPoint at, int delta) {
+    QWidget* under = over->childAt(at);
+    const QPointF global = over->mapToGlobal(QPointF(at));
+    for (QWidget* w = under ? under : over; w; w = w->parentWidget()) {
+        QWheelEvent wheel(w->mapFromGlobal(global), global, {}, QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        if (QApplication::sendEvent(w, &wheel) && wheel.isAccepted()) return w;
+        if (w->isWindow()) break;
+    }
+    return nullptr;
+}
+
+TEST(ReportRowList, TheWheelMovesThePageOnceTheListIsAtEitherEnd) {
     Page page(textRows(200));
     ReportRowList& list = *page.list;
     list.setMaximumVisibleHeight(300);
     QApplication::processEvents();
     page.scroll.ensureWidgetVisible(&list);
-    const int pageAt = page.scroll.verticalScrollBar()->value();
-    const auto wheelDown = [&] {
-        const QPointF at(20, 20);
-        QWheelEvent wheel(at, list.viewport()->mapToGlobal(at), {}, QPoint(0, -120), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(list.viewport(), &wheel);
-    };
-    wheelDown();
-    EXPECT_GT(list.verticalScrollBar()->value(), 0);
-    EXPECT_EQ(page.scroll.verticalScrollBar()->value(), pageAt);
-    list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum());
-    wheelDown();
-    EXPECT_GT(page.scroll.verticalScrollBar()->value(), pageAt);
+    QScrollBar& inner = *list.verticalScrollBar();
+    QScrollBar& outer = *page.scroll.verticalScrollBar();
+    const int pageAt = outer.value();
+    const QPoint overARow(20, 20);
+
+    EXPECT_EQ(turnWheel(list.viewport(), overARow, -120), list.viewport());
+    EXPECT_GT(inner.value(), 0);
+    EXPECT_EQ(outer.value(), pageAt);
+
+    inner.setValue(inner.maximum());
+    EXPECT_EQ(turnWheel(list.viewport(), overARow, -120), page.scroll.viewport());
+    EXPECT_EQ(inner.value(), inner.maximum());
+    EXPECT_GT(outer.value(), pageAt);
+
+    inner.setValue(0);
+    const int lowered = outer.value();
+    EXPECT_EQ(turnWheel(list.viewport(), overARow, 120), page.scroll.viewport());
+    EXPECT_LT(outer.value(), lowered);
 }
 
 } // namespace

@@ -113,6 +113,11 @@ QSize ReportRowList::minimumSizeHint() const {
 void ReportRowList::resizeEvent(QResizeEvent* event) {
     fitRows();
     AppListView::resizeEvent(event);
+    // The layout placed the list with the height it wanted at its old width
+    // (a fixed height is its size hint, which reads the width it has): at
+    // another width, rows that wrap onto more lines need it asked again.
+    if (event->size().width() != event->oldSize().width() && heightForWidth(width()) != height())
+        updateGeometry();
 }
 
 void ReportRowList::fitRows() {
