@@ -160,6 +160,40 @@ TEST_F(BusinessReportsScreenTest, ALongCardScrollsInsideThePageAndKeepsItsPlaceT
     EXPECT_EQ(lowStock->verticalScrollBar()->value(), 1000);
 }
 
+TEST_F(BusinessReportsScreenTest, TheTopTenCardsShowTheirRowsWhole) {
+    // One sale of twelve products: ten best, ten worst, ten most profitable.
+    QList<CartLine> lines;
+    for (int i = 0; i < 12; ++i) {
+        auto product =
+            ProductsCompanion::insert(setup.businessId, u"Spice %1"_s.arg(i), 2.0, clock.now(), clock.now());
+        const QString id = generateUuid();
+        product.id = id;
+        product.stockQty = qint64(100);
+        db().products().insert(product).waitForFinished();
+        lines.append({id, u"Spice %1"_s.arg(i), 2.0, i + 1});
+    }
+    scope[salesRepositoryProvider]
+        .read()
+        ->completeSale({.businessId = setup.businessId,
+                        .lines = lines,
+                        .payments = {{u"Cash"_s, 156.0}},
+                        .saleType = u"cash"_s,
+                        .customerId = std::nullopt,
+                        .userId = setup.admin.id})
+        .result();
+    BusinessReportsScreen screen(scope, session, {});
+    screen.resize(1366, 768);
+    screen.show();
+    ASSERT_TRUE(showsReport(screen));
+    QCoreApplication::processEvents();
+    for (const QString& name : {u"topProductsRows"_s, u"worstProductsRows"_s, u"profitabilityRows"_s}) {
+        auto* list = screen.findChild<ReportRowList*>(name);
+        ASSERT_TRUE(list) << name.toStdString();
+        EXPECT_EQ(list->rows()->rowCount(), 10) << name.toStdString();
+        EXPECT_EQ(list->verticalScrollBar()->maximum(), 0) << name.toStdString();
+    }
+}
+
 // Lets the real reads through only when the test opens the gate.
 class GatedReports : public BusinessReportRepository {
 public:

@@ -43,6 +43,9 @@ constexpr int kLowStockDefault = 10;
 // the wheel still finds the page around it.
 constexpr double kListShareOfPage = 0.6;
 constexpr int kListMinimumHeight = 240;
+// The cards of at most ten rows (best and worst sellers, profitability) show
+// them whole: only the lists that grow with the shop scroll inside.
+constexpr int kRowsShownWhole = 10;
 
 // The filter bar's rounded, lightly tinted panel.
 class FilterPanel : public QWidget {
@@ -231,7 +234,7 @@ void BusinessReportsScreen::fitRowLists() {
     if (!page) return;
     const int room = std::max(kListMinimumHeight, int(m_content->viewport()->height() * kListShareOfPage));
     for (ReportRowList* list : page->findChildren<ReportRowList*>())
-        list->setMaximumVisibleHeight(room);
+        list->setMaximumVisibleHeight(list->rows()->rowCount() <= kRowsShownWhole ? QWIDGETSIZE_MAX : room);
 }
 
 void BusinessReportsScreen::bindBusiness() {
