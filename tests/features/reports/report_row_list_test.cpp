@@ -4,8 +4,10 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -62,6 +64,7 @@ TEST(ReportRowList, AShortListShowsEveryRowWithoutScrolling) {
     EXPECT_GT(page.rowHeight(), 0);
     EXPECT_EQ(list.height(), 3 * page.rowHeight() + 2 * 8);
     EXPECT_FALSE(list.verticalScrollBar()->isVisible());
+    EXPECT_FALSE(list.focusPolicy() & Qt::TabFocus); // nothing to scroll: no stop for Tab
     ASSERT_TRUE(list.rowWidget(2));
     EXPECT_TRUE(list.rowWidget(2)->isVisible());
 }
@@ -140,6 +143,39 @@ TEST(ReportRowList, TheWheelMovesThePageOnceTheListIsAtEitherEnd) {
     const int lowered = outer.value();
     EXPECT_EQ(turnWheel(list.viewport(), overARow, 120), page.scroll.viewport());
     EXPECT_LT(outer.value(), lowered);
+}
+
+TEST(ReportRowList, TheKeyboardStopsAtAListScrollsItAndGoesOn) {
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* before = new QPushButton(u"Before"_s, &window);
+    ReportRowList* list = textRows(500);
+    list->setParent(&window);
+    list->setMaximumVisibleHeight(300);
+    auto* after = new QPushButton(u"After"_s, &window);
+    column->addWidget(before);
+    column->addWidget(list);
+    column->addWidget(after);
+    window.resize(600, 500);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QScrollBar& bar = *list->verticalScrollBar();
+
+    before->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), list);
+    QTest::keyClick(list, Qt::Key_End);
+    EXPECT_EQ(bar.value(), bar.maximum());
+    EXPECT_TRUE(list->rowWidget(499));
+    QTest::keyClick(list, Qt::Key_Home);
+    EXPECT_EQ(bar.value(), 0);
+    QTest::keyClick(list, Qt::Key_PageDown);
+    EXPECT_GT(bar.value(), 0);
+    QTest::keyClick(list, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), after);
+    QTest::keyClick(after, Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), list);
 }
 
 } // namespace

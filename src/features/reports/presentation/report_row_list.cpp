@@ -1,6 +1,10 @@
 #include "features/reports/presentation/report_row_list.h"
 
+#include "core/widgets/widget_style.h"
+
+#include <QKeyEvent>
 #include <QLayout>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QStyle>
@@ -9,6 +13,29 @@
 #include <memory>
 
 namespace quorvane {
+
+namespace {
+
+// Drawn over the rows, which would hide a ring painted under them.
+class FocusRing : public QWidget {
+public:
+    explicit FocusRing(QWidget* parent)
+        : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(appTheme().colors.primary, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
+    }
+};
+
+} // namespace
 
 ReportRowsModel::ReportRowsModel(qsizetype count, std::function<ReportRowView(qsizetype)> row,
                                  QObject* parent)
@@ -59,7 +86,8 @@ ReportRowList::ReportRowList(ReportRowsModel* rows, RowFactory factory, int spac
     : AppListView(parent)
     , m_rows(rows)
     , m_factory(factory)
-    , m_spacing(spacing) {
+    , m_spacing(spacing)
+    , m_focusRing(new FocusRing(this)) {
     rows->setParent(this);
     setSpacing(spacing);
     setModel(rows);
@@ -111,6 +139,7 @@ QSize ReportRowList::minimumSizeHint() const {
 }
 
 void ReportRowList::resizeEvent(QResizeEvent* event) {
+    m_focusRing->setGeometry(rect());
     fitRows();
     AppListView::resizeEvent(event);
     // The layout placed the list with the height it wanted at its old width
@@ -127,6 +156,36 @@ void ReportRowList::fitRows() {
     const int bar = std::max(style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar()),
                              verticalScrollBar()->sizeHint().width());
     setRowHeight(rowHeightAt(scrolls ? width() - bar : width()));
+    // Only a list with more than it shows is a stop for Tab.
+    setFocusPolicy(scrolls ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+void ReportRowList::keyPressEvent(QKeyEvent* event) {
+    if (!(event->modifiers() & ~Qt::KeypadModifier)) {
+        if (event->key() == Qt::Key_Home) {
+            verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+            return;
+        }
+        if (event->key() == Qt::Key_End) {
+            verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+            return;
+        }
+    }
+    AppListView::keyPressEvent(event);
+}
+
+void ReportRowList::focusInEvent(QFocusEvent* event) {
+    AppListView::focusInEvent(event);
+    if (hasFocus() && isKeyboardFocusReason(event->reason())) {
+        m_focusRing->setGeometry(rect());
+        m_focusRing->raise();
+        m_focusRing->show();
+    }
+}
+
+void ReportRowList::focusOutEvent(QFocusEvent* event) {
+    AppListView::focusOutEvent(event);
+    m_focusRing->hide();
 }
 
 } // namespace quorvane

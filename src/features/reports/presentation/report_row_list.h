@@ -69,6 +69,11 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // Its rows hold nothing to focus, so Tab stops at a list that scrolls:
+    // the keys scroll it (Home and End to its ends) and Tab goes on out of it.
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     int contentHeight(int width) const;
@@ -79,6 +84,7 @@ private:
     int m_spacing;
     int m_maxHeight = 480;
     mutable QHash<int, int> m_rowHeights; // by width
+    QWidget* m_focusRing;
 };
 
 } // namespace quorvane
