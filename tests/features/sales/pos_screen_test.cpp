@@ -89,6 +89,59 @@ TEST_F(PosScreenTest, AWedgeScannerTypingACodeAddsItWithAToneAndEmptiesTheField)
     EXPECT_EQ(screen->grid()->model()->rowCount(), 2);
 }
 
+// One scan of a keyboard-wedge scanner: the digits, a pause, maybe Enter.
+// The field is emptied at the end of the frame, so keys already queued
+// (Enter) may still find the code in it.
+struct WedgeScan {
+    const char* name;
+    QString code;
+    QString product;
+    std::chrono::milliseconds betweenDigits;
+    std::optional<std::chrono::milliseconds> beforeEnter; // none: no Enter
+    bool frameEndsBeforeEnter;
+};
+
+TEST_F(PosScreenTest, OneWedgeScanAddsOneUnitWhateverItsTiming) {
+    using namespace std::chrono_literals;
+    addProduct({QStringLiteral("Cola"), QStringLiteral("4006381333931")});
+    addProduct({QStringLiteral("Short"), QStringLiteral("123")}); // begins a longer code
+    addProduct({QStringLiteral("Long"), QStringLiteral("1234")});
+    open(1280);
+    const WedgeScan scans[] = {
+        {"full code, no Enter", "4006381333931", "Cola", 0ms, std::nullopt, false},
+        {"full code, Enter in the same frame", "4006381333931", "Cola", 0ms, 0ms, false},
+        {"full code, slow digits, Enter in the same frame", "4006381333931", "Cola", 40ms, 0ms, false},
+        {"full code, Enter after a pause, same frame", "4006381333931", "Cola", 2ms, 50ms, false},
+        {"full code, Enter in the next frame", "4006381333931", "Cola", 2ms, 0ms, true},
+        {"full code, Enter a second later", "4006381333931", "Cola", 2ms, 1s, true},
+        {"waiting code, no Enter", "123", "Short", 2ms, std::nullopt, false},
+        {"waiting code, Enter at once", "123", "Short", 2ms, 0ms, false},
+        {"waiting code, Enter just before the wait ends", "123", "Short", 2ms, 299ms, false},
+        {"waiting code, Enter as the wait ends", "123", "Short", 2ms, 300ms, false},
+        {"waiting code, Enter after the wait, same frame", "123", "Short", 2ms, 500ms, false},
+        {"waiting code, Enter after the wait, next frame", "123", "Short", 2ms, 500ms, true},
+        {"longer code, Enter in the same frame", "1234", "Long", 2ms, 0ms, false},
+    };
+    for (const WedgeScan& scan : scans) {
+        SCOPED_TRACE(scan.name);
+        screen->controller().cart().clear();
+        QLineEdit* field = screen->searchField();
+        for (qsizetype i = 0; i < scan.code.size(); ++i) {
+            if (i > 0) scheduler.advance(scan.betweenDigits);
+            QTest::keyClick(field, scan.code.at(i).toLatin1());
+        }
+        if (scan.beforeEnter) {
+            scheduler.advance(*scan.beforeEnter);
+            if (scan.frameEndsBeforeEnter) QCoreApplication::processEvents();
+            QTest::keyClick(field, Qt::Key_Return);
+        }
+        scheduler.advance(1s);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(cartUnits(screen->controller()), QStringList({scan.product}));
+        EXPECT_EQ(field->text(), "");
+    }
+}
+
 TEST_F(PosScreenTest, WithSoundsOffAScanAddsSilently) {
     store.setBool(PosFeedbackPreferencesNotifier::kSoundsKey, false);
     addProduct({QStringLiteral("Cola"), QStringLiteral("555")});
