@@ -142,6 +142,51 @@ TEST_F(PosScreenTest, OneWedgeScanAddsOneUnitWhateverItsTiming) {
     }
 }
 
+// After any cart action by pointer the next scan must land in the search
+// field, not on the pressed button.
+TEST_F(PosScreenTest, AfterACartActionTheNextScanGoesToTheSearchField) {
+    addProduct({QStringLiteral("Cola"), QStringLiteral("555")});
+    const QString tea = addProduct({QStringLiteral("Tea"), QStringLiteral("777")});
+    open(1280);
+    const auto press = [&](const char* name) {
+        return [this, name] {
+            auto* button = sidePanel()->findChild<QAbstractButton*>(QString::fromLatin1(name));
+            ASSERT_NE(button, nullptr) << name;
+            button->setFocus(Qt::MouseFocusReason); // as a real press gives it
+            QTest::mouseClick(button, Qt::LeftButton);
+        };
+    };
+    const struct {
+        const char* name;
+        std::function<void()> act;
+    } actions[] = {
+        {"card tap",
+         [this] {
+             const QRect card = screen->grid()->visualRect(screen->grid()->model()->index(0, 0));
+             QTest::mouseClick(screen->grid()->viewport(), Qt::LeftButton, {}, card.center());
+         }},
+        {"plus", press("cartLinePlus")},
+        {"minus", press("cartLineMinus")},
+        {"remove line", press("cartLineRemove")},
+        {"clear cart", press("cartClear")},
+    };
+    for (const auto& action : actions) {
+        SCOPED_TRACE(action.name);
+        PosCart& cart = screen->controller().cart();
+        cart.clear();
+        ASSERT_TRUE(cart.addProduct(product(tea), false));
+        ASSERT_TRUE(cart.addProduct(product(tea), false));
+        QCoreApplication::processEvents();
+        action.act();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window.focusWidget(), screen->searchField());
+        const qsizetype before = cartUnits(screen->controller()).count("Cola");
+        if (QWidget* focused = window.focusWidget()) QTest::keyClicks(focused, "555");
+        EXPECT_EQ(cartUnits(screen->controller()).count("Cola"), before + 1);
+        QCoreApplication::processEvents();
+    }
+}
+
 TEST_F(PosScreenTest, WithSoundsOffAScanAddsSilently) {
     store.setBool(PosFeedbackPreferencesNotifier::kSoundsKey, false);
     addProduct({QStringLiteral("Cola"), QStringLiteral("555")});
