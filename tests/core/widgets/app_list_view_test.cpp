@@ -208,6 +208,14 @@ TEST_F(AppListViewTest, KeepsTheKeyboardOnItsRowWhenTheRowChanges) {
     EXPECT_EQ(idOf(QApplication::focusWidget()), QStringLiteral("3"));
     EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("lineAction"));
 
+    // A rename that sorts the row elsewhere: the keyboard follows it.
+    rows = model.rows();
+    rows.move(3, 7);
+    model.setRows(rows);
+    QApplication::processEvents();
+    EXPECT_EQ(idOf(QApplication::focusWidget()), QStringLiteral("3"));
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("lineAction"));
+
     // The focused card survives being scrolled out of sight.
     view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
     EXPECT_EQ(idOf(QApplication::focusWidget()), QStringLiteral("3"));
