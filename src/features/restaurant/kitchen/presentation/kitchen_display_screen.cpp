@@ -287,8 +287,9 @@ KitchenItemsView::KitchenItemsView(QString emptyText, std::function<void()> retr
     m_scroll->setNaturalHeights(true);
     m_scroll->setModel(&m_cards);
     m_scroll->setRowFactory([this](int row) {
+        // Made on the viewport: the card reads the page's direction as it is built.
         return new KitchenOrderCard(m_cards.at(row).group, m_inFlight, m_advance, m_compact, m_narrow,
-                                    textsFor(this), locale(), nullptr);
+                                    textsFor(this), locale(), m_scroll->viewport());
     });
     m_stack->addWidget(m_scroll);
     styleLabel(m_emptyText, appTheme().text(AppTextStyle::titleMedium), appTheme().colors.onSurfaceVariant);
