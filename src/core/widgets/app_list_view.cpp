@@ -484,10 +484,16 @@ void AppListView::scrollToRow(int row) {
     else if (rect.bottom() > viewport()->height())
         bar->setValue(bar->value() + rect.bottom() - viewport()->height() + m_spacing);
     layoutRows();
-    // A measured card may have moved its line: once more with true heights.
-    rect = rowRect(row);
-    if (rect.top() < 0 || rect.bottom() > viewport()->height()) {
-        bar->setValue(bar->value() + (rect.top() < 0 ? rect.top() : rect.bottom() - viewport()->height()));
+    // Cards measured on the way (a jump to the end meets many) may move the
+    // row's line again: follow it until it holds still on screen.
+    for (int pass = 0; pass < 4; ++pass) {
+        rect = rowRect(row);
+        const int bottom = viewport()->rect().bottom();
+        const int delta = rect.top() < 0 ? rect.top() : rect.bottom() > bottom ? rect.bottom() - bottom : 0;
+        const int before = bar->value();
+        if (delta == 0) break;
+        bar->setValue(before + delta);
+        if (bar->value() == before) break;
         layoutRows();
     }
 }

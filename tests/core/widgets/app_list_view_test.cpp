@@ -105,6 +105,23 @@ TEST_F(AppListViewTest, MakesCardsOnlyForTheRowsOnScreen) {
     EXPECT_GT(view->verticalScrollBar()->maximum(), 50'000 * 20);
 }
 
+// The first card measured sets the guess for the rest; a list whose first
+// card is shorter than the others (a walk-in customer without contact lines)
+// still shows the row it jumps to whole.
+TEST_F(AppListViewTest, AJumpShowsTheRowWholeWhenLaterCardsAreTallerThanTheFirst) {
+    QList<Line> rows = numbered(400);
+    for (qsizetype i = 1; i < rows.size(); ++i)
+        rows[i].lines = 3;
+    model.setRows(rows);
+    show();
+    view->rowWidget(0)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(view->rowWidget(0), Qt::Key_End);
+    QWidget* last = view->rowWidget(399);
+    ASSERT_NE(last, nullptr);
+    EXPECT_TRUE(view->viewport()->rect().contains(last->geometry()))
+        << last->geometry().bottom() << " below " << view->viewport()->height();
+}
+
 TEST_F(AppListViewTest, TakesANewListAsAPatch) {
     model.setRows(numbered(100));
     show();
