@@ -38,6 +38,8 @@ public:
 
 protected:
     QString textAt(int row) const override;
+    // A report's rows never move: a new report is a new model.
+    QString keyAt(int row) const override { return QString::number(row); }
 
 private:
     qsizetype m_count;
