@@ -333,7 +333,11 @@ TEST_F(RestaurantPosTest, TheOpenOrdersBadgeCountsTheWaitersOwnOrdersUpTo99Plus)
         EXPECT_EQ(badge->isVisibleTo(screen), count > 0) << count;
         EXPECT_EQ(badge->text(), text);
     }
-    EXPECT_EQ(screen->findChild<AppButton*>(QStringLiteral("cartMainButton"))->text(), "Send to kitchen");
+    // The side cart comes with the screen's data, which may follow the badge's list.
+    AppButton* send = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] { return (send = screen->findChild<AppButton*>(QStringLiteral("cartMainButton"))) != nullptr; }));
+    EXPECT_EQ(send->text(), "Send to kitchen");
 }
 
 TEST_F(PosScreenTest, KeyboardAloneReachesACardAndAddsIt) {
