@@ -33,7 +33,8 @@ double rawFiguresSeconds() {
             throw std::runtime_error("cannot open the bench store");
         RawStatement today(
             db, "SELECT count(*), coalesce(sum(final_amount), 0) FROM sales WHERE business_id = ?1 "
-                "AND order_status = 'closed' AND created_at >= ?2 AND created_at < ?3");
+                "AND order_status = 'closed' AND refunded_at IS NULL "
+                "AND created_at >= ?2 AND created_at < ?3");
         RawStatement owed(db, "SELECT coalesce(sum(balance_amount), 0) FROM sales WHERE business_id = ?1 "
                               "AND order_status = 'closed' AND refunded_at IS NULL "
                               "AND payment_status IN ('partial', 'unpaid')");

@@ -198,7 +198,7 @@ public:
     QFuture<void> refundSale(const QString&, const QString&, const std::optional<QString>&) override {
         return {};
     }
-    QFuture<void> clearBalance(const QString&, const QList<SalePaymentSplitInput>&, const QString&,
+    QFuture<bool> clearBalance(const QString&, const QList<SalePaymentSplitInput>&, const QString&,
                                const std::optional<QString>&) override {
         return {};
     }

@@ -17,6 +17,8 @@
 #include "support/scoped_data_dir.h"
 #include "support/temp_log_dir.h"
 
+#include <QSemaphore>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -51,6 +53,31 @@ public:
     }
 
     AppDatabase& db() { return *scope[databaseProvider].read(); }
+
+    // Keeps the database worker busy until released, so that a write
+    // started meanwhile is still running when the test looks.
+    class DatabaseHold {
+    public:
+        explicit DatabaseHold(AppDatabase& db)
+            : m_gate(std::make_shared<QSemaphore>()) {
+            m_done = db.run([gate = m_gate](SqlConnection&) { gate->acquire(); });
+        }
+        DatabaseHold(const DatabaseHold&) = delete;
+        DatabaseHold& operator=(const DatabaseHold&) = delete;
+        ~DatabaseHold() { release(); }
+        void release() {
+            if (m_released) return;
+            m_released = true;
+            m_gate->release();
+            m_done.waitForFinished();
+        }
+
+    private:
+        std::shared_ptr<QSemaphore> m_gate;
+        QFuture<void> m_done;
+        bool m_released = false;
+    };
+    std::unique_ptr<DatabaseHold> holdDatabase() { return std::make_unique<DatabaseHold>(db()); }
     void execute(const QString& sql) { db().customStatement(sql, {}).waitForFinished(); }
 
     // A first business with its defaults and an administrator with that PIN.

@@ -36,15 +36,19 @@ public:
     QList<PolicyPush> policyPushes;
     QString policyFailure; // non-empty: the policy push throws this text
     int runs = 0;
+    // As the engine after a failed run: runs asked for before the wait ends
+    // do nothing, until the wait is cleared.
+    bool retryWaitPending = false;
     // What regeneratePairingCode answers: the code, or a failure when set.
     QString regeneratedCode = QStringLiteral("NEWCODE234");
     QString regenerateFailure;
     QStringList regenerated;
 
     QCoro::Task<void> runOnce(bool) override {
-        ++runs;
+        if (!retryWaitPending) ++runs;
         co_return;
     }
+    void clearRetryBackoff() override { retryWaitPending = false; }
     QCoro::Task<void> pushRemoteSyncPolicy(QString businessId, bool enabled, QString syncCode) override {
         policyPushes.append({businessId, enabled, syncCode});
         if (!policyFailure.isEmpty()) throw std::runtime_error(policyFailure.toStdString());

@@ -65,7 +65,7 @@ public:
     void stop() override;
     QCoro::Task<void> runOnce(bool isStartupRun = false) override;
     // The next request runs at once, whatever failed before.
-    void clearRetryBackoff();
+    void clearRetryBackoff() override;
     // Starts a run, or queues one behind the run under way.
     void requestSync();
 

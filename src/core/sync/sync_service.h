@@ -37,6 +37,9 @@ public:
     // One run over every business. A run already going only queues one more;
     // failures inside the run are logged and retried by the engine, never thrown.
     virtual QCoro::Task<void> runOnce(bool isStartupRun = false) = 0;
+    // Ends the wait after failed runs, so the next runOnce() runs at once: for
+    // a sync the user asked for.
+    virtual void clearRetryBackoff() = 0;
 
     // Sends the owner's sync switch of a business with its pairing code.
     virtual QCoro::Task<void> pushRemoteSyncPolicy(QString businessId, bool enabled, QString syncCode) = 0;

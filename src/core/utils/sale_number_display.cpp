@@ -9,7 +9,7 @@ QString formatSaleIdForDisplay(const QString& id) {
     static const QRegularExpression saleNumber(
         QRegularExpression::anchoredPattern(QStringLiteral("QV-[A-Z0-9]+-[0-9]+")));
     const QString upper = id.toUpper();
-    if (saleNumber.match(upper).hasMatch()) return upper;
+    if (saleNumber.match(upper).hasMatch() || id == testPrintSaleNumber()) return upper;
 
     QString kept;
     for (const QChar c : id) {

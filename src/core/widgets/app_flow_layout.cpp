@@ -62,7 +62,7 @@ int AppFlowLayout::place(const QRect& rect, bool apply) const {
         const QSize size = item->sizeHint();
         if (x > rect.x() && x + size.width() > rect.right() + 1) {
             x = rect.x();
-            y += rowHeight + m_spacing;
+            y += rowHeight + (m_lineSpacing >= 0 ? m_lineSpacing : m_spacing);
             rowHeight = 0;
         }
         if (apply) {

@@ -8,7 +8,8 @@
 namespace quorvane {
 
 // Items at their preferred size left to right (right to left in a
-// right-to-left page), wrapping onto further rows; one gap both ways.
+// right-to-left page), wrapping onto further rows; one gap both ways unless
+// the lines are given a gap of their own.
 class AppFlowLayout : public QLayout {
 public:
     AppFlowLayout(QWidget* parent, int spacing);
@@ -24,12 +25,14 @@ public:
     QSize sizeHint() const override { return minimumSize(); }
     QSize minimumSize() const override;
     void setGeometry(const QRect& rect) override;
+    void setLineSpacing(int spacing) { m_lineSpacing = spacing; }
 
 private:
     int place(const QRect& rect, bool apply) const;
 
     std::vector<std::unique_ptr<QLayoutItem>> m_items;
     int m_spacing;
+    int m_lineSpacing = -1;
 };
 
 } // namespace quorvane

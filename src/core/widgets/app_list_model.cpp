@@ -5,6 +5,7 @@ namespace quorvane {
 QVariant AppListModelBase::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return textAt(index.row());
+    if (role == KeyRole) return keyAt(index.row());
     return {};
 }
 

@@ -15,6 +15,8 @@ class AppListModelBase : public QAbstractListModel {
     Q_OBJECT
 public:
     using QAbstractListModel::QAbstractListModel;
+    // A row's record key: what a view follows when the row moves.
+    static constexpr int KeyRole = Qt::UserRole + 100;
 
     QVariant data(const QModelIndex& index, int role) const override;
     // A windowed list tells here whether older rows wait and how to ask for them.
@@ -25,6 +27,7 @@ public:
 protected:
     // The row as one line of text: what a screen reader says and tests read.
     virtual QString textAt(int row) const = 0;
+    virtual QString keyAt(int row) const = 0;
 
 private:
     std::function<bool()> m_canFetch;
@@ -114,6 +117,7 @@ public:
 
 protected:
     QString textAt(int row) const override { return m_text ? m_text(m_rows.at(row)) : QString(); }
+    QString keyAt(int row) const override { return m_key(m_rows.at(row)); }
 
 private:
     KeyOf m_key;

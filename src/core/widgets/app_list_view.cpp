@@ -1,5 +1,7 @@
 #include "core/widgets/app_list_view.h"
 
+#include "core/widgets/app_list_model.h"
+
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QKeyEvent>
@@ -81,6 +83,12 @@ void AppListView::setModel(QAbstractItemModel* model) {
                     }),
             connect(model, &QAbstractItemModel::dataChanged, this,
                     [this](const QModelIndex& from, const QModelIndex& to) { onDataChanged(from, to); }),
+            connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                    [this](const QModelIndex& parent, int first, int last) {
+                        if (!parent.isValid()) rememberFocusedKey(first, last);
+                    }),
+            connect(model, &QAbstractItemModel::modelAboutToBeReset, this,
+                    [this] { rememberFocusedKey(0, rowCount() - 1); }),
             connect(model, &QAbstractItemModel::modelReset, this, [this] { onReset(); }),
             connect(model, &QAbstractItemModel::layoutChanged, this, [this] { onReset(); }),
             connect(model, &QAbstractItemModel::rowsMoved, this, [this] { onReset(); }),
@@ -395,7 +403,29 @@ void AppListView::layoutRows() {
         it.value()->show();
     }
 
-    if (m_restoreFocusRow >= 0) {
+    bool restoreNow = true;
+    if (!m_restoreFocusKey.isEmpty() && m_restoreFocusRow >= 0 && m_model) {
+        // The row went and may come back elsewhere (a rename re-sorted it):
+        // the keyboard follows its record. Until the rest of the patch has
+        // come, at the next turn, it waits; then a gone row's neighbour takes it.
+        const QModelIndexList found = m_model->match(m_model->index(0, 0), AppListModelBase::KeyRole,
+                                                     m_restoreFocusKey, 1, Qt::MatchExactly);
+        if (!found.isEmpty()) {
+            m_restoreFocusKey.clear();
+            if (m_built.contains(found.first().row())) m_restoreFocusRow = found.first().row();
+        } else {
+            restoreNow = false;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (m_restoreFocusKey.isEmpty()) return;
+                    m_restoreFocusKey.clear();
+                    layoutRows();
+                },
+                Qt::QueuedConnection);
+        }
+    }
+    if (restoreNow && m_restoreFocusRow >= 0) {
         if (QWidget* w = m_built.value(m_restoreFocusRow, nullptr)) {
             QWidget* target =
                 m_restoreFocusName.isEmpty() ? nullptr : w->findChild<QWidget*>(m_restoreFocusName);
@@ -454,10 +484,16 @@ void AppListView::scrollToRow(int row) {
     else if (rect.bottom() > viewport()->height())
         bar->setValue(bar->value() + rect.bottom() - viewport()->height() + m_spacing);
     layoutRows();
-    // A measured card may have moved its line: once more with true heights.
-    rect = rowRect(row);
-    if (rect.top() < 0 || rect.bottom() > viewport()->height()) {
-        bar->setValue(bar->value() + (rect.top() < 0 ? rect.top() : rect.bottom() - viewport()->height()));
+    // Cards measured on the way (a jump to the end meets many) may move the
+    // row's line again: follow it until it holds still on screen.
+    for (int pass = 0; pass < 4; ++pass) {
+        rect = rowRect(row);
+        const int bottom = viewport()->rect().bottom();
+        const int delta = rect.top() < 0 ? rect.top() : rect.bottom() > bottom ? rect.bottom() - bottom : 0;
+        const int before = bar->value();
+        if (delta == 0) break;
+        bar->setValue(before + delta);
+        if (bar->value() == before) break;
         layoutRows();
     }
 }
@@ -706,6 +742,13 @@ void AppListView::onDataChanged(const QModelIndex& from, const QModelIndex& to) 
         if (row / m_columns < int(m_heights.size())) m_heights[row / m_columns] = -1;
     }
     layoutRows();
+}
+
+void AppListView::rememberFocusedKey(int first, int last) {
+    const QWidget* focused = window()->focusWidget();
+    const int row = focused && viewport()->isAncestorOf(focused) ? rowOf(focused) : -1;
+    if (row >= first && row <= last)
+        m_restoreFocusKey = m_model->data(m_model->index(row, 0), AppListModelBase::KeyRole).toString();
 }
 
 void AppListView::onReset() {

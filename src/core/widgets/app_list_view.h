@@ -114,6 +114,7 @@ private:
     void onRowsRemoved(int first, int last);
     void onDataChanged(const QModelIndex& from, const QModelIndex& to);
     void onReset();
+    void rememberFocusedKey(int first, int last);
 
     QPointer<QAbstractItemModel> m_model;
     QList<QMetaObject::Connection> m_modelConnections;
@@ -138,6 +139,8 @@ private:
     bool m_topsDirty = true;
     QMap<int, QWidget*> m_built;
     QString m_restoreFocusName;
+    // The record key of the row that held the keyboard, when its model has keys.
+    QString m_restoreFocusKey;
     int m_restoreFocusRow = -1;
     bool m_inLayout = false;
     bool m_resizedInLayout = false;

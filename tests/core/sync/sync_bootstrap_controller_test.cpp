@@ -34,6 +34,7 @@ public:
     QCoro::Task<int> restoreBusinessFromRecoveryCode(QString) override { co_return 0; }
     void stop() override {}
     void start() override {}
+    void clearRetryBackoff() override {}
 
     void setRestoring(bool restoring) { setRestoreInProgress(restoring); }
     void releaseRun() {
@@ -65,7 +66,9 @@ protected:
     }
 
     // The held run completes through the event loop.
-    static void letTheRunFinish() { waitUntil([] { return false; }, std::chrono::milliseconds(100)); }
+    static void letTheRunFinish() {
+        waitUntil([] { return false; }, std::chrono::milliseconds(100));
+    }
 
     void advanceSeconds(int seconds) { scheduler.advance(std::chrono::seconds(seconds)); }
 

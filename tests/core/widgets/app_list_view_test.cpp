@@ -105,6 +105,23 @@ TEST_F(AppListViewTest, MakesCardsOnlyForTheRowsOnScreen) {
     EXPECT_GT(view->verticalScrollBar()->maximum(), 50'000 * 20);
 }
 
+// The first card measured sets the guess for the rest; a list whose first
+// card is shorter than the others (a walk-in customer without contact lines)
+// still shows the row it jumps to whole.
+TEST_F(AppListViewTest, AJumpShowsTheRowWholeWhenLaterCardsAreTallerThanTheFirst) {
+    QList<Line> rows = numbered(400);
+    for (qsizetype i = 1; i < rows.size(); ++i)
+        rows[i].lines = 3;
+    model.setRows(rows);
+    show();
+    view->rowWidget(0)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(view->rowWidget(0), Qt::Key_End);
+    QWidget* last = view->rowWidget(399);
+    ASSERT_NE(last, nullptr);
+    EXPECT_TRUE(view->viewport()->rect().contains(last->geometry()))
+        << last->geometry().bottom() << " below " << view->viewport()->height();
+}
+
 TEST_F(AppListViewTest, TakesANewListAsAPatch) {
     model.setRows(numbered(100));
     show();
@@ -205,6 +222,14 @@ TEST_F(AppListViewTest, KeepsTheKeyboardOnItsRowWhenTheRowChanges) {
     QList<Line> rows = model.rows();
     rows[3].title = QStringLiteral("Renamed");
     model.setRows(rows);
+    EXPECT_EQ(idOf(QApplication::focusWidget()), QStringLiteral("3"));
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("lineAction"));
+
+    // A rename that sorts the row elsewhere: the keyboard follows it.
+    rows = model.rows();
+    rows.move(3, 7);
+    model.setRows(rows);
+    QApplication::processEvents();
     EXPECT_EQ(idOf(QApplication::focusWidget()), QStringLiteral("3"));
     EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("lineAction"));
 

@@ -10,8 +10,6 @@
 #include "support/app_scope_fixture.h"
 #include "support/wait.h"
 
-#include <QSemaphore>
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -47,29 +45,6 @@ protected:
             .customStatement(QStringLiteral("ALTER TABLE staff_users RENAME TO staff_users_gone"))
             .waitForFinished();
     }
-
-    // Keeps the database worker busy until released, so that a PIN check
-    // started meanwhile is still running when the test looks.
-    class DatabaseHold {
-    public:
-        explicit DatabaseHold(AppDatabase& db)
-            : m_gate(std::make_shared<QSemaphore>()) {
-            m_done = db.run([gate = m_gate](SqlConnection&) { gate->acquire(); });
-        }
-        ~DatabaseHold() { release(); }
-        void release() {
-            if (m_released) return;
-            m_released = true;
-            m_gate->release();
-            m_done.waitForFinished();
-        }
-
-    private:
-        std::shared_ptr<QSemaphore> m_gate;
-        QFuture<void> m_done;
-        bool m_released = false;
-    };
-    std::unique_ptr<DatabaseHold> holdDatabase() { return std::make_unique<DatabaseHold>(this->db()); }
 
     // Runs the retries of failed live lists until done holds.
     template <typename Predicate>

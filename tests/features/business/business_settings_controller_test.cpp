@@ -376,11 +376,13 @@ TEST_F(BusinessSettingsControllerTest, AFailedPolicyPushSaysTheChangeWaits) {
     EXPECT_TRUE(stored().syncEnabled);
     EXPECT_EQ(notices, QList<Notice>{later});
 
+    // The business itself was saved: that is said too, after the wait.
     notices.clear();
     switchSync(false);
     EXPECT_TRUE(save());
     EXPECT_FALSE(stored().syncEnabled);
-    EXPECT_EQ(notices, QList<Notice>{later}) << "no plain success after a failed push";
+    EXPECT_EQ(notices,
+              (QList<Notice>{later, Notice(AppSnackKind::success, QStringLiteral("Business saved"))}));
     EXPECT_EQ(sync.policyPushes.last().enabled, false);
     EXPECT_FALSE(form.isSaving());
 }

@@ -2,6 +2,7 @@
 
 #include "core/widgets/app_bottom_sheet.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/app_list_view.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/app_text_field.h"
 #include "features/auth/auth_providers.h"
@@ -31,6 +32,13 @@ protected:
     }
     void TearDown() override { screen.reset(); }
 
+    void addCustomer(const QString& name) {
+        CustomerEntity customer;
+        customer.businessId = setup.businessId;
+        customer.name = name;
+        customer.createdAt = clock.now();
+        scope[customerRepositoryProvider].read()->create(customer).waitForFinished();
+    }
     void addCustomer(const char* name, std::optional<QString> phone, std::optional<QString> email,
                      std::optional<QString> note = std::nullopt) {
         CustomerEntity customer;
@@ -129,7 +137,12 @@ TEST_F(CustomersListScreenTest, TheSheetRefusesABlankNameThenStoresTrimmedAndClo
     field("customerName")->setText(QStringLiteral("  Ada Lovelace "));
     QTest::keyClick(field("customerName")->lineEdit(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return tiles().size() == 2; }));
-    ASSERT_TRUE(waitUntil([&] { return screen->findChild<AppBottomSheet*>() == nullptr; }));
+    // Closed, not necessarily deleted: a save that finishes within the key press
+    // closes it outside any event, and the test's loop runs no deferred deletes.
+    ASSERT_TRUE(waitUntil([&] {
+        auto* bottom = screen->findChild<AppBottomSheet*>();
+        return bottom == nullptr || !bottom->isVisible();
+    }));
     QAbstractButton* ada = tileNamed(QStringLiteral("Ada Lovelace"));
     ASSERT_NE(ada, nullptr);
     EXPECT_EQ(ada->findChild<QLabel*>(QStringLiteral("customerTilePhone"))->text(), "555");
@@ -166,6 +179,45 @@ TEST_F(CustomersListScreenTest, OnlyAConfirmedDeleteRemovesTheCustomer) {
     EXPECT_EQ(storedCount(), 1);
     ASSERT_NE(AppSnackBar::current(), nullptr);
     EXPECT_EQ(AppSnackBar::current()->message(), "Bo removed");
+}
+
+TEST_F(CustomersListScreenTest, ALongListMakesOnlyTheTilesOnScreenAndKeepsTheKeyboardThroughAChange) {
+    constexpr int kCustomers = 200;
+    for (int i = 0; i < kCustomers; ++i)
+        addCustomer(QStringLiteral("Customer %1").arg(i, 3, 10, QLatin1Char('0')));
+    screen = std::make_unique<CustomersListScreen>(scope, *session, [] {});
+    screen->resize(900, 700);
+    screen->show();
+    auto* list = screen->findChild<AppListView*>(QStringLiteral("customersList"));
+    ASSERT_TRUE(waitUntil([&] {
+        list = screen->findChild<AppListView*>(QStringLiteral("customersList"));
+        return list && list->model()->rowCount() == kCustomers + 1;
+    }));
+    QCoreApplication::processEvents();
+    EXPECT_LT(tiles().size(), 40) << "a tile for every customer";
+
+    // The page's focus, whether or not its window is the active one.
+    const auto focusedName = [&] {
+        for (QWidget* w = screen->focusWidget(); w; w = w->parentWidget())
+            if (w->objectName() == QLatin1String("customerTile"))
+                return w->findChild<QLabel*>(QStringLiteral("customerTileName"))->text();
+        return QString();
+    };
+    list->focusRow(1);
+    ASSERT_EQ(focusedName(), "Customer 000");
+    QTest::keyClick(screen->focusWidget(), Qt::Key_End);
+    ASSERT_EQ(focusedName(), "Customer 199");
+    EXPECT_LT(tiles().size(), 40);
+
+    // Another terminal adds a customer who sorts above: the page keeps its
+    // list and the keyboard its customer.
+    addCustomer(QStringLiteral("Aaron"));
+    ASSERT_TRUE(waitUntil([&] { return list->model()->rowCount() == kCustomers + 2; }));
+    EXPECT_EQ(screen->findChild<AppListView*>(QStringLiteral("customersList")), list);
+    ASSERT_EQ(focusedName(), "Customer 199");
+    QTest::keyClick(screen->focusWidget(), Qt::Key_Return);
+    ASSERT_NE(sheet(), nullptr);
+    EXPECT_EQ(field("customerName")->text(), "Customer 199");
 }
 
 TEST_F(CustomersListScreenTest, ABusinessWithoutAnyCustomerShowsTheEmptyPageWhoseButtonAdds) {

@@ -80,7 +80,8 @@ TEST_F(DashboardRepositoryTest, TodayRunsFromLocalMidnightForOneDay) {
 }
 
 TEST_F(DashboardRepositoryTest, RefundedCreditAndOpenSalesCountAsTheRulesSay) {
-    // Refunded today: counts in today's figures, its balance is no debt.
+    // Refunded today: the money went back, so neither today's figures nor
+    // its balance count.
     insertSale({.createdAt = todayAt(9),
                 .finalAmount = 20,
                 .balance = 5,
@@ -109,8 +110,8 @@ TEST_F(DashboardRepositoryTest, RefundedCreditAndOpenSalesCountAsTheRulesSay) {
                 .businessId = insertBusiness(QStringLiteral("Other"))});
 
     const DashboardStats stats = currentStats();
-    EXPECT_EQ(stats.todaySaleCount, 2);
-    EXPECT_EQ(stats.todayRevenue, 29.0);
+    EXPECT_EQ(stats.todaySaleCount, 1);
+    EXPECT_EQ(stats.todayRevenue, 9.0);
     EXPECT_EQ(stats.outstandingBalance, 19.5);
 }
 

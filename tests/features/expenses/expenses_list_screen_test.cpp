@@ -340,6 +340,44 @@ TEST_F(ExpensesListScreenTest, ADayTypedIntoTheDialogsDateIsStoredWithEnterAndTa
     EXPECT_EQ(screen.view().visible.first().expenseDate, QDateTime(QDate(2026, 12, 3), QTime(0, 0)));
 }
 
+TEST_F(ExpensesListScreenTest, SavingAnExpenseWithoutAChangeKeepsItsStoredDate) {
+    signIn(StaffRole::manager);
+    ExpensesListScreen screen(scope, {});
+    screen.setPeriod(ExpensePeriod::allTime);
+    screen.resize(1280, 760);
+    screen.show();
+    // Today is 2026-12-16 10:30; the date field offers 2020-01-01 to today.
+    const QDateTime dates[] = {
+        QDateTime(QDate(2026, 12, 17), QTime(9, 15)), // after today (another terminal's clock)
+        QDateTime(QDate(2026, 12, 16), QTime(8, 5)),  // earlier today
+        QDateTime(QDate(2026, 11, 2), QTime(18, 40)), // within the range
+        QDateTime(QDate(2019, 6, 30), QTime(12, 0)),  // before the range
+    };
+    for (const QDateTime& stored : dates) {
+        SCOPED_TRACE(stored.toString(Qt::ISODate).toStdString());
+        addExpense("Rent", 10, stored);
+        std::optional<ExpenseEntity> expense;
+        ASSERT_TRUE(waitUntil([&] {
+            for (const ExpenseEntity& e : screen.view().visible)
+                if (e.expenseDate == stored) expense = e;
+            return expense.has_value();
+        }));
+        screen.openDialog(expense);
+        QPointer<QDialog> dialog = screen.findChild<QDialog*>(QStringLiteral("expenseDialog"));
+        ASSERT_NE(dialog, nullptr);
+        QTest::keyClick(dialog->findChild<AppTextField*>(QStringLiteral("expenseAmount"))->lineEdit(),
+                        Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return !dialog || !dialog->isVisible(); }));
+        const QString id = expense->id;
+        const QDateTime now =
+            db().run([this, id](SqlConnection& c) {
+                    return db().expenses().selectOne(c, QStringLiteral("id = ?"), {id})->expenseDate;
+                })
+                .result();
+        EXPECT_EQ(now, stored);
+    }
+}
+
 TEST_F(ExpensesListScreenTest, TheNoteTakesNewLinesAndGrowsFromTwoToFourLines) {
     signIn(StaffRole::manager);
     ExpensesListScreen screen(scope, {});

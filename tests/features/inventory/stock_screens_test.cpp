@@ -5,6 +5,7 @@
 #include "features/inventory/presentation/stock_history_controller.h"
 
 #include "core/widgets/app_combo_box.h"
+#include "core/widgets/app_list_view.h"
 #include "core/widgets/app_segmented_control.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/inventory/domain/stock_adjustment_reasons.h"
@@ -203,12 +204,21 @@ TEST_F(StockHistoryScreensTest, TheBusinessHistoryShowsTodayNamesProductsAndStaf
     StockAdjustmentHistoryScreen page(scope, session, {});
     page.resize(800, 700);
     page.show();
+    // The staff names may come a moment after the rows.
     ASSERT_TRUE(waitUntil([&] {
         return page.bodyName() == "history" && page.cardTexts().size() == 2 &&
-               page.cardTexts().first().startsWith("Tea");
-    }));
+               page.cardTexts().first().startsWith("Tea") && page.cardTexts().first().endsWith("Ada");
+    })) << page.cardTexts().join(u'\n').toStdString();
     EXPECT_EQ(page.cardTexts()[0], QStringLiteral("Tea | +4 | Purchase / delivery · Ada"));
     EXPECT_EQ(page.cardTexts()[1], QStringLiteral("Cola | +2 | Purchase / delivery · Staff #12345678"));
+    // The cards on screen write what the page reads out.
+    auto* list = page.findChild<AppListView*>(QStringLiteral("stockHistoryList"));
+    ASSERT_TRUE(waitUntil([&] { return list->rowWidget(1) != nullptr; }));
+    EXPECT_EQ(list->rowWidget(0)->findChild<QLabel*>(QStringLiteral("cardTitle"))->text(), "Tea");
+    EXPECT_EQ(list->rowWidget(0)->findChild<QLabel*>(QStringLiteral("cardTags"))->text(),
+              "Purchase / delivery · Ada");
+    EXPECT_EQ(list->rowWidget(1)->findChild<QLabel*>(QStringLiteral("cardTags"))->text(),
+              "Purchase / delivery · Staff #12345678");
     EXPECT_EQ(page.listHeading(), "2 matching records");
     EXPECT_TRUE(page.cappedNotice().isEmpty());
 
@@ -241,17 +251,31 @@ TEST_F(StockHistoryScreensTest, ACutWindowSaysSoAndThePickedRangeBecomesTheChipL
         EXPECT_EQ(last, QDate(2028, 1, 1));
         done(HistoryDays{QDate(2026, 3, 3), QDate(2026, 3, 5)});
     });
+    page.resize(800, 700);
+    page.show();
     ASSERT_TRUE(waitUntil([&] { return page.cardTexts().size() == 200; }));
     EXPECT_EQ(page.cappedNotice(), "Only the newest 200 changes of this period are shown.");
+    // Only the cards on screen are made; the oldest comes with the scroll.
+    auto* list = page.findChild<AppListView*>(QStringLiteral("stockHistoryList"));
+    ASSERT_TRUE(waitUntil([&] { return !list->rowWidgets().isEmpty(); }));
+    EXPECT_LT(list->rowWidgets().size(), 40);
+    list->scrollToRow(199);
+    QCoreApplication::processEvents();
+    ASSERT_NE(list->rowWidget(199), nullptr);
+    EXPECT_TRUE(list->rowWidget(199)->isVisible());
+    EXPECT_LT(list->rowWidgets().size(), 40);
 
     page.pickCustomRange();
     EXPECT_EQ(page.controller().range(), HistoryRange::custom);
     ASSERT_TRUE(waitUntil([&] { return page.listHeading() == "No matching records"; }));
     EXPECT_TRUE(page.cappedNotice().isEmpty());
-    bool labelled = false;
-    for (QAbstractButton* pill : page.findChildren<QAbstractButton*>("rangePill"))
-        labelled |= pill->isVisibleTo(&page) && pill->text() == QStringLiteral("Mar 3 \u2013 Mar 5");
-    EXPECT_TRUE(labelled);
+    // New pills show from the event loop.
+    EXPECT_TRUE(waitUntil([&] {
+        bool labelled = false;
+        for (QAbstractButton* pill : page.findChildren<QAbstractButton*>("rangePill"))
+            labelled |= pill->isVisibleTo(&page) && pill->text() == QStringLiteral("Mar 3 \u2013 Mar 5");
+        return labelled;
+    }));
 }
 
 TEST_F(StockHistoryScreensTest, AProductsHistoryShowsItsReasonsAndTheStaffFallbackOfThatPage) {

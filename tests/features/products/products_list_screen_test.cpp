@@ -134,9 +134,11 @@ TEST_F(ProductsListScreenTest, SearchAndChipsNarrowTheGridAndTheNoticeSaysWhy) {
 TEST_F(ProductsListScreenTest, ThePillSwitchesAvailabilityOnceAndTheStoredStateComesBack) {
     const QString tea = addProduct({.name = QStringLiteral("Tea"), .stock = 7});
     open();
+    auto hold = holdDatabase();
     clickPill(0);
     EXPECT_TRUE(screen->availability().isInFlight(tea));
     clickPill(0); // a second tap while the first is written
+    hold->release();
     ASSERT_TRUE(waitUntil([&] { return !product(tea).isAvailable; }));
     ASSERT_TRUE(waitUntil([&] {
         return !screen->grid()->model()->index(0, 0).data(ProductsListItemModel::AvailableRole).toBool();

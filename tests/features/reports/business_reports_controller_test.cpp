@@ -4,6 +4,7 @@
 #include "support/wait.h"
 
 #include <QPromise>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,21 @@ TEST_F(BusinessReportsControllerTest, ExportsOnlyTheReportOfTheFiltersShown) {
     ASSERT_TRUE(waitUntil([&] { return !controller.isLoading(); }));
     EXPECT_TRUE(controller.bundle());
     EXPECT_EQ(controller.exportableBundle(), nullptr);
+}
+
+TEST_F(BusinessReportsControllerTest, LeavingWhileTheFiguresAreAddedUpDropsThemHarmlessly) {
+    auto controller = std::make_unique<BusinessReportsController>(deps());
+    bool told = false;
+    QObject::connect(controller.get(), &BusinessReportsController::changed, [&] { told = true; });
+    controller->load();
+    told = false;
+    // Enough sales that the pool thread is still adding them up as the
+    // screen goes; a finished sum waits unseen in the event queue instead.
+    reports->answer(0, 100'000);
+    controller.reset();
+    QThreadPool::globalInstance()->waitForDone();
+    waitUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_FALSE(told);
 }
 
 TEST_F(BusinessReportsControllerTest, WithoutABusinessNothingLoads) {

@@ -8,6 +8,7 @@
 #include "features/reports/data/business_report_repository_impl.h"
 #include "features/reports/presentation/business_reports_controller.h"
 #include "features/reports/presentation/report_cards.h"
+#include "features/reports/presentation/report_row_list.h"
 #include "features/reports/reports_providers.h"
 #include "features/sales/presentation/report_period_chips.h"
 #include "features/sales/reports/report_exporter.h"
@@ -25,6 +26,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPromise>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
@@ -122,6 +125,73 @@ TEST_F(BusinessReportsScreenTest, ElevenCardsInOneColumnBelow1100AndTwoFromIt) {
     ASSERT_EQ(wide.size(), 11);
     EXPECT_EQ(wide.indexOf(texts.paymentMethodReport()),
               wide.indexOf(texts.productProfitabilityReport()) + 1);
+}
+
+TEST_F(BusinessReportsScreenTest, ALongCardScrollsInsideThePageAndKeepsItsPlaceThroughAnExport) {
+    sell();
+    // The alert level a new shop gets at onboarding; the test business has none.
+    const auto businesses = scope[businessRepositoryProvider].read();
+    BusinessEntity business = businesses->getById(setup.businessId).result().value();
+    business.minStockQuantityAlert = 10;
+    businesses->update(business).waitForFinished();
+    for (int i = 0; i < 300; ++i) {
+        auto product =
+            ProductsCompanion::insert(setup.businessId, u"Spice %1"_s.arg(i), 2.0, clock.now(), clock.now());
+        product.stockQty = qint64(i % 5);
+        db().products().insert(product).waitForFinished();
+    }
+    BusinessReportsScreen screen(scope, session, {});
+    screen.resize(1366, 768);
+    screen.show();
+    ASSERT_TRUE(showsReport(screen));
+    QCoreApplication::processEvents();
+    auto* lowStock = screen.findChild<ReportRowList*>(u"lowStockRows"_s);
+    ASSERT_TRUE(lowStock);
+    EXPECT_EQ(lowStock->rows()->rowCount(), 301);
+    auto* page = screen.findChild<QScrollArea*>(u"businessReportsContent"_s);
+    EXPECT_LE(lowStock->height(), page->viewport()->height() * 0.6 + 1);
+    EXPECT_TRUE(lowStock->verticalScrollBar()->isVisible());
+
+    lowStock->verticalScrollBar()->setValue(1000);
+    screen.exportAs(ExportFormat::csv);
+    ASSERT_TRUE(waitUntil([&] { return !screen.exporter().isRunning(); }));
+    EXPECT_EQ(sharedFiles().size(), 1);
+    EXPECT_EQ(screen.findChild<ReportRowList*>(u"lowStockRows"_s), lowStock);
+    EXPECT_EQ(lowStock->verticalScrollBar()->value(), 1000);
+}
+
+TEST_F(BusinessReportsScreenTest, TheTopTenCardsShowTheirRowsWhole) {
+    // One sale of twelve products: ten best, ten worst, ten most profitable.
+    QList<CartLine> lines;
+    for (int i = 0; i < 12; ++i) {
+        auto product =
+            ProductsCompanion::insert(setup.businessId, u"Spice %1"_s.arg(i), 2.0, clock.now(), clock.now());
+        const QString id = generateUuid();
+        product.id = id;
+        product.stockQty = qint64(100);
+        db().products().insert(product).waitForFinished();
+        lines.append({id, u"Spice %1"_s.arg(i), 2.0, i + 1});
+    }
+    scope[salesRepositoryProvider]
+        .read()
+        ->completeSale({.businessId = setup.businessId,
+                        .lines = lines,
+                        .payments = {{u"Cash"_s, 156.0}},
+                        .saleType = u"cash"_s,
+                        .customerId = std::nullopt,
+                        .userId = setup.admin.id})
+        .result();
+    BusinessReportsScreen screen(scope, session, {});
+    screen.resize(1366, 768);
+    screen.show();
+    ASSERT_TRUE(showsReport(screen));
+    QCoreApplication::processEvents();
+    for (const QString& name : {u"topProductsRows"_s, u"worstProductsRows"_s, u"profitabilityRows"_s}) {
+        auto* list = screen.findChild<ReportRowList*>(name);
+        ASSERT_TRUE(list) << name.toStdString();
+        EXPECT_EQ(list->rows()->rowCount(), 10) << name.toStdString();
+        EXPECT_EQ(list->verticalScrollBar()->maximum(), 0) << name.toStdString();
+    }
 }
 
 // Lets the real reads through only when the test opens the gate.

@@ -1,6 +1,7 @@
 #include "features/reports/presentation/report_cards.h"
 
 #include "features/reports/presentation/report_charts.h"
+#include "features/reports/presentation/report_row_list.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -22,6 +24,17 @@ QStringList texts(QWidget& root, const QString& name) {
     for (QLabel* label : root.findChildren<QLabel*>(name))
         found << label->text();
     return found;
+}
+
+// What a card's list draws, one role down its rows.
+QVariantList column(QWidget& card, int role) {
+    QVariantList values;
+    auto* list = card.findChild<ReportRowList*>();
+    if (!list) return values;
+    const ReportRowsModel& rows = *list->rows();
+    for (int i = 0; i < rows.rowCount(); ++i)
+        values << rows.data(rows.index(i), role);
+    return values;
 }
 
 TEST(ReportCards, NegativeMarginEmptiesTheDonutsProfitAndTheBar) {
@@ -56,16 +69,18 @@ TEST(ReportCards, BestSellersFillTheirBarsAgainstTheTopQuantity) {
     ReportBundle b;
     b.topProducts = {{u"Tea"_s, 8, 800}, {u"Rice"_s, 5, 500}, {u"<b>Salt</b>"_s, 2, 200}};
     std::unique_ptr<QWidget> card(topProductsCard(b, u"USD"_s, kEnglish));
-    QList<double> fractions;
-    QStringList titles;
-    for (const ReportBarRow* row : card->findChildren<ReportBarRow*>()) {
-        fractions << row->fraction();
-        titles << row->titleText();
-    }
-    EXPECT_EQ(fractions, (QList<double>{1, 0.625, 0.25}));
-    EXPECT_EQ(titles, (QStringList{u"#1  Tea"_s, u"#2  Rice"_s, u"#3  <b>Salt</b>"_s}));
+    EXPECT_EQ(column(*card, ReportRowsModel::FractionRole), (QVariantList{1.0, 0.625, 0.25}));
+    EXPECT_EQ(column(*card, ReportRowsModel::TitleRole),
+              (QVariantList{u"#1  Tea"_s, u"#2  Rice"_s, u"#3  <b>Salt</b>"_s}));
+    EXPECT_EQ(column(*card, ReportRowsModel::DetailRole).value(0), u"Qty 8 sold \u00B7 Revenue $8.00"_s);
     EXPECT_EQ(texts(*card, u"topProductsSummary"_s), QStringList{u"Top 10 total: 15 units \u00B7 $15.00"_s});
-    for (QLabel* label : card->findChildren<QLabel*>())
+    card->resize(500, 600);
+    card->show();
+    QCoreApplication::processEvents();
+    const QList<QLabel*> labels = card->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
+                            [](QLabel* label) { return label->text() == u"#3  <b>Salt</b>"_s; }));
+    for (QLabel* label : labels)
         EXPECT_NE(label->textFormat(), Qt::RichText);
 }
 
@@ -76,10 +91,7 @@ TEST(ReportCards, ZeroQuantitiesAndNegativeProfitsLeaveBarsEmpty) {
     for (QWidget* made :
          {worstProductsCard(b, u"USD"_s, kEnglish), productProfitabilityCard(b, u"USD"_s, kEnglish)}) {
         std::unique_ptr<QWidget> card(made);
-        const QList<ReportBarRow*> rows = card->findChildren<ReportBarRow*>();
-        ASSERT_EQ(rows.size(), 2);
-        for (const ReportBarRow* row : rows)
-            EXPECT_EQ(row->fraction(), 0);
+        EXPECT_EQ(column(*card, ReportRowsModel::FractionRole), (QVariantList{0.0, 0.0}));
     }
 }
 
@@ -121,7 +133,7 @@ TEST(ReportCards, PaymentsAddingUpToNothingShowTheEmptyText) {
     EXPECT_EQ(texts(*empty, u"reportEmptyInline"_s), QStringList{u"No payment data yet."_s});
     b.paymentMethods = {{u"Card"_s, 1, 500}, {u"Cash"_s, 0, 0}};
     std::unique_ptr<QWidget> card(paymentMethodsCard(b, u"USD"_s, kEnglish));
-    EXPECT_EQ(texts(*card, u"paymentMethodCount"_s), (QStringList{u"1 sale"_s, u"0 sales"_s}));
+    EXPECT_EQ(column(*card, ReportRowsModel::DetailRole), (QVariantList{u"1 sale"_s, u"0 sales"_s}));
 }
 
 TEST(ReportCards, StockCardsShowEveryReasonAndTheShortfall) {
@@ -132,13 +144,19 @@ TEST(ReportCards, StockCardsShowEveryReasonAndTheShortfall) {
     b.lowStock = {{u"Milk"_s, 2, 10}};
     b.lowStockThreshold = 10;
     std::unique_ptr<QWidget> movements(inventoryMovementCard(b, kEnglish));
-    const QStringList values = texts(*movements, u"movementChipValue"_s);
+    const QStringList values = column(*movements, ReportRowsModel::ValuesRole).value(0).toStringList();
     ASSERT_EQ(values.size(), 14);
     EXPECT_EQ(values.count(u"0"_s), 12);
     EXPECT_EQ(values[6], u"-3"_s);
     EXPECT_EQ(values[13], u"17"_s);
+    // As drawn: a chip for every reason, then the closing stock.
+    movements->resize(600, 400);
+    movements->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(texts(*movements, u"movementChipValue"_s), values);
     std::unique_ptr<QWidget> low(lowStockCard(b, kEnglish));
-    EXPECT_EQ(texts(*low, u"lowStockShortfall"_s), QStringList{u"-8"_s});
+    EXPECT_EQ(column(*low, ReportRowsModel::TrailingRole), QVariantList{u"-8"_s});
+    EXPECT_EQ(column(*low, ReportRowsModel::DetailRole), QVariantList{u"Stock 2 / Min 10"_s});
     EXPECT_EQ(static_cast<ReportCard*>(low.get())->title(), kEnglish.lowStockAlert());
 }
 

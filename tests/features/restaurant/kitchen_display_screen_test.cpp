@@ -2,6 +2,7 @@
 
 #include "core/utils/data_exceptions.h"
 #include "core/widgets/app_button.h"
+#include "core/widgets/app_list_view.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/app_tab_bar.h"
 #include "features/restaurant/kitchen/kitchen_providers.h"
@@ -11,6 +12,7 @@
 #include "features/shell/presentation/shell_session.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QPromise>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -157,6 +159,38 @@ TEST_F(KitchenDisplayTest, ItemsMoveStepByStepAndCompletedOnesLeaveForTheHistory
     ASSERT_TRUE(waitUntil([&] { return screen->queueView()->stateName() == "empty"; }));
     EXPECT_EQ(screen->queueView()->findChild<QLabel*>("kitchenEmptyText")->text(),
               "No active kitchen orders");
+}
+
+TEST_F(KitchenDisplayTest, ALongQueueMakesOnlyTheCardsOnScreenAndAStepRemakesOnlyItsCard) {
+    constexpr int kOrders = 40;
+    for (int i = 0; i < kOrders; ++i) {
+        clock.set(clock.now().addSecs(60));
+        order({{soup, 1}});
+    }
+    open();
+    ASSERT_TRUE(waitUntil([&] { return screen->queueView()->cardCount() == kOrders; }));
+    AppListView* list = screen->queueView()->scrollArea();
+    QCoreApplication::processEvents();
+    const QList<QWidget*> made = list->rowWidgets();
+    ASSERT_GE(made.size(), 2);
+    EXPECT_LT(made.size(), 25);
+
+    const QPointer<QWidget> stepped = made[0];
+    const QPointer<QWidget> untouched = made[1];
+    QTest::mouseClick(stepped->findChild<AppButton*>(QStringLiteral("kitchenAdvance")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] {
+        QWidget* card = list->rowWidget(0);
+        auto* button = card ? card->findChild<AppButton*>(QStringLiteral("kitchenAdvance")) : nullptr;
+        return button && button->text() == "Mark ready";
+    }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(stepped.isNull());
+    EXPECT_EQ(list->rowWidget(1), untouched.data()) << "a card whose items did not change was made again";
+
+    list->scrollToRow(kOrders - 1);
+    QCoreApplication::processEvents();
+    ASSERT_NE(list->rowWidget(kOrders - 1), nullptr);
+    EXPECT_LT(list->rowWidgets().size(), 25);
 }
 
 TEST_F(KitchenDisplayTest, AStoredStatusOutsideTheFourStaysQueuedAsCompletedWithoutAButton) {

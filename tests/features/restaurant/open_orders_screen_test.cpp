@@ -1,5 +1,6 @@
 #include "features/restaurant/presentation/open_orders_screen.h"
 
+#include "core/widgets/app_list_view.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/payments/payments_providers.h"
 #include "features/restaurant/restaurant_providers.h"
@@ -150,6 +151,32 @@ TEST_F(OpenOrdersTest, AWaiterSeesOwnOrdersACashierAllAndNoOrdersHideTheBadge) {
     open(StaffEntity{QStringLiteral("new"), businessId, QStringLiteral("New"), StaffRole::waiter, true});
     EXPECT_EQ(screen->bodyName(), "empty");
     EXPECT_EQ(screen->badgeText(), std::nullopt);
+}
+
+TEST_F(OpenOrdersTest, ABusyFloorMakesOnlyTheCardsOnScreenAndScrollsToEveryOrder) {
+    constexpr int kOrders = 60;
+    for (int i = 0; i < kOrders; ++i) {
+        clock.set(clock.now().addSecs(60));
+        order({{soup, "Soup", 4.0, 1}}, waiter.id);
+    }
+    open(cashier);
+    ASSERT_TRUE(waitUntil([&] { return screen->cardTitles().size() == kOrders; }));
+    auto* list = screen->findChild<AppListView*>(QStringLiteral("openOrdersList"));
+    ASSERT_NE(list, nullptr);
+    QCoreApplication::processEvents();
+    // Each card watches its own lines: only the few on screen do.
+    const auto made = [&] {
+        return int(list->findChildren<QWidget*>(QStringLiteral("openOrderCard")).size());
+    };
+    EXPECT_GT(made(), 0);
+    EXPECT_LT(made(), 25);
+    list->scrollToRow(kOrders - 1);
+    QCoreApplication::processEvents();
+    QWidget* last = list->rowWidget(kOrders - 1);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->findChild<QLabel*>(QStringLiteral("openOrderTitle"))->text(),
+              screen->cardTitles().last());
+    EXPECT_LT(made(), 25);
 }
 
 TEST_F(OpenOrdersTest, NumberAndLineNamesStartOnTheReadingSide) {

@@ -89,6 +89,104 @@ TEST_F(PosScreenTest, AWedgeScannerTypingACodeAddsItWithAToneAndEmptiesTheField)
     EXPECT_EQ(screen->grid()->model()->rowCount(), 2);
 }
 
+// One scan of a keyboard-wedge scanner: the digits, a pause, maybe Enter.
+// The field is emptied at the end of the frame, so keys already queued
+// (Enter) may still find the code in it.
+struct WedgeScan {
+    const char* name;
+    QString code;
+    QString product;
+    std::chrono::milliseconds betweenDigits;
+    std::optional<std::chrono::milliseconds> beforeEnter; // none: no Enter
+    bool frameEndsBeforeEnter;
+};
+
+TEST_F(PosScreenTest, OneWedgeScanAddsOneUnitWhateverItsTiming) {
+    using namespace std::chrono_literals;
+    addProduct({QStringLiteral("Cola"), QStringLiteral("4006381333931")});
+    addProduct({QStringLiteral("Short"), QStringLiteral("123")}); // begins a longer code
+    addProduct({QStringLiteral("Long"), QStringLiteral("1234")});
+    open(1280);
+    const WedgeScan scans[] = {
+        {"full code, no Enter", "4006381333931", "Cola", 0ms, std::nullopt, false},
+        {"full code, Enter in the same frame", "4006381333931", "Cola", 0ms, 0ms, false},
+        {"full code, slow digits, Enter in the same frame", "4006381333931", "Cola", 40ms, 0ms, false},
+        {"full code, Enter after a pause, same frame", "4006381333931", "Cola", 2ms, 50ms, false},
+        {"full code, Enter in the next frame", "4006381333931", "Cola", 2ms, 0ms, true},
+        {"full code, Enter a second later", "4006381333931", "Cola", 2ms, 1s, true},
+        {"waiting code, no Enter", "123", "Short", 2ms, std::nullopt, false},
+        {"waiting code, Enter at once", "123", "Short", 2ms, 0ms, false},
+        {"waiting code, Enter just before the wait ends", "123", "Short", 2ms, 299ms, false},
+        {"waiting code, Enter as the wait ends", "123", "Short", 2ms, 300ms, false},
+        {"waiting code, Enter after the wait, same frame", "123", "Short", 2ms, 500ms, false},
+        {"waiting code, Enter after the wait, next frame", "123", "Short", 2ms, 500ms, true},
+        {"longer code, Enter in the same frame", "1234", "Long", 2ms, 0ms, false},
+    };
+    for (const WedgeScan& scan : scans) {
+        SCOPED_TRACE(scan.name);
+        screen->controller().cart().clear();
+        QLineEdit* field = screen->searchField();
+        for (qsizetype i = 0; i < scan.code.size(); ++i) {
+            if (i > 0) scheduler.advance(scan.betweenDigits);
+            QTest::keyClick(field, scan.code.at(i).toLatin1());
+        }
+        if (scan.beforeEnter) {
+            scheduler.advance(*scan.beforeEnter);
+            if (scan.frameEndsBeforeEnter) QCoreApplication::processEvents();
+            QTest::keyClick(field, Qt::Key_Return);
+        }
+        scheduler.advance(1s);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(cartUnits(screen->controller()), QStringList({scan.product}));
+        EXPECT_EQ(field->text(), "");
+    }
+}
+
+// After any cart action by pointer the next scan must land in the search
+// field, not on the pressed button.
+TEST_F(PosScreenTest, AfterACartActionTheNextScanGoesToTheSearchField) {
+    addProduct({QStringLiteral("Cola"), QStringLiteral("555")});
+    const QString tea = addProduct({QStringLiteral("Tea"), QStringLiteral("777")});
+    open(1280);
+    const auto press = [&](const char* name) {
+        return [this, name] {
+            auto* button = sidePanel()->findChild<QAbstractButton*>(QString::fromLatin1(name));
+            ASSERT_NE(button, nullptr) << name;
+            button->setFocus(Qt::MouseFocusReason); // as a real press gives it
+            QTest::mouseClick(button, Qt::LeftButton);
+        };
+    };
+    const struct {
+        const char* name;
+        std::function<void()> act;
+    } actions[] = {
+        {"card tap",
+         [this] {
+             const QRect card = screen->grid()->visualRect(screen->grid()->model()->index(0, 0));
+             QTest::mouseClick(screen->grid()->viewport(), Qt::LeftButton, {}, card.center());
+         }},
+        {"plus", press("cartLinePlus")},
+        {"minus", press("cartLineMinus")},
+        {"remove line", press("cartLineRemove")},
+        {"clear cart", press("cartClear")},
+    };
+    for (const auto& action : actions) {
+        SCOPED_TRACE(action.name);
+        PosCart& cart = screen->controller().cart();
+        cart.clear();
+        ASSERT_TRUE(cart.addProduct(product(tea), false));
+        ASSERT_TRUE(cart.addProduct(product(tea), false));
+        QCoreApplication::processEvents();
+        action.act();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window.focusWidget(), screen->searchField());
+        const qsizetype before = cartUnits(screen->controller()).count("Cola");
+        if (QWidget* focused = window.focusWidget()) QTest::keyClicks(focused, "555");
+        EXPECT_EQ(cartUnits(screen->controller()).count("Cola"), before + 1);
+        QCoreApplication::processEvents();
+    }
+}
+
 TEST_F(PosScreenTest, WithSoundsOffAScanAddsSilently) {
     store.setBool(PosFeedbackPreferencesNotifier::kSoundsKey, false);
     addProduct({QStringLiteral("Cola"), QStringLiteral("555")});
@@ -235,7 +333,11 @@ TEST_F(RestaurantPosTest, TheOpenOrdersBadgeCountsTheWaitersOwnOrdersUpTo99Plus)
         EXPECT_EQ(badge->isVisibleTo(screen), count > 0) << count;
         EXPECT_EQ(badge->text(), text);
     }
-    EXPECT_EQ(screen->findChild<AppButton*>(QStringLiteral("cartMainButton"))->text(), "Send to kitchen");
+    // The side cart comes with the screen's data, which may follow the badge's list.
+    AppButton* send = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] { return (send = screen->findChild<AppButton*>(QStringLiteral("cartMainButton"))) != nullptr; }));
+    EXPECT_EQ(send->text(), "Send to kitchen");
 }
 
 TEST_F(PosScreenTest, KeyboardAloneReachesACardAndAddsIt) {

@@ -175,6 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
         BarcodeCase{"RowIdShowsLastEight", "3f2b0c1a-77aa-4c1e-9d11-2a0b9c1d4e7a", "C B 1x1|Sale #9C1D4E7A",
                     "9C1D4E7A"},
         BarcodeCase{"OneCharacterId", "7", "C B 1x1|Sale #7", ""},
+        BarcodeCase{"TestPrint", "TEST-PRINT", "C B 1x1|Sale #TEST-PRINT", "TEST-PRINT"},
         BarcodeCase{"DashesOnly", "--", "C B 1x1|Sale #--", "--"},
         BarcodeCase{"NotPrintableInCode128", QString::fromUtf8("\u00fc-\u00fc"), "C B 1x1|Sale #?-?", ""},
         BarcodeCase{"TooLongForTheCommand", "QV-T1-" + QString(300, u'7'),

@@ -5,6 +5,7 @@
 
 #include "core/config/app_config.h"
 #include "core/utils/csv.h"
+#include "core/widgets/app_list_view.h"
 #include "core/widgets/app_segmented_control.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/app_text_field.h"
@@ -29,6 +30,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -165,6 +167,84 @@ TEST_F(ReportScreensTest, CashierSeesOwnLinesWithoutTotals) {
     EXPECT_EQ(shown(screen, u"transactionsTotalsBar"_s).size(), 0);
     EXPECT_EQ(shown<ReportStripeCard>(screen, u"transactionLineCard"_s).size(), 1);
 }
+
+// Three lists over the same sales: more of them than a screen holds, and more
+// than the pages of cards these lists once made at a time.
+struct LongListCase {
+    const char* name;
+    const char* list;
+    // Opens the screen; a tap on a card reports its sale through openSale.
+    std::function<std::unique_ptr<QWidget>(AppScope&, ShellSession&, std::function<void(const QString&)>)>
+        open;
+    bool cardsOpenTheSale;
+    friend void PrintTo(const LongListCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class LongReportListTest : public ReportScreensTest, public ::testing::WithParamInterface<LongListCase> {};
+
+TEST_P(LongReportListTest, MakesCardsOnlyOnScreenAndReachesTheOldestSale) {
+    constexpr int kSales = 150;
+    QStringList ids;
+    for (int i = 0; i < kSales; ++i) {
+        clock.set(clock.now().addSecs(30));
+        ids << sell({{u"Cash"_s, 50.00}});
+    }
+    signIn(StaffRole::admin);
+    QString opened;
+    std::unique_ptr<QWidget> screen =
+        GetParam().open(scope, session, [&opened](const QString& id) { opened = id; });
+    screen->resize(1280, 800);
+    screen->show();
+    auto* list = screen->findChild<AppListView*>(QString::fromLatin1(GetParam().list));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return list->model() && list->model()->rowCount() == kSales; }));
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(list->rowWidgets().isEmpty());
+    EXPECT_LT(list->rowWidgets().size(), 40) << "cards for every sale";
+
+    if (GetParam().cardsOpenTheSale) {
+        // The keyboard goes from the newest card to the oldest and opens it.
+        list->focusRow(0);
+        ASSERT_EQ(list->rowOf(screen->focusWidget()), 0);
+        QTest::keyClick(screen->focusWidget(), Qt::Key_End);
+        ASSERT_EQ(list->rowOf(screen->focusWidget()), kSales - 1);
+        QTest::keyClick(screen->focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(opened, ids.first());
+    } else {
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        QCoreApplication::processEvents();
+    }
+    QWidget* oldest = list->rowWidget(kSales - 1);
+    ASSERT_NE(oldest, nullptr);
+    EXPECT_TRUE(oldest->isVisible());
+    EXPECT_LT(list->rowWidgets().size(), 40);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, LongReportListTest,
+    ::testing::Values(
+        LongListCase{"SalesList", "salesListScroll",
+                     [](AppScope& scope, ShellSession& session, std::function<void(const QString&)> open) {
+                         SalesListScreen::Actions actions;
+                         actions.openSale = std::move(open);
+                         return std::unique_ptr<QWidget>(
+                             new SalesListScreen(scope, session, std::nullopt, std::move(actions)));
+                     },
+                     true},
+        LongListCase{"Transactions", "transactionsScroll",
+                     [](AppScope& scope, ShellSession& session, std::function<void(const QString&)> open) {
+                         TransactionsListScreen::Actions actions;
+                         actions.openSale = std::move(open);
+                         return std::unique_ptr<QWidget>(
+                             new TransactionsListScreen(scope, session, std::move(actions)));
+                     },
+                     true},
+        LongListCase{"TaxReport", "taxServiceScroll",
+                     [](AppScope& scope, ShellSession& session, std::function<void(const QString&)>) {
+                         return std::unique_ptr<QWidget>(new TaxServiceReportScreen(scope, session, {}));
+                     },
+                     false}),
+    [](const ::testing::TestParamInfo<LongListCase>& info) { return std::string(info.param.name); });
 
 class ReportScreensWithoutBusinessTest : public AppScopeTest {
 protected:

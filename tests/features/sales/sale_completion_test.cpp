@@ -17,6 +17,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QSemaphore>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -57,7 +58,7 @@ protected:
             emit open->closeRequested();
         for (auto* open : window.findChildren<QDialog*>())
             open->reject();
-        EXPECT_TRUE(waitUntil([&] { return !completion->isRunning(); }));
+        if (completion) EXPECT_TRUE(waitUntil([&] { return !completion->isRunning(); }));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         PosTest::TearDown();
     }
@@ -118,7 +119,33 @@ protected:
         return sheet();
     }
 
+    // Hands the flow to a screen inside the window that owns it, as the sale
+    // and scan screens own theirs; the flow is started from that screen.
+    QWidget* ownedByScreen() {
+        screen = new QWidget(&window);
+        completion.release()->setParent(screen);
+        return screen;
+    }
+
+    // Confirms `open` while the database writer is held, so the flow's write
+    // waits; once the flow has asked for it (the dialog is gone) the screen
+    // closes, and only then does the writer go on.
+    void closeTheScreenDuringTheWrite(QDialog* open, const std::function<void()>& confirm) {
+        auto writer = std::make_shared<QSemaphore>();
+        QFuture<void> held = db().run([writer](SqlConnection&) { writer->acquire(); });
+        QPointer<QDialog> dialog = open;
+        confirm();
+        EXPECT_TRUE(waitUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return !dialog;
+        }));
+        delete screen.data();
+        writer->release();
+        held.waitForFinished();
+    }
+
     QWidget window;
+    QPointer<QWidget> screen;
     std::shared_ptr<PosCart> cart;
     FakePrintingService printing;
     FakeShareService share;
@@ -310,6 +337,20 @@ TEST_F(SaleCompletionFlowTest, ClosingTheDialogStoresNothing) {
     EXPECT_EQ(cart->state().lines.size(), 1);
 }
 
+TEST_F(SaleCompletionFlowTest, AScreenClosedWhileTheSaleIsWrittenStillEmptiesTheCart) {
+    const QString tea = addProduct({.name = "Tea", .stock = 5});
+    add(tea, 2);
+    running = completion->completePosSale(ownedByScreen(), business);
+    CheckoutPaymentDialog* open = dialog();
+    ASSERT_NE(open, nullptr);
+    closeTheScreenDuringTheWrite(open, [&] { open->submit(); });
+    ASSERT_TRUE(waitUntil([&] { return storedSales().size() == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return cart->state().lines.isEmpty(); }))
+        << "the sold lines could be rung up again";
+    EXPECT_EQ(product(tea).stockQty, 3);
+    EXPECT_EQ(window.findChild<SaleReceiptSheet*>(), nullptr);
+}
+
 // The sheet on its own.
 class ReceiptSheetTest : public SaleCompletionFlowTest {
 protected:
@@ -494,6 +535,18 @@ TEST_F(SendToKitchenTest, TheOrderGoesToTheChosenTableWithNewItemsAndNoPayment) 
     EXPECT_EQ(items[0].itemStatus, "new");
     EXPECT_EQ(product(soup).stockQty, 8);
     EXPECT_TRUE(cart->state().lines.isEmpty());
+}
+
+TEST_F(SendToKitchenTest, AScreenClosedWhileTheOrderIsWrittenStillEmptiesTheCart) {
+    add(addProduct({.name = "Soup"}));
+    running = completion->submitOpenRestaurantOrder(ownedByScreen(), business);
+    RestaurantTablePickerDialog* open = picker();
+    ASSERT_NE(open, nullptr);
+    closeTheScreenDuringTheWrite(open, [&] { open->choose(1); });
+    ASSERT_TRUE(waitUntil([&] { return openOrders().size() == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return cart->state().lines.isEmpty(); }))
+        << "the sent lines could be sent again";
+    EXPECT_EQ(toast(), "");
 }
 
 TEST_F(SendToKitchenTest, LowStockIsFoundAfterTheTableIsChosen) {

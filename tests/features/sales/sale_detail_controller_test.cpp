@@ -169,7 +169,9 @@ TEST_F(SaleDetailControllerTest, CreditBalanceIsPaidOffAndARefundedOneIsNotOffer
                             QStringLiteral("credit"), 4.00);
     const auto controller = open(id);
     ASSERT_TRUE(controller->balancePaymentOffered());
-    EXPECT_EQ(await(controller->payBalance({{QStringLiteral("Card"), 6.00}})), std::nullopt);
+    const auto paid = await(controller->payBalance({{QStringLiteral("Card"), 6.00}}));
+    EXPECT_EQ(paid.failure, std::nullopt);
+    EXPECT_TRUE(paid.paid);
     EXPECT_EQ(controller->sale()->paymentStatus, "paid");
     EXPECT_FALSE(controller->balanceShown());
 
@@ -187,8 +189,10 @@ TEST_F(SaleDetailControllerTest, NoActiveMethodStoresTheWordCash) {
     const QString id = order({{burger, QStringLiteral("Burger"), 5.00, 1}});
     const auto controller = open(id);
     EXPECT_EQ(controller->balanceMethods(), QStringList{"cash"});
-    EXPECT_EQ(await(controller->payBalance({{QStringLiteral("cash"), controller->sale()->finalAmount}})),
-              std::nullopt);
+    const auto closed =
+        await(controller->payBalance({{QStringLiteral("cash"), controller->sale()->finalAmount}}));
+    EXPECT_EQ(closed.failure, std::nullopt);
+    EXPECT_TRUE(closed.paid);
     EXPECT_FALSE(controller->isOpen());
     const auto splits = controller->splits();
     ASSERT_EQ(splits.size(), 1);

@@ -1,5 +1,7 @@
 #include "core/config/app_config.h"
+#include "core/widgets/app_snack_bar.h"
 #include "features/restaurant/kitchen/presentation/kitchen_status_badge.h"
+#include "features/sales/presentation/clear_balance_dialog.h"
 #include "features/sales/presentation/sale_detail_screen.h"
 #include "features/shell/presentation/shell_session.h"
 #include "pos_fixture.h"
@@ -148,6 +150,42 @@ TEST_F(SaleDetailScreenTest, OneSplitShowsNoSplitsSection) {
     const auto screen = show(id);
     EXPECT_EQ(screen->findChild<QWidget*>("salePaymentSplits"), nullptr);
     EXPECT_NE(screen->findChild<QAbstractButton*>("saleRefund"), nullptr);
+}
+
+TEST_F(SaleDetailScreenTest, ClearBalanceSaysSuccessOnlyWhenSomethingWasPaid) {
+    struct Case {
+        const char* name;
+        bool paidElsewhere; // another terminal paid it while this page was open
+        QString toast;
+    };
+    const auto sales = scope[salesRepositoryProvider].read();
+    for (const Case& c :
+         {Case{"still owed", false, "Balance cleared successfully."}, Case{"paid meanwhile", true, ""}}) {
+        SCOPED_TRACE(c.name);
+        const QString id = sales
+                               ->completeSale({.businessId = businessId,
+                                               .blockSaleWhenOutOfStock = true,
+                                               .lines = {{fries, QStringLiteral("Fries"), 2.00, 5}},
+                                               .payments = {{QStringLiteral("Credit"), 10.00, true}},
+                                               .paidAmount = 0,
+                                               .saleType = QStringLiteral("credit"),
+                                               .customerId = std::nullopt,
+                                               .userId = session.staff->id})
+                               .result();
+        const auto screen = show(id);
+        if (c.paidElsewhere)
+            sales->clearBalance(businessId, {{QStringLiteral("Card"), 10.00}}, id, session.staff->id)
+                .waitForFinished();
+        QTest::mouseClick(screen->findChild<QAbstractButton*>("saleClearBalance"), Qt::LeftButton);
+        ClearBalanceDialog* dialog = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (dialog = screen->findChild<ClearBalanceDialog*>()); }));
+        dialog->submit();
+        ASSERT_TRUE(waitUntil(
+            [&] { return !screen->controller().balanceRunning() && !screen->controller().balanceShown(); }));
+        const AppToast* toast = AppSnackBar::current();
+        EXPECT_EQ(toast ? toast->message() : QString(), c.toast);
+        EXPECT_EQ(sales->getPaymentSplitsForSale(id).result().size(), 1); // one payment, not two
+    }
 }
 
 } // namespace

@@ -108,6 +108,20 @@ QDateTime today(int h, int m = 0, int s = 0) {
     return QDateTime(QDate(2026, 3, 14), QTime(h, m, s));
 }
 
+TEST_F(SalesListControllerTest, ARefreshSyncsEvenWhileARetryWaitIsPending) {
+    FakeSyncService sync;
+    sync.retryWaitPending = true; // the last run failed and its wait has not ended
+    SalesListController::Dependencies deps = dependencies();
+    deps.sync = &sync;
+    SalesListController controller(deps, std::nullopt);
+    controller.setBusiness(businessId);
+    loadAndWait(controller);
+    auto refreshing = controller.refresh();
+    ASSERT_TRUE(waitUntil([&] { return !controller.isRefreshing(); }));
+    EXPECT_EQ(sync.runs, 1);
+    EXPECT_FALSE(sync.retryWaitPending);
+}
+
 TEST_F(SalesListControllerTest, TodayHoldsItsLastSecondButNotTheNextMidnight) {
     insertSale({"LAST", today(23, 59, 59)});
     insertSale({"NEXT", QDateTime(QDate(2026, 3, 15), QTime(0, 0))});

@@ -91,15 +91,15 @@ TEST_F(StaffScreensTest, TypingInTheSearchFiltersAtOnceAndTheCountsStay) {
 TEST_F(StaffScreensTest, UnderTheWideWidthHeaderFiltersAndCardsScrollAsOneColumn) {
     auto screen = openStaff();
     QTest::keyClicks(screen->findChild<AppTextField*>("staffSearchField")->lineEdit(), "manag");
-    const auto scrollOf = [](QWidget* w) -> QScrollArea* {
+    const auto scrollOf = [](QWidget* w) -> QAbstractScrollArea* {
         for (QWidget* p = w ? w->parentWidget() : nullptr; p; p = p->parentWidget())
-            if (auto* scroll = qobject_cast<QScrollArea*>(p)) return scroll;
+            if (auto* scroll = qobject_cast<QAbstractScrollArea*>(p)) return scroll;
         return nullptr;
     };
     const auto oneColumn = [&] {
-        QScrollArea* header = scrollOf(screen->findChild<QWidget*>("staffHeaderPanel"));
-        QScrollArea* filters = scrollOf(screen->findChild<QWidget*>("staffFilterCard"));
-        QScrollArea* card = scrollOf(cards(*screen).value(0));
+        QAbstractScrollArea* header = scrollOf(screen->findChild<QWidget*>("staffHeaderPanel"));
+        QAbstractScrollArea* filters = scrollOf(screen->findChild<QWidget*>("staffFilterCard"));
+        QAbstractScrollArea* card = scrollOf(cards(*screen).value(0));
         EXPECT_TRUE(header && card);
         EXPECT_EQ(header, filters);
         return header == card;

@@ -551,7 +551,7 @@ void SaleDao::refundSale(SqlConnection& connection, const QString& businessId, c
     });
 }
 
-void SaleDao::clearBalance(SqlConnection& connection, const QString& businessId,
+bool SaleDao::clearBalance(SqlConnection& connection, const QString& businessId,
                            const QList<PaymentSplitDraft>& payments, const QString& saleId) const {
     AppDatabase& db = m_database;
     return connection.transaction([&](SqlConnection& c) {
@@ -562,7 +562,7 @@ void SaleDao::clearBalance(SqlConnection& connection, const QString& businessId,
         if (sale->orderStatus == kOpen)
             throw StateException(QStringLiteral("Open orders are paid when they are closed"));
         const qint64 balance = toMinorUnits(sale->balanceAmount);
-        if (balance == 0) return;
+        if (balance == 0) return false;
         if (payments.isEmpty())
             throw InvalidArgumentException(QStringLiteral("At least one payment allocation is required"));
         const qint64 sum = checkedPaymentHundredths(payments);
@@ -585,6 +585,7 @@ void SaleDao::clearBalance(SqlConnection& connection, const QString& businessId,
         paidOff.balanceAmount = 0.0;
         paidOff.paymentStatus = kPaid;
         db.sales().write(c, paidOff, QStringLiteral("id = ?"), {sale->id});
+        return true;
     });
 }
 

@@ -74,7 +74,8 @@ public:
 
     void refundSale(SqlConnection& c, const QString& businessId, const QString& saleId,
                     const std::optional<QString>& userId) const;
-    void clearBalance(SqlConnection& c, const QString& businessId, const QList<PaymentSplitDraft>& payments,
+    // False when nothing was owed any more: nothing is written then.
+    bool clearBalance(SqlConnection& c, const QString& businessId, const QList<PaymentSplitDraft>& payments,
                       const QString& saleId) const;
 
     // The acting member must exist, be active, belong to the business and

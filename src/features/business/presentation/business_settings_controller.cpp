@@ -240,8 +240,8 @@ QCoro::Task<bool> BusinessSettingsController::save() {
         co_return false;
     }
 
-    // A failed push already said the change waits; no plain success after it.
-    if (!syncLater) emit notice(AppSnackKind::success, m_texts.businessSaved());
+    // Saved here even when the push failed; the wait was said on its own.
+    emit notice(AppSnackKind::success, m_texts.businessSaved());
     if (!self) co_return true;
     m_saving = false;
     emit changed();

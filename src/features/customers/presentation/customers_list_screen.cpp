@@ -8,6 +8,7 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_error_panel.h"
 #include "core/widgets/app_icon_button.h"
+#include "core/widgets/app_list_view.h"
 #include "core/widgets/app_page_parts.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/app_title_bar.h"
@@ -224,8 +225,19 @@ void CustomersListScreen::bindBusiness() {
     });
     m_customers.reset();
     if (!id.isEmpty())
-        m_customers = m_scope[customersForBusinessProvider].watch(id, [this](const auto&) { rebuild(); });
+        m_customers = m_scope[customersForBusinessProvider].watch(id, [this](const auto&) { refreshRows(); });
     if (isScreenReady()) rebuild();
+}
+
+void CustomersListScreen::refreshRows() {
+    // A list on screen takes the change as a patch: it keeps its place and
+    // the keyboard. Anything else (first rows, no rows, an error) is a new page.
+    const QList<CustomerEntity>* customers = m_customers ? m_customers.value().usableValue() : nullptr;
+    if (m_list && customers && !customers->isEmpty()) {
+        m_rows.setRows(*customers);
+        return;
+    }
+    rebuild();
 }
 
 void CustomersListScreen::rebuild() {
@@ -278,21 +290,22 @@ QWidget* CustomersListScreen::buildBody(const QString& businessId) {
     }
     if (customers->isEmpty()) return emptyState(texts, [this] { openSheet(std::nullopt); });
 
-    auto* content = new QWidget;
-    m_list = new QVBoxLayout(content);
+    // Only the tiles on screen exist.
+    m_rows.setRows(*customers);
+    m_list = new AppListView;
+    m_list->setObjectName(QStringLiteral("customersList"));
     m_list->setSpacing(AppSpacing::sm);
-    for (const CustomerEntity& customer : *customers) {
+    m_list->setModel(&m_rows);
+    m_list->setRowFactory([this](int row) {
+        const CustomerEntity& customer = m_rows.at(row);
         std::function<void()> onEdit, onDelete;
         if (!customer.isWalkIn) {
             onEdit = [this, customer] { openSheet(customer); };
             onDelete = [this, customer] { confirmDelete(customer); };
         }
-        m_list->addWidget(new CustomerTile(customer, std::move(onEdit), std::move(onDelete), this));
-    }
-    m_list->addStretch(1);
-    QScrollArea* scroll = pageScroll(content);
-    scroll->setObjectName(QStringLiteral("customersList"));
-    return scroll;
+        return new CustomerTile(customer, std::move(onEdit), std::move(onDelete));
+    });
+    return m_list;
 }
 
 CustomerFormSheet* CustomersListScreen::openSheet(const std::optional<CustomerEntity>& customer) {
@@ -357,7 +370,7 @@ void CustomersListScreen::placeAddButton() {
     if (m_list) {
         const int pad = width() >= kWideWidth ? 24 : 16;
         const int side = std::max(pad, (width() - kMaxListWidth) / 2);
-        m_list->setContentsMargins(side, 12, side, 12 + kRoomForAddButton);
+        m_list->setPadding({side, 12, side, 12 + kRoomForAddButton});
     }
     placeFloatingButton(m_add, this);
 }

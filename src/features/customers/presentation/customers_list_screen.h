@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/state/live_source.h"
+#include "core/widgets/app_list_model.h"
 #include "core/widgets/app_screen.h"
 #include "features/customers/domain/customer_entity.h"
 
@@ -15,6 +16,7 @@ namespace quorvane {
 
 class AppBottomSheet;
 class AppButton;
+class AppListView;
 class AppScope;
 class CustomerEditor;
 class CustomerFormSheet;
@@ -43,6 +45,7 @@ protected:
 
 private:
     void bindBusiness();
+    void refreshRows();
     void rebuild();
     void placeAddButton();
     QWidget* buildBody(const QString& businessId);
@@ -55,7 +58,9 @@ private:
     QString m_boundId;
     CustomerEditor* m_editor = nullptr;
     QVBoxLayout* m_root = nullptr;
-    QVBoxLayout* m_list = nullptr;
+    AppListModel<CustomerEntity> m_rows{[](const CustomerEntity& c) { return c.id; },
+                                        [](const CustomerEntity& c) { return c.name; }};
+    AppListView* m_list = nullptr;
     AppButton* m_add = nullptr;
     QPointer<AppBottomSheet> m_sheet;
 };

@@ -113,11 +113,12 @@ DashboardStats DashboardRepositoryImpl::computeSaleStats(SqlConnection& c, const
 
     DashboardStats stats;
     // Today's sales and the open balances apart, each through its own index,
-    // so neither reads the whole sales history.
+    // so neither reads the whole sales history. Money given back is no
+    // revenue: refunded sales are left out, as the sales list leaves them.
     const auto today =
         c.selectOne(QStringLiteral("SELECT count(*), coalesce(sum(final_amount), 0) FROM sales "
                                    "WHERE business_id = ?1 AND order_status = 'closed' "
-                                   "AND created_at >= ?2 AND created_at < ?3"),
+                                   "AND refunded_at IS NULL AND created_at >= ?2 AND created_at < ?3"),
                     {businessId, todayStart, todayEnd});
     if (today) {
         stats.todaySaleCount = today->value(0).toLongLong();

@@ -608,8 +608,11 @@ void ExpensesListScreen::openDialog(const std::optional<ExpenseEntity>& existing
     date->setBare(true);
     date->setDisplayFormat(QStringLiteral("MMM d, yyyy"));
     date->setLocale(QLocale(texts.localeName()));
-    date->setMinimumDate(QDate(2020, 1, 1));
-    date->setMaximumDate(m_scope.clock().now().date());
+    // Days from 2020 to today are offered; a stored date outside them (another
+    // terminal's clock, an older import) stays as it is instead of being clamped.
+    const QDate storedDay = initial.expenseDate.date();
+    date->setMinimumDate(std::min(QDate(2020, 1, 1), storedDay));
+    date->setMaximumDate(std::max(m_scope.clock().now().date(), storedDay));
     auto* method = new AppComboBox;
     method->setObjectName(QStringLiteral("expensePaymentMethod"));
     method->setBare(true);

@@ -9,6 +9,8 @@
 #include "core/widgets/app_chip_scroller.h"
 #include "core/widgets/app_combo_box.h"
 #include "core/widgets/app_error_panel.h"
+#include "core/widgets/app_list_view.h"
+#include "core/widgets/app_page_parts.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/app_title_bar.h"
 #include "core/widgets/plain_widgets.h"
@@ -109,19 +111,34 @@ StockHistoryScreen::StockHistoryScreen(AppScope& scope, ShellSession& session,
     m_errorHolder = new QWidget(m_stack);
     new QVBoxLayout(m_errorHolder);
 
-    auto* scroll = new QScrollArea(m_stack);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    m_history = scroll;
-    auto* content = new QWidget;
-    m_grid = new QGridLayout(content);
-    m_grid->setHorizontalSpacing(AppSpacing::lg);
-    m_grid->setVerticalSpacing(AppSpacing::md);
+    // The page: the side column (summary, filters) beside the list from the
+    // wide width, above it (scrolling away) below that.
+    m_history = new QWidget(m_stack);
+    m_page = new QHBoxLayout(m_history);
+    m_page->setSpacing(AppSpacing::lg);
+    auto* sideHolder = new QWidget;
+    auto* sideColumn = new QVBoxLayout(sideHolder);
+    sideColumn->addStretch(1);
+    m_sideScroll = pageScroll(sideHolder);
+    m_sideScroll->setParent(m_history);
+    m_list = new AppListView(m_history);
+    m_list->setObjectName(QStringLiteral("stockHistoryList"));
+    m_list->setModel(&m_rows);
+    m_list->setSpacing(10);
+    m_list->setHeaderSpacing(AppSpacing::md);
+    m_list->setRowFactory([this](int row) { return buildCard(m_rows.at(row)); });
+    m_top = new QWidget;
+    m_topColumn = new QVBoxLayout(m_top);
+    m_topColumn->setContentsMargins(0, 0, 0, 0);
+    m_topColumn->setSpacing(AppSpacing::md);
+    m_list->setHeader(m_top);
+    m_page->addWidget(m_sideScroll);
+    m_page->addWidget(m_list, 1);
     for (QWidget* w : std::initializer_list<QWidget*>{m_notice, m_loading, m_errorHolder, m_history})
         m_stack->addWidget(w);
 
     // The side column: summary above filters.
-    m_side = new QWidget(content);
+    m_side = new QWidget(m_top);
     auto* side = new QVBoxLayout(m_side);
     side->setContentsMargins(0, 0, 0, 0);
     side->setSpacing(AppSpacing::md);
@@ -206,8 +223,9 @@ StockHistoryScreen::StockHistoryScreen(AppScope& scope, ShellSession& session,
     side->addWidget(filters);
     side->addStretch(1);
 
-    // The main column: active filters, the cap, the cards.
-    m_main = new QWidget(content);
+    // Above the cards: active filters, the cap, the heading.
+    m_main = new QWidget(m_top);
+    m_topColumn->addWidget(m_main);
     auto* main = new QVBoxLayout(m_main);
     main->setContentsMargins(0, 0, 0, 0);
     main->setSpacing(AppSpacing::md);
@@ -225,11 +243,6 @@ StockHistoryScreen::StockHistoryScreen(AppScope& scope, ShellSession& session,
     m_heading = new QLabel(m_main);
     m_heading->setObjectName(QStringLiteral("stockHistoryHeading"));
     main->addWidget(m_heading);
-    m_cards = new QGridLayout;
-    m_cards->setSpacing(10);
-    main->addLayout(m_cards);
-    main->addStretch(1);
-    scroll->setWidget(content);
 
     connect(&m_session, &ShellSession::changed, this, &StockHistoryScreen::follow);
     follow();
@@ -506,92 +519,104 @@ void StockHistoryScreen::redrawList() {
     const AppLocalizations texts = textsFor(this);
     const AppThemeData& theme = appTheme();
     const QList<StockAdjustmentEntity>& rows = m_controller->rows();
-    clearLayout(m_cards);
     m_heading->setText(rows.isEmpty() ? texts.noMatchingRecords() : texts.matchingRecords(int(rows.size())));
-    if (rows.isEmpty()) {
-        auto* empty = new AppCard;
-        empty->setObjectName(QStringLiteral("stockHistoryEmpty"));
-        auto* box = new QVBoxLayout(empty);
-        box->setContentsMargins(AppSpacing::xl, AppSpacing::xl, AppSpacing::xl, AppSpacing::xl);
-        auto* title = new QLabel(texts.noAdjustmentsMatchFilters(), empty);
-        auto* line = new QLabel(texts.tryExpandingDateRangeOrClearingFilter(), empty);
-        for (QLabel* label : {title, line}) {
-            label->setAlignment(Qt::AlignCenter);
-            label->setWordWrap(true);
-            box->addWidget(label);
-        }
-        styleLabel(title, theme.text(AppTextStyle::titleMedium), theme.colors.onSurface);
-        styleLabel(line, theme.text(AppTextStyle::bodyMedium), theme.colors.onSurfaceVariant);
-        m_cards->addWidget(empty, 0, 0);
-        return;
+    auto* empty = new AppCard;
+    empty->setObjectName(QStringLiteral("stockHistoryEmpty"));
+    auto* box = new QVBoxLayout(empty);
+    box->setContentsMargins(AppSpacing::xl, AppSpacing::xl, AppSpacing::xl, AppSpacing::xl);
+    auto* title = new QLabel(texts.noAdjustmentsMatchFilters(), empty);
+    auto* line = new QLabel(texts.tryExpandingDateRangeOrClearingFilter(), empty);
+    for (QLabel* label : {title, line}) {
+        label->setAlignment(Qt::AlignCenter);
+        label->setWordWrap(true);
+        box->addWidget(label);
     }
+    styleLabel(title, theme.text(AppTextStyle::titleMedium), theme.colors.onSurface);
+    styleLabel(line, theme.text(AppTextStyle::bodyMedium), theme.colors.onSurfaceVariant);
+    m_list->setPlaceholder(empty);
+
     const int bodyWidth = width();
     const int listWidth = m_wide ? std::max(0, bodyWidth - (m_product ? 280 : 320) - 56) : bodyWidth - 40;
     const int perRow = m_product ? (listWidth >= 560 ? 2 : 1)
                                  : (bodyWidth >= 1300  ? 3
                                     : bodyWidth >= 920 ? 2
                                                        : 1);
-    int index = 0;
-    for (const StockAdjustmentEntity& row : rows) {
-        const bool positive = row.quantityDelta > 0;
-        const QColor accent = positive ? AppStatusColors::success : theme.colors.error;
-        auto* card = new AppCard;
-        card->setObjectName(QStringLiteral("stockHistoryCard"));
-        if (perRow > 1) card->setFixedHeight(m_product ? 132 : kCardHeight);
-        auto* line = new QHBoxLayout(card);
-        line->setContentsMargins(AppSpacing::sm, AppSpacing::md, AppSpacing::md, AppSpacing::md);
-        auto* stripe = new QWidget(card);
-        stripe->setFixedWidth(4);
-        stripe->setStyleSheet(QStringLiteral("background:%1;border-radius:2px;").arg(cssColor(accent)));
-        line->addWidget(stripe);
-        auto* text = new QVBoxLayout;
-        text->setSpacing(2);
-        auto* top = new QHBoxLayout;
-        const QString reason = localizedStockAdjustmentReason(texts, row.reasonCode);
-        auto* title = plainLabel(m_product ? reason : productTitle(row.productId), card);
-        title->setObjectName(QStringLiteral("cardTitle"));
-        styleLabel(title, theme.text(AppTextStyle::titleSmall), theme.colors.onSurface);
-        top->addWidget(title, 1);
-        auto* badge = plainLabel(signedUnits(row.quantityDelta), card);
-        badge->setObjectName(QStringLiteral("cardBadge"));
-        styleLabel(badge, theme.text(AppTextStyle::labelLarge), accent);
-        top->addWidget(badge);
-        text->addLayout(top);
-        auto* time = plainLabel(rowTime(row.createdAt), card);
-        styleLabel(time, theme.text(AppTextStyle::bodySmall), theme.colors.onSurfaceVariant);
-        text->addWidget(time);
-        QStringList tags;
-        if (!m_product) tags << reason;
-        const QString staff = staffText(row.userId);
-        if (!staff.isEmpty()) tags << staff;
-        if (!tags.isEmpty()) {
-            auto* tagLine = plainLabel(tags.join(QStringLiteral(" · ")), card);
-            tagLine->setObjectName(QStringLiteral("cardTags"));
-            styleLabel(tagLine, theme.text(AppTextStyle::labelMedium), theme.colors.onSurfaceVariant);
-            text->addWidget(tagLine);
-        }
-        if (row.note && !row.note->trimmed().isEmpty()) {
-            auto* note = plainLabel(row.note->trimmed(), card);
-            note->setObjectName(QStringLiteral("cardNote"));
-            note->setWordWrap(true);
-            styleLabel(note, theme.text(AppTextStyle::bodySmall), theme.colors.onSurface);
-            text->addWidget(note);
-        }
-        text->addStretch(1);
-        line->addLayout(text, 1);
-        m_cards->addWidget(card, index / perRow, index % perRow);
-        ++index;
+    m_list->setColumns(perRow);
+    m_list->setRowHeight(perRow > 1 ? (m_product ? 132 : kCardHeight) : 0);
+    // New texts or names: the cards on screen are made again.
+    m_rows.setRows(rows);
+    m_list->rebuildRows();
+}
+
+StockHistoryScreen::CardText StockHistoryScreen::cardText(const StockAdjustmentEntity& row) const {
+    const AppLocalizations texts = textsFor(this);
+    CardText text;
+    const QString reason = localizedStockAdjustmentReason(texts, row.reasonCode);
+    text.title = m_product ? reason : productTitle(row.productId);
+    text.badge = signedUnits(row.quantityDelta);
+    QStringList tags;
+    if (!m_product) tags << reason;
+    const QString staff = staffText(row.userId);
+    if (!staff.isEmpty()) tags << staff;
+    text.tags = tags.join(QStringLiteral(" · "));
+    if (row.note) text.note = row.note->trimmed();
+    return text;
+}
+
+QWidget* StockHistoryScreen::buildCard(const StockAdjustmentEntity& row) {
+    const AppThemeData& theme = appTheme();
+    const CardText parts = cardText(row);
+    const bool positive = row.quantityDelta > 0;
+    const QColor accent = positive ? AppStatusColors::success : theme.colors.error;
+    auto* card = new AppCard;
+    card->setObjectName(QStringLiteral("stockHistoryCard"));
+    auto* line = new QHBoxLayout(card);
+    line->setContentsMargins(AppSpacing::sm, AppSpacing::md, AppSpacing::md, AppSpacing::md);
+    auto* stripe = new QWidget(card);
+    stripe->setFixedWidth(4);
+    stripe->setStyleSheet(QStringLiteral("background:%1;border-radius:2px;").arg(cssColor(accent)));
+    line->addWidget(stripe);
+    auto* text = new QVBoxLayout;
+    text->setSpacing(2);
+    auto* top = new QHBoxLayout;
+    auto* title = plainLabel(parts.title, card);
+    title->setObjectName(QStringLiteral("cardTitle"));
+    styleLabel(title, theme.text(AppTextStyle::titleSmall), theme.colors.onSurface);
+    top->addWidget(title, 1);
+    auto* badge = plainLabel(parts.badge, card);
+    badge->setObjectName(QStringLiteral("cardBadge"));
+    styleLabel(badge, theme.text(AppTextStyle::labelLarge), accent);
+    top->addWidget(badge);
+    text->addLayout(top);
+    auto* time = plainLabel(rowTime(row.createdAt), card);
+    styleLabel(time, theme.text(AppTextStyle::bodySmall), theme.colors.onSurfaceVariant);
+    text->addWidget(time);
+    if (!parts.tags.isEmpty()) {
+        auto* tagLine = plainLabel(parts.tags, card);
+        tagLine->setObjectName(QStringLiteral("cardTags"));
+        styleLabel(tagLine, theme.text(AppTextStyle::labelMedium), theme.colors.onSurfaceVariant);
+        text->addWidget(tagLine);
     }
+    if (!parts.note.isEmpty()) {
+        auto* note = plainLabel(parts.note, card);
+        note->setObjectName(QStringLiteral("cardNote"));
+        note->setWordWrap(true);
+        styleLabel(note, theme.text(AppTextStyle::bodySmall), theme.colors.onSurface);
+        text->addWidget(note);
+    }
+    text->addStretch(1);
+    line->addLayout(text, 1);
+    return card;
 }
 
 QStringList StockHistoryScreen::cardTexts() const {
+    // Every row's card, also those not on screen, as the cards write them.
     QStringList texts;
-    for (int i = 0; i < m_cards->count(); ++i) {
-        QWidget* card = m_cards->itemAt(i)->widget();
-        if (!card || card->objectName() != QLatin1String("stockHistoryCard")) continue;
-        QStringList parts;
-        for (const char* name : {"cardTitle", "cardBadge", "cardTags", "cardNote"})
-            if (auto* label = card->findChild<QLabel*>(QString::fromLatin1(name))) parts << label->text();
+    for (const StockAdjustmentEntity& row : m_rows.rows()) {
+        const CardText text = cardText(row);
+        QStringList parts{text.title, text.badge};
+        if (!text.tags.isEmpty()) parts << text.tags;
+        if (!text.note.isEmpty()) parts << text.note;
         texts << parts.join(QStringLiteral(" | "));
     }
     return texts;
@@ -609,22 +634,33 @@ void StockHistoryScreen::place() {
     const int w = width();
     const bool wide = w >= (m_product ? 720 : 1080);
     const int pad = m_product ? (wide ? 20 : 14) : (w >= 1080 ? 28 : w >= 720 ? 20 : 14);
-    m_grid->setContentsMargins(pad, 16, pad, 28);
-    if (wide == m_wide && m_grid->count() == 2) return;
+    if (wide) {
+        // The side column scrolls by itself; the list's scroll bar stays at the window's edge.
+        m_page->setContentsMargins(pad, 0, 0, 0);
+        m_sideScroll->widget()->layout()->setContentsMargins(0, 16, 0, 28);
+        m_list->setPadding({0, 16, pad, 28});
+    } else {
+        m_page->setContentsMargins(0, 0, 0, 0);
+        m_list->setPadding({pad, 16, pad, 28});
+    }
+    if (wide == m_wide && m_placed) return;
+    m_placed = true;
     m_wide = wide;
-    m_grid->removeWidget(m_side);
-    m_grid->removeWidget(m_main);
+    auto* sideColumn = static_cast<QVBoxLayout*>(m_sideScroll->widget()->layout());
+    sideColumn->removeWidget(m_side);
+    m_topColumn->removeWidget(m_side);
     if (wide) {
         m_side->setFixedWidth(m_product ? 280 : 320);
-        m_grid->addWidget(m_side, 0, 0, Qt::AlignTop);
-        m_grid->addWidget(m_main, 0, 1);
-        m_grid->setColumnStretch(1, 1);
+        sideColumn->insertWidget(0, m_side);
+        m_sideScroll->setFixedWidth(m_product ? 280 : 320);
+        m_sideScroll->show();
     } else {
         m_side->setMinimumWidth(0);
         m_side->setMaximumWidth(QWIDGETSIZE_MAX);
-        m_grid->addWidget(m_side, 0, 0);
-        m_grid->addWidget(m_main, 1, 0);
-        m_grid->setColumnStretch(1, 0);
+        m_side->setParent(m_top);
+        m_topColumn->insertWidget(0, m_side);
+        m_side->show();
+        m_sideScroll->hide();
     }
 }
 

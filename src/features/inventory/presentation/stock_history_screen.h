@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/state/live_source.h"
+#include "core/widgets/app_list_model.h"
 #include "core/widgets/app_screen.h"
 #include "features/business/domain/business_entity.h"
 #include "features/inventory/presentation/stock_history_filters.h"
@@ -9,8 +10,8 @@
 #include <functional>
 #include <optional>
 
-class QGridLayout;
 class QLabel;
+class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
 class QHBoxLayout;
@@ -18,6 +19,7 @@ class QHBoxLayout;
 namespace quorvane {
 
 class AppComboBox;
+class AppListView;
 class AppTitleBar;
 class ReportExportMenuButton;
 class AppScope;
@@ -72,6 +74,12 @@ private:
     void redrawActiveFilters();
     void redrawList();
     void place();
+    // What a card says, also for rows whose card is not made.
+    struct CardText {
+        QString title, badge, tags, note;
+    };
+    CardText cardText(const StockAdjustmentEntity& row) const;
+    QWidget* buildCard(const StockAdjustmentEntity& row);
     QString productTitle(const QString& productId) const;
     QString staffText(const std::optional<QString>& userId) const;
     QString rowTime(const QDateTime& time) const;
@@ -93,7 +101,13 @@ private:
     QWidget* m_loading;
     QWidget* m_errorHolder;
     QWidget* m_history;
-    QGridLayout* m_grid;
+    QHBoxLayout* m_page;
+    QScrollArea* m_sideScroll;
+    AppListView* m_list;
+    AppListModel<StockAdjustmentEntity> m_rows{[](const StockAdjustmentEntity& row) { return row.id; }};
+    QWidget* m_top;
+    QVBoxLayout* m_topColumn;
+    bool m_placed = false;
     QWidget* m_side;
     QWidget* m_main;
     // Summary.
@@ -115,7 +129,6 @@ private:
     QHBoxLayout* m_activeChips = nullptr;
     QLabel* m_capped;
     QLabel* m_heading;
-    QGridLayout* m_cards;
 };
 
 } // namespace quorvane

@@ -2,6 +2,7 @@
 
 #include "core/state/clock.h"
 #include "core/utils/printer_settings_notifier.h"
+#include "core/utils/sale_number_display.h"
 #include "features/sales/receipt/receipt_formatter.h"
 #include "features/sales/receipt/receipt_print_actions.h"
 #include "platform/platform_registry.h"
@@ -166,7 +167,7 @@ ReceiptData PrinterSettingsController::buildTestReceipt() const {
         business->createdAt = now;
     }
     receipt.business = *business;
-    receipt.saleNumber = QStringLiteral("TEST-PRINT");
+    receipt.saleNumber = testPrintSaleNumber();
     receipt.date = now;
     receipt.lines = {ReceiptLine{m_texts.printerTestItem(), 1, 1, 1}};
     receipt.subtotal = 1;

@@ -48,27 +48,31 @@ void BusinessReportsController::load() {
         const qint64 threshold = m_deps.lowStockThreshold();
         ReportLabels labels = m_deps.labels();
         // A watcher rather than a coroutine: the rows are large and awaiting a
-        // QFuture inside a coroutine has lost results with this compiler.
-        auto* watcher = new QFutureWatcher<ReportRows>(this);
-        connect(watcher, &QFutureWatcherBase::finished, this,
-                [this, watcher, ticket, key = std::move(key), threshold, labels = std::move(labels)] {
-                    watcher->deleteLater();
-                    if (!m_loads.isCurrent(ticket)) return;
-                    try {
-                        QFuture<ReportRows> future = watcher->future();
-                        future.waitForFinished(); // raises what the read raised
-                        if (future.resultCount() == 0)
-                            throw std::runtime_error("The report load was cancelled");
-                        const ReportRows rows = future.result();
-                        m_bundle = buildReportBundle(rows, threshold, labels);
-                        m_bundleKey = key;
-                    } catch (...) {
-                        m_error = errorText(std::current_exception());
-                    }
-                    m_loading = false;
-                    emit changed();
-                });
-        watcher->setFuture(m_deps.reports()->loadReportRows(*businessId, filter));
+        // QFuture inside a coroutine has lost results with this compiler. The
+        // figures of a year of trade take a while to add up, so they are made
+        // on a pool thread and the window keeps answering meanwhile.
+        auto* watcher = new QFutureWatcher<ReportBundle>(this);
+        connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, ticket, key = std::move(key)] {
+            watcher->deleteLater();
+            if (!m_loads.isCurrent(ticket)) return;
+            try {
+                QFuture<ReportBundle> future = watcher->future();
+                future.waitForFinished(); // raises what the read or the figures raised
+                if (future.resultCount() == 0) throw std::runtime_error("The report load was cancelled");
+                m_bundle = future.takeResult();
+                m_bundleKey = key;
+            } catch (...) {
+                m_error = errorText(std::current_exception());
+            }
+            m_loading = false;
+            emit changed();
+        });
+        watcher->setFuture(m_deps.reports()
+                               ->loadReportRows(*businessId, filter)
+                               .then(QtFuture::Launch::Async,
+                                     [threshold, labels = std::move(labels)](const ReportRows& rows) {
+                                         return buildReportBundle(rows, threshold, labels);
+                                     }));
     } catch (...) {
         m_error = errorText(std::current_exception());
         m_loading = false;

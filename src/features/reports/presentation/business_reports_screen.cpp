@@ -14,6 +14,7 @@
 #include "features/reports/presentation/business_report_export.h"
 #include "features/reports/presentation/business_reports_controller.h"
 #include "features/reports/presentation/report_cards.h"
+#include "features/reports/presentation/report_row_list.h"
 #include "features/reports/reports_providers.h"
 #include "features/sales/presentation/report_period_chips.h"
 #include "features/sales/reports/report_exporter.h"
@@ -38,6 +39,13 @@ namespace {
 
 constexpr int kWideWidth = 1100;
 constexpr int kLowStockDefault = 10;
+// A card's list scrolls inside at most this share of the page's height, so
+// the wheel still finds the page around it.
+constexpr double kListShareOfPage = 0.6;
+constexpr int kListMinimumHeight = 240;
+// The cards of at most ten rows (best and worst sellers, profitability) show
+// them whole: only the lists that grow with the shop scroll inside.
+constexpr int kRowsShownWhole = 10;
 
 // The filter bar's rounded, lightly tinted panel.
 class FilterPanel : public QWidget {
@@ -130,6 +138,7 @@ BusinessReportsScreen::BusinessReportsScreen(AppScope& scope, ShellSession& sess
     m_content->setWidgetResizable(true);
     m_content->setFrameShape(QFrame::NoFrame);
     m_content->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_content->viewport()->installEventFilter(this);
     m_stack->addWidget(m_content);
     m_filterBar = buildFilterBar();
 
@@ -140,7 +149,10 @@ BusinessReportsScreen::BusinessReportsScreen(AppScope& scope, ShellSession& sess
     });
 
     connect(m_controller, &BusinessReportsController::changed, this, &BusinessReportsScreen::rebuild);
-    connect(m_exporter, &ReportExporter::runningChanged, this, &BusinessReportsScreen::rebuild);
+    // An export only takes the button away for its time: the page, and where
+    // each card's list was scrolled to, stay as they are.
+    connect(m_exporter, &ReportExporter::runningChanged, this,
+            [this] { m_exportButton->setEnabled(!m_controller->isLoading() && !m_exporter->isRunning()); });
     m_holder->businesses = scope[businessesStreamProvider].watch([this](const auto&) { rebuild(); });
     m_holder->businessId = scope[effectiveBusinessIdProvider].watch([this](const auto&) { bindBusiness(); });
     m_holder->business = scope[effectiveBusinessProvider].watch([this](const auto&) { bindBusiness(); });
@@ -210,6 +222,19 @@ void BusinessReportsScreen::resizeEvent(QResizeEvent* event) {
         layoutReport();
     }
     m_wide = wide;
+}
+
+bool BusinessReportsScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_content->viewport() && event->type() == QEvent::Resize) fitRowLists();
+    return AppScreen::eventFilter(watched, event);
+}
+
+void BusinessReportsScreen::fitRowLists() {
+    QWidget* page = m_content->widget();
+    if (!page) return;
+    const int room = std::max(kListMinimumHeight, int(m_content->viewport()->height() * kListShareOfPage));
+    for (ReportRowList* list : page->findChildren<ReportRowList*>())
+        list->setMaximumVisibleHeight(list->rows()->rowCount() <= kRowsShownWhole ? QWIDGETSIZE_MAX : room);
 }
 
 void BusinessReportsScreen::bindBusiness() {
@@ -360,6 +385,7 @@ void BusinessReportsScreen::layoutReport() {
     QWidget* old = m_content->takeWidget();
     m_content->setWidget(page);
     if (old) old->deleteLater();
+    fitRowLists();
     m_content->verticalScrollBar()->setValue(scroll);
     // Keep the chosen period in view when the chips do not fit the pane.
     QMetaObject::invokeMethod(

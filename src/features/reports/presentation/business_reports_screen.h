@@ -49,8 +49,10 @@ protected:
     void restyle() override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void fitRowLists();
     void bindBusiness();
     void rebuild();
     void updateTitles();

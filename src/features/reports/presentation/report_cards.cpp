@@ -9,6 +9,7 @@
 #include "features/inventory/presentation/stock_adjustment_reason_localization.h"
 #include "features/reports/presentation/report_charts.h"
 #include "features/reports/presentation/report_hour_label.h"
+#include "features/reports/presentation/report_row_list.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -78,6 +79,7 @@ public:
     }
     void add(QWidget* row) { m_column->addWidget(row); }
     void addLayout(QLayout* layout) { m_column->addLayout(layout); }
+    void addSpacing(int size) { m_column->addSpacing(size); }
 
 private:
     QVBoxLayout* m_column;
@@ -155,23 +157,6 @@ public:
     }
 };
 
-class MovementChip : public QWidget {
-public:
-    MovementChip(const QString& label, const QString& value, bool emphasised) {
-        const AppThemeData& theme = appTheme();
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(0);
-        row->addWidget(textLabel(label + QStringLiteral(": "), AppTextStyle::labelSmall,
-                                 theme.colors.onSurfaceVariant, this));
-        QLabel* shown = textLabel(value, AppTextStyle::labelSmall,
-                                  emphasised ? theme.colors.primary : theme.colors.onSurface, this, true);
-        shown->setObjectName(QStringLiteral("movementChipValue"));
-        keepSignFirst(shown);
-        row->addWidget(shown);
-    }
-};
-
 QString signedValue(qint64 value) {
     return value > 0 ? QStringLiteral("+") + QString::number(value) : QString::number(value);
 }
@@ -180,6 +165,118 @@ ReportCard* card(const char* name, const QString& title, const QString& subtitle
     auto* made = new ReportCard(title, subtitle, body);
     made->setObjectName(QLatin1String(name));
     return made;
+}
+
+// A figure bar: title, a rounded bar filled to a fraction, a detail line
+// and a trailing label.
+QWidget* barRow(const ReportRowView& view) {
+    const AppThemeData& theme = appTheme();
+    auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("reportBarRow"));
+    auto* column = new QVBoxLayout(row);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(elided(view.title, AppTextStyle::labelLarge, theme.colors.onSurface, row));
+    column->addSpacing(4);
+    column->addWidget(new BarTrack(view.fraction));
+    column->addSpacing(5);
+    auto* line = new QHBoxLayout;
+    line->setSpacing(8);
+    line->addWidget(elided(view.detail, AppTextStyle::bodySmall, theme.colors.onSurfaceVariant, row, false),
+                    1);
+    line->addWidget(textLabel(view.trailing, AppTextStyle::labelSmall, theme.colors.onSurface, row, true));
+    column->addLayout(line);
+    return row;
+}
+
+// An outlined tile: an icon, the name over a small line, a figure at the end.
+QWidget* figureTile(const ReportRowView& view, const char* name, AppIconKind icon, bool warning) {
+    const AppThemeData& theme = appTheme();
+    auto* tile = new OutlinedTile;
+    tile->setObjectName(QLatin1String(name));
+    auto* line = new QHBoxLayout(tile);
+    line->setContentsMargins(12, 10, 12, 10);
+    line->setSpacing(10);
+    line->addWidget(new AppIconView(
+        icon, 20, [warning](const AppThemeData& t) { return warning ? t.colors.error : t.colors.primary; },
+        tile));
+    auto* names = new QVBoxLayout;
+    names->setSpacing(2);
+    names->addWidget(elided(view.title, AppTextStyle::labelLarge, theme.colors.onSurface, tile));
+    QLabel* detail = textLabel(view.detail, AppTextStyle::bodySmall, theme.colors.onSurfaceVariant, tile);
+    detail->setObjectName(QStringLiteral("tileDetail"));
+    names->addWidget(detail);
+    line->addLayout(names, 1);
+    QLabel* figure = textLabel(view.trailing, AppTextStyle::titleSmall,
+                               warning ? theme.colors.error : theme.colors.onSurface, tile, true);
+    figure->setObjectName(QStringLiteral("tileFigure"));
+    keepSignFirst(figure);
+    line->addWidget(figure);
+    return tile;
+}
+
+// The name over a wrapping flow of chips, "label: value". Each chip is as
+// wide as its widest value anywhere in the list, so every row wraps alike
+// and the values stand in columns down the list.
+QWidget* movementTile(const ReportRowView& view, const QStringList& labels, const QStringList& widest,
+                      int emphasised) {
+    const AppThemeData& theme = appTheme();
+    auto* tile = new OutlinedTile;
+    tile->setObjectName(QStringLiteral("inventoryMovementRow"));
+    auto* column = new QVBoxLayout(tile);
+    column->setContentsMargins(12, 10, 12, 10);
+    column->setSpacing(6);
+    column->addWidget(elided(view.title, AppTextStyle::labelLarge, theme.colors.onSurface, tile));
+    auto* chips = new QWidget(tile);
+    auto* flow = new AppFlowLayout(chips, 10);
+    flow->setLineSpacing(6);
+    for (qsizetype i = 0; i < labels.size(); ++i) {
+        auto* chip = new QWidget(chips);
+        auto* row = new QHBoxLayout(chip);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        QLabel* label = textLabel(labels[i] + QStringLiteral(": "), AppTextStyle::labelSmall,
+                                  theme.colors.onSurfaceVariant, chip);
+        QLabel* value =
+            textLabel(view.values.value(i), AppTextStyle::labelSmall,
+                      i == emphasised ? theme.colors.primary : theme.colors.onSurface, chip, true);
+        value->setObjectName(QStringLiteral("movementChipValue"));
+        keepSignFirst(value);
+        row->addWidget(label);
+        row->addWidget(value);
+        row->addStretch(1);
+        chip->setFixedWidth(label->sizeHint().width() +
+                            QFontMetrics(value->font()).horizontalAdvance(widest.value(i)));
+        flow->addWidget(chip);
+    }
+    column->addWidget(chips);
+    return tile;
+}
+
+// A card's rows in a list that makes widgets only for the rows on screen.
+ReportRowList* rowList(const char* name, qsizetype count, std::function<ReportRowView(qsizetype)> row,
+                       std::function<QWidget*(const ReportRowView&)> makeCard, int gap) {
+    auto* rows = new ReportRowsModel(count, std::move(row));
+    auto* list = new ReportRowList(
+        rows, [rows, makeCard = std::move(makeCard)](int i) { return makeCard(rows->rowView(i)); }, gap);
+    list->setObjectName(QLatin1String(name));
+    return list;
+}
+
+ReportRowList* barRows(const char* name, qsizetype count, std::function<ReportRowView(qsizetype)> row) {
+    return rowList(name, count, std::move(row), barRow, 10);
+}
+
+double fractionOf(qint64 value, qint64 max) {
+    return max > 0 ? double(value) / double(max) : 0.0;
+}
+
+// How many characters a stock figure takes as a chip shows it.
+int figureLength(qint64 value, bool plusSign) {
+    int digits = 1;
+    for (quint64 rest = value < 0 ? 0 - quint64(value) : quint64(value); rest >= 10; rest /= 10)
+        ++digits;
+    return digits + (value < 0 || (plusSign && value > 0) ? 1 : 0);
 }
 
 } // namespace
@@ -242,35 +339,6 @@ QWidget* reportHeroStatTile(const QString& label, const QString& value, AppIconK
     column->addWidget(shown);
     row->addLayout(column, 1);
     return tile;
-}
-
-ReportBarRow::ReportBarRow(const QString& title, const QString& detail, double fraction,
-                           const QString& trailing, QWidget* parent)
-    : QWidget(parent)
-    , m_fraction(std::clamp(std::isfinite(fraction) ? fraction : 0.0, 0.0, 1.0)) {
-    const AppThemeData& theme = appTheme();
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    m_title = elided(title, AppTextStyle::labelLarge, theme.colors.onSurface, this);
-    column->addWidget(m_title);
-    column->addSpacing(4);
-    column->addWidget(new BarTrack(m_fraction));
-    column->addSpacing(5);
-    auto* line = new QHBoxLayout;
-    line->setSpacing(8);
-    m_detail = elided(detail, AppTextStyle::bodySmall, theme.colors.onSurfaceVariant, this, false);
-    line->addWidget(m_detail, 1);
-    line->addWidget(textLabel(trailing, AppTextStyle::labelSmall, theme.colors.onSurface, this, true));
-    column->addLayout(line);
-}
-
-QString ReportBarRow::titleText() const {
-    return m_title->text();
-}
-
-QString ReportBarRow::detailText() const {
-    return m_detail->text();
 }
 
 QWidget* reportHeroSummary(const ReportBundle& bundle, const QString& currency,
@@ -380,24 +448,28 @@ QWidget* topProductsCard(const ReportBundle& b, const QString& currency, const A
         units += row.quantity;
         revenue += row.revenue;
     }
-    auto* body = new RowList(10);
+    // The rows keep their own gaps; the summary and the hint stand 10 apart from them.
+    auto* body = new RowList(0);
     QLabel* summary = textLabel(QStringLiteral("Top 10 total: ") + QString::number(units) +
                                     QStringLiteral(" units") + kDot + money(currency, revenue),
                                 AppTextStyle::bodySmall, theme.colors.onSurfaceVariant, body);
     summary->setObjectName(QStringLiteral("topProductsSummary"));
     body->add(summary);
-    for (int i = 0; i < rows.size(); ++i) {
+    body->addSpacing(10);
+    body->add(barRows("topProductsRows", rows.size(), [rows, currency, maxQty](qsizetype i) {
         const TopProductRow& row = rows[i];
-        body->add(new ReportBarRow(
-            QStringLiteral("#") + QString::number(i + 1) + QStringLiteral("  ") + row.name,
-            QStringLiteral("Qty ") + QString::number(row.quantity) + QStringLiteral(" sold") + kDot +
-                QStringLiteral("Revenue ") + money(currency, row.revenue),
-            maxQty > 0 ? double(row.quantity) / double(maxQty) : 0.0,
-            QStringLiteral("Qty ") + QString::number(row.quantity)));
-    }
+        return ReportRowView{QStringLiteral("#") + QString::number(i + 1) + QStringLiteral("  ") + row.name,
+                             QStringLiteral("Qty ") + QString::number(row.quantity) +
+                                 QStringLiteral(" sold") + kDot + QStringLiteral("Revenue ") +
+                                 money(currency, row.revenue),
+                             QStringLiteral("Qty ") + QString::number(row.quantity),
+                             fractionOf(row.quantity, maxQty),
+                             {}};
+    }));
     QLabel* hint = textLabel(texts.useThisToPlanRestockingForFastMovingItems(), AppTextStyle::bodySmall,
                              theme.colors.onSurfaceVariant, body);
     hint->setWordWrap(true);
+    body->addSpacing(10);
     body->add(hint);
     return card("reportTopProductsCard", title, subtitle, body);
 }
@@ -411,14 +483,17 @@ QWidget* worstProductsCard(const ReportBundle& b, const QString& currency, const
     qint64 maxQty = 0;
     for (const TopProductRow& row : b.worstProducts)
         maxQty = std::max(maxQty, row.quantity);
-    auto* body = new RowList(10);
-    for (const TopProductRow& row : b.worstProducts)
-        body->add(new ReportBarRow(row.name,
-                                   QStringLiteral("Qty ") + QString::number(row.quantity) + kDot +
-                                       money(currency, row.revenue),
-                                   maxQty > 0 ? double(row.quantity) / double(maxQty) : 0.0,
-                                   QStringLiteral("Qty ") + QString::number(row.quantity)));
-    return card("reportWorstProductsCard", title, subtitle, body);
+    return card("reportWorstProductsCard", title, subtitle,
+                barRows("worstProductsRows", b.worstProducts.size(),
+                        [rows = b.worstProducts, currency, maxQty](qsizetype i) {
+                            const TopProductRow& row = rows[i];
+                            return ReportRowView{row.name,
+                                                 QStringLiteral("Qty ") + QString::number(row.quantity) +
+                                                     kDot + money(currency, row.revenue),
+                                                 QStringLiteral("Qty ") + QString::number(row.quantity),
+                                                 fractionOf(row.quantity, maxQty),
+                                                 {}};
+                        }));
 }
 
 QWidget* monthlyTrendsCard(const ReportBundle& b, const QString& currency, const AppLocalizations& texts) {
@@ -491,12 +566,16 @@ QWidget* categoryPerformanceCard(const ReportBundle& b, const QString& currency,
     qint64 maxRevenue = 0;
     for (const CategoryPerformanceRow& row : b.categoryPerformance)
         maxRevenue = std::max(maxRevenue, row.revenue);
-    auto* body = new RowList(10);
-    for (const CategoryPerformanceRow& row : b.categoryPerformance)
-        body->add(new ReportBarRow(row.name, money(currency, row.revenue),
-                                   maxRevenue > 0 ? double(row.revenue) / double(maxRevenue) : 0.0,
-                                   QStringLiteral("Qty ") + QString::number(row.quantity)));
-    return card("reportCategoryCard", title, subtitle, body);
+    return card("reportCategoryCard", title, subtitle,
+                barRows("categoryRows", b.categoryPerformance.size(),
+                        [rows = b.categoryPerformance, currency, maxRevenue](qsizetype i) {
+                            const CategoryPerformanceRow& row = rows[i];
+                            return ReportRowView{row.name,
+                                                 money(currency, row.revenue),
+                                                 QStringLiteral("Qty ") + QString::number(row.quantity),
+                                                 fractionOf(row.revenue, maxRevenue),
+                                                 {}};
+                        }));
 }
 
 QWidget* staffPerformanceCard(const ReportBundle& b, const QString& currency, const AppLocalizations& texts) {
@@ -508,15 +587,19 @@ QWidget* staffPerformanceCard(const ReportBundle& b, const QString& currency, co
     qint64 maxRevenue = 0;
     for (const StaffPerformanceRow& row : b.staffPerformance)
         maxRevenue = std::max(maxRevenue, row.revenue);
-    auto* body = new RowList(10);
-    for (const StaffPerformanceRow& row : b.staffPerformance)
-        body->add(new ReportBarRow(row.name,
-                                   money(currency, row.revenue) + kDot + QString::number(row.saleCount) +
-                                       QStringLiteral(" tx \u00B7 AOV ") +
-                                       formatMoney(currency, row.averageSale),
-                                   maxRevenue > 0 ? double(row.revenue) / double(maxRevenue) : 0.0,
-                                   QStringLiteral("Qty ") + QString::number(row.saleCount)));
-    return card("reportStaffCard", title, subtitle, body);
+    return card("reportStaffCard", title, subtitle,
+                barRows("staffRows", b.staffPerformance.size(),
+                        [rows = b.staffPerformance, currency, maxRevenue](qsizetype i) {
+                            const StaffPerformanceRow& row = rows[i];
+                            return ReportRowView{row.name,
+                                                 money(currency, row.revenue) + kDot +
+                                                     QString::number(row.saleCount) +
+                                                     QStringLiteral(" tx \u00B7 AOV ") +
+                                                     formatMoney(currency, row.averageSale),
+                                                 QStringLiteral("Qty ") + QString::number(row.saleCount),
+                                                 fractionOf(row.revenue, maxRevenue),
+                                                 {}};
+                        }));
 }
 
 QWidget* productProfitabilityCard(const ReportBundle& b, const QString& currency,
@@ -532,15 +615,19 @@ QWidget* productProfitabilityCard(const ReportBundle& b, const QString& currency
         maxProfit = first ? row.totalProfit : std::max(maxProfit, row.totalProfit);
         first = false;
     }
-    auto* body = new RowList(10);
-    for (const ProductProfitabilityRow& row : b.productProfitability)
-        body->add(new ReportBarRow(row.name,
-                                   QStringLiteral("Profit/unit ") + formatMoney(currency, row.profitPerUnit) +
-                                       kDot + QStringLiteral("Total ") + money(currency, row.totalProfit) +
-                                       kDot + QStringLiteral("Qty ") + QString::number(row.quantity),
-                                   maxProfit > 0 ? double(row.totalProfit) / double(maxProfit) : 0.0,
-                                   QStringLiteral("Qty ") + QString::number(row.quantity)));
-    return card("reportProfitabilityCard", title, subtitle, body);
+    return card("reportProfitabilityCard", title, subtitle,
+                barRows("profitabilityRows", b.productProfitability.size(),
+                        [rows = b.productProfitability, currency, maxProfit](qsizetype i) {
+                            const ProductProfitabilityRow& row = rows[i];
+                            return ReportRowView{
+                                row.name,
+                                QStringLiteral("Profit/unit ") + formatMoney(currency, row.profitPerUnit) +
+                                    kDot + QStringLiteral("Total ") + money(currency, row.totalProfit) +
+                                    kDot + QStringLiteral("Qty ") + QString::number(row.quantity),
+                                QStringLiteral("Qty ") + QString::number(row.quantity),
+                                fractionOf(row.totalProfit, maxProfit),
+                                {}};
+                        }));
 }
 
 QWidget* paymentMethodsCard(const ReportBundle& b, const QString& currency, const AppLocalizations& texts) {
@@ -552,30 +639,22 @@ QWidget* paymentMethodsCard(const ReportBundle& b, const QString& currency, cons
     if (total <= 0)
         return card("reportPaymentsCard", title, subtitle,
                     emptyInline(QStringLiteral("No payment data yet.")));
-    const AppThemeData& theme = appTheme();
-    auto* body = new RowList(8);
-    for (const PaymentMethodRow& row : b.paymentMethods) {
-        auto* tile = new OutlinedTile;
-        tile->setObjectName(QStringLiteral("paymentMethodRow"));
-        auto* line = new QHBoxLayout(tile);
-        line->setContentsMargins(12, 10, 12, 10);
-        line->setSpacing(10);
-        line->addWidget(new AppIconView(
-            AppIconKind::payments, 20, [](const AppThemeData& t) { return t.colors.primary; }, tile));
-        auto* names = new QVBoxLayout;
-        names->setSpacing(2);
-        names->addWidget(elided(row.method, AppTextStyle::labelLarge, theme.colors.onSurface, tile));
-        QLabel* count = textLabel(QString::number(row.count) + QStringLiteral(" sale") +
-                                      (row.count == 1 ? QString() : QStringLiteral("s")),
-                                  AppTextStyle::bodySmall, theme.colors.onSurfaceVariant, tile);
-        count->setObjectName(QStringLiteral("paymentMethodCount"));
-        names->addWidget(count);
-        line->addLayout(names, 1);
-        line->addWidget(textLabel(money(currency, row.amount), AppTextStyle::titleSmall,
-                                  theme.colors.onSurface, tile, true));
-        body->add(tile);
-    }
-    return card("reportPaymentsCard", title, subtitle, body);
+    return card("reportPaymentsCard", title, subtitle,
+                rowList(
+                    "paymentMethodRows", b.paymentMethods.size(),
+                    [rows = b.paymentMethods, currency](qsizetype i) {
+                        const PaymentMethodRow& row = rows[i];
+                        return ReportRowView{row.method,
+                                             QString::number(row.count) + QStringLiteral(" sale") +
+                                                 (row.count == 1 ? QString() : QStringLiteral("s")),
+                                             money(currency, row.amount),
+                                             0,
+                                             {}};
+                    },
+                    [](const ReportRowView& view) {
+                        return figureTile(view, "paymentMethodRow", AppIconKind::payments, false);
+                    },
+                    8));
 }
 
 QWidget* inventoryMovementCard(const ReportBundle& b, const AppLocalizations& texts) {
@@ -584,26 +663,39 @@ QWidget* inventoryMovementCard(const ReportBundle& b, const AppLocalizations& te
     if (b.inventoryMovements.isEmpty())
         return card("reportInventoryCard", title, subtitle,
                     emptyInline(QStringLiteral("No inventory movement in this period.")));
-    const AppThemeData& theme = appTheme();
-    auto* body = new RowList(8);
+    const QStringList& codes = reportReasonCodes();
+    const qsizetype reasons = codes.size();
+    QStringList labels;
+    for (const QString& code : codes)
+        labels << localizedStockAdjustmentReason(texts, code);
+    labels << texts.closingStock();
+    // The longest figure each chip shows down the list gives its width; a
+    // sign is no wider than a digit.
+    QList<int> longest(reasons + 1, 1);
     for (const InventoryMovementRow& row : b.inventoryMovements) {
-        auto* tile = new OutlinedTile;
-        tile->setObjectName(QStringLiteral("inventoryMovementRow"));
-        auto* column = new QVBoxLayout(tile);
-        column->setContentsMargins(12, 10, 12, 10);
-        column->setSpacing(6);
-        column->addWidget(elided(row.name, AppTextStyle::labelLarge, theme.colors.onSurface, tile));
-        auto* chips = new QWidget(tile);
-        auto* flow = new AppFlowLayout(chips, 10);
-        const QStringList& codes = reportReasonCodes();
-        for (int i = 0; i < codes.size(); ++i)
-            flow->addWidget(new MovementChip(localizedStockAdjustmentReason(texts, codes[i]),
-                                             signedValue(row.byReason.value(i, 0)), false));
-        flow->addWidget(new MovementChip(texts.closingStock(), QString::number(row.closingStock), true));
-        column->addWidget(chips);
-        body->add(tile);
+        for (qsizetype i = 0; i < reasons; ++i)
+            longest[i] = std::max(longest[i], figureLength(row.byReason.value(i, 0), true));
+        longest[reasons] = std::max(longest[reasons], figureLength(row.closingStock, false));
     }
-    return card("reportInventoryCard", title, subtitle, body);
+    QStringList widest;
+    for (int length : longest)
+        widest << QString(length, QLatin1Char('0'));
+    ReportRowList* list = rowList(
+        "inventoryMovementRows", b.inventoryMovements.size(),
+        [rows = b.inventoryMovements, reasons](qsizetype i) {
+            const InventoryMovementRow& row = rows[i];
+            ReportRowView view{row.name, {}, {}, 0, {}};
+            view.values.reserve(reasons + 1);
+            for (qsizetype r = 0; r < reasons; ++r)
+                view.values << signedValue(row.byReason.value(r, 0));
+            view.values << QString::number(row.closingStock);
+            return view;
+        },
+        [labels, widest, emphasised = int(reasons)](const ReportRowView& view) {
+            return movementTile(view, labels, widest, emphasised);
+        },
+        8);
+    return card("reportInventoryCard", title, subtitle, list);
 }
 
 QWidget* lowStockCard(const ReportBundle& b, const AppLocalizations& texts) {
@@ -613,33 +705,24 @@ QWidget* lowStockCard(const ReportBundle& b, const AppLocalizations& texts) {
     if (b.lowStock.isEmpty())
         return card("reportLowStockCard", title, subtitle,
                     emptyInline(QStringLiteral("No low stock items.")));
-    const AppThemeData& theme = appTheme();
-    auto* body = new RowList(8);
-    for (const LowStockRow& row : b.lowStock) {
-        auto* tile = new OutlinedTile;
-        tile->setObjectName(QStringLiteral("lowStockRow"));
-        auto* line = new QHBoxLayout(tile);
-        line->setContentsMargins(12, 10, 12, 10);
-        line->setSpacing(10);
-        line->addWidget(new AppIconView(
-            AppIconKind::warningTriangle, 20, [](const AppThemeData& t) { return t.colors.error; }, tile));
-        auto* names = new QVBoxLayout;
-        names->setSpacing(2);
-        names->addWidget(elided(row.name, AppTextStyle::labelLarge, theme.colors.onSurface, tile));
-        names->addWidget(textLabel(QStringLiteral("Stock ") + QString::number(row.stockQty) +
-                                       QStringLiteral(" / Min ") + QString::number(row.threshold),
-                                   AppTextStyle::bodySmall, theme.colors.onSurfaceVariant, tile));
-        line->addLayout(names, 1);
-        const qint64 shortfall = row.threshold - row.stockQty;
-        QLabel* gap =
-            textLabel(shortfall > 0 ? QStringLiteral("-") + QString::number(shortfall) : QStringLiteral("0"),
-                      AppTextStyle::titleSmall, theme.colors.error, tile, true);
-        gap->setObjectName(QStringLiteral("lowStockShortfall"));
-        keepSignFirst(gap);
-        line->addWidget(gap);
-        body->add(tile);
-    }
-    return card("reportLowStockCard", title, subtitle, body);
+    return card("reportLowStockCard", title, subtitle,
+                rowList(
+                    "lowStockRows", b.lowStock.size(),
+                    [rows = b.lowStock](qsizetype i) {
+                        const LowStockRow& row = rows[i];
+                        const qint64 shortfall = row.threshold - row.stockQty;
+                        return ReportRowView{row.name,
+                                             QStringLiteral("Stock ") + QString::number(row.stockQty) +
+                                                 QStringLiteral(" / Min ") + QString::number(row.threshold),
+                                             shortfall > 0 ? QStringLiteral("-") + QString::number(shortfall)
+                                                           : QStringLiteral("0"),
+                                             0,
+                                             {}};
+                    },
+                    [](const ReportRowView& view) {
+                        return figureTile(view, "lowStockRow", AppIconKind::warningTriangle, true);
+                    },
+                    8));
 }
 
 } // namespace quorvane

@@ -35,23 +35,6 @@ private:
 QWidget* reportHeroStatTile(const QString& label, const QString& value, AppIconKind icon,
                             QWidget* parent = nullptr);
 
-// A figure bar: title, a rounded bar filled to a fraction, a detail line
-// and a trailing label.
-class ReportBarRow : public QWidget {
-    Q_OBJECT
-public:
-    ReportBarRow(const QString& title, const QString& detail, double fraction, const QString& trailing,
-                 QWidget* parent = nullptr);
-    double fraction() const { return m_fraction; }
-    QString titleText() const;
-    QString detailText() const;
-
-private:
-    double m_fraction;
-    QLabel* m_title;
-    QLabel* m_detail;
-};
-
 // The hero summary above the filters: sale count and revenue.
 QWidget* reportHeroSummary(const ReportBundle& bundle, const QString& currency,
                            const AppLocalizations& texts);

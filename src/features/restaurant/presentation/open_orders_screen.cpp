@@ -10,6 +10,7 @@
 #include "core/widgets/app_error_panel.h"
 #include "core/widgets/app_flow_layout.h"
 #include "core/widgets/app_icon_button.h"
+#include "core/widgets/app_list_view.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/app_title_bar.h"
 #include "core/widgets/plain_widgets.h"
@@ -39,7 +40,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -332,29 +332,33 @@ OpenOrdersScreen::OpenOrdersScreen(AppScope& scope, ShellSession& session, Actio
     emptyColumn->addStretch(1);
     m_stack->addWidget(m_empty);
 
-    m_scroll = new QScrollArea(m_stack);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_cards = new QWidget(m_scroll);
-    auto* cardsColumn = new QVBoxLayout(m_cards);
-    cardsColumn->setSpacing(16);
-    auto* overview = new QHBoxLayout;
+    // The overview line over the order cards; only the cards on screen exist,
+    // each with its own watch of its lines.
+    m_scroll = new AppListView(m_stack);
+    m_scroll->setObjectName(QStringLiteral("openOrdersList"));
+    m_scroll->setSpacing(16);
+    m_scroll->setHeaderSpacing(16);
+    m_scroll->setNaturalHeights(true);
+    m_scroll->setModel(&m_rows);
+    m_scroll->setRowFactory([this](int row) -> QWidget* {
+        const SaleEntity order = m_rows.at(row);
+        return new OpenOrderCard(
+            m_scope, order, *m_business, [this, order] { openDetail(order); },
+            [this, order] { closeOrder(order); }, [this, order] { addItems(order); }, m_scroll->viewport());
+    });
+    auto* overviewBox = new QWidget;
+    auto* overview = new QHBoxLayout(overviewBox);
+    overview->setContentsMargins(0, 0, 0, 0);
     overview->setSpacing(8);
     overview->addWidget(new AppIconView(
-        AppIconKind::roomService, 28, [](const AppThemeData& t) { return t.colors.primary; }, m_cards));
-    m_overviewTitle = plainLabel(QString(), m_cards);
+        AppIconKind::roomService, 28, [](const AppThemeData& t) { return t.colors.primary; }, overviewBox));
+    m_overviewTitle = plainLabel(QString(), overviewBox);
     overview->addWidget(m_overviewTitle);
-    m_overviewCount = plainLabel(QString(), m_cards);
+    m_overviewCount = plainLabel(QString(), overviewBox);
     m_overviewCount->setObjectName(QStringLiteral("openOrdersOverviewCount"));
     overview->addWidget(m_overviewCount);
     overview->addStretch(1);
-    cardsColumn->addLayout(overview);
-    m_grid = new QGridLayout;
-    m_grid->setSpacing(16);
-    cardsColumn->addLayout(m_grid);
-    cardsColumn->addStretch(1);
-    m_scroll->setWidget(m_cards);
+    m_scroll->setHeader(overviewBox);
     m_stack->addWidget(m_scroll);
 
     connect(&session, &ShellSession::changed, this, &OpenOrdersScreen::follow);
@@ -421,20 +425,12 @@ void OpenOrdersScreen::rebuildCards() {
     const QList<SaleEntity>* orders = m_orders ? m_orders.value().usableValue() : nullptr;
     if (!orders || !m_business) return;
     m_layout = openOrdersGridLayoutFor(width());
-    m_cards->layout()->setContentsMargins(m_layout.sideMargin, 16, m_layout.sideMargin, 24);
+    m_scroll->setPadding({m_layout.sideMargin, 16, m_layout.sideMargin, 24});
+    m_scroll->setColumns(m_layout.columns);
     m_overviewCount->setText(QString::number(orders->size()));
-    m_cards->setUpdatesEnabled(false);
-    clearLayout(m_grid);
-    for (int c = 0; c < 3; ++c)
-        m_grid->setColumnStretch(c, c < m_layout.columns ? 1 : 0);
-    for (qsizetype i = 0; i < orders->size(); ++i) {
-        const SaleEntity order = orders->at(i);
-        auto* card = new OpenOrderCard(
-            m_scope, order, *m_business, [this, order] { openDetail(order); },
-            [this, order] { closeOrder(order); }, [this, order] { addItems(order); }, m_cards);
-        m_grid->addWidget(card, int(i / m_layout.columns), int(i % m_layout.columns), Qt::AlignTop);
-    }
-    m_cards->setUpdatesEnabled(true);
+    m_rows.setRows(*orders);
+    // Texts and colours are taken when a card is made.
+    m_scroll->rebuildRows();
 }
 
 void OpenOrdersScreen::invalidateOrder(const QString& saleId) {
@@ -554,10 +550,8 @@ std::optional<QString> OpenOrdersScreen::badgeText() const {
 
 QStringList OpenOrdersScreen::cardTitles() const {
     QStringList titles;
-    for (int i = 0; i < m_grid->count(); ++i) {
-        if (auto* title = m_grid->itemAt(i)->widget()->findChild<QLabel*>(QStringLiteral("openOrderTitle")))
-            titles << title->text();
-    }
+    for (const SaleEntity& order : m_rows.rows())
+        titles << QStringLiteral("#") + order.saleNumber;
     return titles;
 }
 

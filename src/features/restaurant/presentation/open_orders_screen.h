@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/state/live_source.h"
+#include "core/widgets/app_list_model.h"
 #include "core/widgets/app_screen.h"
 #include "features/business/domain/business_entity.h"
 #include "features/restaurant/restaurant_order_providers.h"
@@ -10,14 +11,13 @@
 #include <functional>
 #include <optional>
 
-class QGridLayout;
 class QLabel;
-class QScrollArea;
 class QStackedWidget;
 
 namespace quorvane {
 
 class AppIconButton;
+class AppListView;
 class AppScope;
 class AppTitleBar;
 class ShellSession;
@@ -93,11 +93,12 @@ private:
     QWidget* m_errorHolder;
     QWidget* m_empty;
     QLabel* m_emptyText;
-    QScrollArea* m_scroll;
-    QWidget* m_cards;
+    AppListModel<SaleEntity> m_rows{
+        [](const SaleEntity& order) { return order.id; },
+        [](const SaleEntity& order) { return QStringLiteral("#") + order.saleNumber; }};
+    AppListView* m_scroll;
     QLabel* m_overviewTitle;
     QLabel* m_overviewCount;
-    QGridLayout* m_grid;
 };
 
 } // namespace quorvane

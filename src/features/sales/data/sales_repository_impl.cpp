@@ -26,13 +26,13 @@ QList<PaymentSplitDraft> paymentDrafts(const QList<SalePaymentSplitInput>& payme
 // Runs a sale transaction after the acting member passed the rule, in one
 // transaction with it.
 template <typename Op>
-QFuture<void> asMember(AppDatabase& database, const QString& businessId,
-                       const std::optional<QString>& staffId, SaleActorRule rule, Op op,
-                       const QString& saleId = {}) {
+auto asMember(AppDatabase& database, const QString& businessId, const std::optional<QString>& staffId,
+              SaleActorRule rule, Op op, const QString& saleId = {})
+    -> QFuture<std::invoke_result_t<Op, const SaleDao&, SqlConnection&>> {
     return database.run([&database, businessId, staffId, rule, op, saleId](SqlConnection& c) {
-        c.transaction([&](SqlConnection& t) {
+        return c.transaction([&](SqlConnection& t) {
             database.saleDao().requireActingStaff(t, businessId, staffId, rule, saleId);
-            op(database.saleDao(), t);
+            return op(database.saleDao(), t);
         });
     });
 }
@@ -121,13 +121,13 @@ QFuture<void> SalesRepositoryImpl::refundSale(const QString& businessId, const Q
         [=](const SaleDao& dao, SqlConnection& c) { dao.refundSale(c, businessId, saleId, userId); });
 }
 
-QFuture<void> SalesRepositoryImpl::clearBalance(const QString& businessId,
+QFuture<bool> SalesRepositoryImpl::clearBalance(const QString& businessId,
                                                 const QList<SalePaymentSplitInput>& payments,
                                                 const QString& saleId,
                                                 const std::optional<QString>& staffId) {
     return asMember(m_database, businessId, staffId, SaleActorRule::anyMember,
                     [=, drafts = paymentDrafts(payments)](const SaleDao& dao, SqlConnection& c) {
-                        dao.clearBalance(c, businessId, drafts, saleId);
+                        return dao.clearBalance(c, businessId, drafts, saleId);
                     });
 }
 

@@ -29,7 +29,7 @@ public:
 
     QFuture<void> refundSale(const QString& businessId, const QString& saleId,
                              const std::optional<QString>& userId) override;
-    QFuture<void> clearBalance(const QString& businessId, const QList<SalePaymentSplitInput>& payments,
+    QFuture<bool> clearBalance(const QString& businessId, const QList<SalePaymentSplitInput>& payments,
                                const QString& saleId, const std::optional<QString>& staffId) override;
 
 private:

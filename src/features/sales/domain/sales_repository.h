@@ -43,7 +43,8 @@ public:
 
     virtual QFuture<void> refundSale(const QString& businessId, const QString& saleId,
                                      const std::optional<QString>& userId) = 0;
-    virtual QFuture<void> clearBalance(const QString& businessId,
+    // False when the stored balance was already 0: nothing was paid.
+    virtual QFuture<bool> clearBalance(const QString& businessId,
                                        const QList<SalePaymentSplitInput>& payments, const QString& saleId,
                                        const std::optional<QString>& staffId) = 0;
 };

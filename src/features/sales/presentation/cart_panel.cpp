@@ -252,7 +252,10 @@ CartPanel::CartPanel(BusinessEntity business, std::shared_ptr<PosCart> cart,
     m_clear = new AppIconButton(AppIconKind::deleteOutline, this);
     m_clear->setObjectName(QStringLiteral("cartClear"));
     m_clear->setColor([](const AppThemeData& t) { return t.colors.error; });
-    connect(m_clear, &QAbstractButton::clicked, this, [this] { m_cart->clear(); });
+    connect(m_clear, &QAbstractButton::clicked, this, [this] {
+        m_cart->clear();
+        emit edited();
+    });
     header->addWidget(m_clear);
     column->addLayout(header);
 
@@ -373,16 +376,25 @@ void CartPanel::rebuildLines(const QList<ProductEntity>* products) {
         const CartLineStock stock = cartLineStock(line, products);
         const QString id = line.productId;
         auto increment = [this, id, stock, block] {
-            if (m_cart->increment(id, block, stock.stockFree, stock.available)) return;
-            if (!block) return;
+            const bool added = m_cart->increment(id, block, stock.stockFree, stock.available);
+            emit edited();
+            if (added || !block) return;
             const AppLocalizations texts = textsFor(this);
             AppSnackBar::warning(this, stock.stockFree
                                            ? texts.cannotAddThisProduct()
                                            : texts.maximumQuantityAvailableStock(stock.available));
         };
-        m_linesLayout->addWidget(new CartLineTile(
-            line, m_business.currency, cartPlusEnabled(line, stock, block), compact, increment,
-            [this, id] { m_cart->decrement(id); }, [this, id] { m_cart->removeLine(id); }, m_lines));
+        auto decrement = [this, id] {
+            m_cart->decrement(id);
+            emit edited();
+        };
+        auto remove = [this, id] {
+            m_cart->removeLine(id);
+            emit edited();
+        };
+        m_linesLayout->addWidget(new CartLineTile(line, m_business.currency,
+                                                  cartPlusEnabled(line, stock, block), compact, increment,
+                                                  decrement, remove, m_lines));
     }
     m_linesLayout->addStretch();
     showNewChildren(m_lines);
@@ -427,9 +439,11 @@ void CartPanel::rebuildTotals() {
             edit->setObjectName(QStringLiteral("cartDiscountEdit"));
             connect(edit, &QAbstractButton::clicked, this, [this] {
                 const std::shared_ptr<PosCart> held = m_cart;
+                QPointer<CartPanel> self = this;
                 editCartAmountDialog(
                     this, [held](double amount) { held->setDiscount(amount); }, textsFor(this).discount(),
                     held->state().discountAmount);
+                if (self) emit self->edited();
             });
         }
         row(QStringLiteral("discount"), texts.discount(), cart.effectiveDiscount(m_business), false, edit);

@@ -62,6 +62,10 @@ public:
     void setBusiness(const BusinessEntity& business);
     AppButton* mainButton() const { return m_main; }
 
+signals:
+    // The cashier changed the cart here (quantity, line, clear, discount).
+    void edited();
+
 protected:
     void retranslate() override;
     void restyle() override;

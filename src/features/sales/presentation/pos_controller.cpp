@@ -153,6 +153,7 @@ QList<ProductEntity> PosController::visibleProducts() const {
 
 void PosController::setSearchText(const QString& text) {
     m_searchText = text;
+    if (text != m_consumedText) m_consumedText.clear();
     m_wedgeTimer.cancel();
     m_wedgeCode.clear();
     const QString code = text.trimmed();
@@ -185,7 +186,7 @@ void PosController::setSearchText(const QString& text) {
 
 void PosController::submitSearch() {
     const QString query = m_searchText.trimmed();
-    if (query.isEmpty()) return;
+    if (query.isEmpty() || m_searchText == m_consumedText) return;
     if (!m_wedgeCode.isEmpty() && m_wedgeCode == query && m_indexed) {
         m_wedgeTimer.cancel();
         m_wedgeCode.clear();
@@ -200,6 +201,7 @@ void PosController::submitSearch() {
 }
 
 void PosController::addScanned(const ProductEntity& product) {
+    m_consumedText = m_searchText;
     add(product);
     // Emptying the field comes back through setSearchText("").
     emit searchConsumed();

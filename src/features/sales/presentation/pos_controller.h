@@ -120,6 +120,9 @@ private:
     TimerHandle m_wedgeTimer;
     QString m_wedgeCode;    // the full code waiting for its idle time
     QString m_wedgeProduct; // its product id
+    // The text whose product was just added, until the field is emptied: an
+    // Enter queued behind a scan finds it still there and must not add again.
+    QString m_consumedText;
 
     QString m_searchText;
     std::optional<QString> m_selectedCategory;

@@ -628,6 +628,9 @@ PosScreen::PosScreen(AppScope& scope, ShellSession& session, Actions actions, QW
     connect(m_grid, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         if (!index.isValid() || !index.flags().testFlag(Qt::ItemIsEnabled)) return;
         m_controller->add(m_model->productAt(index.row()));
+        // A tapped card hands the keys back to the scanner; Enter on a card
+        // keeps them in the grid for whoever walks it by keyboard.
+        focusSearch();
     });
     connect(m_grid, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
         // Enter on a focused card; a click already went through clicked().
@@ -878,6 +881,8 @@ void PosScreen::syncLayout() {
         m_sidePanel = new CartPanel(
             *business, m_controller->cartHandle(), m_scope[productsForBusinessProvider](business->id),
             m_controller->isRestaurant(), [this] { runCheckout(); }, m_content);
+        // The next scan goes to the search field, not to the pressed button.
+        connect(m_sidePanel, &CartPanel::edited, this, &PosScreen::focusSearch);
         m_contentLayout->addWidget(m_sidePanel, 2);
     } else if (m_sidePanel && (!side || !hasData)) {
         m_sidePanel->hide();
@@ -925,11 +930,18 @@ AppBottomSheet* PosScreen::openCartSheet() {
         if (sheet) sheet->dismiss();
     });
     connect(m_sheet, &AppBottomSheet::closed, this, [this, proceed] {
-        if (!*proceed) return;
+        if (!*proceed) {
+            focusSearch();
+            return;
+        }
         // After the sheet has gone, if the screen is still there.
         QTimer::singleShot(0, this, [this] { runCheckout(); });
     });
     return m_sheet;
+}
+
+void PosScreen::focusSearch() {
+    if (isVisible()) m_search->setFocus(Qt::OtherFocusReason);
 }
 
 void PosScreen::runCheckout() {

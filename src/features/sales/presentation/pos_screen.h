@@ -146,6 +146,7 @@ private:
     void syncLayout();
     void placeFloatingButton();
     void runCheckout();
+    void focusSearch();
 
     AppScope& m_scope;
     ShellSession& m_session;

@@ -148,6 +148,9 @@ QCoro::Task<void> SaleCompletion::completePosSale(QWidget* context, BusinessEnti
         const auto sales = m_deps.sales();
         auto completing = watched(sales->completeSale(draft));
         const QString saleId = co_await std::move(completing);
+        // The sale is stored: its lines leave the cart now, whatever happens
+        // to the screen or the receipt, so they cannot be sold twice.
+        cart->clear();
         if (!self) co_return;
 
         const auto businesses = m_deps.businesses();
@@ -165,7 +168,6 @@ QCoro::Task<void> SaleCompletion::completePosSale(QWidget* context, BusinessEnti
                 lines.append({localizedPaymentMethodName(texts, split.methodName), split.amount});
             receipt.paymentLines = lines;
         }
-        cart->clear();
         if (!caller || !self) co_return;
         const QString saleNumber = receipt.saleNumber;
         auto sheet = showSaleReceiptSheet(caller, std::move(receipt), saleNumber, m_deps.printServices);
@@ -236,10 +238,9 @@ QCoro::Task<void> SaleCompletion::submitOpenRestaurantOrder(QWidget* context, Bu
         const auto sales = m_deps.sales();
         auto creating = watched(sales->createOpenOrder(order));
         const QString saleId = co_await std::move(creating);
-        if (!self) co_return;
+        cart->clear(); // the order is stored, even if the screen has gone
         auto rereading = watched(sales->getSaleById(saleId));
         const std::optional<SaleEntity> stored = co_await std::move(rereading);
-        cart->clear();
         const QString number = stored && !stored->saleNumber.isEmpty() ? stored->saleNumber : saleId;
         if (caller) AppSnackBar::success(caller, texts.orderSentToKitchen(number));
     } catch (...) {

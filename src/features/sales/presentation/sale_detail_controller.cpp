@@ -220,23 +220,29 @@ void SaleDetailController::setBalanceRunning(bool running) {
     emit changed();
 }
 
-QCoro::Task<std::optional<QString>> SaleDetailController::payBalance(QList<SalePaymentSplitInput> parts) {
-    if (!m_sale || !m_business) co_return std::nullopt;
+QCoro::Task<SaleDetailController::BalancePayment>
+SaleDetailController::payBalance(QList<SalePaymentSplitInput> parts) {
+    BalancePayment outcome;
+    if (!m_sale || !m_business) co_return outcome;
     const auto staff = m_deps.currentStaff();
     const bool closeOrder = isOpen();
     QPointer<SaleDetailController> self(this);
-    std::optional<QString> failure;
     try {
         const std::optional<QString> actor = staff ? std::optional(staff->id) : std::nullopt;
-        auto paying =
-            watched(closeOrder ? m_deps.sales()->closeOpenOrder(m_business->id, parts, m_saleId, actor)
-                               : m_deps.sales()->clearBalance(m_business->id, parts, m_saleId, actor));
-        co_await std::move(paying);
+        if (closeOrder) {
+            auto closing = watched(m_deps.sales()->closeOpenOrder(m_business->id, parts, m_saleId, actor));
+            co_await std::move(closing);
+            outcome.paid = true;
+        } else {
+            auto paying = watched(m_deps.sales()->clearBalance(m_business->id, parts, m_saleId, actor));
+            outcome.paid = co_await std::move(paying);
+        }
     } catch (...) {
-        failure = quorvane::errorText(std::current_exception());
+        outcome.failure = quorvane::errorText(std::current_exception());
     }
-    if (!failure && self) co_await load();
-    co_return failure;
+    // Also when nothing was paid: the page then shows the balance as paid.
+    if (!outcome.failure && self) co_await load();
+    co_return outcome;
 }
 
 QCoro::Task<std::optional<QString>> SaleDetailController::changeItemQuantity(SaleItemEntity item,

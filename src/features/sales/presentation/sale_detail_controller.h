@@ -83,10 +83,17 @@ public:
     // word "cash" when the business has none.
     QStringList balanceMethods() const;
 
+    // What a balance payment came to. Nothing is paid, and nothing fails,
+    // when the balance was paid elsewhere after the page loaded.
+    struct BalancePayment {
+        bool paid = false;
+        std::optional<QString> failure;
+    };
+
     // Each returns nothing on success (the page is reloaded) or the
     // failure's text; nothing is written when the member may not act.
     QCoro::Task<std::optional<QString>> refund();
-    QCoro::Task<std::optional<QString>> payBalance(QList<SalePaymentSplitInput> parts);
+    QCoro::Task<BalancePayment> payBalance(QList<SalePaymentSplitInput> parts);
     QCoro::Task<std::optional<QString>> changeItemQuantity(SaleItemEntity item, qint64 quantity);
     QCoro::Task<std::optional<QString>> removeItem(SaleItemEntity item);
 

@@ -719,12 +719,12 @@ void SaleDetailScreen::confirmClearBalance() {
         open->deleteLater();
         if (!parts || !self) co_return;
         self->m_controller->setBalanceRunning(true);
-        const std::optional<QString> failure = co_await self->m_controller->payBalance(*parts);
+        const SaleDetailController::BalancePayment outcome = co_await self->m_controller->payBalance(*parts);
         if (!self) co_return;
         const AppLocalizations texts = textsFor(self);
-        if (failure) {
-            AppSnackBar::error(self, texts.couldNotClearBalance(*failure));
-        } else {
+        if (outcome.failure) {
+            AppSnackBar::error(self, texts.couldNotClearBalance(*outcome.failure));
+        } else if (outcome.paid) {
             AppSnackBar::success(self, closeOrder ? texts.orderClosedSuccessfully()
                                                   : texts.balanceClearedSuccessfully());
             if (closeOrder) {

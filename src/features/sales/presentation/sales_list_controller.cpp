@@ -204,6 +204,8 @@ QCoro::Task<void> SalesListController::refresh() {
     QPointer<SalesListController> self(this);
     if (m_deps.sync) {
         try {
+            // The user asked for it: a wait after failed runs does not hold it back.
+            m_deps.sync->clearRetryBackoff();
             auto run = m_deps.sync->runOnce();
             co_await std::move(run);
         } catch (...) {

@@ -11,6 +11,8 @@
 #include "core/widgets/app_combo_box.h"
 #include "core/widgets/app_error_panel.h"
 #include "core/widgets/app_icon_button.h"
+#include "core/widgets/app_list_model.h"
+#include "core/widgets/app_list_view.h"
 #include "core/widgets/app_segmented_control.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/app_text_field.h"
@@ -50,16 +52,12 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace quorvane {
 
 namespace {
-
-// Cards are added a page at a time as the list scrolls.
-constexpr int kCardsPerPage = 60;
 
 // "MMM d, y · HH:mm" in English whatever the language, in local time.
 QString listDate(const QDateTime& time) {
@@ -82,6 +80,10 @@ QWidget* pill(const QString& text, QColor foreground, QColor background, QWidget
 struct SalesListScreen::Holder {
     Watch<std::optional<BusinessEntity>> business;
     Watch<std::optional<QString>> businessId;
+    AppListModel<SalesTimelineEntry> entries{[](const SalesTimelineEntry& entry) {
+        return entry.sale() ? QStringLiteral("s") + entry.sale()->id
+                            : QStringLiteral("e") + entry.expense()->id;
+    }};
 };
 
 SalesListScreen::SalesListScreen(AppScope& scope, ShellSession& session,
@@ -204,31 +206,28 @@ SalesListScreen::SalesListScreen(AppScope& scope, ShellSession& session,
     m_sideScroll->setWidgetResizable(true);
     m_sideScroll->setFrameShape(QFrame::NoFrame);
     m_contentLayout->addWidget(m_sideScroll);
-    m_mainScroll = new QScrollArea(m_content);
+    // The totals (and, narrow, the filters) scroll away above the cards; only
+    // the cards on screen exist.
+    m_mainScroll = new AppListView(m_content);
     m_mainScroll->setObjectName(QStringLiteral("salesListScroll"));
-    m_mainScroll->setWidgetResizable(true);
-    m_mainScroll->setFrameShape(QFrame::NoFrame);
-    auto* main = new QWidget(m_mainScroll);
+    m_mainScroll->setPadding({0, AppSpacing::sm, 0, AppSpacing::lg});
+    m_mainScroll->setHeaderSpacing(AppSpacing::md);
+    m_mainScroll->setModel(&m_holder->entries);
+    m_mainScroll->setRowFactory([this](int row) {
+        const SalesTimelineEntry& entry = m_holder->entries.at(row);
+        return entry.sale() ? saleCard(*entry.sale(), m_controller->cashierNames())
+                            : expenseCard(*entry.expense());
+    });
+    auto* main = new QWidget;
     m_mainColumn = new QVBoxLayout(main);
-    m_mainColumn->setContentsMargins(0, AppSpacing::sm, 0, AppSpacing::lg);
+    m_mainColumn->setContentsMargins(0, 0, 0, 0);
     m_mainColumn->setSpacing(AppSpacing::md);
     m_totals = new QWidget(main);
     m_totals->setObjectName(QStringLiteral("salesTotalsBar"));
     new QHBoxLayout(m_totals);
-    m_timeline = new QWidget(main);
-    m_timeline->setObjectName(QStringLiteral("salesTimeline"));
-    new QVBoxLayout(m_timeline);
     m_mainColumn->addWidget(m_totals);
-    m_mainColumn->addWidget(m_timeline, 1);
-    m_mainScroll->setWidget(main);
+    m_mainScroll->setHeader(main);
     m_contentLayout->addWidget(m_mainScroll, 1);
-    connect(m_mainScroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        QScrollBar* bar = m_mainScroll->verticalScrollBar();
-        if (value + 200 < bar->maximum()) return;
-        if (m_shownLimit >= m_controller->timeline().size()) return;
-        m_shownLimit += kCardsPerPage;
-        rebuildTimeline();
-    });
     m_stack->addWidget(m_content);
 
     // The filter panel.
@@ -329,7 +328,7 @@ void SalesListScreen::applyWidth() {
         m_sideScroll->setFixedWidth(width() >= 1200 ? 360 : 320);
         m_sideScroll->show();
     } else {
-        m_filterPanel->setParent(m_mainScroll->widget());
+        m_filterPanel->setParent(m_mainScroll->header());
         m_mainColumn->insertWidget(0, m_filterPanel);
         m_filterPanel->show();
         m_sideScroll->hide();
@@ -341,6 +340,7 @@ void SalesListScreen::resizeEvent(QResizeEvent* event) {
     AppScreen::resizeEvent(event);
     if (m_wide) m_sideScroll->setFixedWidth(width() >= 1200 ? 360 : 320);
     applyWidth();
+    placeCards();
     updateTitleBar();
 }
 
@@ -366,7 +366,6 @@ void SalesListScreen::rebuild() {
         m_stack->setCurrentWidget(m_content);
     }
     m_refresh->setEnabled(!m_controller->isRefreshing() && !m_controller->isLoading());
-    m_shownLimit = kCardsPerPage;
     rebuildFilters();
     rebuildTotals();
     rebuildTimeline();
@@ -560,64 +559,42 @@ void SalesListScreen::rebuildTotals() {
 
 void SalesListScreen::rebuildTimeline() {
     if (!isScreenReady() || !m_business) return;
-    auto* old = m_timeline->layout();
-    clearLayout(old);
-    delete old;
     const AppLocalizations texts = textsFor(this);
     const AppThemeData& theme = appTheme();
-    const QList<SalesTimelineEntry> entries = m_controller->timeline();
-    if (entries.isEmpty()) {
-        auto* box = new QVBoxLayout(m_timeline);
-        auto* empty = new QWidget(m_timeline);
-        empty->setObjectName(QStringLiteral("salesEmptyState"));
-        auto* column = new QVBoxLayout(empty);
-        column->addStretch(1);
-        column->addWidget(
-            new AppIconView(
-                AppIconKind::receiptLong, 48, [](const AppThemeData& t) { return t.colors.primary; }, empty),
-            0, Qt::AlignHCenter);
-        auto* title = plainLabel(texts.noSalesFound(), empty);
-        auto* hint = plainLabel(m_controller->ownSalesOnly() ? texts.tryDifferentDateOrRefundFilter()
-                                                             : texts.tryADifferentDateRangeOrRefundStatus(),
-                                empty);
-        title->setAlignment(Qt::AlignCenter);
-        hint->setAlignment(Qt::AlignCenter);
-        hint->setWordWrap(true);
-        styleLabel(title, theme.text(AppTextStyle::titleMedium), theme.colors.onSurface);
-        styleLabel(hint, theme.text(AppTextStyle::bodyMedium), theme.colors.onSurfaceVariant);
-        column->addWidget(title);
-        column->addWidget(hint);
-        column->addStretch(1);
-        box->addWidget(empty);
-        return;
-    }
-    const QHash<QString, QString> names = m_controller->cashierNames();
+    auto* empty = new QWidget;
+    empty->setObjectName(QStringLiteral("salesEmptyState"));
+    auto* column = new QVBoxLayout(empty);
+    column->addStretch(1);
+    column->addWidget(
+        new AppIconView(
+            AppIconKind::receiptLong, 48, [](const AppThemeData& t) { return t.colors.primary; }, empty),
+        0, Qt::AlignHCenter);
+    auto* title = plainLabel(texts.noSalesFound(), empty);
+    auto* hint = plainLabel(m_controller->ownSalesOnly() ? texts.tryDifferentDateOrRefundFilter()
+                                                         : texts.tryADifferentDateRangeOrRefundStatus(),
+                            empty);
+    title->setAlignment(Qt::AlignCenter);
+    hint->setAlignment(Qt::AlignCenter);
+    hint->setWordWrap(true);
+    styleLabel(title, theme.text(AppTextStyle::titleMedium), theme.colors.onSurface);
+    styleLabel(hint, theme.text(AppTextStyle::bodyMedium), theme.colors.onSurfaceVariant);
+    column->addWidget(title);
+    column->addWidget(hint);
+    column->addStretch(1);
+    m_mainScroll->setPlaceholder(empty, true);
+    placeCards();
+    m_holder->entries.setRows(m_controller->timeline());
+    // Names, currency and texts may have changed with the rows that stayed.
+    m_mainScroll->rebuildRows();
+}
+
+void SalesListScreen::placeCards() {
+    // Two columns of equal cards on a wide list area.
     const bool grid = m_wide && m_mainScroll->viewport()->width() >= 820;
-    const qsizetype shown = std::min<qsizetype>(entries.size(), std::max(m_shownLimit, kCardsPerPage));
     const qreal scale = std::clamp(QFontInfo(font()).pixelSize() / 14.0 - 1.0, 0.0, 1.0);
-    QGridLayout* cells = nullptr;
-    QVBoxLayout* list = nullptr;
-    if (grid) {
-        cells = new QGridLayout(m_timeline);
-        cells->setContentsMargins(0, 0, 0, 0);
-        cells->setSpacing(12);
-    } else {
-        list = new QVBoxLayout(m_timeline);
-        list->setContentsMargins(0, 0, 0, 0);
-        list->setSpacing(10);
-    }
-    for (qsizetype i = 0; i < shown; ++i) {
-        const SalesTimelineEntry& entry = entries.at(i);
-        QWidget* card = entry.sale() ? saleCard(*entry.sale(), names) : expenseCard(*entry.expense());
-        if (grid) {
-            card->setFixedHeight(int(118 + 38 * scale));
-            cells->addWidget(card, int(i / 2), int(i % 2));
-        } else {
-            list->addWidget(card);
-        }
-    }
-    if (list) list->addStretch(1);
-    if (cells) cells->setRowStretch(int((shown + 1) / 2), 1);
+    m_mainScroll->setColumns(grid ? 2 : 1);
+    m_mainScroll->setSpacing(grid ? 12 : 10);
+    m_mainScroll->setRowHeight(grid ? int(118 + 38 * scale) : 0);
 }
 
 QWidget* SalesListScreen::saleCard(const SaleEntity& sale, const QHash<QString, QString>& names) {

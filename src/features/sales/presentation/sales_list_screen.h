@@ -21,6 +21,7 @@ namespace quorvane {
 class AppButton;
 class AppComboBox;
 class AppIconButton;
+class AppListView;
 class AppScope;
 class AppSegmentedControl;
 class AppTextField;
@@ -72,6 +73,7 @@ private:
     void rebuildFilters();
     void rebuildTotals();
     void rebuildTimeline();
+    void placeCards();
     void applyWidth();
     QWidget* saleCard(const SaleEntity& sale, const QHash<QString, QString>& names);
     QWidget* expenseCard(const ExpenseEntity& expense);
@@ -88,7 +90,6 @@ private:
     std::optional<BusinessEntity> m_business;
     bool m_started = false;
     bool m_wide = false;
-    int m_shownLimit = 0;
 
     ReportExporter* m_exporter = nullptr;
     AppTitleBar* m_titleBar = nullptr;
@@ -106,7 +107,7 @@ private:
     QWidget* m_content = nullptr;
     QBoxLayout* m_contentLayout = nullptr;
     QScrollArea* m_sideScroll = nullptr;
-    QScrollArea* m_mainScroll = nullptr;
+    AppListView* m_mainScroll = nullptr;
     QVBoxLayout* m_mainColumn = nullptr;
     QWidget* m_filterPanel = nullptr;
     QLabel* m_filtersTitle = nullptr;
@@ -118,7 +119,6 @@ private:
     AppSegmentedControl* m_refundControl = nullptr;
     QWidget* m_statusChips = nullptr;
     QWidget* m_totals = nullptr;
-    QWidget* m_timeline = nullptr;
 };
 
 } // namespace quorvane

@@ -2,6 +2,7 @@
 
 #include "core/utils/layout_helpers.h"
 #include "core/widgets/app_error_panel.h"
+#include "core/widgets/app_list_view.h"
 #include "core/widgets/app_segmented_control.h"
 #include "core/widgets/plain_widgets.h"
 #include "core/widgets/widget_style.h"
@@ -20,17 +21,31 @@
 #include <QPainterPath>
 #include <QProgressBar>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace quorvane {
 
 namespace {
 
-// Cards made at a time; a long list grows as it is scrolled.
-constexpr int kCardsPerPage = 80;
 // Height of a card in the two-column grid at the normal text size.
 constexpr int kGridRowHeight = 118;
+
+// The results as rows of a list view: the screen keeps the records, the view
+// asks only for the cards on screen.
+class ResultCountModel : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+    void setCount(int count) {
+        beginResetModel();
+        m_count = count;
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : m_count; }
+    QVariant data(const QModelIndex&, int) const override { return {}; }
+
+private:
+    int m_count = 0;
+};
 
 } // namespace
 
@@ -272,31 +287,25 @@ ReportScaffold::ReportScaffold(const QString& objectPrefix, QWidget* filterPanel
     m_side->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_side->hide();
     row->addWidget(m_side);
-    m_main = new QScrollArea(m_content);
+    m_results = new ResultCountModel(this);
+    m_main = new AppListView(m_content);
     m_main->setObjectName(objectPrefix + QStringLiteral("Scroll"));
-    m_main->setWidgetResizable(true);
-    m_main->setFrameShape(QFrame::NoFrame);
-    auto* main = new QWidget(m_main);
-    main->setMaximumWidth(1440);
-    m_mainColumn = new QVBoxLayout(main);
-    m_mainColumn->setContentsMargins(0, 0, 0, 8);
+    m_main->setModel(m_results);
+    // The screen's records may already be the new ones while the list still
+    // counts the old: a card for a row that is about to go is left blank.
+    m_main->setRowFactory([this](int row) { return m_count && row < m_count() ? m_make(row) : new QWidget; });
+    m_main->setPadding({0, 0, 0, 8});
+    m_main->setHeaderSpacing(12);
+    auto* header = new QWidget;
+    m_mainColumn = new QVBoxLayout(header);
+    m_mainColumn->setContentsMargins(0, 0, 0, 0);
     m_mainColumn->setSpacing(12);
-    m_totalsHolder = new QWidget(main);
+    m_totalsHolder = new QWidget(header);
     new QVBoxLayout(m_totalsHolder);
     m_totalsHolder->layout()->setContentsMargins(0, 0, 0, 0);
-    m_resultsHolder = new QWidget(main);
-    m_resultsHolder->setObjectName(objectPrefix + QStringLiteral("Results"));
-    m_grid = new QGridLayout(m_resultsHolder);
-    m_grid->setContentsMargins(0, 0, 0, 0);
     m_mainColumn->addWidget(m_totalsHolder);
-    m_mainColumn->addWidget(m_resultsHolder);
-    m_mainColumn->addStretch(1);
-    m_main->setWidget(main);
+    m_main->setHeader(header);
     row->addWidget(m_main, 1);
-    connect(m_main->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (value + 300 >= m_main->verticalScrollBar()->maximum() && m_shown < m_count)
-            addCards(m_shown + kCardsPerPage);
-    });
     m_stack->addWidget(m_content);
     applyWidth();
 }
@@ -339,49 +348,31 @@ void ReportScaffold::setTotals(QWidget* totals) {
     clearLayout(m_totalsHolder->layout());
     m_totalsHolder->setVisible(totals != nullptr);
     if (totals) m_totalsHolder->layout()->addWidget(totals);
+    placeHeader();
 }
 
-void ReportScaffold::setResults(int count, std::function<QWidget*(int, QWidget*)> make, QWidget* empty) {
-    clearLayout(m_grid);
-    m_cards.clear();
-    m_empty = nullptr;
+void ReportScaffold::setResults(std::function<int()> count, std::function<QWidget*(int)> make,
+                                QWidget* empty) {
+    m_count = std::move(count);
     m_make = std::move(make);
-    m_count = count;
-    m_shown = 0;
-    if (count == 0) {
-        m_empty = empty;
-        if (empty) m_grid->addWidget(empty, 0, 0, 1, 2);
-        return;
-    }
-    delete empty;
-    addCards(kCardsPerPage);
+    m_main->setPlaceholder(empty);
+    static_cast<ResultCountModel*>(m_results)->setCount(m_count());
 }
 
-void ReportScaffold::addCards(int upTo) {
-    const int target = std::min(upTo, m_count);
-    for (int i = m_shown; i < target; ++i)
-        m_cards << m_make(i, m_resultsHolder);
-    m_shown = target;
-    relayoutCards();
+int ReportScaffold::shownCards() const {
+    return int(m_main->rowWidgets().size());
+}
+
+void ReportScaffold::placeHeader() {
+    // Without filters above and totals the rows start at the top.
+    const bool filled = !m_wide || m_totalsHolder->isVisibleTo(m_main->header());
+    m_main->setHeaderSpacing(filled ? 12 : 0);
 }
 
 void ReportScaffold::relayoutCards() {
-    if (m_cards.isEmpty()) return;
-    for (QWidget* card : m_cards)
-        m_grid->removeWidget(card);
-    const int columns = m_twoColumns ? 2 : 1;
-    m_grid->setHorizontalSpacing(12);
-    m_grid->setVerticalSpacing(m_twoColumns ? 12 : 10);
-    for (int i = 0; i < m_cards.size(); ++i) {
-        QWidget* card = m_cards[i];
-        if (m_twoColumns)
-            card->setFixedHeight(kGridRowHeight);
-        else
-            card->setMinimumHeight(0), card->setMaximumHeight(QWIDGETSIZE_MAX);
-        m_grid->addWidget(card, i / columns, i % columns);
-    }
-    m_grid->setColumnStretch(0, 1);
-    m_grid->setColumnStretch(1, m_twoColumns ? 1 : 0);
+    m_main->setColumns(m_twoColumns ? 2 : 1);
+    m_main->setSpacing(m_twoColumns ? 12 : 10);
+    m_main->setRowHeight(m_twoColumns ? kGridRowHeight : 0);
 }
 
 void ReportScaffold::resizeEvent(QResizeEvent* event) {
@@ -401,7 +392,7 @@ void ReportScaffold::applyWidth() {
             m_side->setWidget(m_filterPanel);
             m_side->show();
         } else {
-            m_filterPanel->setParent(m_main->widget());
+            m_filterPanel->setParent(m_main->header());
             m_mainColumn->insertWidget(0, m_filterPanel);
             m_filterPanel->show();
             m_side->hide();
@@ -412,11 +403,14 @@ void ReportScaffold::applyWidth() {
     m_content->layout()->setContentsMargins(padding.left(), padding.top(), padding.right(), 0);
     const int resultsWidth = wide ? width() - padding.left() - padding.right() - m_side->width() - 16
                                   : width() - padding.left() - padding.right();
+    // The results column is at most 1440 wide, from the reading side.
+    m_main->setPadding({0, 0, std::max(0, resultsWidth - 1440), 8});
     const bool two = resultsWidth >= 820;
     if (two != m_twoColumns) {
         m_twoColumns = two;
         relayoutCards();
     }
+    placeHeader();
 }
 
 } // namespace quorvane

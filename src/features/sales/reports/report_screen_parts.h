@@ -14,7 +14,7 @@
 #include <functional>
 #include <optional>
 
-class QGridLayout;
+class QAbstractListModel;
 class QHBoxLayout;
 class QLabel;
 class QScrollArea;
@@ -22,6 +22,7 @@ class QVBoxLayout;
 
 namespace quorvane {
 
+class AppListView;
 class AppSegmentedControl;
 class ReportPeriodChips;
 class ShellSession;
@@ -125,8 +126,8 @@ private:
 // a progress indicator, the error panel, or the filters with the totals and
 // the results. From 900 pixels the filters stand in a side pane (360 wide
 // from 1200), below that above the rest in one scrolling column. Results are
-// cards, in two columns once their area is 820 wide, added a page at a time
-// as the list scrolls.
+// cards, in two columns once their area is 820 wide, made only while on
+// screen.
 class ReportScaffold : public QWidget {
     Q_OBJECT
 public:
@@ -141,9 +142,11 @@ public:
 
     // The totals card or bar above the results; nullptr hides it.
     void setTotals(QWidget* totals);
-    // `count` cards made on demand by `make`, or `empty` when there are none.
-    void setResults(int count, std::function<QWidget*(int index, QWidget* parent)> make, QWidget* empty);
-    int shownCards() const { return m_shown; }
+    // `count()` cards made on demand by `make`, or `empty` when there are
+    // none. `count` answers for the screen's records as they are now.
+    void setResults(std::function<int()> count, std::function<QWidget*(int index)> make, QWidget* empty);
+    // The cards that exist now.
+    int shownCards() const;
     bool isWide() const { return m_wide; }
     bool isTwoColumn() const { return m_twoColumns; }
 
@@ -152,8 +155,8 @@ protected:
 
 private:
     void applyWidth();
-    void addCards(int upTo);
     void relayoutCards();
+    void placeHeader();
 
     QStackedWidget* m_stack;
     QWidget* m_noBusiness;
@@ -164,17 +167,13 @@ private:
     QWidget* m_errorPage;
     QWidget* m_content;
     QScrollArea* m_side;
-    QScrollArea* m_main;
+    AppListView* m_main;
+    QAbstractListModel* m_results;
+    std::function<int()> m_count;
+    std::function<QWidget*(int)> m_make;
     QVBoxLayout* m_mainColumn;
     QWidget* m_filterPanel;
     QWidget* m_totalsHolder;
-    QWidget* m_resultsHolder;
-    QGridLayout* m_grid;
-    QWidget* m_empty = nullptr;
-    QList<QWidget*> m_cards;
-    std::function<QWidget*(int, QWidget*)> m_make;
-    int m_count = 0;
-    int m_shown = 0;
     bool m_wide = false;
     bool m_twoColumns = false;
     bool m_placed = false;

@@ -180,9 +180,8 @@ void TaxServiceReportScreen::rebuild() {
         return;
     }
     m_scaffold->setTotals(makeTotals());
-    m_scaffold->setResults(
-        int(m_controller->sales().size()),
-        [this](int index, QWidget* parent) { return makeRow(index, parent); }, makeEmpty());
+    m_scaffold->setResults([this] { return int(m_controller->sales().size()); },
+                           [this](int index) { return makeRow(index); }, makeEmpty());
     m_scaffold->showContent();
 }
 
@@ -230,7 +229,7 @@ QWidget* TaxServiceReportScreen::makeTotals() {
     return card;
 }
 
-QWidget* TaxServiceReportScreen::makeRow(int index, QWidget* parent) {
+QWidget* TaxServiceReportScreen::makeRow(int index) {
     const SaleEntity& sale = m_controller->sales()[index];
     const AppLocalizations texts = textsFor(this);
     const AppThemeData& theme = appTheme();
@@ -238,11 +237,9 @@ QWidget* TaxServiceReportScreen::makeRow(int index, QWidget* parent) {
     const bool refunded = sale.refundedAt.has_value();
     const QColor accent = refunded ? theme.colors.error : theme.colors.primary;
     const QString currency = m_business->currency;
-    auto* card =
-        new ReportStripeCard(accent,
-                             refunded ? withOpacity(theme.colors.errorContainer, theme.isDark() ? 0.35 : 0.5)
-                                      : theme.colors.surfaceContainerLow,
-                             parent);
+    auto* card = new ReportStripeCard(
+        accent, refunded ? withOpacity(theme.colors.errorContainer, theme.isDark() ? 0.35 : 0.5)
+                         : theme.colors.surfaceContainerLow);
     card->setObjectName(QStringLiteral("taxServiceSaleRow"));
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(18, 10, 12, 10);

@@ -50,7 +50,7 @@ private:
     void bindBusiness();
     void rebuild();
     QWidget* makeTotals();
-    QWidget* makeRow(int index, QWidget* parent);
+    QWidget* makeRow(int index);
     QWidget* makeEmpty();
 
     AppScope& m_scope;

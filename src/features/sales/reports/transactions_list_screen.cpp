@@ -262,9 +262,8 @@ void TransactionsListScreen::rebuild() {
     const bool showTotals = staff && (staff->role == StaffRole::admin || staff->role == StaffRole::manager) &&
                             !m_holder->visible.isEmpty();
     m_scaffold->setTotals(showTotals ? makeTotals() : nullptr);
-    m_scaffold->setResults(
-        int(m_holder->visible.size()), [this](int index, QWidget* parent) { return makeCard(index, parent); },
-        makeEmpty());
+    m_scaffold->setResults([this] { return int(m_holder->visible.size()); },
+                           [this](int index) { return makeCard(index); }, makeEmpty());
     m_scaffold->showContent();
 }
 
@@ -313,17 +312,15 @@ QWidget* TransactionsListScreen::makeTotals() {
     return bar;
 }
 
-QWidget* TransactionsListScreen::makeCard(int index, QWidget* parent) {
+QWidget* TransactionsListScreen::makeCard(int index) {
     const PaymentTransactionLineEntity& line = m_holder->visible[index];
     const AppLocalizations texts = textsFor(this);
     const AppThemeData& theme = appTheme();
     const bool refunded = line.refundedAt.has_value();
     const QColor accent = refunded ? theme.colors.error : theme.colors.primary;
-    auto* card =
-        new ReportStripeCard(accent,
-                             refunded ? withOpacity(theme.colors.errorContainer, theme.isDark() ? 0.35 : 0.5)
-                                      : theme.colors.surfaceContainerLow,
-                             parent);
+    auto* card = new ReportStripeCard(
+        accent, refunded ? withOpacity(theme.colors.errorContainer, theme.isDark() ? 0.35 : 0.5)
+                         : theme.colors.surfaceContainerLow);
     card->setObjectName(QStringLiteral("transactionLineCard"));
     card->setTapAction([this, saleId = line.saleId] { openSale(saleId); });
     auto* row = new QHBoxLayout(card);

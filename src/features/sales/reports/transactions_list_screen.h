@@ -62,7 +62,7 @@ private:
     void rebuild();
     void rebuildMethods();
     QWidget* makeTotals();
-    QWidget* makeCard(int index, QWidget* parent);
+    QWidget* makeCard(int index);
     QWidget* makeEmpty();
 
     AppScope& m_scope;

@@ -6,6 +6,7 @@
 #include "core/widgets/app_card.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_error_panel.h"
+#include "core/widgets/app_list_view.h"
 #include "core/widgets/app_page_parts.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/app_switch_row.h"
@@ -108,7 +109,6 @@ void StaffManagementScreen::rebuild() {
     m_search = nullptr;
     m_showDisabled = nullptr;
     m_list = nullptr;
-    m_listArea = nullptr;
     m_panes = nullptr;
     m_sidePane = nullptr;
 
@@ -156,32 +156,30 @@ void StaffManagementScreen::rebuild() {
     filters->addWidget(m_showDisabled);
     side->addWidget(filterCard);
 
-    m_listArea = new QWidget;
-    m_listArea->setObjectName(QStringLiteral("staffList"));
-    m_list = new QVBoxLayout(m_listArea);
+    // Only the cards on screen exist; a changed member's card is made again
+    // and keeps the keyboard on the action it was on.
+    m_list = new AppListView;
+    m_list->setObjectName(QStringLiteral("staffList"));
     m_list->setSpacing(kCardGap);
+    m_list->setModel(&m_rows);
+    m_list->setRowFactory([this](int row) { return buildCard(m_rows.at(row)); });
 
     if (m_wide) {
         // Two panes, each scrolling by itself; the list keeps its last card clear of the add button.
         side->addStretch(1);
-        m_list->setContentsMargins(0, 0, 0, kRoomForAddButton);
+        m_list->setPadding({0, 0, 0, kRoomForAddButton});
         m_body = new QWidget(this);
         m_panes = new QBoxLayout(QBoxLayout::LeftToRight, m_body);
         m_panes->setSpacing(AppSpacing::lg);
         QScrollArea* sideScroll = pageScroll(m_sidePane);
         sideScroll->setFixedWidth(kSidePaneWidth);
         m_panes->addWidget(sideScroll);
-        m_panes->addWidget(pageScroll(m_listArea), 1);
+        m_panes->addWidget(m_list, 1);
     } else {
         // One column that scrolls as a whole: header, filters, then the cards.
-        m_list->setContentsMargins(0, 0, 0, 0);
-        auto* column = new QWidget;
-        m_panes = new QBoxLayout(QBoxLayout::TopToBottom, column);
-        m_panes->setSpacing(AppSpacing::md);
-        m_panes->addWidget(m_sidePane);
-        m_panes->addWidget(m_listArea);
-        m_panes->addStretch(1);
-        m_body = pageScroll(column);
+        m_list->setHeader(m_sidePane);
+        m_list->setHeaderSpacing(AppSpacing::md);
+        m_body = m_list;
         m_body->setParent(this);
     }
     m_body->setObjectName(QStringLiteral("staffManagementBody"));
@@ -228,22 +226,10 @@ void StaffManagementScreen::refreshStaff() {
     pills->addStretch(1);
     header->addLayout(pills);
 
-    // The cards are built anew; the keyboard stays on the same action of the
-    // same member. The window's focus, as a dialog open over the page keeps it.
-    QString focusedMember, focusedAction;
-    if (QWidget* focused = window()->focusWidget(); focused && m_listArea->isAncestorOf(focused)) {
-        for (QWidget* w = focused; w && w != m_listArea; w = w->parentWidget())
-            if (w->objectName() == QLatin1String("staffCard"))
-                focusedMember = w->property("staffId").toString();
-        focusedAction = focused->objectName();
-    }
-    while (QLayoutItem* item = m_list->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
     const AsyncValue<QList<StaffEntity>>* staff = m_controller->staff();
     if (!staff || (staff->isLoading() && !staff->hasValue())) {
-        m_list->addWidget(centredMessage(QStringLiteral("…"), "staffLoading"), 1);
+        m_rows.setRows({});
+        m_list->setPlaceholder(centredMessage(QStringLiteral("…"), "staffLoading"), true);
         return;
     }
     if (const AsyncError* error = staff->error(); error && !staff->hasValue()) {
@@ -252,52 +238,27 @@ void StaffManagementScreen::refreshStaff() {
                 if (controller) controller->retry();
             });
         panel->setObjectName(QStringLiteral("staffErrorPanel"));
-        m_list->addWidget(panel, 1);
-        keepAddButtonLastInTabOrder();
+        m_rows.setRows({});
+        m_list->setPlaceholder(panel, true);
         return;
     }
-    const QList<StaffEntity> visible = m_controller->visibleStaff();
-    if (visible.isEmpty()) {
-        auto* empty = new AppCard;
-        empty->setObjectName(QStringLiteral("staffEmptyState"));
-        auto* layout = new QVBoxLayout(empty);
-        layout->setContentsMargins(AppSpacing::xxl, AppSpacing::xxl, AppSpacing::xxl, AppSpacing::xxl);
-        auto* icon = new AppIconView(AppIconKind::groupOff, 40,
-                                     [](const AppThemeData& t) { return t.colors.onSurfaceVariant; });
-        layout->addWidget(icon, 0, Qt::AlignHCenter);
-        QLabel* text = staffTextLabel(counts.total == 0 ? texts.noStaffYetAddFirstTeamMember()
-                                                        : texts.noStaffMatchSearchFilter(),
-                                      AppTextStyle::bodyLarge, c.onSurfaceVariant);
-        text->setObjectName(QStringLiteral("staffEmptyText"));
-        text->setWordWrap(true);
-        text->setAlignment(Qt::AlignCenter);
-        layout->addWidget(text);
-        m_list->addWidget(empty);
-        m_list->addStretch(1);
-        keepAddButtonLastInTabOrder();
-        return;
-    }
-    for (const StaffEntity& member : visible) {
-        QWidget* card = buildCard(member);
-        m_list->addWidget(card);
-        if (member.id != focusedMember) continue;
-        auto* action = card->findChild<QWidget*>(focusedAction);
-        if (!action || !action->isEnabled())
-            action = card->findChild<QWidget*>(QStringLiteral("staffCardEdit"));
-        action->setFocus(Qt::OtherFocusReason);
-    }
-    m_list->addStretch(1);
-    keepAddButtonLastInTabOrder();
-}
-
-void StaffManagementScreen::keepAddButtonLastInTabOrder() {
-    // New cards join the end of the Tab order; the add button floats over the
-    // page's end and stays after them.
-    if (!m_add || !m_showDisabled) return;
-    QWidget* last = m_showDisabled->switchButton();
-    for (QWidget* child : m_listArea->findChildren<QWidget*>())
-        if (child->focusPolicy() & Qt::TabFocus) last = child;
-    QWidget::setTabOrder(last, m_add);
+    auto* empty = new AppCard;
+    empty->setObjectName(QStringLiteral("staffEmptyState"));
+    auto* layout = new QVBoxLayout(empty);
+    layout->setContentsMargins(AppSpacing::xxl, AppSpacing::xxl, AppSpacing::xxl, AppSpacing::xxl);
+    auto* icon = new AppIconView(AppIconKind::groupOff, 40,
+                                 [](const AppThemeData& t) { return t.colors.onSurfaceVariant; });
+    layout->addWidget(icon, 0, Qt::AlignHCenter);
+    QLabel* text = staffTextLabel(counts.total == 0 ? texts.noStaffYetAddFirstTeamMember()
+                                                    : texts.noStaffMatchSearchFilter(),
+                                  AppTextStyle::bodyLarge, c.onSurfaceVariant);
+    text->setObjectName(QStringLiteral("staffEmptyText"));
+    text->setWordWrap(true);
+    text->setAlignment(Qt::AlignCenter);
+    layout->addWidget(text);
+    m_list->setPlaceholder(empty);
+    // Cards of the members whose record changed are made again; the others stay.
+    m_rows.setRows(m_controller->visibleStaff());
 }
 
 QWidget* StaffManagementScreen::buildCard(const StaffEntity& member) {
@@ -390,7 +351,7 @@ void StaffManagementScreen::askToToggle(const StaffEntity& member) {
 
 void StaffManagementScreen::resizeEvent(QResizeEvent* event) {
     AppScreen::resizeEvent(event);
-    if (m_panes && (width() >= kWideLayoutWidth) != m_wide)
+    if (m_list && (width() >= kWideLayoutWidth) != m_wide)
         rebuild();
     else
         placeAddButton();
@@ -398,10 +359,12 @@ void StaffManagementScreen::resizeEvent(QResizeEvent* event) {
 
 void StaffManagementScreen::placeAddButton() {
     if (m_panes) {
-        // Wide: both panes together at most kMaxPanesWidth, centred. Narrow: the
-        // column's last card stays clear of the add button.
+        // Both panes together at most kMaxPanesWidth, centred.
         const int side = m_wide ? std::max(AppSpacing::lg, (width() - kMaxPanesWidth) / 2) : AppSpacing::lg;
-        m_panes->setContentsMargins(side, AppSpacing::sm, side, m_wide ? 0 : kRoomForAddButton);
+        m_panes->setContentsMargins(side, AppSpacing::sm, side, 0);
+    } else if (m_list) {
+        // The column's last card stays clear of the add button.
+        m_list->setPadding({AppSpacing::lg, AppSpacing::sm, AppSpacing::lg, kRoomForAddButton});
     }
     placeFloatingButton(m_add, this);
 }

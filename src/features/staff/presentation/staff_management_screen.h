@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/config/app_config.h"
+#include "core/widgets/app_list_model.h"
 #include "core/widgets/app_screen.h"
 #include "features/staff/presentation/staff_management_controller.h"
 
@@ -14,6 +15,7 @@ class QVBoxLayout;
 namespace quorvane {
 
 class AppButton;
+class AppListView;
 class AppScope;
 class AppSwitchRow;
 class AppTextField;
@@ -48,7 +50,6 @@ private:
     void rebuild();
     void refreshStaff();
     void placeAddButton();
-    void keepAddButtonLastInTabOrder();
     QWidget* buildCard(const StaffEntity& member);
 
     StaffManagementController* m_controller;
@@ -62,8 +63,9 @@ private:
     QWidget* m_header = nullptr;
     AppTextField* m_search = nullptr;
     AppSwitchRow* m_showDisabled = nullptr;
-    QWidget* m_listArea = nullptr;
-    QVBoxLayout* m_list = nullptr;
+    AppListView* m_list = nullptr;
+    AppListModel<StaffEntity> m_rows{[](const StaffEntity& s) { return s.id; },
+                                     [](const StaffEntity& s) { return s.displayName; }};
     AppButton* m_add = nullptr;
     StaffManagementController::Page m_builtPage = StaffManagementController::Page::noBusiness;
     bool m_wide = false;

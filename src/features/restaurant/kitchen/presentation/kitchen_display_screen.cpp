@@ -7,6 +7,7 @@
 #include "core/widgets/app_card.h"
 #include "core/widgets/app_error_panel.h"
 #include "core/widgets/app_flow_layout.h"
+#include "core/widgets/app_list_view.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/app_tab_bar.h"
 #include "core/widgets/app_title_bar.h"
@@ -21,13 +22,10 @@
 #include "l10n/widget_texts.h"
 
 #include <QEvent>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -291,18 +289,18 @@ KitchenItemsView::KitchenItemsView(QString emptyText, std::function<void()> retr
     emptyColumn->addStretch(1);
     m_stack->addWidget(m_empty);
 
-    m_scroll = new QScrollArea(m_stack);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_cards = new QWidget(m_scroll);
-    auto* cardsColumn = new QVBoxLayout(m_cards);
-    cardsColumn->setContentsMargins(16, 16, 16, 16);
-    m_grid = new QGridLayout;
-    m_grid->setSpacing(16);
-    cardsColumn->addLayout(m_grid);
-    cardsColumn->addStretch(1);
-    m_scroll->setWidget(m_cards);
+    // Only the order cards on screen exist; a card whose items changed is made again.
+    m_scroll = new AppListView(m_stack);
+    m_scroll->setObjectName(QStringLiteral("kitchenOrders"));
+    m_scroll->setPadding({16, 16, 16, 16});
+    m_scroll->setSpacing(16);
+    m_scroll->setNaturalHeights(true);
+    m_scroll->setModel(&m_cards);
+    m_scroll->setRowFactory([this](int row) {
+        // Made on the viewport: the card reads the page's direction as it is built.
+        return new KitchenOrderCard(m_cards.at(row).group, m_inFlight, m_advance, m_compact, m_narrow,
+                                    textsFor(this), locale(), m_scroll->viewport());
+    });
     m_stack->addWidget(m_scroll);
     styleLabel(m_emptyText, appTheme().text(AppTextStyle::titleMedium), appTheme().colors.onSurfaceVariant);
 }
@@ -351,9 +349,7 @@ void KitchenItemsView::rebuild() {
                              .arg(m_lookEpoch)
                              .arg(m_columns);
     const QList<KitchenOrderGroup> groups = groupKitchenItemsBySale(*items);
-    QStringList order;
     QStringList signatures;
-    order.reserve(groups.size());
     signatures.reserve(groups.size());
     for (const KitchenOrderGroup& group : groups) {
         QString signature = look;
@@ -364,62 +360,16 @@ void KitchenItemsView::rebuild() {
         const KitchenOrderItem& first = group.items.first();
         signature += first.saleNumber + u'|' + first.tableLabel.value_or(QString()) + u'|' +
                      first.senderName.value_or(QString()) + u'|' + first.createdAt.toString(Qt::ISODate);
-        order << group.saleId;
         signatures << signature;
     }
-    // The card may hold the button whose click brought us here.
-    const auto retire = [](QWidget* card) {
-        card->hide();
-        card->deleteLater();
-    };
-    const auto make = [&](qsizetype i) {
-        return new KitchenOrderCard(groups[i], m_inFlight, m_advance, m_compact, m_narrow, texts, locale(),
-                                    m_cards);
-    };
-    if (order == m_order && m_columns == m_orderColumns) {
-        // Same cards in the same places: only the changed ones are swapped,
-        // so the layout keeps what it measured of the others.
-        for (qsizetype i = 0; i < groups.size(); ++i) {
-            CachedCard& card = m_cardCache[order[i]];
-            if (card.widget && card.signature == signatures[i]) continue;
-            QWidget* fresh = make(i);
-            if (card.widget) {
-                delete m_grid->replaceWidget(card.widget, fresh);
-                retire(card.widget);
-            } else {
-                m_grid->addWidget(fresh, int(i / m_columns), int(i % m_columns), Qt::AlignTop);
-            }
-            fresh->show();
-            card = {signatures[i], fresh};
-        }
-        m_stack->setCurrentWidget(m_scroll);
-        return;
-    }
+    QList<KitchenCardRow> cards;
+    cards.reserve(groups.size());
+    for (qsizetype i = 0; i < groups.size(); ++i)
+        cards.append({groups[i], signatures[i]});
+    m_scroll->setColumns(m_columns);
     // Cards whose items look the same are kept, so one status change
     // rebuilds one card, not the whole queue.
-    m_cards->setUpdatesEnabled(false);
-    while (QLayoutItem* item = m_grid->takeAt(0))
-        delete item;
-    for (int c = 0; c < 3; ++c)
-        m_grid->setColumnStretch(c, c < m_columns ? 1 : 0);
-    QHash<QString, CachedCard> kept;
-    for (qsizetype i = 0; i < groups.size(); ++i) {
-        CachedCard card = m_cardCache.take(order[i]);
-        if (!card.widget || card.signature != signatures[i]) {
-            if (card.widget) retire(card.widget);
-            card = {signatures[i], make(i)};
-        }
-        m_grid->addWidget(card.widget, int(i / m_columns), int(i % m_columns), Qt::AlignTop);
-        card.widget->show();
-        kept.insert(order[i], card);
-    }
-    for (const CachedCard& gone : std::as_const(m_cardCache)) {
-        if (gone.widget) retire(gone.widget);
-    }
-    m_cardCache = std::move(kept);
-    m_order = order;
-    m_orderColumns = m_columns;
-    m_cards->setUpdatesEnabled(true);
+    m_cards.setRows(std::move(cards));
     m_stack->setCurrentWidget(m_scroll);
 }
 
@@ -440,6 +390,8 @@ void KitchenItemsView::changeEvent(QEvent* event) {
         event->type() == QEvent::LayoutDirectionChange) {
         styleLabel(m_emptyText, appTheme().text(AppTextStyle::titleMedium),
                    appTheme().colors.onSurfaceVariant);
+        // The cards' labels took their colours when they were made.
+        ++m_lookEpoch;
         if (m_stack->currentWidget() == m_scroll) rebuild();
     }
 }
@@ -453,7 +405,7 @@ QString KitchenItemsView::stateName() const {
 }
 
 int KitchenItemsView::cardCount() const {
-    return m_stack->currentWidget() == m_scroll ? m_grid->count() : 0;
+    return m_stack->currentWidget() == m_scroll ? m_cards.rowCount() : 0;
 }
 
 KitchenDisplayScreen::KitchenDisplayScreen(AppScope& scope, ShellSession& session, QWidget* parent)

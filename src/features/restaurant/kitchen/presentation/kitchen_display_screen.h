@@ -3,8 +3,10 @@
 #include "core/state/async_value.h"
 #include "core/state/live_source.h"
 #include "core/state/windowed_list.h"
+#include "core/widgets/app_list_model.h"
 #include "core/widgets/app_screen.h"
 #include "features/restaurant/kitchen/domain/kitchen_order_item.h"
+#include "features/restaurant/kitchen/presentation/kitchen_display_controller.h"
 
 #include <QHash>
 #include <QList>
@@ -15,13 +17,12 @@
 #include <functional>
 #include <optional>
 
-class QGridLayout;
 class QLabel;
-class QScrollArea;
 class QStackedWidget;
 
 namespace quorvane {
 
+class AppListView;
 class AppScope;
 class AppTabBar;
 class AppTitleBar;
@@ -46,7 +47,7 @@ public:
     QString stateName() const;
     int columns() const { return m_columns; }
     int cardCount() const;
-    QScrollArea* scrollArea() const { return m_scroll; }
+    AppListView* scrollArea() const { return m_scroll; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -56,18 +57,19 @@ private:
     void rebuild();
     int availableWidth() const;
 
-    struct CachedCard {
+    // One order's card: its items and what they look like; a card with the
+    // same look is kept when the list changes.
+    struct KitchenCardRow {
+        KitchenOrderGroup group;
         QString signature;
-        QPointer<QWidget> widget;
+        bool operator==(const KitchenCardRow& other) const { return signature == other.signature; }
     };
 
     std::function<void()> m_retry;
     Advance m_advance;
     AsyncValue<QList<KitchenOrderItem>> m_items;
     QSet<QString> m_inFlight;
-    QHash<QString, CachedCard> m_cardCache; // by sale id
-    QStringList m_order;                    // sale ids in grid order
-    int m_orderColumns = 0;
+    AppListModel<KitchenCardRow> m_cards{[](const KitchenCardRow& row) { return row.group.saleId; }};
     int m_columns = 0;
     int m_lookEpoch = 0;
     bool m_compact = false;
@@ -78,9 +80,7 @@ private:
     QWidget* m_errorHolder;
     QWidget* m_empty;
     QLabel* m_emptyText;
-    QScrollArea* m_scroll;
-    QWidget* m_cards;
-    QGridLayout* m_grid;
+    AppListView* m_scroll;
 };
 
 // What the kitchen works from: the queue of items not yet completed and the
