@@ -1,5 +1,6 @@
 #include "features/sales/receipt/receipt_esc_pos_builder.h"
 
+#include "core/utils/bounded_image_decode.h"
 #include "core/utils/esc_pos_generator.h"
 #include "core/utils/local_asset_paths.h"
 #include "core/utils/money_format.h"
@@ -9,7 +10,6 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QLocale>
 #include <QPainter>
 
@@ -55,10 +55,9 @@ QString formatReceiptDate(const QDateTime& date) {
 }
 
 std::optional<QImage> prepareEscPosLogo(const QString& resolved, PrinterPaperSize paperSize) {
-    QImageReader reader(resolved);
-    reader.setAutoTransform(true);
-    const QImage decoded = reader.read();
-    if (decoded.isNull()) return std::nullopt;
+    const std::optional<QImage> read = decodeImageFileBounded(resolved);
+    if (!read) return std::nullopt;
+    const QImage& decoded = *read;
 
     // Transparent parts print as paper, not as black.
     QImage flat(decoded.size(), QImage::Format_RGB32);
