@@ -23,8 +23,8 @@ namespace quorvane {
 namespace {
 
 // Thermal printers get plain ASCII: currency signs become their codes and
-// typographic punctuation its plain form (the PDF receipt's rule), everything
-// else a "?".
+// typographic punctuation its plain form (the PDF receipt's rule), a line
+// break a space, everything else a "?".
 QString safeEscPosText(const QString& text) {
     const QString safe = safePdfAmount(text);
     // One "?" per character the reader sees, not per UTF-16 unit.
@@ -32,8 +32,10 @@ QString safeEscPosText(const QString& text) {
     ascii.reserve(safe.size());
     for (qsizetype i = 0; i < safe.size(); ++i) {
         const QChar c = safe[i];
-        if (c == u'\n' || (c.unicode() >= 0x20 && c.unicode() <= 0x7E)) {
+        if (c.unicode() >= 0x20 && c.unicode() <= 0x7E) {
             ascii += c;
+        } else if (c == u'\n' || c == u'\r' || c == u'\t') {
+            ascii += u' '; // every receipt text is one line
         } else {
             ascii += u'?';
             if (c.isHighSurrogate() && i + 1 < safe.size() && safe[i + 1].isLowSurrogate()) ++i;
