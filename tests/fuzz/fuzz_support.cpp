@@ -9,7 +9,6 @@
 #include <QStandardPaths>
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace quorvane::fuzz {
 
@@ -25,7 +24,7 @@ void ensureApplication() {
 
 void fail(const char* what, const QString& detail) {
     std::fprintf(stderr, "FUZZ FINDING: %s\n%s\n", what, detail.toUtf8().constData());
-    std::abort();
+    throw Finding(what);
 }
 
 QByteArray bytesOf(const uint8_t* data, size_t size) {

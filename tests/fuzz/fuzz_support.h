@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 
 namespace quorvane {
 class AppDatabase;
@@ -20,8 +21,11 @@ namespace quorvane::fuzz {
 // need one.
 void ensureApplication();
 
-// A promise of the code did not hold: print why and abort, so libFuzzer
-// keeps the input.
+// A promise of the code did not hold. Thrown through the target, so libFuzzer
+// stops and keeps the input, and the corpus replay reports it as a failure.
+struct Finding : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 [[noreturn]] void fail(const char* what, const QString& detail = {});
 
 QByteArray bytesOf(const uint8_t* data, size_t size);

@@ -36,11 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
               c.transaction([&](SqlConnection& c) {
                   try {
                       SyncRestore::importSnapshotRows(c, db, rows, import);
-                  } catch (const std::runtime_error& e) {
+                  } catch (const SyncRestore::InvalidRowId&) {
                       // The one failure that undoes a whole import by rule.
-                      if (!QString::fromUtf8(e.what()).endsWith(QLatin1String("row id is not text")))
-                          fuzz::fail("a row failed the whole import", QString::fromUtf8(e.what()));
                       throw fuzz::Rollback{};
+                  } catch (const std::exception& e) {
+                      fuzz::fail("a row failed the whole import", QString::fromUtf8(e.what()));
                   }
                   for (auto it = before.cbegin(); it != before.cend(); ++it) {
                       if (it.key() == import.businessId) continue;

@@ -163,7 +163,7 @@ SyncRestore::ImportedRows SyncRestore::importSnapshotRows(SqlConnection& c, AppD
             const QJsonValue idValue = row.value(QLatin1String("id"));
             if (idValue.isUndefined()) continue;
             if (!idValue.isString() && !idValue.isNull())
-                throw std::runtime_error(("A " + group.table + " row id is not text").toStdString());
+                throw InvalidRowId(("A " + group.table + " row id is not text").toStdString());
             const QString id = idValue.toString();
             if (id.isEmpty()) continue;
             if (!SyncRowApplication::isPayloadForBusiness(import.businessId, row, group.table)) {

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <optional>
+#include <stdexcept>
 
 namespace quorvane {
 
@@ -74,6 +75,11 @@ public:
         qint64 serverCursor = 0;
         std::optional<qint64> authEpoch;
         bool reconcileMissingSyncedRows = false;
+    };
+    // A row whose id is neither text nor null: nothing of the snapshot can be
+    // trusted, so the whole import is undone.
+    struct InvalidRowId : std::runtime_error {
+        using std::runtime_error::runtime_error;
     };
     // The import's database part, inside the caller's transaction: each row
     // in a savepoint of its own, so one that breaks a rule of the store is

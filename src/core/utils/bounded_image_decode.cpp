@@ -5,7 +5,6 @@
 #include <QImageReader>
 #include <QImageWriter>
 
-
 namespace quorvane {
 
 namespace {
