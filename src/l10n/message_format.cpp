@@ -29,7 +29,13 @@ qsizetype skipBraced(QStringView s, qsizetype i) {
     return s.size();
 }
 
-void append(QString& out, QStringView pattern, std::span<const MessageArg> args, AppLanguage language) {
+// Plurals inside plurals deeper than any text of ours are left out, so no
+// pattern can exhaust the stack.
+constexpr int kMaxNesting = 8;
+
+void append(QString& out, QStringView pattern, std::span<const MessageArg> args, AppLanguage language,
+            int depth = 0) {
+    if (depth > kMaxNesting) return;
     qsizetype i = 0;
     const qsizetype n = pattern.size();
     while (i < n) {
@@ -49,7 +55,9 @@ void append(QString& out, QStringView pattern, std::span<const MessageArg> args,
             continue;
         }
         // ", plural," then "one{...}" and "other{...}" in any order, then the closing '}'.
-        j = pattern.indexOf(u',', j + 1) + 1;
+        const qsizetype kindEnd = pattern.indexOf(u',', j + 1);
+        if (kindEnd < 0) return; // cut off before its forms: nothing more to show
+        j = kindEnd + 1;
         QStringView one;
         QStringView other;
         for (j = skipSpaces(pattern, j); j < n && pattern[j] != u'}'; j = skipSpaces(pattern, j)) {
@@ -62,7 +70,7 @@ void append(QString& out, QStringView pattern, std::span<const MessageArg> args,
             j = end;
         }
         const bool useOne = arg && takesOneForm(language, arg->number);
-        append(out, useOne ? one : other, args, language);
+        append(out, useOne ? one : other, args, language, depth + 1);
         i = j + 1;
     }
 }

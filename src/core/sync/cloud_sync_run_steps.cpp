@@ -26,9 +26,7 @@ CloudSyncRunSteps::CloudSyncRunSteps(AppDatabase& database, Scheduler& scheduler
                    if (m_hooks.requestBusinessWipe) m_hooks.requestBusinessWipe(id);
                },
            .restoreFromSnapshot =
-               [this](SyncBusinessContext business) {
-                   return restoreFromSyncCode(business.baseUrl, business.syncCode, true);
-               }})
+               [this](SyncBusinessContext business) { return restoreOwnSnapshot(business); }})
     , m_restore({.database = &database,
                  .scheduler = &scheduler,
                  .appType = appType,
@@ -99,7 +97,7 @@ QCoro::Task<bool> CloudSyncRunSteps::maybeRunSnapshotReconciliation(SyncBusiness
     const QString key = snapshotReconciledKey(business.businessId);
     if (preferences.getBool(key).value_or(false)) co_return true;
     try {
-        const int restored = co_await restoreFromSyncCode(business.baseUrl, business.syncCode, true);
+        const int restored = co_await restoreOwnSnapshot(business);
         if (restored < 1) co_return false;
         preferences.setBool(key, true);
         log(QStringLiteral("Completed v11 snapshot reconciliation for %1").arg(business.businessId));
@@ -127,12 +125,25 @@ QCoro::Task<QString> CloudSyncRunSteps::regeneratePairingCode(QString businessId
 
 QCoro::Task<int> CloudSyncRunSteps::restoreFromSyncCode(QString baseUrl, QString code,
                                                         bool reconcileMissingSyncedRows) {
+    co_return co_await restoreSnapshot(std::move(baseUrl), std::move(code), reconcileMissingSyncedRows,
+                                       std::nullopt);
+}
+
+QCoro::Task<int> CloudSyncRunSteps::restoreOwnSnapshot(SyncBusinessContext business) {
+    // The business's own code names its snapshot; one of any other business
+    // must not touch that business's rows here.
+    co_return co_await restoreSnapshot(business.baseUrl, business.syncCode, true, business.businessId);
+}
+
+QCoro::Task<int> CloudSyncRunSteps::restoreSnapshot(QString baseUrl, QString code,
+                                                    bool reconcileMissingSyncedRows,
+                                                    std::optional<QString> expectedBusinessId) {
     if (m_hooks.setRestoreInProgress) m_hooks.setRestoreInProgress(true);
     std::exception_ptr failure;
     int restored = 0;
     try {
-        restored = co_await m_restore.restoreFromSyncCode(std::move(baseUrl), std::move(code),
-                                                          reconcileMissingSyncedRows);
+        restored = co_await m_restore.restoreFromSyncCode(
+            std::move(baseUrl), std::move(code), reconcileMissingSyncedRows, std::move(expectedBusinessId));
     } catch (...) {
         failure = std::current_exception();
     }

@@ -43,6 +43,11 @@ public:
     static QString snapshotReconciledKey(const QString& businessId);
 
 private:
+    // The snapshot behind a pull the server can no longer answer, and the
+    // one-time reconciliation: only this business's rows may be written.
+    QCoro::Task<int> restoreOwnSnapshot(SyncBusinessContext business);
+    QCoro::Task<int> restoreSnapshot(QString baseUrl, QString code, bool reconcileMissingSyncedRows,
+                                     std::optional<QString> expectedBusinessId);
     void log(const QString& line) const {
         if (m_log) m_log(line);
     }

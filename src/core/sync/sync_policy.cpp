@@ -8,6 +8,7 @@
 #include "core/sync/sync_push.h"
 #include "core/sync/sync_row_application.h"
 #include "core/sync/sync_server_url.h"
+#include "core/sync/wire_numbers.h"
 #include "core/utils/sync_codes.h"
 #include "platform/preference_store.h"
 
@@ -32,8 +33,10 @@ std::optional<QJsonObject> okObject(const QString& body) {
     return object;
 }
 
-qint64 integer(const QJsonValue& value) {
-    return value.isDouble() ? qint64(value.toDouble()) : 0;
+// A policy epoch: 0 when absent, none when it is a number out of range.
+std::optional<qint64> epochOf(const QJsonValue& value) {
+    if (!value.isDouble()) return 0;
+    return wireWholeNumber(value, 0);
 }
 
 QString encoded(const QString& text) {
@@ -61,7 +64,12 @@ QString SyncPolicy::businessMetaFingerprint(const QJsonObject& meta) {
     const auto text = [&](const char* key) {
         const QJsonValue value = meta.value(QLatin1String(key));
         if (value.isString()) return value.toString();
-        if (value.isDouble()) return QString::number(qint64(value.toDouble()));
+        if (value.isDouble()) {
+            // Out of range it cannot be a cursor or an epoch; the text still
+            // tells one answer from another.
+            const std::optional<qint64> whole = wireWholeNumber(value);
+            return whole ? QString::number(*whole) : QString::number(value.toDouble());
+        }
         if (value.isBool()) return QString::fromLatin1(value.toBool() ? "true" : "false");
         return QString();
     };
@@ -90,7 +98,9 @@ QCoro::Task<std::optional<bool>> SyncPolicy::applyRemoteSyncPolicy(QString busin
         const std::optional<QJsonObject> answer = okObject(response.text());
         if (!answer) co_return std::nullopt;
         const bool remote = answer->value(QLatin1String("sync_enabled_remote")) == QJsonValue(true);
-        const qint64 epoch = integer(answer->value(QLatin1String("sync_policy_epoch")));
+        const std::optional<qint64> named = epochOf(answer->value(QLatin1String("sync_policy_epoch")));
+        if (!named) co_return std::nullopt;
+        const qint64 epoch = *named;
         PreferenceStore& preferences = m_deps.database->preferenceStore();
         const qint64 stored = preferences.getInt(policyEpochKey(businessId)).value_or(0);
         if (stored < epoch || localEnabled != remote) {
@@ -127,9 +137,10 @@ QCoro::Task<void> SyncPolicy::pushRemoteSyncPolicy(QString baseUrl, QString busi
     const QString body = response.text();
     if (response.isSuccess()) {
         const std::optional<QJsonObject> answer = okObject(body);
-        if (!answer) throw std::runtime_error("set_sync_policy invalid response");
-        m_deps.database->preferenceStore().setInt(policyEpochKey(businessId),
-                                                  integer(answer->value(QLatin1String("sync_policy_epoch"))));
+        const std::optional<qint64> epoch =
+            answer ? epochOf(answer->value(QLatin1String("sync_policy_epoch"))) : std::nullopt;
+        if (!epoch) throw std::runtime_error("set_sync_policy invalid response");
+        m_deps.database->preferenceStore().setInt(policyEpochKey(businessId), *epoch);
         co_return;
     }
     if (response.status == 409 && m_deps.push) {

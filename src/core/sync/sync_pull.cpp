@@ -6,6 +6,7 @@
 #include "core/database/sql/sql_connection.h"
 #include "core/sync/sync_row_application.h"
 #include "core/sync/sync_server_url.h"
+#include "core/sync/wire_numbers.h"
 #include "core/utils/local_asset_paths.h"
 #include "platform/preference_store.h"
 
@@ -56,17 +57,6 @@ QCoro::Task<void> writeAssetPath(AppDatabase* db, QString sql, QString path, QSt
 }
 
 } // namespace
-
-struct SyncPull::Applied {
-    QString counts;
-    QStringList heldKeys;
-    // Written on the worker, logged on return.
-    QStringList lines;
-    // Logo markers that could not be fetched, kept to fetch later.
-    QStringList pendingLogos;
-    bool assetsDeferred = false;
-    bool localDeferred = false;
-};
 
 SyncPull::SyncPull(Dependencies dependencies)
     : m_deps(std::move(dependencies)) {}
@@ -348,10 +338,18 @@ QCoro::Task<bool> SyncPull::pullBusinessChanges(SyncBusinessContext business) {
             co_return false;
         }
 
+        // A number no cursor or epoch can be makes the answer unusable.
         const QJsonValue serverCursor = answer.value(QLatin1String("server_cursor"));
-        const qint64 next = serverCursor.isDouble() ? qint64(serverCursor.toDouble()) : cursor;
         const QJsonValue epochValue = answer.value(QLatin1String("auth_epoch"));
-        const qint64 epoch = epochValue.isDouble() ? qint64(epochValue.toDouble()) : 0;
+        const std::optional<qint64> named = wireWholeNumber(serverCursor, 0);
+        const std::optional<qint64> namedEpoch = wireWholeNumber(epochValue, 0);
+        if ((serverCursor.isDouble() && !named) || (epochValue.isDouble() && !namedEpoch)) {
+            log(QStringLiteral("Pull answer for %1 names a cursor or epoch out of range").arg(businessId));
+            co_await storeCursor(businessId, cursor, QStringLiteral("pull_invalid_payload"));
+            co_return false;
+        }
+        const qint64 next = named.value_or(cursor);
+        const qint64 epoch = namedEpoch.value_or(0);
 
         const QJsonValue changes = answer.value(QLatin1String("changes"));
         if (!changes.isArray()) {
@@ -388,148 +386,7 @@ QCoro::Task<bool> SyncPull::pullBusinessChanges(SyncBusinessContext business) {
         // One answer in one transaction: a crash leaves it wholly applied or
         // not at all, and the file is synced once rather than per row.
         const QFuture<Applied> applying = db->transaction([db, businessId, list, now](SqlConnection& c) {
-            Applied applied;
-            const auto say = [&applied](const QString& line) { applied.lines << line; };
-            const SyncRowApplication rows(say);
-            QSet<QString> touched;
-            QList<std::pair<QString, QStringList>> appliedIds;
-            const auto addApplied = [&](const QString& table, const QString& id) {
-                for (auto& [name, ids] : appliedIds) {
-                    if (name == table) {
-                        ids << id;
-                        return;
-                    }
-                }
-                appliedIds.append({table, {id}});
-            };
-            QStringList touchedSales;
-
-            for (const QJsonValue& entryValue : list) {
-                if (!entryValue.isObject()) continue;
-                const QJsonObject entry = entryValue.toObject();
-                if (!entry.value("table").isString() || !entry.value("row_id").isString() ||
-                    !entry.value("payload").isObject())
-                    continue;
-                const QString table = entry.value("table").toString();
-                const QString rowId = entry.value("row_id").toString();
-                QJsonObject payload = entry.value("payload").toObject();
-                const bool isDelete = entry.value("op").toString().toLower() == QLatin1String("delete");
-
-                if (!SyncRowApplication::isPayloadForBusiness(businessId, payload, table)) {
-                    say(QStringLiteral("Skipping cross-business payload for table=%1 row=%2 business=%3 "
-                                       "payload_business=%4")
-                            .arg(table, rowId, businessId,
-                                 payload.value("business_id").toVariant().toString()));
-                    continue;
-                }
-                if (table == kSales) {
-                    touchedSales << rowId;
-                } else if (table == kSaleItems) {
-                    const QString saleId = payload.value("sale_id").toString();
-                    if (!saleId.isEmpty()) {
-                        touchedSales << saleId;
-                    } else if (isDelete) {
-                        if (const auto row =
-                                c.selectOne("SELECT sale_id FROM sale_items WHERE id = ? LIMIT 1", {rowId}))
-                            touchedSales << row->value(0).toString();
-                    }
-                }
-
-                if (SyncRowApplication::isRowPending(c, rowId, table)) {
-                    if (table == kSales && payload.contains("refunded_at")) {
-                        const auto remote =
-                            SyncRowApplication::toDateTimeOrNull(payload.value("refunded_at"));
-                        const auto local =
-                            c.selectOne("SELECT refunded_at FROM sales WHERE id = ? LIMIT 1", {rowId});
-                        if (remote &&
-                            !(local && SyncRowApplication::toDateTimeOrNull(local->value(0)).has_value())) {
-                            SyncRowApplication::runCustomStatement(
-                                c, "UPDATE sales SET refunded_at = ? WHERE id = ?", {*remote, rowId});
-                            touched.insert(kSales);
-                        }
-                    }
-                    applied.localDeferred = true;
-                    applied.heldKeys << holdKey(businessId, table, rowId);
-                    continue;
-                }
-
-                if (isDelete) {
-                    if (rows.applyDeleteFromPayload(c, payload, rowId, table, now)) {
-                        touched.insert(table);
-                        addApplied(table, rowId);
-                    }
-                    continue;
-                }
-
-                if (table == kProducts) payload.remove("stock_qty");
-                const bool existed = SyncRowApplication::rowExists(c, rowId, table);
-                if (table == kProducts && startsWithMarker(payload.value("image"))) {
-                    say(QStringLiteral("Deferred remote products image materialization for row=%1")
-                            .arg(rowId));
-                    payload.remove("image");
-                    applied.assetsDeferred = true;
-                    applied.heldKeys << holdKey(businessId, table, rowId);
-                } else if (table == kBusinesses && startsWithMarker(payload.value("logo"))) {
-                    say(QStringLiteral("Deferred remote business logo materialization for row=%1")
-                            .arg(rowId));
-                    applied.pendingLogos << payload.value("logo").toString().trimmed();
-                    payload.remove("logo");
-                    applied.assetsDeferred = true;
-                    applied.heldKeys << holdKey(businessId, table, rowId);
-                }
-                if (!rows.upsertFromPayload(c, table, payload)) continue;
-                touched.insert(table);
-                addApplied(table, rowId);
-
-                if (table == QLatin1String("stock_adjustments") && !existed) {
-                    const QString productId = payload.value("product_id").toString();
-                    const QJsonValue delta = payload.value("quantity_delta");
-                    const qint64 whole = delta.isDouble() ? qint64(std::trunc(delta.toDouble())) : 0;
-                    if (!productId.isEmpty() && whole != 0) {
-                        const QJsonValue createdAt = payload.value("created_at");
-                        const QVariant at = createdAt.isNull() || createdAt.isUndefined()
-                                                ? QVariant(now)
-                                                : createdAt.toVariant();
-                        SyncRowApplication::runCustomStatement(
-                            c,
-                            "UPDATE products SET stock_qty = CASE WHEN stock_qty + ? < 0 THEN 0 ELSE "
-                            "stock_qty + ? END, updated_at = ? WHERE id = ?",
-                            {whole, whole, at, productId});
-                        touched.insert(kProducts);
-                    }
-                }
-            }
-
-            for (const auto& row : c.select(
-                     "SELECT id FROM sales WHERE business_id = ? AND order_status = 'open'", {businessId}))
-                touchedSales << row.value(0).toString();
-
-            // A local delete of a row the server has just sent is not sent any more.
-            for (const QString table : {"products", "categories", "customers", "sale_items"}) {
-                for (const auto& [name, ids] : appliedIds) {
-                    if (name != table) continue;
-                    QStringList marks(ids.size(), QStringLiteral("?"));
-                    QVariantList values{QStringLiteral("synced"), businessId, table};
-                    for (const QString& id : ids)
-                        values << id;
-                    c.execute("UPDATE sync_tombstones SET sync_status = ? WHERE business_id = ? AND "
-                              "target_table = ? AND target_row_id IN (" +
-                                  marks.join(", ") + ")",
-                              values);
-                }
-            }
-
-            touchedSales.removeDuplicates();
-            for (const QString& saleId : std::as_const(touchedSales)) {
-                if (db->saleDao().reconcileOpenOrderTotals(c, businessId, saleId)) touched.insert(kSales);
-            }
-            SyncRowApplication::notifyTablesUpdated(c, QStringList(touched.begin(), touched.end()));
-
-            QStringList counts;
-            for (const auto& [name, ids] : appliedIds)
-                counts << QStringLiteral("%1: %2").arg(name).arg(ids.size());
-            applied.counts = '{' + counts.join(", ") + '}';
-            return applied;
+            return applyChanges(c, *db, businessId, list, now);
         });
         const Applied applied = co_await applying;
         for (const QString& line : applied.lines)
@@ -553,6 +410,189 @@ QCoro::Task<bool> SyncPull::pullBusinessChanges(SyncBusinessContext business) {
     log(QStringLiteral("Pull failed: ") + failure);
     co_await storeCursor(businessId, cursor, QStringLiteral("pull_exception"));
     co_return false;
+}
+
+SyncPull::Applied SyncPull::applyChanges(SqlConnection& c, AppDatabase& database, const QString& businessId,
+                                         const QJsonArray& changes, const QDateTime& now) {
+    Applied applied;
+    const auto say = [&applied](const QString& line) { applied.lines << line; };
+    const SyncRowApplication rows(say);
+    QSet<QString> touched;
+    QList<std::pair<QString, QStringList>> appliedIds;
+    const auto addApplied = [&](const QString& table, const QString& id) {
+        for (auto& [name, ids] : appliedIds) {
+            if (name == table) {
+                ids << id;
+                return;
+            }
+        }
+        appliedIds.append({table, {id}});
+    };
+    QStringList touchedSales;
+
+    for (const QJsonValue& entryValue : changes) {
+        if (!entryValue.isObject()) continue;
+        const QJsonObject entry = entryValue.toObject();
+        if (!entry.value("table").isString() || !entry.value("row_id").isString() ||
+            !entry.value("payload").isObject())
+            continue;
+        const QString table = entry.value("table").toString();
+        const QString rowId = entry.value("row_id").toString();
+        QJsonObject payload = entry.value("payload").toObject();
+        const bool isDelete = entry.value("op").toString().toLower() == QLatin1String("delete");
+
+        if (!SyncRowApplication::isPayloadForBusiness(businessId, payload, table)) {
+            say(QStringLiteral("Skipping cross-business payload for table=%1 row=%2 business=%3 "
+                               "payload_business=%4")
+                    .arg(table, rowId, businessId, payload.value("business_id").toVariant().toString()));
+            continue;
+        }
+
+        // What this change did; kept only when its savepoint commits.
+        struct Outcome {
+            QSet<QString> touched;
+            QStringList sales;
+            bool applied = false;
+            bool localDeferred = false;
+            bool assetsDeferred = false;
+            std::optional<QString> pendingLogo;
+        };
+        Outcome outcome;
+        try {
+            outcome = c.transaction([&](SqlConnection& c) {
+                Outcome done;
+                if (const auto owner =
+                        SyncRowApplication::rowOwnerOutside(c, businessId, table, rowId, payload)) {
+                    say(QStringLiteral("Skipping cross-business row for table=%1 row=%2 business=%3 "
+                                       "stored_business=%4")
+                            .arg(table, rowId, businessId, *owner));
+                    return done;
+                }
+                if (table == kSales) {
+                    done.sales << rowId;
+                } else if (table == kSaleItems) {
+                    const QString saleId = payload.value("sale_id").toString();
+                    if (!saleId.isEmpty()) {
+                        done.sales << saleId;
+                    } else if (isDelete) {
+                        if (const auto row =
+                                c.selectOne("SELECT sale_id FROM sale_items WHERE id = ? LIMIT 1", {rowId}))
+                            done.sales << row->value(0).toString();
+                    }
+                }
+
+                if (SyncRowApplication::isRowPending(c, rowId, table)) {
+                    if (table == kSales && payload.contains("refunded_at")) {
+                        const auto remote =
+                            SyncRowApplication::toDateTimeOrNull(payload.value("refunded_at"));
+                        const auto local =
+                            c.selectOne("SELECT refunded_at FROM sales WHERE id = ? LIMIT 1", {rowId});
+                        if (remote &&
+                            !(local && SyncRowApplication::toDateTimeOrNull(local->value(0)).has_value())) {
+                            SyncRowApplication::runCustomStatement(
+                                c, "UPDATE sales SET refunded_at = ? WHERE id = ?", {*remote, rowId});
+                            done.touched.insert(kSales);
+                        }
+                    }
+                    done.localDeferred = true;
+                    return done;
+                }
+
+                if (isDelete) {
+                    if (rows.applyDeleteFromPayload(c, businessId, payload, rowId, table, now)) {
+                        done.touched.insert(table);
+                        done.applied = true;
+                    }
+                    return done;
+                }
+
+                if (table == kProducts) payload.remove("stock_qty");
+                const bool existed = SyncRowApplication::rowExists(c, rowId, table);
+                if (table == kProducts && startsWithMarker(payload.value("image"))) {
+                    say(QStringLiteral("Deferred remote products image materialization for row=%1")
+                            .arg(rowId));
+                    payload.remove("image");
+                    done.assetsDeferred = true;
+                } else if (table == kBusinesses && startsWithMarker(payload.value("logo"))) {
+                    say(QStringLiteral("Deferred remote business logo materialization for row=%1")
+                            .arg(rowId));
+                    done.pendingLogo = payload.value("logo").toString().trimmed();
+                    payload.remove("logo");
+                    done.assetsDeferred = true;
+                }
+                if (!rows.upsertFromPayload(c, table, payload)) return done;
+                done.touched.insert(table);
+                done.applied = true;
+
+                if (table == QLatin1String("stock_adjustments") && !existed) {
+                    const QString productId = payload.value("product_id").toString();
+                    const qint64 whole = wireWholeNumber(payload.value("quantity_delta")).value_or(0);
+                    if (!productId.isEmpty() && whole != 0) {
+                        const QJsonValue createdAt = payload.value("created_at");
+                        const QVariant at = createdAt.isNull() || createdAt.isUndefined()
+                                                ? QVariant(now)
+                                                : createdAt.toVariant();
+                        // Only a product of this business moves.
+                        SyncRowApplication::runCustomStatement(
+                            c,
+                            "UPDATE products SET stock_qty = CASE WHEN stock_qty + ? < 0 THEN 0 ELSE "
+                            "stock_qty + ? END, updated_at = ? WHERE id = ? AND business_id = ?",
+                            {whole, whole, at, productId, businessId});
+                        done.touched.insert(kProducts);
+                    }
+                }
+                return done;
+            });
+        } catch (const std::exception& e) {
+            say(QStringLiteral("Skipped change for table=%1 row=%2: %3")
+                    .arg(table, rowId, QString::fromUtf8(e.what())));
+            continue;
+        }
+        touched.unite(outcome.touched);
+        touchedSales << outcome.sales;
+        if (outcome.applied) addApplied(table, rowId);
+        if (outcome.localDeferred) applied.localDeferred = true;
+        if (outcome.assetsDeferred) applied.assetsDeferred = true;
+        if (outcome.localDeferred || outcome.assetsDeferred)
+            applied.heldKeys << holdKey(businessId, table, rowId);
+        if (outcome.pendingLogo) applied.pendingLogos << *outcome.pendingLogo;
+    }
+
+    for (const auto& row :
+         c.select("SELECT id FROM sales WHERE business_id = ? AND order_status = 'open'", {businessId}))
+        touchedSales << row.value(0).toString();
+
+    // A local delete of a row the server has just sent is not sent any more.
+    for (const QString table : {"products", "categories", "customers", "sale_items"}) {
+        for (const auto& [name, ids] : appliedIds) {
+            if (name != table) continue;
+            QStringList marks(ids.size(), QStringLiteral("?"));
+            QVariantList values{QStringLiteral("synced"), businessId, table};
+            for (const QString& id : ids)
+                values << id;
+            c.execute("UPDATE sync_tombstones SET sync_status = ? WHERE business_id = ? AND "
+                      "target_table = ? AND target_row_id IN (" +
+                          marks.join(", ") + ")",
+                      values);
+        }
+    }
+
+    touchedSales.removeDuplicates();
+    for (const QString& saleId : std::as_const(touchedSales)) {
+        // An order whose pulled lines add up past any amount stays as it was.
+        try {
+            if (database.saleDao().reconcileOpenOrderTotals(c, businessId, saleId)) touched.insert(kSales);
+        } catch (const std::exception& e) {
+            say(QStringLiteral("Kept the totals of order %1: %2").arg(saleId, QString::fromUtf8(e.what())));
+        }
+    }
+    SyncRowApplication::notifyTablesUpdated(c, QStringList(touched.begin(), touched.end()));
+
+    QStringList counts;
+    for (const auto& [name, ids] : appliedIds)
+        counts << QStringLiteral("%1: %2").arg(name).arg(ids.size());
+    applied.counts = '{' + counts.join(", ") + '}';
+    return applied;
 }
 
 QCoro::Task<void> SyncPull::checkAuthEpoch(QString businessId, qint64 serverEpoch) {

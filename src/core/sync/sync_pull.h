@@ -4,9 +4,12 @@
 #include "core/sync/sync_http.h"
 #include "core/sync/sync_run_steps.h"
 
+#include <QDateTime>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
@@ -15,6 +18,7 @@
 namespace quorvane {
 
 class AppDatabase;
+class SqlConnection;
 
 // Brings a business's changes from its other terminals: asks the server for
 // what follows the stored cursor, writes each change unless this terminal
@@ -76,8 +80,25 @@ public:
     // A 404 that names an unknown pairing code.
     static bool isUnknownSyncCodeResponse(const QString& body, int status);
 
+    // What writing one answer's changes did.
+    struct Applied {
+        QString counts;
+        QStringList heldKeys;
+        // Written on the worker, logged on return.
+        QStringList lines;
+        // Logo markers that could not be fetched, kept to fetch later.
+        QStringList pendingLogos;
+        bool assetsDeferred = false;
+        bool localDeferred = false;
+    };
+    // Writes an answer's changes for the business inside the caller's
+    // transaction, each change in a savepoint of its own: a change that
+    // cannot be written (another business's row, a broken rule, a number out
+    // of range) is skipped and logged and the rest still go in.
+    static Applied applyChanges(SqlConnection& connection, AppDatabase& database, const QString& businessId,
+                                const QJsonArray& changes, const QDateTime& now);
+
 private:
-    struct Applied;
     QCoro::Task<void> storeCursor(QString businessId, qint64 cursor, std::optional<QString> error);
     QCoro::Task<void> checkAuthEpoch(QString businessId, qint64 serverEpoch);
     // Counts the hold-backs of this pull; true when one of them still holds the cursor.

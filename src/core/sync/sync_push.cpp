@@ -5,6 +5,7 @@
 #include "core/database/daos/sync_dao.h"
 #include "core/sync/sync_asset_preparation.h"
 #include "core/sync/sync_server_url.h"
+#include "core/sync/wire_numbers.h"
 #include "core/utils/json_text.h"
 #include "core/utils/local_asset_paths.h"
 
@@ -588,8 +589,8 @@ std::optional<qint64> SyncPush::pushAuthEpoch(const QJsonObject& response) {
     const QJsonValue changed = response.value(QLatin1String("pairing_code_changed"));
     const bool rotated =
         (changed.isBool() && changed.toBool()) || (changed.isDouble() && changed.toDouble() == 1);
-    if (!epoch.isDouble() || !rotated) return std::nullopt;
-    return qint64(epoch.toDouble());
+    if (!rotated) return std::nullopt;
+    return wireWholeNumber(epoch, 0);
 }
 
 void SyncPush::logEpoch(const QString& businessId, qint64 epoch) const {

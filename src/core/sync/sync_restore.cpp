@@ -6,6 +6,7 @@
 #include "core/sync/sync_pull.h"
 #include "core/sync/sync_row_application.h"
 #include "core/sync/sync_server_url.h"
+#include "core/sync/wire_numbers.h"
 #include "core/utils/sync_codes.h"
 
 #include <QJsonArray>
@@ -31,49 +32,14 @@ std::optional<QJsonObject> okObject(const QString& body) {
     return object;
 }
 
-struct TableRows {
-    QString table;
-    QList<QJsonObject> rows;
-};
-
-// Parents before children whatever order the server's object keeps;
-// tables this store does not know come last and are refused row by row.
-QList<TableRows> collectRows(const QJsonObject& tables) {
-    QList<TableRows> ordered;
-    QStringList order;
-    for (const AppDatabase::StoreTable& table : AppDatabase::storeTables())
-        order << table.name;
-    QStringList names = tables.keys();
-    std::stable_sort(names.begin(), names.end(), [&order](const QString& a, const QString& b) {
-        const qsizetype ia = order.indexOf(a) < 0 ? order.size() : order.indexOf(a);
-        const qsizetype ib = order.indexOf(b) < 0 ? order.size() : order.indexOf(b);
-        return ia < ib;
-    });
-    for (const QString& name : names) {
-        const QJsonValue value = tables.value(name);
-        if (!value.isArray()) continue;
-        TableRows rows{name, {}};
-        for (const QJsonValue& row : value.toArray()) {
-            if (row.isObject()) rows.rows << row.toObject();
-        }
-        ordered << rows;
-    }
-    return ordered;
-}
-
-struct Imported {
-    int count = 0;
-    QStringList restored;
-    QStringList lines;
-};
-
 } // namespace
 
 SyncRestore::SyncRestore(Dependencies dependencies)
     : m_deps(std::move(dependencies)) {}
 
 QCoro::Task<int> SyncRestore::restoreFromSyncCode(QString baseUrl, QString code,
-                                                  bool reconcileMissingSyncedRows) {
+                                                  bool reconcileMissingSyncedRows,
+                                                  std::optional<QString> expectedBusinessId) {
     const QString base = baseUrl.trimmed();
     const QString url =
         cloudSyncApiEndpoint(base, QStringLiteral("export_business.php?app_type=") +
@@ -91,7 +57,8 @@ QCoro::Task<int> SyncRestore::restoreFromSyncCode(QString baseUrl, QString code,
     }
     const std::optional<QJsonObject> snapshot = okObject(body);
     if (!snapshot) throw std::runtime_error("Invalid restore payload");
-    co_return co_await importExportPayload(*snapshot, base, code, reconcileMissingSyncedRows);
+    co_return co_await importExportPayload(*snapshot, base, code, reconcileMissingSyncedRows,
+                                           std::move(expectedBusinessId));
 }
 
 QCoro::Task<int> SyncRestore::restoreFromRecoveryCode(QString baseUrl, QString code) {
@@ -121,11 +88,49 @@ QCoro::Task<int> SyncRestore::restoreFromRecoveryCode(QString baseUrl, QString c
     co_return co_await importExportPayload(*snapshot, base, syncCode, false);
 }
 
+QList<SyncRestore::SnapshotTable> SyncRestore::collectSnapshotRows(const QJsonObject& tables) {
+    // Parents before children whatever order the server's object keeps;
+    // tables this store does not know come last and are refused row by row.
+    QList<SnapshotTable> ordered;
+    QStringList order;
+    for (const AppDatabase::StoreTable& table : AppDatabase::storeTables())
+        order << table.name;
+    QStringList names = tables.keys();
+    std::stable_sort(names.begin(), names.end(), [&order](const QString& a, const QString& b) {
+        const qsizetype ia = order.indexOf(a) < 0 ? order.size() : order.indexOf(a);
+        const qsizetype ib = order.indexOf(b) < 0 ? order.size() : order.indexOf(b);
+        return ia < ib;
+    });
+    for (const QString& name : names) {
+        const QJsonValue value = tables.value(name);
+        if (!value.isArray()) continue;
+        SnapshotTable rows{name, {}};
+        for (const QJsonValue& row : value.toArray()) {
+            if (row.isObject()) rows.rows << row.toObject();
+        }
+        ordered << rows;
+    }
+    return ordered;
+}
+
+QString SyncRestore::snapshotBusinessId(const QList<SnapshotTable>& tables) {
+    for (const SnapshotTable& rows : tables) {
+        if (rows.table != kBusinesses) continue;
+        for (const QJsonObject& row : rows.rows) {
+            const QJsonValue id = row.value(QLatin1String("id"));
+            if (id.isString() && !id.toString().isEmpty()) return id.toString();
+        }
+    }
+    return {};
+}
+
 void SyncRestore::reconcileMissingSyncedSnapshotRows(SqlConnection& c, const QString& businessId,
-                                                     const QHash<QString, QSet<QString>>& snapshotIds) {
+                                                     const QHash<QString, QSet<QString>>& snapshotIds,
+                                                     const SyncLogger& log) {
+    const SyncRowApplication rows(log);
     for (const QString table : {"customers", "products", "categories", "restaurant_tables"}) {
         const QSet<QString> ids = snapshotIds.value(table);
-        QString sql = "DELETE FROM " + table + " WHERE business_id = ? AND sync_status = 'synced'";
+        QString sql = "SELECT id FROM " + table + " WHERE business_id = ? AND sync_status = 'synced'";
         QVariantList values{businessId};
         if (!ids.isEmpty()) {
             QStringList marks(ids.size(), QStringLiteral("?"));
@@ -133,31 +138,138 @@ void SyncRestore::reconcileMissingSyncedSnapshotRows(SqlConnection& c, const QSt
             for (const QString& id : ids)
                 values << id;
         }
-        c.execute(sql, values);
+        for (const SqlRow& row : c.select(sql, values))
+            rows.deleteBusinessRow(c, businessId, table, row.value(0).toString());
     }
 }
 
-QCoro::Task<int> SyncRestore::importExportPayload(QJsonObject snapshot, QString baseUrl, QString syncCode,
-                                                  bool reconcileMissingSyncedRows) {
-    const QJsonValue tablesValue = snapshot.value(QLatin1String("tables"));
-    if (!tablesValue.isObject()) co_return 0;
-    QList<TableRows> tables = collectRows(tablesValue.toObject());
-
-    // The business the snapshot is of; rows naming another are refused.
-    QString snapshotBusiness;
-    for (const TableRows& rows : std::as_const(tables)) {
-        if (rows.table != kBusinesses) continue;
-        for (const QJsonObject& row : rows.rows) {
-            if (row.value(QLatin1String("id")).isString() &&
-                !row.value(QLatin1String("id")).toString().isEmpty()) {
-                snapshotBusiness = row.value(QLatin1String("id")).toString();
-                break;
+SyncRestore::ImportedRows SyncRestore::importSnapshotRows(SqlConnection& c, AppDatabase& database,
+                                                          const QList<SnapshotTable>& tables,
+                                                          const SnapshotImport& import) {
+    ImportedRows imported;
+    const auto say = [&imported](const QString& line) { imported.lines << line; };
+    if (import.businessId.isEmpty()) {
+        // Without its business row nothing tells whose rows these are.
+        say(QStringLiteral("Skipping snapshot without a business row"));
+        return imported;
+    }
+    // Businesses this terminal did not hold before: it joins them now.
+    QSet<QString> joined;
+    const SyncRowApplication rows(say);
+    QSet<QString> touched;
+    QHash<QString, QSet<QString>> snapshotIds;
+    for (const SnapshotTable& group : tables) {
+        for (QJsonObject row : group.rows) {
+            const QJsonValue idValue = row.value(QLatin1String("id"));
+            if (idValue.isUndefined()) continue;
+            if (!idValue.isString() && !idValue.isNull())
+                throw InvalidRowId(("A " + group.table + " row id is not text").toStdString());
+            const QString id = idValue.toString();
+            if (id.isEmpty()) continue;
+            if (!SyncRowApplication::isPayloadForBusiness(import.businessId, row, group.table)) {
+                say(QStringLiteral("Skipping cross-business snapshot row for table=%1 row=%2 business=%3")
+                        .arg(group.table, id, import.businessId));
+                continue;
             }
+            snapshotIds[group.table].insert(id);
+            bool isNew = false;
+            try {
+                const bool written = c.transaction([&](SqlConnection& c) {
+                    if (const auto owner =
+                            SyncRowApplication::rowOwnerOutside(c, import.businessId, group.table, id, row)) {
+                        say(QStringLiteral("Skipping cross-business snapshot row for table=%1 row=%2 "
+                                           "business=%3 stored_business=%4")
+                                .arg(group.table, id, import.businessId, *owner));
+                        return false;
+                    }
+                    if (SyncRowApplication::isRowPending(c, id, group.table)) return false;
+                    if (group.table == kBusinesses) {
+                        isNew = c.select("SELECT 1 FROM businesses WHERE id = ?", {id}).isEmpty();
+                        row.insert(QStringLiteral("sync_enabled"), true);
+                        row.insert(QStringLiteral("sync_code"), import.syncCode);
+                    }
+                    row.insert(QStringLiteral("sync_status"), QStringLiteral("synced"));
+                    return rows.upsertFromPayload(c, group.table, row);
+                });
+                if (!written) continue;
+            } catch (const std::exception& e) {
+                say(QStringLiteral("Skipped snapshot row for table=%1 row=%2: %3")
+                        .arg(group.table, id, QString::fromUtf8(e.what())));
+                continue;
+            }
+            if (group.table == kBusinesses) {
+                if (!imported.restored.contains(id)) imported.restored << id;
+                if (isNew) joined.insert(id);
+            }
+            touched.insert(group.table);
+            ++imported.count;
         }
     }
+    for (const QString& businessId : std::as_const(imported.restored)) {
+        if (import.reconcileMissingSyncedRows)
+            reconcileMissingSyncedSnapshotRows(c, businessId, snapshotIds, say);
+        // Stock is what the adjustments say; synced products stay synced.
+        const QString stock = QStringLiteral("MAX(0, COALESCE((SELECT SUM(a.quantity_delta) FROM "
+                                             "stock_adjustments a WHERE a.business_id = "
+                                             "products.business_id AND a.product_id = products.id), 0))");
+        QStringList settled;
+        for (const auto& row : c.select("SELECT id FROM products WHERE business_id = ? AND sync_status = "
+                                        "'synced' AND stock_qty != " +
+                                            stock,
+                                        {businessId}))
+            settled << row.value(0).toString();
+        // Only rows whose stock moves: any update would send the row back.
+        c.execute("UPDATE products SET stock_qty = " + stock +
+                      " WHERE business_id = ? AND stock_qty != " + stock,
+                  {businessId});
+        database.syncDao().markRowsSyncStatus(c, settled, SyncStatus::synced, QStringLiteral("products"));
+        touched.insert(QStringLiteral("products"));
+        if (import.serverCursor >= 1) {
+            database.syncDao().updatePullCursorForBusiness(c, businessId, import.serverCursor, std::nullopt);
+            say(QStringLiteral("Set pull cursor to server_cursor=%1 after restore for %2")
+                    .arg(import.serverCursor)
+                    .arg(businessId));
+        }
+        // A terminal that joins after the pairing code was regenerated starts
+        // from the server's epoch; else its first pull would take that
+        // earlier regeneration for a new one and sign it out.
+        if (import.authEpoch && joined.contains(businessId)) {
+            database.syncDao().setLastKnownAuthEpochForBusiness(c, businessId, *import.authEpoch);
+            say(QStringLiteral("Recorded auth_epoch=%1 after joining business %2")
+                    .arg(*import.authEpoch)
+                    .arg(businessId));
+        }
+    }
+    SyncRowApplication::notifyTablesUpdated(c, QStringList(touched.begin(), touched.end()));
+    return imported;
+}
 
-    if (m_deps.assets) {
-        for (TableRows& rows : tables) {
+QCoro::Task<int> SyncRestore::importExportPayload(QJsonObject snapshot, QString baseUrl, QString syncCode,
+                                                  bool reconcileMissingSyncedRows,
+                                                  std::optional<QString> expectedBusinessId) {
+    const QJsonValue tablesValue = snapshot.value(QLatin1String("tables"));
+    if (!tablesValue.isObject()) co_return 0;
+    QList<SnapshotTable> tables = collectSnapshotRows(tablesValue.toObject());
+
+    SnapshotImport import{.businessId = snapshotBusinessId(tables),
+                          .syncCode = syncCode,
+                          .reconcileMissingSyncedRows = reconcileMissingSyncedRows};
+    if (expectedBusinessId && import.businessId != *expectedBusinessId) {
+        log(QStringLiteral("Skipping snapshot of business %1 asked for business %2")
+                .arg(import.businessId, *expectedBusinessId));
+        co_return 0;
+    }
+    // A number no cursor or epoch can be makes the snapshot unusable.
+    const QJsonValue cursorValue = snapshot.value(QLatin1String("server_cursor"));
+    const QJsonValue epochValue = snapshot.value(QLatin1String("auth_epoch"));
+    const std::optional<qint64> cursor = wireWholeNumber(cursorValue, 0);
+    import.authEpoch = wireWholeNumber(epochValue, 0);
+    if ((cursorValue.isDouble() && !cursor) || (epochValue.isDouble() && !import.authEpoch))
+        throw std::runtime_error("Invalid restore payload");
+    import.serverCursor = cursor.value_or(0);
+
+    if (m_deps.assets && !import.businessId.isEmpty()) {
+        for (SnapshotTable& rows : tables) {
             if (rows.table != kBusinesses && rows.table != QLatin1String("products")) continue;
             for (QJsonObject& row : rows.rows) {
                 const QJsonValue id = row.value(QLatin1String("id"));
@@ -170,89 +282,10 @@ QCoro::Task<int> SyncRestore::importExportPayload(QJsonObject snapshot, QString 
         }
     }
 
-    const QJsonValue cursorValue = snapshot.value(QLatin1String("server_cursor"));
-    const qint64 serverCursor = cursorValue.isDouble() ? qint64(cursorValue.toDouble()) : 0;
-    const QJsonValue epochValue = snapshot.value(QLatin1String("auth_epoch"));
-    const std::optional<qint64> authEpoch =
-        epochValue.isDouble() ? std::optional<qint64>(qint64(epochValue.toDouble())) : std::nullopt;
     AppDatabase* db = m_deps.database;
-    const QFuture<Imported> importing = db->transaction([db, tables, syncCode, snapshotBusiness, serverCursor,
-                                                         authEpoch,
-                                                         reconcileMissingSyncedRows](SqlConnection& c) {
-        Imported imported;
-        // Businesses this terminal did not hold before: it joins them now.
-        QSet<QString> joined;
-        const SyncRowApplication rows([&imported](const QString& line) { imported.lines << line; });
-        QSet<QString> touched;
-        QHash<QString, QSet<QString>> snapshotIds;
-        for (const TableRows& group : tables) {
-            for (QJsonObject row : group.rows) {
-                const QJsonValue idValue = row.value(QLatin1String("id"));
-                if (idValue.isUndefined()) continue;
-                if (!idValue.isString() && !idValue.isNull())
-                    throw std::runtime_error(("A " + group.table + " row id is not text").toStdString());
-                const QString id = idValue.toString();
-                if (id.isEmpty()) continue;
-                if (!snapshotBusiness.isEmpty() &&
-                    !SyncRowApplication::isPayloadForBusiness(snapshotBusiness, row, group.table)) {
-                    imported.lines << QStringLiteral(
-                                          "Skipping cross-business snapshot row for table=%1 row=%2 "
-                                          "business=%3")
-                                          .arg(group.table, id, snapshotBusiness);
-                    continue;
-                }
-                snapshotIds[group.table].insert(id);
-                if (SyncRowApplication::isRowPending(c, id, group.table)) continue;
-                if (group.table == kBusinesses) {
-                    if (!imported.restored.contains(id)) imported.restored << id;
-                    if (c.select("SELECT 1 FROM businesses WHERE id = ?", {id}).isEmpty()) joined.insert(id);
-                    row.insert(QStringLiteral("sync_enabled"), true);
-                    row.insert(QStringLiteral("sync_code"), syncCode);
-                }
-                row.insert(QStringLiteral("sync_status"), QStringLiteral("synced"));
-                if (!rows.upsertFromPayload(c, group.table, row)) continue;
-                touched.insert(group.table);
-                ++imported.count;
-            }
-        }
-        for (const QString& businessId : std::as_const(imported.restored)) {
-            if (reconcileMissingSyncedRows) reconcileMissingSyncedSnapshotRows(c, businessId, snapshotIds);
-            // Stock is what the adjustments say; synced products stay synced.
-            const QString stock = QStringLiteral("MAX(0, COALESCE((SELECT SUM(a.quantity_delta) FROM "
-                                                 "stock_adjustments a WHERE a.business_id = "
-                                                 "products.business_id AND a.product_id = products.id), 0))");
-            QStringList settled;
-            for (const auto& row : c.select("SELECT id FROM products WHERE business_id = ? AND sync_status = "
-                                            "'synced' AND stock_qty != " +
-                                                stock,
-                                            {businessId}))
-                settled << row.value(0).toString();
-            // Only rows whose stock moves: any update would send the row back.
-            c.execute("UPDATE products SET stock_qty = " + stock +
-                          " WHERE business_id = ? AND stock_qty != " + stock,
-                      {businessId});
-            db->syncDao().markRowsSyncStatus(c, settled, SyncStatus::synced, QStringLiteral("products"));
-            touched.insert(QStringLiteral("products"));
-            if (serverCursor >= 1) {
-                db->syncDao().updatePullCursorForBusiness(c, businessId, serverCursor, std::nullopt);
-                imported.lines << QStringLiteral("Set pull cursor to server_cursor=%1 after restore for %2")
-                                      .arg(serverCursor)
-                                      .arg(businessId);
-            }
-            // A terminal that joins after the pairing code was regenerated starts
-            // from the server's epoch; else its first pull would take that
-            // earlier regeneration for a new one and sign it out.
-            if (authEpoch && joined.contains(businessId)) {
-                db->syncDao().setLastKnownAuthEpochForBusiness(c, businessId, *authEpoch);
-                imported.lines << QStringLiteral("Recorded auth_epoch=%1 after joining business %2")
-                                      .arg(*authEpoch)
-                                      .arg(businessId);
-            }
-        }
-        SyncRowApplication::notifyTablesUpdated(c, QStringList(touched.begin(), touched.end()));
-        return imported;
-    });
-    const Imported imported = co_await importing;
+    const QFuture<ImportedRows> importing = db->transaction(
+        [db, tables, import](SqlConnection& c) { return importSnapshotRows(c, *db, tables, import); });
+    const ImportedRows imported = co_await importing;
     for (const QString& line : imported.lines)
         log(line);
 

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QJsonObject>
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -13,6 +14,7 @@
 
 #include <functional>
 #include <optional>
+#include <stdexcept>
 
 namespace quorvane {
 
@@ -40,21 +42,59 @@ public:
     explicit SyncRestore(Dependencies dependencies);
 
     // code: normalised, not empty. Gives the rows imported; throws the
-    // server's error text or the failure.
-    QCoro::Task<int> restoreFromSyncCode(QString baseUrl, QString code, bool reconcileMissingSyncedRows);
+    // server's error text or the failure. With an expected business, a
+    // snapshot of any other imports nothing.
+    QCoro::Task<int> restoreFromSyncCode(QString baseUrl, QString code, bool reconcileMissingSyncedRows,
+                                         std::optional<QString> expectedBusinessId = std::nullopt);
     // code: as typed.
     QCoro::Task<int> restoreFromRecoveryCode(QString baseUrl, QString code);
 
-    // Writes a snapshot in one transaction; a failure rolls all of it back.
+    // Writes a snapshot in one transaction; a row that cannot be written is
+    // skipped and logged, any other failure rolls all of it back.
     QCoro::Task<int> importExportPayload(QJsonObject snapshot, QString baseUrl, QString syncCode,
-                                         bool reconcileMissingSyncedRows);
+                                         bool reconcileMissingSyncedRows,
+                                         std::optional<QString> expectedBusinessId = std::nullopt);
+
+    // A snapshot's rows by table, parents before children.
+    struct SnapshotTable {
+        QString table;
+        QList<QJsonObject> rows;
+    };
+    static QList<SnapshotTable> collectSnapshotRows(const QJsonObject& tables);
+    // The business a snapshot is of: the id of its first businesses row.
+    static QString snapshotBusinessId(const QList<SnapshotTable>& tables);
+
+    struct ImportedRows {
+        int count = 0;
+        QStringList restored;
+        QStringList lines;
+    };
+    struct SnapshotImport {
+        QString businessId; // the snapshot's business; rows of any other are refused
+        QString syncCode;
+        qint64 serverCursor = 0;
+        std::optional<qint64> authEpoch;
+        bool reconcileMissingSyncedRows = false;
+    };
+    // A row whose id is neither text nor null: nothing of the snapshot can be
+    // trusted, so the whole import is undone.
+    struct InvalidRowId : std::runtime_error {
+        using std::runtime_error::runtime_error;
+    };
+    // The import's database part, inside the caller's transaction: each row
+    // in a savepoint of its own, so one that breaks a rule of the store is
+    // skipped and logged and the rest still go in.
+    static ImportedRows importSnapshotRows(SqlConnection& c, AppDatabase& database,
+                                           const QList<SnapshotTable>& tables, const SnapshotImport& import);
     // This terminal's device code for the business's sale numbers; nothing on any failure.
     QCoro::Task<std::optional<QString>> claimServerDeviceCode(QString baseUrl, QString syncCode);
 
     // Deletes the business's synced customers, products, categories and
-    // tables whose ids the snapshot does not hold.
+    // tables whose ids the snapshot does not hold, as a remote delete does
+    // (a product that sales or movements name stays).
     static void reconcileMissingSyncedSnapshotRows(SqlConnection& c, const QString& businessId,
-                                                   const QHash<QString, QSet<QString>>& snapshotIds);
+                                                   const QHash<QString, QSet<QString>>& snapshotIds,
+                                                   const SyncLogger& log = {});
 
 private:
     void log(const QString& line) const {

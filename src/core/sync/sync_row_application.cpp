@@ -1,12 +1,17 @@
 #include "core/sync/sync_row_application.h"
 
+#include "core/database/app_database.h"
 #include "core/database/sql/sql_connection.h"
+#include "core/sync/wire_numbers.h"
 #include "core/utils/local_asset_paths.h"
 #include "core/utils/money_units.h"
 
 #include <QHash>
 #include <QJsonValue>
+#include <QLocale>
 #include <QTimeZone>
+
+#include <cmath>
 
 namespace quorvane {
 
@@ -65,6 +70,70 @@ bool isMoneyColumn(const QString& table, const QString& column) {
     return money.contains(table + '.' + column);
 }
 
+template <typename Def>
+void addColumnKinds(QHash<QString, ColumnKind>& kinds) {
+    for (const ColumnInfo& info : TableObject<Def>::columns())
+        kinds.insert(QString::fromLatin1(Def::sqlName) + '.' + info.sqlName, info.kind);
+}
+
+ColumnKind columnKind(const QString& table, const QString& column) {
+    static const QHash<QString, ColumnKind> kinds = [] {
+        QHash<QString, ColumnKind> all;
+        addColumnKinds<Businesses>(all);
+        addColumnKinds<BusinessDevices>(all);
+        addColumnKinds<Customers>(all);
+        addColumnKinds<PaymentMethods>(all);
+        addColumnKinds<Categories>(all);
+        addColumnKinds<RestaurantTables>(all);
+        addColumnKinds<Products>(all);
+        addColumnKinds<StaffUsers>(all);
+        addColumnKinds<Sales>(all);
+        addColumnKinds<SalePaymentSplits>(all);
+        addColumnKinds<SaleItems>(all);
+        addColumnKinds<StockAdjustments>(all);
+        addColumnKinds<Expenses>(all);
+        return all;
+    }();
+    return kinds.value(table + '.' + column, ColumnKind::text);
+}
+
+// A number no column of ours holds makes the whole row unusable: an amount
+// whose hundredths pass 2^53, a whole number past it, a percentage outside
+// 0..100. A text counts as the number SQLite's column affinity would turn it
+// into.
+void requireNumberInRange(const QString& table, const QString& column, const QJsonValue& raw) {
+    const ColumnKind kind = columnKind(table, column);
+    if (kind == ColumnKind::text) return;
+    double number = 0;
+    bool hundredths = false; // a money text is stored as received, so it already counts hundredths
+    if (raw.isDouble()) {
+        number = raw.toDouble();
+    } else if (raw.isString()) {
+        bool ok = false;
+        number = QLocale::c().toDouble(raw.toString().trimmed(), &ok);
+        if (!ok) return;
+        hundredths = true;
+    } else {
+        return;
+    }
+    bool inRange = std::isfinite(number);
+    if (inRange) {
+        switch (kind) {
+        case ColumnKind::money:
+            inRange = std::abs(hundredths ? number : number * 100) <= kMaxWireWholeNumber;
+            break;
+        case ColumnKind::real: // the percentages
+            inRange = number >= 0 && number <= 100;
+            break;
+        default:
+            inRange = std::abs(number) <= kMaxWireWholeNumber;
+            break;
+        }
+    }
+    if (!inRange)
+        throw SyncRowApplication::RejectedRow(QStringLiteral("%1 is out of range").arg(column).toStdString());
+}
+
 bool isAssetColumn(const QString& table, const QString& column) {
     return (table == QLatin1String("products") && column == QLatin1String("image")) ||
            (table == QLatin1String("businesses") && column == QLatin1String("logo"));
@@ -121,13 +190,53 @@ bool SyncRowApplication::isSyncedTable(const QString& table) {
 
 bool SyncRowApplication::isPayloadForBusiness(const QString& businessId, const QJsonObject& payload,
                                               const QString& table) {
-    if (table == QLatin1String("businesses")) return payload.value("id").toString() == businessId;
+    if (table == QLatin1String("businesses")) {
+        const QJsonValue id = payload.value("id");
+        return id.isString() && id.toString() == businessId;
+    }
     if (table == QLatin1String("sale_items") || table == QLatin1String("sale_payment_splits")) return true;
+    // Without a business id the row keeps the stored one, which
+    // rowOwnerOutside checks; null, empty or a number would move it.
+    if (!payload.contains(QLatin1String("business_id"))) return true;
     const QJsonValue owner = payload.value("business_id");
-    if (owner.isNull() || owner.isUndefined()) return true;
-    if (owner.isString()) return owner.toString().isEmpty() || owner.toString() == businessId;
-    // A number or anything else is not this business's id.
-    return false;
+    return owner.isString() && owner.toString() == businessId;
+}
+
+std::optional<QString> SyncRowApplication::rowOwnerOutside(SqlConnection& connection,
+                                                           const QString& businessId, const QString& table,
+                                                           const QString& rowId, const QJsonObject& payload) {
+    if (!isSyncedTable(table)) return std::nullopt;
+    const bool child = table == QLatin1String("sale_items") || table == QLatin1String("sale_payment_splits");
+    const auto other = [&](const std::optional<SqlRow>& row) -> std::optional<QString> {
+        if (!row) return std::nullopt;
+        const QString owner = row->value(0).toString();
+        if (owner == businessId) return std::nullopt;
+        return owner;
+    };
+    // The write goes to the payload's id; the pending check and a delete to
+    // the change's row id. Either may name a stored row.
+    QStringList ids{rowId};
+    const QJsonValue payloadId = payload.value(QLatin1String("id"));
+    if (payloadId.isString() && payloadId.toString() != rowId) ids << payloadId.toString();
+    for (const QString& id : std::as_const(ids)) {
+        if (table == QLatin1String("businesses")) {
+            if (id != businessId) return id;
+            continue;
+        }
+        const QString sql = child ? "SELECT s.business_id FROM " + table +
+                                        " AS r JOIN sales AS s ON s.id = r.sale_id WHERE r.id = ? LIMIT 1"
+                                  : "SELECT business_id FROM " + table + " WHERE id = ? LIMIT 1";
+        if (auto owner = other(connection.selectOne(sql, {id}))) return owner;
+    }
+    // A child may name a sale that has not arrived yet; one that is here
+    // must be the business's own.
+    const QJsonValue saleId = payload.value(QLatin1String("sale_id"));
+    if (child && saleId.isString()) {
+        if (auto owner = other(connection.selectOne("SELECT business_id FROM sales WHERE id = ? LIMIT 1",
+                                                    {saleId.toString()})))
+            return owner;
+    }
+    return std::nullopt;
 }
 
 bool SyncRowApplication::isRowPending(SqlConnection& connection, const QString& rowId, const QString& table) {
@@ -184,6 +293,7 @@ bool SyncRowApplication::upsertFromPayload(SqlConnection& connection, const QStr
             log(QStringLiteral("Skip restore row for %1: %2 is not a plain value").arg(table, column));
             return false;
         }
+        requireNumberInRange(table, column, raw);
         if (isMoneyColumn(table, column) && raw.isDouble()) value = QVariant(toMinorUnits(raw.toDouble()));
         if (table == QLatin1String("sales") && column == QLatin1String("order_status")) {
             const QString status = value->toString();
@@ -224,15 +334,16 @@ bool SyncRowApplication::upsertFromPayload(SqlConnection& connection, const QStr
     return changed > 0;
 }
 
-bool SyncRowApplication::applyDeleteFromPayload(SqlConnection& connection, const QJsonObject& payload,
-                                                const QString& rowId, const QString& table,
-                                                const QDateTime& now) const {
+bool SyncRowApplication::applyDeleteFromPayload(SqlConnection& connection, const QString& businessId,
+                                                const QJsonObject& payload, const QString& rowId,
+                                                const QString& table, const QDateTime& now) const {
     if (table == QLatin1String("payment_methods") || table == QLatin1String("expenses")) {
-        const QString businessId = payload.value("business_id").toString();
-        if (businessId.isEmpty()) {
+        const QString named = payload.value("business_id").toString();
+        if (named.isEmpty()) {
             log(QStringLiteral("Skip delete op for %1/%2: missing business_id").arg(table, rowId));
             return false;
         }
+        if (named != businessId) return false;
         const QDateTime deletedAt = toDateTimeOrNull(payload.value("deleted_at")).value_or(now);
         const int changed =
             runCustomStatement(connection,
@@ -244,13 +355,51 @@ bool SyncRowApplication::applyDeleteFromPayload(SqlConnection& connection, const
         return changed > 0;
     }
     if (table == QLatin1String("products") || table == QLatin1String("categories") ||
-        table == QLatin1String("customers") || table == QLatin1String("sale_items")) {
-        runCustomStatement(connection, "DELETE FROM " + table + " WHERE id = ?", {rowId});
+        table == QLatin1String("customers")) {
+        return deleteBusinessRow(connection, businessId, table, rowId);
+    }
+    if (table == QLatin1String("sale_items")) {
+        // An item whose sale has not arrived belongs to no business yet.
+        runCustomStatement(connection,
+                           "DELETE FROM sale_items WHERE id = ? AND (sale_id IN (SELECT id FROM sales WHERE "
+                           "business_id = ?) OR sale_id NOT IN (SELECT id FROM sales))",
+                           {rowId, businessId});
         return true;
     }
     log(QStringLiteral("Delete op ignored for table=%1 row=%2 (no local tombstone support)")
             .arg(table, rowId));
     return false;
+}
+
+bool SyncRowApplication::deleteBusinessRow(SqlConnection& connection, const QString& businessId,
+                                           const QString& table, const QString& rowId) const {
+    const auto kept = [&](const char* reason) {
+        log(QStringLiteral("Kept %1/%2: %3").arg(table, rowId, QLatin1String(reason)));
+        return false;
+    };
+    // The clearing below stays inside the business; a reference from any
+    // other row keeps the row instead of leaving that row pointing at nothing.
+    if (table == QLatin1String("products")) {
+        if (connection.selectOne("SELECT 1 FROM sale_items WHERE product_id = ? LIMIT 1", {rowId}) ||
+            connection.selectOne("SELECT 1 FROM stock_adjustments WHERE product_id = ? LIMIT 1", {rowId}))
+            return kept("sale items or stock movements name it");
+    } else if (table == QLatin1String("categories")) {
+        if (connection.selectOne("SELECT 1 FROM products WHERE category_id = ? AND business_id != ? LIMIT 1",
+                                 {rowId, businessId}))
+            return kept("another business's products name it");
+        connection.execute("UPDATE products SET category_id = NULL WHERE category_id = ? AND business_id = ?",
+                           {rowId, businessId});
+    } else if (table == QLatin1String("customers")) {
+        if (connection.selectOne("SELECT 1 FROM sales WHERE customer_id = ? AND business_id != ? LIMIT 1",
+                                 {rowId, businessId}))
+            return kept("another business's sales name it");
+        connection.execute("UPDATE sales SET customer_id = NULL WHERE customer_id = ? AND business_id = ?",
+                           {rowId, businessId});
+    } else if (table != QLatin1String("restaurant_tables")) {
+        return false;
+    }
+    connection.execute("DELETE FROM " + table + " WHERE id = ? AND business_id = ?", {rowId, businessId});
+    return true;
 }
 
 std::optional<QDateTime> SyncRowApplication::toDateTimeOrNull(const QVariant& value) {

@@ -10,6 +10,7 @@
 #include <QVariant>
 
 #include <optional>
+#include <stdexcept>
 
 namespace quorvane {
 
@@ -29,10 +30,25 @@ public:
     static const QStringList& writableColumns(const QString& table);
     static bool isSyncedTable(const QString& table);
 
-    // Whether the payload belongs to the business (child rows carry no
-    // business id and always pass).
+    // A row the server sent that cannot be stored as it is (a number out of
+    // its column's range); the caller skips it and logs the reason.
+    class RejectedRow : public std::runtime_error {
+    public:
+        using std::runtime_error::runtime_error;
+    };
+
+    // Whether the payload, as far as it tells, belongs to the business: a
+    // business id that is present must be this one (null or empty names no
+    // business). Child rows carry none; rowOwnerOutside checks them through
+    // their sale.
     static bool isPayloadForBusiness(const QString& businessId, const QJsonObject& payload,
                                      const QString& table);
+    // The other business a write of this row would reach, through the stored
+    // row with that id or, for a sale's item or payment part, through its
+    // sale; none when every row it touches is the business's own.
+    static std::optional<QString> rowOwnerOutside(SqlConnection& connection, const QString& businessId,
+                                                  const QString& table, const QString& rowId,
+                                                  const QJsonObject& payload);
 
     // Never fail: an unknown table, an empty id or a database error say false.
     static bool isRowPending(SqlConnection& connection, const QString& rowId, const QString& table);
@@ -40,12 +56,23 @@ public:
 
     // Inserts or updates one row by id. A local row waiting to be sent keeps
     // its values; a written row ends "synced" so it is never sent back. True
-    // when a row was written. Database errors reach the caller.
+    // when a row was written. A number out of its column's range throws
+    // RejectedRow before anything is written; database errors reach the
+    // caller.
     bool upsertFromPayload(SqlConnection& connection, const QString& table, const QJsonObject& payload) const;
 
-    // True when the remote delete was applied.
-    bool applyDeleteFromPayload(SqlConnection& connection, const QJsonObject& payload, const QString& rowId,
-                                const QString& table, const QDateTime& now) const;
+    // Applies a remote delete to a row of the business; true when it was
+    // applied. Foreign keys are not enforced here, so the declared ON DELETE
+    // actions are done by hand: a product that a sale item or a stock
+    // movement names is kept (RESTRICT), a deleted category's products and a
+    // deleted customer's sales lose the reference (SET NULL).
+    bool applyDeleteFromPayload(SqlConnection& connection, const QString& businessId,
+                                const QJsonObject& payload, const QString& rowId, const QString& table,
+                                const QDateTime& now) const;
+    // Deletes one products, categories, customers or restaurant_tables row of
+    // the business the same way; false (logged) when a reference keeps it.
+    bool deleteBusinessRow(SqlConnection& connection, const QString& businessId, const QString& table,
+                           const QString& rowId) const;
 
     // Reads a wire or stored value as a date-time: seconds since the epoch
     // (number or digits) or ISO 8601.

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
+#include <QString>
 
 #include <optional>
 
@@ -13,9 +14,15 @@ namespace quorvane {
 // claims huge dimensions is treated as one that does not decode.
 inline constexpr int kImageDecodeAllocationLimitMb = 192;
 
-// The decoded image, or none when the bytes are no image or would need more
-// memory than the limit.
+// The decoded image, or none when the bytes are no PNG, JPEG, WebP, GIF or
+// BMP image, or would need more memory than the limit. Never throws.
 std::optional<QImage> decodeImageBounded(const QByteArray& bytes);
+
+// A stored picture file is read no further than this.
+inline constexpr qint64 kImageFileMaxBytes = 64LL * 1024 * 1024;
+// The same for a stored picture file (which may have come from another
+// terminal); none when it cannot be read.
+std::optional<QImage> decodeImageFileBounded(const QString& path);
 
 // The dimensions from the image's header alone; none when the header does
 // not read.

@@ -28,8 +28,9 @@ bool needsGuard(const QString& text) {
 
 QString textCell(const QString& text) {
     QString cell = needsGuard(text) ? u'\'' + text : text;
-    const bool quote =
-        cell.contains(u',') || cell.contains(u'"') || cell.contains(u'\n') || cell.contains(u'\r');
+    // A bare U+FEFF first in a file would be read as its byte-order mark.
+    const bool quote = cell.contains(u',') || cell.contains(u'"') || cell.contains(u'\n') ||
+                       cell.contains(u'\r') || cell.startsWith(u'\uFEFF');
     if (!quote) return cell;
     cell.replace(u"\""_s, u"\"\""_s);
     return u'"' + cell + u'"';

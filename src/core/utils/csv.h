@@ -19,7 +19,8 @@ namespace quorvane::csv {
 // Amounts we format are never prefixed.
 
 // The cell as written for a text: guarded, then quoted when it holds a
-// comma, a double quote, a line feed or a carriage return.
+// comma, a double quote, a line feed or a carriage return, or starts with
+// U+FEFF (which the reader takes for a byte-order mark only when bare).
 QString textCell(const QString& text);
 
 // An amount with exactly two decimals, "." as the point, no grouping and a

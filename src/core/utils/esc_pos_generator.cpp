@@ -18,6 +18,19 @@ constexpr int kCellGap = 5;
 constexpr int kGridUnits = 12;
 constexpr int kFontADotsPerChar = 12;
 
+// Text goes out as Latin-1 with no control byte left in it: a byte below
+// 0x20 or DEL in a name would be read as (part of) a command. White space
+// controls print as a space, the others as "?".
+QByteArray printableLatin1(const QString& text) {
+    QByteArray bytes = text.toLatin1();
+    for (char& byte : bytes) {
+        const auto code = static_cast<unsigned char>(byte);
+        if (code >= 0x20 && code != 0x7F) continue;
+        byte = (code == '\t' || code == '\n' || code == '\r' || code == '\v' || code == '\f') ? ' ' : '?';
+    }
+    return bytes;
+}
+
 void appendLowHigh(QByteArray& out, int value) {
     out += char(value & 0xFF);
     out += char((value >> 8) & 0xFF);
@@ -85,7 +98,7 @@ void EscPosGenerator::placeText(const QByteArray& latin1, const PosStyles& style
 }
 
 void EscPosGenerator::text(const QString& text, const PosStyles& styles) {
-    placeText(text.toLatin1(), styles, 0, kGridUnits);
+    placeText(printableLatin1(text), styles, 0, kGridUnits);
     m_bytes += LF;
 }
 
@@ -95,7 +108,7 @@ void EscPosGenerator::row(const std::vector<PosColumn>& columns) {
     std::vector<QByteArray> pending;
     pending.reserve(columns.size());
     for (const PosColumn& column : columns)
-        pending.push_back(column.text.toLatin1());
+        pending.push_back(printableLatin1(column.text));
 
     // Each pass prints what fits of every cell; what is left goes to the next.
     for (bool more = true; more;) {

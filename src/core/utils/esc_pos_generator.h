@@ -30,7 +30,8 @@ enum class EscPosPaper { mm58, mm80 };
 
 // Writes the few ESC/POS commands a receipt needs and nothing else: style
 // changes are sent only where they differ from what the printer already
-// has, text goes out as Latin-1, and every operation appends to one buffer.
+// has, text goes out as Latin-1 with every control byte replaced (so no text
+// can carry a command), and every operation appends to one buffer.
 class EscPosGenerator {
 public:
     explicit EscPosGenerator(EscPosPaper paper);

@@ -1,5 +1,6 @@
 #include "shared/widgets/product_image.h"
 
+#include "core/utils/bounded_image_decode.h"
 #include "core/utils/local_asset_paths.h"
 #include "core/widgets/widget_style.h"
 
@@ -7,7 +8,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFutureWatcher>
-#include <QImageReader>
 #include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
@@ -51,9 +51,7 @@ LoadedStoredImage loadNow(const std::optional<QString>& stored) {
             return result;
         }
     }
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    result.image = reader.read();
+    result.image = decodeImageFileBounded(path).value_or(QImage());
     if (!result.image.isNull()) {
         QMutexLocker lock(&cache.mutex);
         cache.images.insert(path, new QImage(result.image), int(result.image.sizeInBytes() / 1024) + 1);

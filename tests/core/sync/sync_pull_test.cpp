@@ -169,6 +169,22 @@ TEST_F(SyncPullTest, AsksFromTheStoredCursorAndStoresWhatTheServerNames) {
          false,
          0,
          "pull_unknown_sync_code_seed_pending"},
+        {"cursor out of range",
+         25,
+         false,
+         {.body = R"({"ok":true,"changes":[],"server_cursor":1e300})"},
+         "25",
+         false,
+         25,
+         "pull_invalid_payload"},
+        {"epoch out of range",
+         25,
+         false,
+         {.body = R"({"ok":true,"changes":[],"server_cursor":30,"auth_epoch":-1e300})"},
+         "25",
+         false,
+         25,
+         "pull_invalid_payload"},
         {"reset required",
          25,
          false,
@@ -256,6 +272,85 @@ TEST_F(SyncPullTest, SkipsOtherBusinessesAndHostileChangesAndMovesOn) {
     EXPECT_TRUE(value("SELECT image FROM products WHERE id = 'p2'").isNull());
     EXPECT_EQ(value("SELECT sync_status FROM products WHERE id = 'p2'").toString(), "synced");
     EXPECT_EQ(cursor(), 20);
+}
+
+TEST_F(SyncPullTest, NeverReachesAnotherBusinessesRows) {
+    exec("INSERT INTO businesses (id, name, created_at, sync_status) VALUES ('B', 'Shop B', 0, 'synced')");
+    exec(
+        "INSERT INTO products (id, business_id, name, price, stock_qty, created_at, updated_at, sync_status) "
+        "VALUES ('pB', 'B', 'Theirs', 100, 5, 0, 0, 'synced')");
+    exec("INSERT INTO sales (id, business_id, total_amount, final_amount, payment_method, created_at, "
+         "device_id, "
+         "device_code, device_sequence, sale_number, sale_type, paid_amount, balance_amount, payment_status, "
+         "order_status, sync_status) VALUES ('sB', 'B', 100, 100, 'Cash', 0, 'd', 'D', 1, 'D-1', 'retail', "
+         "100, "
+         "0, 'paid', 'closed', 'synced')");
+    exec("INSERT INTO sale_items (id, sale_id, product_id, quantity, price, total, item_status, sync_status) "
+         "VALUES ('iB', 'sB', 'pB', 1, 100, 100, 'completed', 'synced')");
+    exec("INSERT INTO sale_payment_splits (id, sale_id, method_name, amount, sync_status) VALUES "
+         "('xB', 'sB', 'Cash', 100, 'synced')");
+    const auto rowsOfB = [&] {
+        QStringList rows;
+        for (const char* sql :
+             {"SELECT id, business_id, name, price, stock_qty, sync_status FROM products WHERE id = 'pB'",
+              "SELECT id, sale_id, quantity, price, total, sync_status FROM sale_items WHERE id = 'iB'",
+              "SELECT id, sale_id, amount FROM sale_payment_splits WHERE id = 'xB'",
+              "SELECT id, business_id, final_amount FROM sales WHERE id = 'sB'"}) {
+            for (const auto& row : db.customSelect(sql).result())
+                for (int i = 0; i < row.size(); ++i)
+                    rows << row.value(i).toString();
+        }
+        return rows;
+    };
+    const QStringList before = rowsOfB();
+    setCursor(5);
+    answer(
+        {change("products", "pB",
+                R"({"business_id":"A","name":"Taken","price":0,"created_at":1,"updated_at":1})"),
+         change("products", "pB", R"({"business_id":"","name":"Taken","price":0})"),
+         change("sale_items", "iB",
+                R"({"sale_id":"sB","product_id":"pB","quantity":99,"price":0,"total":0})"),
+         change("sale_payment_splits", "xB", R"({"sale_id":"sB","method_name":"Card","amount":0})"),
+         change("sale_items", "iB", R"({})", "delete"), change("products", "pB", R"({})", "delete"),
+         change(
+             "stock_adjustments", "mA",
+             R"({"business_id":"A","product_id":"pB","quantity_delta":-5,"reason_code":"theft","created_at":1})")},
+        12);
+    ASSERT_TRUE(pull());
+    EXPECT_EQ(rowsOfB(), before);
+    EXPECT_TRUE(
+        logged("Skipping cross-business row for table=sale_items row=iB business=A stored_business=B"));
+    EXPECT_TRUE(
+        logged("Skipping cross-business payload for table=products row=pB business=A payload_business="));
+    EXPECT_EQ(cursor(), 12);
+}
+
+TEST_F(SyncPullTest, ARowThatCannotBeWrittenIsSkippedAndTheRestApplied) {
+    exec("INSERT INTO business_devices (id, business_id, device_code, created_at, sync_status) VALUES "
+         "('d1', 'A', 'K1', 0, 'synced')");
+    setCursor(5);
+    answer(
+        {change("products", "noName", R"({"business_id":"A","price":1,"created_at":1,"updated_at":1})"),
+         change("products", "badFlag",
+                R"({"business_id":"A","name":"Tea","price":1,"is_service":5,"created_at":1,"updated_at":1})"),
+         change("business_devices", "d2", R"({"business_id":"A","device_code":"K1","created_at":1})"),
+         change(
+             "stock_adjustments", "m1",
+             R"({"business_id":"A","product_id":"p1","quantity_delta":1e300,"reason_code":"theft","created_at":1})"),
+         change("products", "good",
+                R"({"business_id":"A","name":"Cake","price":2,"created_at":1,"updated_at":1})")},
+        12);
+    ASSERT_TRUE(pull());
+    EXPECT_EQ(value("SELECT name FROM products WHERE id = 'good'").toString(), "Cake");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM products").toInt(), 1);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM business_devices").toInt(), 1);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM stock_adjustments").toInt(), 0);
+    for (const char* skipped : {"products row=noName", "products row=badFlag", "business_devices row=d2",
+                                "stock_adjustments row=m1: quantity_delta is out of range"})
+        EXPECT_TRUE(logged(QStringLiteral("Skipped change for table=") + skipped)) << skipped;
+    // The answer is done with: the next pull asks for what follows it.
+    EXPECT_EQ(cursor(), 12);
+    EXPECT_EQ(lastError(), QVariant());
 }
 
 TEST_F(SyncPullTest, AChangeStopsHoldingTheCursorOnItsThirdPull) {

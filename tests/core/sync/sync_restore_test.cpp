@@ -233,6 +233,81 @@ TEST_F(SyncRestoreTest, ARowIdThatIsNotTextUndoesTheWholeImport) {
     EXPECT_TRUE(server.requestsTo("/claim_device.php").isEmpty());
 }
 
+TEST_F(SyncRestoreTest, WritesOnlyTheSnapshotsOwnBusinessAndSkipsRowsItCannotWrite) {
+    t.exec(
+        "INSERT INTO businesses (id, name, created_at, sync_status) VALUES ('other', 'Other', 0, 'synced')");
+    t.exec("INSERT INTO products (id, business_id, name, price, created_at, updated_at, sync_status) VALUES "
+           "('theirs', 'other', 'Theirs', 100, 0, 0, 'synced')");
+    t.exec(
+        "INSERT INTO sales (id, business_id, total_amount, final_amount, payment_method, created_at, "
+        "device_id, device_code, device_sequence, sale_number, sale_type, paid_amount, balance_amount, "
+        "payment_status, order_status, sync_status) VALUES ('sO', 'other', 100, 100, 'Cash', 0, 'd', 'D', 1, "
+        "'D-1', 'retail', 100, 0, 'paid', 'closed', 'synced')");
+    t.exec(
+        "INSERT INTO sale_items (id, sale_id, product_id, quantity, price, total, item_status, sync_status) "
+        "VALUES ('iO', 'sO', 'theirs', 1, 100, 100, 'completed', 'synced')");
+    const auto untouched = [&] {
+        EXPECT_EQ(t.value("SELECT name || business_id || price FROM products WHERE id = 'theirs'").toString(),
+                  "Theirsother100");
+        EXPECT_EQ(t.value("SELECT quantity FROM sale_items WHERE id = 'iO'").toInt(), 1);
+    };
+
+    // Without a business row nothing says whose rows these are.
+    server.queue(jsonAnswer(snapshot(
+        R"({"products":[{"id":"theirs","business_id":"other","name":"Taken","price":0,"created_at":1,"updated_at":1}]})",
+        3)));
+    ASSERT_EQ(restore("ABCD2345EF"), 0);
+    untouched();
+
+    server.queue(jsonAnswer(snapshot(R"({
+        "businesses":[{"id":"biz","name":"Cafe","created_at":1}],
+        "products":[
+          {"id":"theirs","business_id":"biz","name":"Taken","price":0,"created_at":1,"updated_at":1},
+          {"id":"noName","business_id":"biz","price":1,"created_at":1,"updated_at":1},
+          {"id":"huge","business_id":"biz","name":"Huge","price":1e300,"created_at":1,"updated_at":1},
+          {"id":"p1","business_id":"biz","name":"Tea","price":1,"created_at":1,"updated_at":1}],
+        "sale_items":[{"id":"iO","sale_id":"sO","product_id":"theirs","quantity":99,"price":0,"total":0}]})",
+                                     3)));
+    server.queue(jsonAnswer(R"({"ok":true,"device_code":"Q1"})"));
+    QString error;
+    ASSERT_EQ(restore("ABCD2345EF", true, &error), 2) << error.toStdString();
+    untouched();
+    EXPECT_EQ(t.value("SELECT name FROM products WHERE id = 'p1'").toString(), "Tea");
+    EXPECT_EQ(t.value("SELECT COUNT(*) FROM products WHERE business_id = 'biz'").toInt(), 1);
+    EXPECT_TRUE(t.lines.contains("Skipping cross-business snapshot row for table=products row=theirs "
+                                 "business=biz stored_business=other"));
+    EXPECT_TRUE(std::any_of(t.lines.begin(), t.lines.end(), [](const QString& line) {
+        return line.startsWith("Skipped snapshot row for table=products row=noName");
+    }));
+    EXPECT_TRUE(t.lines.contains("Skipped snapshot row for table=products row=huge: price is out of range"));
+
+    server.queue(jsonAnswer(R"({"ok":true,"server_cursor":1e300,"tables":{}})"));
+    EXPECT_FALSE(restore("ABCD2345EF", false, &error).has_value());
+    EXPECT_EQ(error, "Invalid restore payload");
+}
+
+TEST_F(SyncRestoreTest, ReconcilingKeepsAProductThatSalesStillName) {
+    t.exec("INSERT INTO businesses (id, name, created_at, sync_status) VALUES ('biz', 'Cafe', 0, 'synced')");
+    t.exec("INSERT INTO products (id, business_id, name, price, category_id, created_at, updated_at, "
+           "sync_status) VALUES ('sold', 'biz', 'Sold', 100, 'gone', 0, 0, 'synced')");
+    t.exec("INSERT INTO categories (id, business_id, name, icon_name, created_at, sync_status) VALUES "
+           "('gone', 'biz', 'Old', 'box', 0, 'synced')");
+    t.exec(
+        "INSERT INTO sales (id, business_id, total_amount, final_amount, payment_method, created_at, "
+        "device_id, device_code, device_sequence, sale_number, sale_type, paid_amount, balance_amount, "
+        "payment_status, order_status, sync_status) VALUES ('s1', 'biz', 100, 100, 'Cash', 0, 'd', 'D', 1, "
+        "'D-1', 'retail', 100, 0, 'paid', 'closed', 'synced')");
+    t.exec(
+        "INSERT INTO sale_items (id, sale_id, product_id, quantity, price, total, item_status, sync_status) "
+        "VALUES ('i1', 's1', 'sold', 1, 100, 100, 'completed', 'synced')");
+    server.queue(jsonAnswer(snapshot(R"({"businesses":[{"id":"biz","name":"Cafe","created_at":1}]})", 3)));
+    server.queue(jsonAnswer(R"({"ok":true,"device_code":"Q1"})"));
+    ASSERT_EQ(restore("ABCD2345EF", true), 1);
+    EXPECT_EQ(t.value("SELECT COUNT(*) FROM products WHERE id = 'sold'").toInt(), 1);
+    EXPECT_EQ(t.value("SELECT COUNT(*) FROM categories").toInt(), 0);
+    EXPECT_TRUE(t.value("SELECT category_id FROM products WHERE id = 'sold'").isNull());
+}
+
 TEST(SyncRestoreStore, ASecondTerminalJoinsByTheRecoveryCode) {
     FakeCloudServer server(FakeCloudServer::Mode::store);
     SyncTerminal a([&] { return server.baseUrl(); });

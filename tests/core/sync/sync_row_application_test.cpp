@@ -35,10 +35,13 @@ protected:
     bool upsert(const QString& table, const QJsonObject& payload) {
         return db.run([&](SqlConnection& c) { return rows.upsertFromPayload(c, table, payload); }).result();
     }
-    bool remove(const QString& table, const QString& id, const QJsonObject& payload) {
+    bool remove(const QString& table, const QString& id, const QJsonObject& payload,
+                const QString& businessId = "A") {
         const QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000);
         return db
-            .run([&](SqlConnection& c) { return rows.applyDeleteFromPayload(c, payload, id, table, now); })
+            .run([&](SqlConnection& c) {
+                return rows.applyDeleteFromPayload(c, businessId, payload, id, table, now);
+            })
             .result();
     }
     bool logged(const QString& text) const {
@@ -219,13 +222,166 @@ TEST(SyncRowApplicationRules, TellsWhichBusinessAPayloadBelongsTo) {
         {"products", R"({"id":"p","business_id":"B"})", false},
         {"products", R"({"id":"p","business_id":"A"})", true},
         {"products", R"({"id":"p"})", true},
-        {"products", R"({"id":"p","business_id":""})", true},
+        // Null, empty or a number would move the row out of any business.
+        {"products", R"({"id":"p","business_id":""})", false},
+        {"products", R"({"id":"p","business_id":null})", false},
+        {"products", R"({"id":"p","business_id":7})", false},
+        {"businesses", R"({"id":null})", false},
+        // Checked through their sale against the store.
         {"sale_items", R"({"id":"i","business_id":"B"})", true},
         {"sale_payment_splits", R"({"id":"s"})", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SyncRowApplication::isPayloadForBusiness("A", json(c.payload), c.table), c.forA)
             << c.table << ' ' << c.payload;
+}
+
+// Business B's rows on the same terminal, which a write for A must not reach.
+class SyncRowOwnershipTest : public SyncRowApplicationTest {
+protected:
+    void SetUp() override {
+        SyncRowApplicationTest::SetUp();
+        exec(
+            "INSERT INTO businesses (id, name, created_at, sync_status) VALUES ('B', 'Shop B', 0, 'synced')");
+        for (const char* business : {"A", "B"}) {
+            const QString b = QString::fromLatin1(business);
+            exec("INSERT INTO products (id, business_id, name, price, stock_qty, created_at, updated_at, "
+                 "sync_status) VALUES (?, ?, 'Tea', 100, 5, 0, 0, 'synced')",
+                 {"p" + b, b});
+            exec("INSERT INTO categories (id, business_id, name, icon_name, created_at, sync_status) VALUES "
+                 "(?, ?, 'Drinks', 'box', 0, 'synced')",
+                 {"c" + b, b});
+            exec("INSERT INTO customers (id, business_id, name, created_at, sync_status) VALUES "
+                 "(?, ?, 'Ann', 0, 'synced')",
+                 {"u" + b, b});
+            exec(
+                "INSERT INTO sales (id, business_id, total_amount, final_amount, payment_method, created_at, "
+                "device_id, device_code, device_sequence, sale_number, sale_type, paid_amount, "
+                "balance_amount, payment_status, order_status, customer_id, sync_status) VALUES "
+                "(?, ?, 100, 100, 'Cash', 0, 'd', ?, 1, ?, 'retail', 100, 0, 'paid', 'closed', ?, 'synced')",
+                {"s" + b, b, b, "QV-" + b, "u" + b});
+            exec("INSERT INTO sale_items (id, sale_id, product_id, quantity, price, total, item_status, "
+                 "sync_status) VALUES (?, ?, ?, 1, 100, 100, 'completed', 'synced')",
+                 {"i" + b, "s" + b, "p" + b});
+        }
+    }
+    std::optional<QString> owner(const QString& table, const QString& rowId, const char* payload) {
+        return db
+            .run([&](SqlConnection& c) {
+                return SyncRowApplication::rowOwnerOutside(c, "A", table, rowId, json(payload));
+            })
+            .result();
+    }
+};
+
+TEST_F(SyncRowOwnershipTest, NamesTheOtherBusinessAWriteWouldReach) {
+    const struct {
+        const char* table;
+        const char* rowId;
+        const char* payload;
+        const char* reached; // nullptr: only A's rows
+    } cases[] = {
+        {"products", "pA", R"({"id":"pA","business_id":"A"})", nullptr},
+        {"products", "new", R"({"id":"new","business_id":"A"})", nullptr},
+        {"products", "pB", R"({"id":"pB","business_id":"A"})", "B"},
+        {"products", "pB", R"({"id":"pB"})", "B"},
+        // The change's row id and the payload's id are both looked at.
+        {"products", "pA", R"({"id":"pB","business_id":"A"})", "B"},
+        {"sale_items", "iB", R"({"id":"iB","sale_id":"sA","quantity":99})", "B"},
+        {"sale_items", "iA", R"({"id":"iA","sale_id":"sB"})", "B"},
+        {"sale_items", "new", R"({"id":"new","sale_id":"sA"})", nullptr},
+        // A sale that has not arrived yet belongs to nobody here.
+        {"sale_payment_splits", "new", R"({"id":"new","sale_id":"later"})", nullptr},
+        {"businesses", "B", R"({"id":"B"})", "B"},
+    };
+    for (const auto& c : cases) {
+        const std::optional<QString> reached = owner(c.table, c.rowId, c.payload);
+        EXPECT_EQ(reached, c.reached ? std::optional<QString>(c.reached) : std::nullopt)
+            << c.table << ' ' << c.rowId << ' ' << c.payload;
+    }
+}
+
+TEST_F(SyncRowOwnershipTest, ADeleteForOneBusinessLeavesTheOthersRows) {
+    const struct {
+        const char* table;
+        const char* id;
+    } cases[] = {{"products", "pB"}, {"categories", "cB"}, {"customers", "uB"}, {"sale_items", "iB"}};
+    for (const auto& c : cases) {
+        remove(c.table, c.id, json(R"({"business_id":"A"})"));
+        EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id = ?").arg(c.table), {c.id}).toInt(),
+                  1)
+            << c.table;
+    }
+    EXPECT_EQ(value("SELECT customer_id FROM sales WHERE id = 'sB'").toString(), "uB");
+}
+
+TEST_F(SyncRowOwnershipTest, ADeletedRowLeavesNoRowPointingAtNothing) {
+    exec("UPDATE products SET category_id = 'cA' WHERE id = 'pA'");
+    exec("INSERT INTO products (id, business_id, name, price, created_at, updated_at, sync_status) VALUES "
+         "('unsold', 'A', 'Cake', 100, 0, 0, 'synced')");
+    exec("INSERT INTO stock_adjustments (id, business_id, product_id, quantity_delta, reason_code, "
+         "created_at, "
+         "sync_status) VALUES ('m1', 'A', 'moved', 3, 'purchase', 0, 'synced')");
+    exec("INSERT INTO products (id, business_id, name, price, created_at, updated_at, sync_status) VALUES "
+         "('moved', 'A', 'Scone', 100, 0, 0, 'synced')");
+
+    // Sold or moved products stay (their references are RESTRICT).
+    EXPECT_FALSE(remove("products", "pA", {}));
+    EXPECT_FALSE(remove("products", "moved", {}));
+    EXPECT_TRUE(logged("Kept products/pA: sale items or stock movements name it"));
+    EXPECT_EQ(value("SELECT COUNT(*) FROM products WHERE id IN ('pA', 'moved')").toInt(), 2);
+    EXPECT_TRUE(remove("products", "unsold", {}));
+    EXPECT_EQ(value("SELECT COUNT(*) FROM products WHERE id = 'unsold'").toInt(), 0);
+
+    // A category's products and a customer's sales lose the reference (SET NULL).
+    EXPECT_TRUE(remove("categories", "cA", {}));
+    EXPECT_TRUE(value("SELECT category_id FROM products WHERE id = 'pA'").isNull());
+    EXPECT_TRUE(remove("customers", "uA", {}));
+    EXPECT_TRUE(value("SELECT customer_id FROM sales WHERE id = 'sA'").isNull());
+
+    const QString dangling =
+        "SELECT (SELECT COUNT(*) FROM sale_items WHERE product_id NOT IN (SELECT id FROM products)) + "
+        "(SELECT COUNT(*) FROM stock_adjustments WHERE product_id NOT IN (SELECT id FROM products)) + "
+        "(SELECT COUNT(*) FROM products WHERE category_id NOT IN (SELECT id FROM categories)) + "
+        "(SELECT COUNT(*) FROM sales WHERE customer_id NOT IN (SELECT id FROM customers))";
+    EXPECT_EQ(value(dangling).toInt(), 0);
+}
+
+TEST_F(SyncRowApplicationTest, RefusesARowWithANumberOutOfItsRange) {
+    const struct {
+        const char* table;
+        const char* payload;
+        bool accepted;
+    } cases[] = {
+        {"businesses", R"({"id":"A","tax_percent":1e300})", false},
+        {"businesses", R"({"id":"A","service_charge_percent":-1})", false},
+        {"businesses", R"({"id":"A","tax_percent":"1e300"})", false},
+        {"businesses",
+         R"({"id":"A","name":"Shop A","created_at":0,"tax_percent":100,"service_charge_percent":7.5})", true},
+        {"businesses", R"({"id":"A","min_stock_quantity_alert":1e19})", false},
+        {"products",
+         R"({"id":"p1","business_id":"A","name":"Tea","price":1e300,"created_at":1,"updated_at":1})", false},
+        {"products",
+         R"({"id":"p1","business_id":"A","name":"Tea","price":1,"created_at":1e300,"updated_at":1})", false},
+        {"products",
+         R"({"id":"p1","business_id":"A","name":"Tea","price":90000000000000,"created_at":1,"updated_at":1})",
+         true},
+        {"stock_adjustments",
+         R"({"id":"m1","business_id":"A","product_id":"p1","quantity_delta":-1e300,"reason_code":"theft","created_at":1})",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.payload);
+        bool rejected = false;
+        try {
+            upsert(c.table, json(c.payload));
+        } catch (const SyncRowApplication::RejectedRow&) {
+            rejected = true;
+        }
+        EXPECT_EQ(rejected, !c.accepted);
+    }
+    EXPECT_EQ(value("SELECT tax_percent FROM businesses WHERE id = 'A'").toDouble(), 100);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM stock_adjustments").toInt(), 0);
 }
 
 TEST_F(SyncRowApplicationTest, AnnouncesOnlySynchronisedTables) {

@@ -39,6 +39,8 @@ const CellCase kCellCases[] = {
     {"ApostropheAlone", u"'quoted'"_s, u"'quoted'"_s},
     {"FormulaCharInside", u"a=b"_s, u"a=b"_s},
     {"Arabic", u"قهوة"_s, u"قهوة"_s},
+    // Bare, it would be taken for the byte-order mark of the file.
+    {"LeadingByteOrderMark", u"\uFEFFx"_s, u"\"\uFEFFx\""_s},
 };
 
 class CsvCell : public ::testing::TestWithParam<CellCase> {};
@@ -46,9 +48,13 @@ class CsvCell : public ::testing::TestWithParam<CellCase> {};
 TEST_P(CsvCell, IsGuardedAndQuotedAndReadsBack) {
     const CellCase& c = GetParam();
     EXPECT_EQ(csv::textCell(c.text), c.cell);
-    const auto records = csv::read(c.cell + u",end\n"_s);
-    ASSERT_EQ(records.size(), 1);
-    EXPECT_EQ(records[0], (QStringList{c.text, u"end"_s}));
+    // First in a file too, where a byte-order mark would stand.
+    for (const QString& line : {c.cell + u",end\n"_s, u"end,"_s + c.cell + u"\n"_s}) {
+        const auto records = csv::read(line.toUtf8());
+        ASSERT_EQ(records.size(), 1);
+        EXPECT_EQ(records[0].size(), 2);
+        EXPECT_TRUE(records[0].contains(c.text)) << line.toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(, CsvCell, ::testing::ValuesIn(kCellCases),

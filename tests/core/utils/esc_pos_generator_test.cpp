@@ -84,6 +84,17 @@ TEST(EscPosGenerator, TextGoesOutAsLatin1) {
     EXPECT_TRUE(g.bytes().contains(QByteArray("Caf\xe9\n")));
 }
 
+TEST(EscPosGenerator, TextNeverCarriesAControlByte) {
+    EscPosGenerator g(EscPosPaper::mm58);
+    g.text(QStringLiteral("a\x1b@b\nc\x7f"));
+    g.row({{QStringLiteral("x\x1d!\x30"), 6, {}}, {QStringLiteral("y\tz"), 6, {PosAlign::right}}});
+    // The decoder throws on any byte it does not know as a command or text.
+    QByteArray text;
+    for (const EscPosCommand& command : decodeEscPos(g.bytes()))
+        if (command.kind == EscPosCommand::Kind::text) text += command.data + '|';
+    EXPECT_EQ(text, "a?@b c?|x?!0|y z|");
+}
+
 TEST(EscPosGenerator, RasterPacksEightDotsPerByte) {
     // 10 x 2: first row black, second row white except its last dot. The
     // second byte of each row is padded with paper.

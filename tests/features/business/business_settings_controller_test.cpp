@@ -104,6 +104,9 @@ TEST(BusinessSettingsFormTest, NumbersOpenAsTheirFieldsShowThem) {
         EXPECT_EQ(pctFieldText(c.value), QString::fromLatin1(c.percent));
         EXPECT_EQ(discountFieldText(c.value), QString::fromLatin1(c.discount));
     }
+    // A stored value past any integer (from an older terminal) still opens.
+    for (const double stored : {1e300, -1e300, std::numeric_limits<double>::infinity(), std::nan("")})
+        EXPECT_FALSE(pctFieldText(stored).isEmpty()) << stored;
 }
 
 TEST(BusinessSettingsFormTest, FieldsOpenFromTheRecord) {

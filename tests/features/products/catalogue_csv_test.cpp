@@ -166,6 +166,37 @@ TEST(CatalogueCsvTest, BadRowsAreSkippedWithTheLineTheyStartOn) {
     EXPECT_EQ(jam.isService, true);
 }
 
+TEST(CatalogueCsvTest, TextsComeBackAsTheExportWroteThem) {
+    const QList<std::pair<QString, QString>> cases = {
+        {u" Tea "_s, u"two spaces "_s},
+        {u"\tCake"_s, u"\ttabbed\t"_s},
+        {u"Pie\r"_s, u"\rcarriage"_s},
+        {u"\uFEFFBun"_s, u"\uFEFF"_s},
+    };
+    QList<ProductEntity> products;
+    for (const auto& [name, description] : cases) {
+        ProductEntity p = product(u"id"_s + QString::number(products.size()), name, 2);
+        p.description = description;
+        p.barcode = u" 0042 "_s;
+        products << p;
+    }
+    const CatalogueImportPlan plan = parseCatalogueCsv(QString::fromUtf8(catalogueCsvExport(products, {})));
+    ASSERT_EQ(plan.rows.size(), cases.size());
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(plan.rows[i].name, cases[i].first);
+        EXPECT_EQ(plan.rows[i].description, cases[i].second);
+        EXPECT_EQ(plan.rows[i].barcode, u" 0042 "_s);
+        EXPECT_EQ(plan.rows[i].id, u"id"_s + QString::number(i));
+    }
+    // Numbers and flags are still read with blanks around them; a blank name is none.
+    const CatalogueImportPlan typed =
+        parseCatalogueCsv(u"name,price,is_service\n  ,1,\nTea, 2.50 , yes \n"_s);
+    EXPECT_EQ(typed.skippedLines, QList<int>{2});
+    ASSERT_EQ(typed.rows.size(), 1);
+    EXPECT_EQ(typed.rows[0].price, 2.5);
+    EXPECT_EQ(typed.rows[0].isService, true);
+}
+
 TEST(CatalogueCsvTest, ExportQuotesGuardsAndSumsAsSpreadsheetsReadIt) {
     ProductEntity cola = product(u"p1"_s, u"Cola, \"big\""_s, 12.5);
     cola.description = u"=HYPERLINK(\"http://x\",\"click\")"_s;

@@ -56,6 +56,8 @@ TEST(ProductFormRules, InputIsCutToWhatTheFieldAccepts) {
 
     EXPECT_EQ(productFormAmount(12), "12");
     EXPECT_EQ(productFormAmount(12.5), "12.50");
+    // A synced price past any integer still opens the form.
+    EXPECT_TRUE(productFormAmount(1e300).startsWith("1000000000000000052504760255204420248704"));
 }
 
 TEST(ProductFormRules, TheServiceSwitchWinsOverStockTrackingInEachEdition) {

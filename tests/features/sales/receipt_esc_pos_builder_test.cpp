@@ -210,8 +210,22 @@ INSTANTIATE_TEST_SUITE_P(
         {"NoBreakSpaces", u"a\u00a0b\u202fc", "a b c"},
         {"ArabicName", u"\u0645\u0642\u0647\u0649", "????"},
         {"EmojiIsOneCharacter", u"Tea \U0001F375", "Tea ?"},
+        // Every receipt text is one line; a command byte never reaches the printer.
+        {"LineBreaksPrintAsSpaces", u"Corner\nCafe\r\nOne\tTwo", "Corner Cafe  One Two"},
+        {"CommandBytes", u"A\u001b@B\u001d!\u0010\u0004C", "A?@B?!??C"},
     }),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReceiptEscPos, ALineBreakInACellKeepsTheRowOnOneLine) {
+    ReceiptData receipt = sampleReceipt();
+    receipt.paymentLines = QList<ReceiptPaymentLine>{{QStringLiteral("Gift\ncard"), 5}};
+    const QStringList lines = render(receipt);
+    const auto row = std::find_if(lines.begin(), lines.end(), [](const QString& line) {
+        return line.contains(QStringLiteral("Gift card"));
+    });
+    ASSERT_NE(row, lines.end());
+    EXPECT_TRUE(row->endsWith(QStringLiteral("USD 5.00"))) << row->toStdString();
+}
 
 TEST(ReceiptEscPos, ArabicCaptionsStillPrint) {
     ReceiptData receipt = sampleReceipt();

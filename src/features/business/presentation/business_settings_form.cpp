@@ -7,8 +7,10 @@ namespace quorvane {
 
 namespace {
 
+// Whole and small enough to be written as a 64-bit integer; a stored value
+// from another terminal may be neither.
 bool isWhole(double value) {
-    return std::isfinite(value) && value == std::floor(value);
+    return std::isfinite(value) && value == std::floor(value) && std::abs(value) < 9.0e15;
 }
 
 double numberOr(const QString& text, double fallback) {

@@ -166,12 +166,18 @@ CatalogueImportPlan parseCatalogueCsv(const QString& text) {
     for (qsizetype r = 1; r < records.size(); ++r) {
         const csv::Record& record = records[r];
         if (isBlank(record.cells)) continue;
-        const auto cell = [&record](qsizetype col) {
-            return col < 0 || col >= record.cells.size() ? QString() : record.cells[col].trimmed();
+        // Texts are kept as the export wrote them, spaces, tabs and line ends
+        // at either end included, so a file round-trips; numbers, flags and
+        // ids are read trimmed. A text that is only white space is empty.
+        const auto text = [&record](qsizetype col) {
+            if (col < 0 || col >= record.cells.size()) return QString();
+            const QString& cell = record.cells[col];
+            return cell.trimmed().isEmpty() ? QString() : cell;
         };
+        const auto cell = [&text](qsizetype col) { return text(col).trimmed(); };
         CatalogueImportRow row;
         row.line = record.line;
-        row.name = cell(nameCol);
+        row.name = text(nameCol);
         const std::optional<double> price = plainAmount(cell(priceCol));
         const QString costText = cell(costCol);
         if (!costText.isEmpty()) row.cost = plainAmount(costText);
@@ -181,10 +187,10 @@ CatalogueImportPlan parseCatalogueCsv(const QString& text) {
         }
         row.price = *price;
         row.id = cell(idCol);
-        if (descriptionCol >= 0) row.description = cell(descriptionCol);
+        if (descriptionCol >= 0) row.description = text(descriptionCol);
         if (serviceCol >= 0) row.isService = parseBool(cell(serviceCol)).value_or(false);
-        row.barcode = cell(barcodeCol);
-        if (categoryCol >= 0) row.category = cell(categoryCol);
+        row.barcode = text(barcodeCol);
+        if (categoryCol >= 0) row.category = text(categoryCol);
         row.stock = wholeNumber(cell(stockCol));
         plan.rows << std::move(row);
     }

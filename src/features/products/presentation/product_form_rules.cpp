@@ -9,7 +9,9 @@
 namespace quorvane {
 
 QString productFormAmount(double amount) {
-    if (std::floor(amount) == amount) return QString::number(qint64(amount));
+    // A stored amount beyond 2^53 (or not finite) cannot be a whole qint64.
+    if (std::isfinite(amount) && std::floor(amount) == amount && std::abs(amount) < 9.0e15)
+        return QString::number(qint64(amount));
     return QString::number(amount, 'f', 2);
 }
 

@@ -1,5 +1,6 @@
 #include "features/sales/receipt/receipt_esc_pos_builder.h"
 
+#include "core/utils/bounded_image_decode.h"
 #include "core/utils/esc_pos_generator.h"
 #include "core/utils/local_asset_paths.h"
 #include "core/utils/money_format.h"
@@ -9,7 +10,6 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QLocale>
 #include <QPainter>
 
@@ -23,8 +23,8 @@ namespace quorvane {
 namespace {
 
 // Thermal printers get plain ASCII: currency signs become their codes and
-// typographic punctuation its plain form (the PDF receipt's rule), everything
-// else a "?".
+// typographic punctuation its plain form (the PDF receipt's rule), a line
+// break a space, everything else a "?".
 QString safeEscPosText(const QString& text) {
     const QString safe = safePdfAmount(text);
     // One "?" per character the reader sees, not per UTF-16 unit.
@@ -32,8 +32,10 @@ QString safeEscPosText(const QString& text) {
     ascii.reserve(safe.size());
     for (qsizetype i = 0; i < safe.size(); ++i) {
         const QChar c = safe[i];
-        if (c == u'\n' || (c.unicode() >= 0x20 && c.unicode() <= 0x7E)) {
+        if (c.unicode() >= 0x20 && c.unicode() <= 0x7E) {
             ascii += c;
+        } else if (c == u'\n' || c == u'\r' || c == u'\t') {
+            ascii += u' '; // every receipt text is one line
         } else {
             ascii += u'?';
             if (c.isHighSurrogate() && i + 1 < safe.size() && safe[i + 1].isLowSurrogate()) ++i;
@@ -55,10 +57,9 @@ QString formatReceiptDate(const QDateTime& date) {
 }
 
 std::optional<QImage> prepareEscPosLogo(const QString& resolved, PrinterPaperSize paperSize) {
-    QImageReader reader(resolved);
-    reader.setAutoTransform(true);
-    const QImage decoded = reader.read();
-    if (decoded.isNull()) return std::nullopt;
+    const std::optional<QImage> read = decodeImageFileBounded(resolved);
+    if (!read) return std::nullopt;
+    const QImage& decoded = *read;
 
     // Transparent parts print as paper, not as black.
     QImage flat(decoded.size(), QImage::Format_RGB32);

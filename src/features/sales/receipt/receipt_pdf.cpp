@@ -1,11 +1,11 @@
 #include "features/sales/receipt/receipt_pdf.h"
 
+#include "core/utils/bounded_image_decode.h"
 #include "core/utils/local_asset_paths.h"
 #include "core/utils/money_format.h"
 #include "core/utils/sale_number_display.h"
 
 #include <QFileInfo>
-#include <QImageReader>
 #include <QLocale>
 
 namespace quorvane {
@@ -392,11 +392,7 @@ std::optional<QImage> loadReceiptLogo(const std::optional<QString>& storedPath) 
         if (!resolved || resolved->isEmpty() || LocalAssetPaths::isSyncAssetMarker(*resolved))
             return std::nullopt;
         if (!QFileInfo(*resolved).isFile()) return std::nullopt;
-        QImageReader reader(*resolved);
-        reader.setAutoTransform(true);
-        QImage decoded = reader.read();
-        if (decoded.isNull()) return std::nullopt;
-        return decoded;
+        return decodeImageFileBounded(*resolved);
     } catch (...) {
         return std::nullopt;
     }
