@@ -99,5 +99,14 @@ TEST(Catalogue, NoTextIsLeftInEnglish) {
     }
 }
 
+// A stored "Other" expense reads as the support dialog's "Other" category.
+TEST(Catalogue, TheOtherExpenseCategoryReadsAsTheOtherSupportCategory) {
+    for (AppLanguage language : supportedLanguages()) {
+        const AppLocalizations t(language);
+        EXPECT_EQ(t.expenseCategoryOther(), t.supportFeedbackCategoryOther())
+            << languageCode(language).toStdString();
+    }
+}
+
 } // namespace
 } // namespace quorvane::test
