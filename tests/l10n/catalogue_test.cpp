@@ -23,8 +23,8 @@ TEST(Catalogue, HoldsEveryKeyWithATextInEveryLanguage) {
     // 931 keys of the screens plus "More" of the navigation bar, the business-limit warning,
     // the message of a build without sync, the last-administrator refusal, the wrong-PIN wait and
     // the refusal of a product change to a member without the right, the stock history's cap
-    // notice and the stock page's submit label.
-    EXPECT_EQ(AppLocalizations::keyCount(), 941);
+    // notice, the stock page's submit label and where a shared file was saved.
+    EXPECT_EQ(AppLocalizations::keyCount(), 942);
     EXPECT_EQ(AppLocalizations::keyName(0), u"aboutQuorvane");
     for (AppLanguage language : supportedLanguages()) {
         const AppLocalizations t(language);
@@ -96,6 +96,15 @@ TEST(Catalogue, NoTextIsLeftInEnglish) {
                 ADD_FAILURE() << languageCode(language.language).toStdString() << ' ' << name.toStdString()
                               << " is still English: " << en.pattern(key).toString().toStdString();
         }
+    }
+}
+
+// A stored "Other" expense reads as the support dialog's "Other" category.
+TEST(Catalogue, TheOtherExpenseCategoryReadsAsTheOtherSupportCategory) {
+    for (AppLanguage language : supportedLanguages()) {
+        const AppLocalizations t(language);
+        EXPECT_EQ(t.expenseCategoryOther(), t.supportFeedbackCategoryOther())
+            << languageCode(language).toStdString();
     }
 }
 

@@ -7,6 +7,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <QShowEvent>
@@ -110,6 +112,15 @@ void AppDialog::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.setBrush(theme.colors.surfaceContainerHigh);
     p.drawRoundedRect(rect(), theme.dialogRadius, theme.dialogRadius);
+}
+
+void AppDialog::resizeEvent(QResizeEvent* event) {
+    AppScreenHooks<QDialog>::resizeEvent(event);
+    // Without a compositor the window's transparent corners come out black:
+    // the window itself takes the card's rounded shape.
+    QPainterPath card;
+    card.addRoundedRect(QRectF(rect()), appTheme().dialogRadius, appTheme().dialogRadius);
+    setMask(QRegion(card.toFillPolygon().toPolygon()));
 }
 
 void AppDialog::showEvent(QShowEvent* event) {

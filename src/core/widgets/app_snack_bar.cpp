@@ -1,6 +1,7 @@
 #include "core/widgets/app_snack_bar.h"
 
 #include "core/widgets/app_animation.h"
+#include "core/widgets/app_button.h"
 #include "core/widgets/app_navigation.h"
 #include "core/widgets/widget_style.h"
 
@@ -102,6 +103,18 @@ int freeBottom(QWidget* window) {
     return bottom;
 }
 
+// Where a toast of that size ends so that it covers none of the page's own
+// buttons in the band it would take (Create, Share PDF, Done): above them.
+int clearOfActions(QWidget* window, const QWidget* toast, QRect band) {
+    int bottom = band.bottom() + 1;
+    for (const AppButton* button : window->findChildren<AppButton*>()) {
+        if (!button->isVisibleTo(window) || toast->isAncestorOf(button)) continue;
+        const QRect area(button->mapTo(window, QPoint(0, 0)), button->size());
+        if (area.intersects(band)) bottom = std::min(bottom, area.top() - kEdge + kShadow);
+    }
+    return bottom;
+}
+
 } // namespace
 
 AppToast::AppToast(QWidget* window, const QString& message, AppSnackKind kind)
@@ -172,9 +185,11 @@ void AppToast::reposition() {
         layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : sizeHint().height();
     // Keep clear of an on-screen keyboard when one is up.
     const int keyboard = int(QGuiApplication::inputMethod()->keyboardRectangle().height());
-    const int bottom = std::min(window->height() - keyboard, freeBottom(window)) - kEdge + kShadow;
+    int bottom = std::min(window->height() - keyboard, freeBottom(window)) - kEdge + kShadow;
+    const int left = (window->width() - width) / 2;
+    bottom = clearOfActions(window, this, QRect(left, bottom - height, width, height));
     const int top = std::max(kEdge, bottom - height);
-    setGeometry((window->width() - width) / 2, top + int(m_offset), width, bottom - top);
+    setGeometry(left, top + int(m_offset), width, bottom - top);
 }
 
 void AppToast::paintEvent(QPaintEvent*) {

@@ -1,5 +1,8 @@
 #include "platform/linux/file_share_service.h"
 
+#include "core/widgets/app_snack_bar.h"
+#include "l10n/widget_texts.h"
+
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
@@ -14,10 +17,12 @@ namespace quorvane {
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& bytes) {
+// A save dialog leaves no trace on screen, so the page says where the file went.
+void writeFile(const QString& path, const QByteArray& bytes, QWidget* parent) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw std::runtime_error(("Could not write " + path + ": " + file.errorString()).toStdString());
+    if (parent) AppSnackBar::success(parent, textsFor(parent).fileSavedTo(QDir::toNativeSeparators(path)));
 }
 
 } // namespace
@@ -29,7 +34,7 @@ void FileShareService::shareFile(const QByteArray& bytes, const QString& fileNam
     const QString shareDir = qEnvironmentVariable("QUORVANE_SHARE_DIR");
     if (!shareDir.isEmpty()) {
         QDir().mkpath(shareDir);
-        writeFile(QDir(shareDir).filePath(name), bytes);
+        writeFile(QDir(shareDir).filePath(name), bytes, parent);
         return;
     }
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -37,7 +42,7 @@ void FileShareService::shareFile(const QByteArray& bytes, const QString& fileNam
         mimeType == QLatin1String("application/pdf") ? QStringLiteral("PDF (*.pdf)") : QString();
     const QString target = QFileDialog::getSaveFileName(parent, subject, QDir(folder).filePath(name), filter);
     if (target.isEmpty()) return; // the user cancelled
-    writeFile(target, bytes);
+    writeFile(target, bytes, parent);
 }
 
 bool FileShareService::shareText(const QString& text, const QRectF&, QWidget*) {

@@ -512,6 +512,25 @@ TEST(AppDialog, OpensCentredOverItsWindow) {
     }
 }
 
+// Without a compositor a translucent window's corners are black: the window
+// takes the card's shape, whatever size it grows to.
+TEST(AppDialog, TheWindowHasTheCardsRoundedShape) {
+    AppDialog dialog(QStringLiteral("Add table"));
+    dialog.setContent(new AppTextField(QStringLiteral("Table name")));
+    for (const QSize size : {QSize(320, 200), QSize(560, 420)}) {
+        dialog.resize(size);
+        dialog.show();
+        QApplication::processEvents();
+        const QRegion shape = dialog.mask();
+        const QRect r = dialog.rect();
+        for (const QPoint corner : {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight()})
+            EXPECT_FALSE(shape.contains(corner)) << size.width() << " " << corner.x() << "," << corner.y();
+        EXPECT_TRUE(shape.contains(r.center()));
+        EXPECT_TRUE(shape.contains(QPoint(r.center().x(), r.top() + 1)));
+        EXPECT_TRUE(shape.contains(QPoint(r.left() + 1, r.center().y())));
+    }
+}
+
 TEST(AppDialog, ActionsCloseWithTheirResult) {
     AppDialog dialog(QStringLiteral("Delete product?"));
     dialog.setContent(new QLabel(QStringLiteral("This cannot be undone.")));

@@ -1,5 +1,6 @@
 #include "core/widgets/app_snack_bar.h"
 
+#include "core/widgets/app_button.h"
 #include "core/widgets/app_navigation.h"
 
 #include "core/theme/app_theme_controller.h"
@@ -137,6 +138,30 @@ TEST_F(SnackBarTest, SitsAboveTheBottomNavigation) {
     EXPECT_LE(toast->geometry().bottom(), barTop() - 16 + 3);
 
     bar->hide();
+    QApplication::processEvents();
+    EXPECT_GE(toast->geometry().bottom(), window.height() - 16);
+}
+
+// The page's own actions at the bottom stay visible and usable under a toast;
+// buttons outside its place do not move it.
+TEST_F(SnackBarTest, KeepsClearOfThePagesBottomActions) {
+    auto* column = new QVBoxLayout(&window);
+    auto* top = new AppButton(QStringLiteral("Filters"), AppButton::Variant::text, &window);
+    column->addWidget(top, 0, Qt::AlignLeft);
+    column->addStretch(1);
+    auto* create = new AppButton(QStringLiteral("Create business"), AppButton::Variant::filled, &window);
+    column->addWidget(create);
+    QApplication::processEvents();
+
+    AppSnackBar::success(&window, QStringLiteral("Saved"));
+    AppToast* toast = AppSnackBar::current();
+    ASSERT_TRUE(waitUntil([&] { return toast->entranceFinished(); }));
+    EXPECT_FALSE(toast->geometry().intersects(create->geometry()));
+    EXPECT_GE(toast->geometry().bottom(), create->geometry().top() - 16);
+    EXPECT_GT(toast->geometry().top(), top->geometry().bottom());
+
+    create->hide();
+    window.resize(1000, 600);
     QApplication::processEvents();
     EXPECT_GE(toast->geometry().bottom(), window.height() - 16);
 }

@@ -94,6 +94,59 @@ TEST_F(ExpensesListScreenTest, ACashierSeesOnlyTheRestriction) {
     EXPECT_EQ(screen.findChild<QWidget*>(QStringLiteral("expenseDialog")), nullptr);
 }
 
+// No business at all: the role is asked first, then the missing business is named.
+class ExpensesWithoutABusinessTest : public AppScopeTestBase<> {
+protected:
+    ExpensesWithoutABusinessTest()
+        : AppScopeTestBase(AppConfig::retail(), {.fakeRepositories = true}) {}
+};
+
+TEST_F(ExpensesWithoutABusinessTest, TheRoleDecidesBetweenTheRestrictionAndTheMissingBusiness) {
+    const struct {
+        StaffRole role;
+        const char* shown;
+    } cases[] = {
+        {StaffRole::manager, "No business selected."},
+        {StaffRole::admin, "No business selected."},
+        {StaffRole::cashier, "Only managers and administrators can manage expenses."},
+    };
+    for (const auto& c : cases) {
+        scope[authSessionProvider].login(staff->add("gone", "Member", "4321", c.role));
+        ExpensesListScreen screen(scope, {});
+        screen.resize(900, 700);
+        screen.show();
+        auto* notice = screen.findChild<QLabel*>(QStringLiteral("expensesNotice"));
+        EXPECT_TRUE(waitUntil([&] { return notice->isVisible() && notice->text() == c.shown; }))
+            << int(c.role) << ": " << notice->text().toStdString();
+        EXPECT_FALSE(screen.findChild<QWidget*>(QStringLiteral("addExpenseButton"))->isVisible());
+    }
+}
+
+TEST_F(ExpensesListScreenTest, TheFirstReadShowsTheLoadingIndicatorUntilTheListComes) {
+    QList<LiveSink<QList<ExpenseEntity>>> sinks;
+    scope.overrideWith(expensesForBusinessProvider,
+                       std::make_shared<Family<QString, QList<ExpenseEntity>>>(
+                           QStringLiteral("expensesForBusinessProvider"),
+                           [&sinks](const QString&, LiveSink<QList<ExpenseEntity>> sink) {
+                               sinks << sink;
+                               return LiveSubscription();
+                           },
+                           scheduler));
+    signIn(StaffRole::manager);
+    ExpensesListScreen screen(scope, {});
+    screen.resize(900, 700);
+    screen.show();
+    ASSERT_TRUE(waitUntil([&] { return !sinks.isEmpty(); }));
+    QCoreApplication::processEvents();
+    auto* busy = screen.findChild<QWidget*>(QStringLiteral("expensesLoading"));
+    ASSERT_NE(busy, nullptr);
+    EXPECT_TRUE(busy->isVisible());
+
+    sinks.last().data(QList<ExpenseEntity>());
+    ASSERT_TRUE(
+        waitUntil([&] { return screen.findChild<QWidget*>(QStringLiteral("expensesLoading")) == nullptr; }));
+}
+
 TEST_F(ExpensesListScreenTest, AManagerDemotedWhileThePageIsOpenGetsTheRestriction) {
     signIn(StaffRole::manager);
     const StaffEntity manager = *scope[authSessionProvider].currentStaff();

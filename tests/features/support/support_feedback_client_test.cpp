@@ -100,7 +100,7 @@ TEST_F(SupportFeedbackClientTest, TurnsEveryAnswerIntoAResult) {
         {"not json", {.status = 200, .body = "thanks"}, false, std::nullopt},
         {"broken utf-8", {.status = 200, .body = "{\"ok\":\"\xff\"}"}, false, std::nullopt},
         {"cut short", {.status = 200, .body = R"({"ok":true})", .cut = true}, false, std::nullopt},
-        {"no answer", {.drop = true}, false, std::nullopt},
+        {"no answer", {.drop = true}, false, QStringLiteral("network_failure")},
     };
     // Qt sends a request again once when the connection closes before any answer.
     server.setDefaultAnswer({.drop = true});
@@ -128,4 +128,16 @@ TEST_F(SupportFeedbackClientTest, APairingCodeNeverGoesToAPlainHttpServerElsewhe
 }
 
 } // namespace
+TEST_F(SupportFeedbackClientTest, AServerNobodyAnswersIsANetworkFailure) {
+    // A port the fake server just gave up: nothing listens there.
+    QString base;
+    {
+        FakeCloudServer gone;
+        base = gone.baseUrl();
+    }
+    const SupportFeedbackResult result = send(message(), base);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error, SupportClient::kNetworkFailure);
+}
+
 } // namespace quorvane::test

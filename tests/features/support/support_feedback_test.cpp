@@ -56,6 +56,7 @@ TEST(SupportFailureReasonTest, MapsCodesAndNetworkNoiseToWordsAndKeepsServerMess
              Row{QString(240, u'x'), generic},
              Row{QStringLiteral("SocketException: Connection refused"), generic},
              Row{QStringLiteral("Failed host lookup: 'support.example'"), generic},
+             Row{SupportClient::kNetworkFailure, generic},
              Row{QStringLiteral("Message rejected: too many requests today"),
                  QStringLiteral("Message rejected: too many requests today")},
          })

@@ -1,5 +1,6 @@
 #include "platform/linux/file_share_service.h"
 
+#include "core/widgets/app_snack_bar.h"
 #include "features/sales/receipt/receipt_print_actions.h"
 #include "support/fake_platform.h"
 #include "support/sample_receipt.h"
@@ -49,6 +50,9 @@ TEST(FileShareService, SharedReceiptIsAValidPdfWhoseBarcodeReads) {
     // The name cannot leave the folder; only the safe form is written.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"_._receipt_QV-T1-00025.pdf"});
     const QString path = QDir(dir.path()).filePath("_._receipt_QV-T1-00025.pdf");
+    // The page says where the file went.
+    ASSERT_NE(AppSnackBar::current(), nullptr);
+    EXPECT_EQ(AppSnackBar::current()->message(), "Saved to " + QDir::toNativeSeparators(path));
     const QString info = runTool("pdfinfo", {path});
     EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+1\\n"))) << info.toStdString();
     EXPECT_TRUE(info.contains("226.772 x")) << info.toStdString();

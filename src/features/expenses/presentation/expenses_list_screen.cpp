@@ -27,6 +27,7 @@
 #include "features/expenses/presentation/expense_editor.h"
 #include "features/payments/payments_providers.h"
 #include "features/payments/presentation/localized_payment_method_name.h"
+#include "features/staff/domain/staff_permissions.h"
 #include "l10n/widget_texts.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -38,6 +39,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QScrollArea>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -319,8 +321,12 @@ void ExpensesListScreen::rebuild() {
     setPalette(palette);
     setAutoFillBackground(true);
 
-    const bool allowed = m_editor && m_editor->mayManage();
     const bool hasBusiness = !m_holder->businessId.isEmpty();
+    // Without a business only the role can be asked: a manager is told there is no business.
+    const auto staff = m_scope[authSessionProvider].currentStaff();
+    const bool allowed = hasBusiness
+                             ? m_editor && m_editor->mayManage()
+                             : staff && rolesAllowedTo(StaffCapability::manageExpenses).contains(staff->role);
     if (m_body) {
         // Out of the tree at once, so nothing finds the old page's widgets.
         m_body->hide();
@@ -351,7 +357,13 @@ void ExpensesListScreen::rebuild() {
             panel->setObjectName(QStringLiteral("expensesErrorPanel"));
             m_body = panel;
         } else {
-            m_body = new QWidget; // the first read is a blink on a local file
+            m_body = new QWidget;
+            auto* busy = new QProgressBar(m_body);
+            busy->setObjectName(QStringLiteral("expensesLoading"));
+            busy->setRange(0, 0);
+            busy->setTextVisible(false);
+            busy->setFixedWidth(160);
+            (new QVBoxLayout(m_body))->addWidget(busy, 0, Qt::AlignCenter);
         }
         m_root->addWidget(m_body, 1);
         return;

@@ -74,6 +74,9 @@ QCoro::Task<SupportFeedbackResult> submitSupportFeedback(SupportFeedbackRequest 
         if (document.isObject() && ok.isBool() && ok.toBool())
             co_return SupportFeedbackResult{true, std::nullopt};
         co_return SupportFeedbackResult{false, SupportClient::kInvalidResponse};
+    } catch (const SyncRequestError&) {
+        // Qt's wording of a socket or lookup failure means nothing to a shop.
+        co_return SupportFeedbackResult{false, SupportClient::kNetworkFailure};
     } catch (const std::exception& e) {
         co_return SupportFeedbackResult{false, QString::fromUtf8(e.what())};
     }

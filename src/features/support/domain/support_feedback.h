@@ -38,6 +38,8 @@ public:
     static inline const QString kInvalidResponse = QStringLiteral("invalid_response");
     // Followed by the status code when a failed answer carries no error text.
     static inline const QString kStatusPrefix = QStringLiteral("http_");
+    // The server could not be reached or did not answer in time.
+    static inline const QString kNetworkFailure = QStringLiteral("network_failure");
 
     virtual ~SupportClient() = default;
     virtual QCoro::Task<SupportFeedbackResult> submit(SupportFeedbackRequest request) = 0;

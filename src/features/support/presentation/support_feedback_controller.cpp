@@ -15,8 +15,8 @@ QString supportFailureReason(const std::optional<QString>& error, const AppLocal
     const QString reason = error.value_or(QString());
     if (reason == SupportClient::kNoServerUrl) return texts.cloudSyncSetServerUrlFirst();
     if (reason.isEmpty() || reason == SupportClient::kInvalidResponse ||
-        reason.startsWith(SupportClient::kStatusPrefix) || reason.size() >= kLongestShownReason ||
-        reason.contains(QLatin1String("SocketException")) ||
+        reason == SupportClient::kNetworkFailure || reason.startsWith(SupportClient::kStatusPrefix) ||
+        reason.size() >= kLongestShownReason || reason.contains(QLatin1String("SocketException")) ||
         reason.contains(QLatin1String("Failed host lookup")))
         return texts.supportFeedbackFailedUnknown();
     return reason;
