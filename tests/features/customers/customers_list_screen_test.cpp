@@ -129,7 +129,12 @@ TEST_F(CustomersListScreenTest, TheSheetRefusesABlankNameThenStoresTrimmedAndClo
     field("customerName")->setText(QStringLiteral("  Ada Lovelace "));
     QTest::keyClick(field("customerName")->lineEdit(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return tiles().size() == 2; }));
-    ASSERT_TRUE(waitUntil([&] { return screen->findChild<AppBottomSheet*>() == nullptr; }));
+    // Closed, not necessarily deleted: a save that finishes within the key press
+    // closes it outside any event, and the test's loop runs no deferred deletes.
+    ASSERT_TRUE(waitUntil([&] {
+        auto* bottom = screen->findChild<AppBottomSheet*>();
+        return bottom == nullptr || !bottom->isVisible();
+    }));
     QAbstractButton* ada = tileNamed(QStringLiteral("Ada Lovelace"));
     ASSERT_NE(ada, nullptr);
     EXPECT_EQ(ada->findChild<QLabel*>(QStringLiteral("customerTilePhone"))->text(), "555");
