@@ -465,6 +465,29 @@ TEST_F(SyncEngineTest, LocalChangesOfASyncedBusinessAskForARunHalfASecondLater) 
     EXPECT_EQ(runsStarted(), before + 1);
 }
 
+TEST_F(SyncEngineTest, ASteadyStreamOfLocalChangesStillStartsARunWithinTwoSeconds) {
+    const QString shop = addBusiness(true);
+    startEngine();
+    const int before = runsStarted();
+    auto commit = [&] {
+        db().categories().insert(CategoriesCompanion::insert(shop, "Drinks", clock.now())).waitForFinished();
+    };
+    // A sale every 100 ms: each commit restarts the half-second wait, which
+    // shows as the next timer being due in 500 ms again once its notice is in.
+    commit();
+    ASSERT_TRUE(waitUntil([&] { return scheduler.timeToNext() == 500ms; }));
+    const QDateTime firstChange = clock.now();
+    for (int i = 1; i < 20; ++i) {
+        scheduler.advance(100ms);
+        EXPECT_EQ(runsStarted(), before) << "run after " << i * 100 << " ms";
+        commit();
+        if (i <= 15) ASSERT_TRUE(waitUntil([&] { return scheduler.timeToNext() == 500ms; })) << i;
+    }
+    scheduler.advance(100ms);
+    ASSERT_TRUE(waitUntil([&] { return runsStarted() == before + 1; }));
+    EXPECT_EQ(firstChange.msecsTo(clock.now()), 2000);
+}
+
 TEST_F(SyncEngineTest, ANewDatabaseRetiresTheRunUnderWayAndStartsOverIt) {
     const QString shop = addBusiness(true);
     script.hold();
