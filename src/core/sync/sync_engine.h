@@ -38,7 +38,9 @@ public:
     static constexpr std::chrono::seconds kPolicyProbeInterval{180};
     static constexpr std::chrono::seconds kMaxRetryDelay{120};
     static constexpr int kBatchSize = 150;
-    static constexpr int kMaxBatchesPerRun = 4;
+    // Batches go out one after another while the server takes them, so a
+    // backlog leaves in one run; the bound keeps one run from going on for ever.
+    static constexpr int kMaxBatchesPerRun = 100;
     static constexpr qint64 kTombstoneRetentionSecs = 30LL * 24 * 60 * 60;
 
     using DatabaseProvider = Provider<std::shared_ptr<AppDatabase>>;

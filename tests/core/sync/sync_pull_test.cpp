@@ -74,7 +74,7 @@ protected:
     }
     qint64 cursor() { return db.async(&SyncDao::lastPulledCursorForBusiness, QStringLiteral("A")).result(); }
     QVariant lastError() { return value("SELECT last_error FROM sync_states WHERE business_id = 'A'"); }
-    bool pull(bool startup = false) {
+    bool pull(bool startup = false, std::chrono::milliseconds timeout = 30s) {
         std::optional<bool> result;
         SyncBusinessContext business{.businessId = "A",
                                      .deviceId = "dev-1",
@@ -82,7 +82,7 @@ protected:
                                      .syncCode = "K7Q2M9",
                                      .isStartupRun = startup};
         auto task = into(puller.pullBusinessChanges(business), result);
-        EXPECT_TRUE(waitUntil([&] { return result.has_value(); }, 30s));
+        EXPECT_TRUE(waitUntil([&] { return result.has_value(); }, timeout));
         return result.value_or(false);
     }
     void answer(const QJsonArray& changes, qint64 cursor, qint64 epoch = 0) {
@@ -191,6 +191,40 @@ TEST_F(SyncPullTest, AsksFromTheStoredCursorAndStoresWhatTheServerNames) {
     EXPECT_EQ(value("SELECT sync_status FROM businesses WHERE id = 'A'").toString(), "pending");
     // The conflict turned the business's sync off.
     EXPECT_EQ(value("SELECT sync_enabled FROM businesses WHERE id = 'A'").toInt(), 0);
+}
+
+TEST_F(SyncPullTest, FullPagesFollowOneAnotherInOneRunUpToItsBound) {
+    // Entries that are not changes count toward a page and are skipped
+    // silently: cheap to send by the thousand.
+    auto page = [](int count) {
+        QJsonArray changes;
+        for (int i = 0; i < count; ++i)
+            changes.append(i);
+        return changes;
+    };
+    answer(page(SyncPull::kPageSize), 400);
+    answer(page(SyncPull::kPageSize), 800);
+    answer(page(7), 807);
+    ASSERT_TRUE(pull());
+    EXPECT_EQ(server.requestsTo("/sync_pull.php").size(), 3);
+    EXPECT_EQ(cursor(), 807);
+
+    // A full page that does not move the cursor ends the run at once.
+    server.clearRequests();
+    answer(page(SyncPull::kPageSize), 807);
+    ASSERT_TRUE(pull());
+    EXPECT_EQ(server.requestsTo("/sync_pull.php").size(), 1);
+
+    // A server that never stops sending full pages gives up its run at the bound.
+    server.clearRequests();
+    const int bound = SyncPull::kMaxPagesPerRun;
+    for (int i = 1; i <= bound + 1; ++i)
+        answer(page(SyncPull::kPageSize), 807 + 400 * i);
+    // Fifty requests and cursor writes: slow on a loaded machine, never stuck.
+    ASSERT_TRUE(pull(false, 180s));
+    EXPECT_EQ(server.requestsTo("/sync_pull.php").size(), bound);
+    EXPECT_EQ(cursor(), 807 + 400 * bound);
+    EXPECT_TRUE(logged(QStringLiteral("stopped after %1 full pages").arg(bound)));
 }
 
 TEST_F(SyncPullTest, LocalRowsWaitingToBeSentWin) {
