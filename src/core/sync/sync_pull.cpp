@@ -369,6 +369,23 @@ QCoro::Task<SyncPull::Page> SyncPull::pullPage(SyncBusinessContext business, boo
         const QJsonValue epochValue = answer.value(QLatin1String("auth_epoch"));
         const qint64 epoch = epochValue.isDouble() ? qint64(epochValue.toDouble()) : 0;
 
+        // A cursor that goes back: the server lost what it had sent here
+        // (restarted without its data, restored from an older copy), and with
+        // it what this terminal had sent. Both sides start over: everything
+        // goes out again and is read again from the start.
+        if (next < after) {
+            const QFuture<void> marked =
+                m_deps.database->async(&SyncDao::markBusinessTreePending, businessId);
+            co_await marked;
+            co_await storeCursor(businessId, 0, QStringLiteral("pull_server_behind_seed_pending"));
+            log(QStringLiteral("Server cursor %1 is behind this terminal's %2 for business %3. Marked local "
+                               "tree pending for re-seed.")
+                    .arg(next)
+                    .arg(after)
+                    .arg(businessId));
+            co_return Page::failed;
+        }
+
         const QJsonValue changes = answer.value(QLatin1String("changes"));
         if (!changes.isArray()) {
             co_await storeCursor(businessId, next, std::nullopt);

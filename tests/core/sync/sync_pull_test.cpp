@@ -134,6 +134,15 @@ TEST_F(SyncPullTest, AsksFromTheStoredCursorAndStoresWhatTheServerNames) {
     } cases[] = {
         {"start-up steps back", 25, true, {.body = R"({"ok":true,"server_cursor":30})"}, "15", true, 30, {}},
         {"never below zero", 7, true, {.body = R"({"ok":true,"server_cursor":9})"}, "0", true, 9, {}},
+        // Lower than stored, yet not below what was asked: no sign of a server behind.
+        {"start-up within its step back",
+         25,
+         true,
+         {.body = R"({"ok":true,"changes":[],"server_cursor":20})"},
+         "15",
+         true,
+         20,
+         {}},
         {"later run",
          25,
          false,
@@ -191,6 +200,35 @@ TEST_F(SyncPullTest, AsksFromTheStoredCursorAndStoresWhatTheServerNames) {
     EXPECT_EQ(value("SELECT sync_status FROM businesses WHERE id = 'A'").toString(), "pending");
     // The conflict turned the business's sync off.
     EXPECT_EQ(value("SELECT sync_enabled FROM businesses WHERE id = 'A'").toInt(), 0);
+}
+
+TEST_F(SyncPullTest, AServerBehindThisTerminalGetsTheWholeBusinessAgain) {
+    addProduct("p1", 3);
+    exec("INSERT INTO sales (id, business_id, total_amount, final_amount, payment_method, created_at, "
+         "device_id, device_code, device_sequence, sale_number, sale_type, paid_amount, balance_amount, "
+         "payment_status, order_status, sync_status) VALUES ('s1', 'A', 100, 100, 'Cash', 0, 'd', 'D', 1, "
+         "'D-1', 'retail', 100, 0, 'paid', 'closed', 'synced')");
+    setCursor(4191);
+    // Restored from an older copy: its latest change is below what this terminal has read.
+    answer({change("products", "p9",
+                   R"({"business_id":"A","name":"Old","price":1,"created_at":1,"updated_at":1})")},
+           1028);
+    EXPECT_FALSE(pull());
+    EXPECT_EQ(cursor(), 0);
+    EXPECT_EQ(lastError(), "pull_server_behind_seed_pending");
+    EXPECT_TRUE(logged("Server cursor 1028 is behind this terminal's 4191 for business A"));
+    for (const char* table : {"businesses", "products", "sales"})
+        EXPECT_EQ(value(QStringLiteral("SELECT sync_status FROM %1").arg(table)).toString(), "pending")
+            << table;
+    EXPECT_EQ(value("SELECT COUNT(*) FROM products WHERE id = 'p9'").toInt(), 0) << "nothing of it applied";
+
+    // From 0 the answer is applied as usual.
+    answer({change("products", "p9",
+                   R"({"business_id":"A","name":"Old","price":1,"created_at":1,"updated_at":1})")},
+           1029);
+    EXPECT_TRUE(pull());
+    EXPECT_EQ(askedCursor(), "0");
+    EXPECT_EQ(cursor(), 1029);
 }
 
 TEST_F(SyncPullTest, FullPagesFollowOneAnotherInOneRunUpToItsBound) {

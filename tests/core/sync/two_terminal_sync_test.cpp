@@ -266,4 +266,61 @@ TEST_F(TwoTerminalSync, ABacklogOfSeveralPagesCrossesInOneRun) {
     EXPECT_EQ(fingerprint(b), fingerprint(a));
 }
 
+namespace {
+// Whether B is away while A sends everything again, so that B comes back to a
+// server that knows the business again yet not what B had sent it.
+class ServerLoss : public TwoTerminalSync, public ::testing::WithParamInterface<bool> {};
+} // namespace
+
+TEST_P(ServerLoss, AServerRestartedWithoutItsDataGetsBothTerminalsBackInStep) {
+    ASSERT_TRUE(a.run());
+    ASSERT_TRUE(a.run());
+    joinB();
+    sell(a, "s1", 1);
+    sell(b, "t1", 1);
+    runBoth();
+    runBoth();
+    ASSERT_EQ(fingerprint(b), fingerprint(a));
+    ASSERT_EQ(a.value("SELECT COUNT(*) FROM sales").toInt(), 2);
+
+    // The server dies and starts again empty, while both go on selling.
+    const quint16 port = server->port();
+    server.reset();
+    server = std::make_unique<FakeCloudServer>(FakeCloudServer::Mode::store, port);
+    ASSERT_EQ(server->port(), port);
+    server->startNewHistory();
+    sell(a, "s2", 2);
+    sell(b, "t2", 2);
+    if (GetParam()) {
+        for (int i = 0; i < 3; ++i) {
+            a.engine->clearRetryBackoff();
+            ASSERT_TRUE(a.run());
+        }
+        ASSERT_NE(server->business(kCode), nullptr);
+    }
+    for (int i = 0; i < 4; ++i)
+        runBoth();
+
+    for (SyncTerminal* t : {&a, &b}) {
+        SCOPED_TRACE(t->name.toStdString());
+        EXPECT_EQ(pendingRows(*t), 0);
+        EXPECT_EQ(t->value("SELECT group_concat(id) FROM (SELECT id FROM sales ORDER BY id)").toString(),
+                  "s1,s2,t1,t2");
+        EXPECT_EQ(t->value("SELECT COUNT(*) FROM sale_items").toInt(), 4);
+        EXPECT_EQ(t->value("SELECT COUNT(*) FROM stock_adjustments").toInt(), 5);
+        EXPECT_EQ(t->value("SELECT stock_qty FROM products WHERE id = 'p1'").toInt(), 2);
+    }
+    EXPECT_EQ(fingerprint(b), fingerprint(a));
+    const FakeCloudServer::StoredBusiness* stored = server->business(kCode);
+    ASSERT_NE(stored, nullptr);
+    for (const QString id : {"s1", "s2", "t1", "t2"})
+        EXPECT_EQ(stored->rows.count({"sales", id}), 1) << id.toStdString();
+    EXPECT_EQ(stored->rows.count({"stock_adjustments", "adj0"}), 1);
+    EXPECT_EQ(b.lines.filter("is behind this terminal's").size(), GetParam() ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(, ServerLoss, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "OneTerminalAwayWhileTheOtherResends" : "BothMeetTheEmptyServer");
+});
+
 } // namespace quorvane::test
