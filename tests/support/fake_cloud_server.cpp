@@ -236,7 +236,9 @@ FakeCloudServer::Answer FakeCloudServer::push(const Request& request) {
     const QJsonArray records = body.value("records").toArray();
     const bool rotated = !m_stores.contains(code) && rotateTo(code, records);
     // A business comes to the server with its own row, the seed push; other
-    // rows under a code it does not know find nothing to belong to.
+    // rows under a code it does not know find nothing to belong to, and a
+    // deleted account takes nothing at all.
+    if (m_deletedCodes.contains(code)) return failure(404, "unknown sync code");
     if (!m_stores.contains(code)) {
         const bool seeds = std::any_of(records.begin(), records.end(), [](const QJsonValue& value) {
             const QJsonObject record = value.toObject();
@@ -572,6 +574,7 @@ std::optional<FakeCloudServer::Answer> FakeCloudServer::onlineServiceAnswer(cons
         if (it == m_stores.end()) return json(200, {{"ok", true}});
         if (it->businessId != body.value("business_id").toString()) return failure(403, "business mismatch");
         m_stores.erase(it);
+        m_deletedCodes.insert(code);
         return json(200, {{"ok", true}});
     }
     if (path == QLatin1String("/usage_heartbeat.php")) {
@@ -747,6 +750,8 @@ QJsonObject FakeCloudServer::stateJson() const {
             {"last_asset", double(m_lastAsset)},
             {"history_start", double(m_historyStart)},
             {"retired_codes", stringMap(m_retiredCodes)},
+            {"deleted_codes",
+             QJsonArray::fromStringList(QStringList(m_deletedCodes.begin(), m_deletedCodes.end()))},
             {"businesses", businesses},
             {"menus", menus}};
 }
@@ -802,6 +807,9 @@ bool FakeCloudServer::loadState(const QJsonObject& state) {
     m_stores = std::move(stores);
     m_menus = std::move(menus);
     m_retiredCodes = stringMap(state.value("retired_codes").toObject());
+    m_deletedCodes.clear();
+    for (const QJsonValue& code : state.value("deleted_codes").toArray())
+        m_deletedCodes.insert(code.toString());
     m_lastCursor = whole(state.value("last_cursor"));
     m_lastAsset = whole(state.value("last_asset"));
     m_historyStart = whole(state.value("history_start"));

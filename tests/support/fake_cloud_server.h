@@ -13,6 +13,7 @@
 #include <QWebSocketServer>
 
 #include <QPair>
+#include <QSet>
 
 #include <chrono>
 #include <functional>
@@ -133,6 +134,7 @@ public:
     void adoptStoreOf(const FakeCloudServer& other) {
         m_stores = other.m_stores;
         m_retiredCodes = other.m_retiredCodes;
+        m_deletedCodes = other.m_deletedCodes;
         m_lastCursor = other.m_lastCursor;
         m_lastAsset = other.m_lastAsset;
         m_historyStart = other.m_historyStart;
@@ -220,6 +222,8 @@ private:
 
     QHash<QString, StoredBusiness> m_stores;
     QHash<QString, QString> m_retiredCodes; // old pairing code -> current
+    // Codes of deleted accounts: unknown from then on, and never opened again.
+    QSet<QString> m_deletedCodes;
     qint64 m_lastCursor = 0;
     struct SocketGrant {
         QString syncCode;

@@ -1,4 +1,5 @@
 #include "core/database/daos/sync_dao.h"
+#include "core/sync/account_deletion.h"
 #include "support/fake_cloud_server.h"
 #include "support/sync_terminal.h"
 
@@ -322,5 +323,28 @@ TEST_P(ServerLoss, AServerRestartedWithoutItsDataGetsBothTerminalsBackInStep) {
 INSTANTIATE_TEST_SUITE_P(, ServerLoss, ::testing::Bool(), [](const auto& info) {
     return std::string(info.param ? "OneTerminalAwayWhileTheOtherResends" : "BothMeetTheEmptyServer");
 });
+
+TEST_F(TwoTerminalSync, AnAccountDeletedOnOneTerminalIsNotSentBackByTheOther) {
+    ASSERT_TRUE(a.run());
+    ASSERT_TRUE(a.run());
+    joinB();
+    sell(a, "s1", 1);
+    runBoth();
+    runBoth();
+    ASSERT_EQ(b.value("SELECT COUNT(*) FROM sales").toInt(), 1);
+
+    const std::optional<bool> deleted =
+        a.await(deleteAccount("restaurant", "biz", server->baseUrl(), kCode, Scheduler::system()));
+    ASSERT_EQ(deleted, true);
+    sell(b, "t1", 1);
+    for (int i = 0; i < 3; ++i) {
+        b.engine->clearRetryBackoff();
+        ASSERT_TRUE(b.run());
+    }
+    EXPECT_EQ(server->business(kCode), nullptr) << "the deleted business came back";
+    EXPECT_EQ(b.value("SELECT sync_enabled FROM businesses WHERE id = 'biz'").toInt(), 0);
+    EXPECT_EQ(b.value("SELECT COUNT(*) FROM sales").toInt(), 2) << "the terminal keeps its own data";
+    EXPECT_EQ(b.lines.filter("its account is gone").size(), 1);
+}
 
 } // namespace quorvane::test
