@@ -77,6 +77,8 @@ struct PushBench {
                 });
             })
             .waitForFinished();
+        // Its own row went with an earlier seed push: the server knows the business.
+        server.businessFor(QStringLiteral("K7Q2M0")).businessId = QStringLiteral("b0");
         engine = std::make_unique<SyncEngine>(SyncEngine::Dependencies{
             .database = &database,
             .clock = &Clock::system(),

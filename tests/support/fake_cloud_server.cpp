@@ -1,6 +1,9 @@
 #include "support/fake_cloud_server.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QJsonArray>
@@ -12,6 +15,12 @@
 #include <QUrl>
 #include <QUuid>
 #include <QWebSocket>
+
+#include <algorithm>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace quorvane::test {
 
@@ -140,13 +149,18 @@ void FakeCloudServer::readFrom(QTcpSocket* socket) {
 void FakeCloudServer::answer(QTcpSocket* socket, const Request& request) {
     if (m_mode == Mode::store && m_drops.contains(request.path)) {
         // As a server that goes down mid-request: the work done or not, no answer.
-        if (m_drops.value(request.path)) fromStore(request);
+        if (m_drops.value(request.path)) {
+            fromStore(request);
+            saveState();
+        }
         socket->abort();
         return;
     }
     Answer next = !m_queued.isEmpty()     ? m_queued.takeFirst()
                   : m_mode == Mode::store ? fromStore(request)
                                           : m_default;
+    // Stored before the answer leaves: what a terminal saw accepted survives a kill.
+    if (m_mode == Mode::store && request.method == "POST") saveState();
     if (next.delay.count() <= 0) {
         write(socket, next);
         return;
@@ -221,6 +235,18 @@ FakeCloudServer::Answer FakeCloudServer::push(const Request& request) {
         return failure(400, "sync code mismatch");
     const QJsonArray records = body.value("records").toArray();
     const bool rotated = !m_stores.contains(code) && rotateTo(code, records);
+    // A business comes to the server with its own row, the seed push; other
+    // rows under a code it does not know find nothing to belong to, and a
+    // deleted account takes nothing at all.
+    if (m_deletedCodes.contains(code)) return failure(404, "unknown sync code");
+    if (!m_stores.contains(code)) {
+        const bool seeds = std::any_of(records.begin(), records.end(), [](const QJsonValue& value) {
+            const QJsonObject record = value.toObject();
+            return record.value("table").toString() == QLatin1String("businesses") &&
+                   record.value("op").toString() != QLatin1String("delete");
+        });
+        if (!seeds) return failure(404, "unknown sync code");
+    }
     StoredBusiness& store = m_stores[code];
     const QString device = body.value("device_id").toString();
     QJsonObject applied;
@@ -333,6 +359,7 @@ FakeCloudServer::Answer FakeCloudServer::uploadAsset(const Request& request) {
     }
     if (code.isEmpty() || currentCode(fields.value("sync_code")) != code)
         return failure(400, "sync code mismatch");
+    if (!m_stores.contains(code)) return failure(404, "unknown sync code");
     if (asset.bytes.isEmpty()) return failure(400, "no file");
     asset.table = fields.value("table");
     asset.rowId = fields.value("row_id");
@@ -374,9 +401,16 @@ FakeCloudServer::Answer FakeCloudServer::pull(const Request& request) {
     const int limit = qBound(1, request.query.queryItemValue("limit").toInt(), 1000);
     const QString device = request.query.queryItemValue("device_id");
     const bool excludeOwn = request.query.queryItemValue("exclude_device_id") == QLatin1String("1");
+    // A cursor from before this history, or one beyond anything stored here:
+    // the terminal holds what this server lost, and is told to keep a cursor
+    // lower than its own.
+    const qint64 latest = store->changes.isEmpty() ? 0 : store->changes.last().cursor;
+    const bool older = after > 0 && after < m_historyStart;
+    const bool ahead = after > latest;
+    qint64 cursor = older ? 0 : ahead ? latest : after;
     QJsonArray changes;
-    qint64 cursor = after;
     for (const Change& change : store->changes) {
+        if (older || ahead) break;
         if (change.cursor <= after) continue;
         if (changes.size() >= limit) break;
         cursor = change.cursor;
@@ -540,6 +574,7 @@ std::optional<FakeCloudServer::Answer> FakeCloudServer::onlineServiceAnswer(cons
         if (it == m_stores.end()) return json(200, {{"ok", true}});
         if (it->businessId != body.value("business_id").toString()) return failure(403, "business mismatch");
         m_stores.erase(it);
+        m_deletedCodes.insert(code);
         return json(200, {{"ok", true}});
     }
     if (path == QLatin1String("/usage_heartbeat.php")) {
@@ -630,6 +665,199 @@ FakeCloudServer::Answer FakeCloudServer::menuPage(const Request& request) const 
         return {.status = 200, .body = html.toUtf8(), .contentType = "text/html; charset=utf-8"};
     }
     return {.status = 404, .body = "Menu offline", .contentType = "text/plain; charset=utf-8"};
+}
+
+void FakeCloudServer::startNewHistory() {
+    // A thousand cursors per millisecond since the epoch: later than any
+    // earlier run's, and the gap keeps a start-up pull's step back inside.
+    m_historyStart = std::max(m_lastCursor, QDateTime::currentMSecsSinceEpoch() * 1000);
+    m_lastCursor = m_historyStart + 1000;
+}
+
+namespace {
+QJsonArray jsonList(const QList<QJsonObject>& objects) {
+    QJsonArray list;
+    for (const QJsonObject& object : objects)
+        list.append(object);
+    return list;
+}
+
+QJsonObject stringMap(const QHash<QString, QString>& map) {
+    QJsonObject object;
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        object.insert(it.key(), it.value());
+    return object;
+}
+
+QHash<QString, QString> stringMap(const QJsonObject& object) {
+    QHash<QString, QString> map;
+    for (auto it = object.begin(); it != object.end(); ++it)
+        map.insert(it.key(), it.value().toString());
+    return map;
+}
+
+// Cursors are whole numbers well inside a double's exact range.
+qint64 whole(const QJsonValue& value) {
+    return qint64(value.toDouble());
+}
+} // namespace
+
+QJsonObject FakeCloudServer::stateJson() const {
+    QJsonObject businesses;
+    for (auto it = m_stores.cbegin(); it != m_stores.cend(); ++it) {
+        const StoredBusiness& store = *it;
+        QJsonArray rows;
+        for (auto row = store.rows.cbegin(); row != store.rows.cend(); ++row)
+            rows.append(
+                QJsonObject{{"table", row.key().first}, {"row_id", row.key().second}, {"payload", *row}});
+        QJsonArray changes;
+        for (const Change& change : store.changes) {
+            changes.append(QJsonObject{{"cursor", double(change.cursor)},
+                                       {"table", change.table},
+                                       {"row_id", change.rowId},
+                                       {"op", change.op},
+                                       {"payload", change.payload},
+                                       {"origin", change.originDevice}});
+        }
+        QJsonObject assets;
+        for (auto asset = store.assets.cbegin(); asset != store.assets.cend(); ++asset) {
+            assets.insert(asset.key(), QJsonObject{{"table", asset->table},
+                                                   {"row_id", asset->rowId},
+                                                   {"column", asset->column},
+                                                   {"file_name", asset->fileName},
+                                                   {"bytes", QString::fromLatin1(asset->bytes.toBase64())}});
+        }
+        businesses.insert(it.key(), QJsonObject{{"business_id", store.businessId},
+                                                {"rows", rows},
+                                                {"changes", changes},
+                                                {"assets", assets},
+                                                {"auth_epoch", double(store.authEpoch)},
+                                                {"sync_enabled_remote", store.syncEnabledRemote},
+                                                {"policy_epoch", double(store.policyEpoch)},
+                                                {"health_reports", jsonList(store.healthReports)},
+                                                {"device_codes", stringMap(store.deviceCodes)}});
+    }
+    QJsonObject menus;
+    for (auto it = m_menus.cbegin(); it != m_menus.cend(); ++it) {
+        menus.insert(it.key(), QJsonObject{{"slug", it->slug},
+                                           {"url", it->url},
+                                           {"theme", it->theme},
+                                           {"published", it->published},
+                                           {"menu", it->menu},
+                                           {"publishes", it->publishes}});
+    }
+    return {{"last_cursor", double(m_lastCursor)},
+            {"last_asset", double(m_lastAsset)},
+            {"history_start", double(m_historyStart)},
+            {"retired_codes", stringMap(m_retiredCodes)},
+            {"deleted_codes",
+             QJsonArray::fromStringList(QStringList(m_deletedCodes.begin(), m_deletedCodes.end()))},
+            {"businesses", businesses},
+            {"menus", menus}};
+}
+
+bool FakeCloudServer::loadState(const QJsonObject& state) {
+    if (!state.value("businesses").isObject()) return false;
+    QHash<QString, StoredBusiness> stores;
+    const QJsonObject businesses = state.value("businesses").toObject();
+    for (auto it = businesses.begin(); it != businesses.end(); ++it) {
+        const QJsonObject saved = it.value().toObject();
+        StoredBusiness store;
+        store.businessId = saved.value("business_id").toString();
+        for (const QJsonValue& value : saved.value("rows").toArray()) {
+            const QJsonObject row = value.toObject();
+            store.rows.insert({row.value("table").toString(), row.value("row_id").toString()},
+                              row.value("payload").toObject());
+        }
+        for (const QJsonValue& value : saved.value("changes").toArray()) {
+            const QJsonObject change = value.toObject();
+            store.changes << Change{whole(change.value("cursor")),      change.value("table").toString(),
+                                    change.value("row_id").toString(),  change.value("op").toString(),
+                                    change.value("payload").toObject(), change.value("origin").toString()};
+        }
+        const QJsonObject assets = saved.value("assets").toObject();
+        for (auto asset = assets.begin(); asset != assets.end(); ++asset) {
+            const QJsonObject a = asset.value().toObject();
+            store.assets.insert(asset.key(), StoredAsset{.table = a.value("table").toString(),
+                                                         .rowId = a.value("row_id").toString(),
+                                                         .column = a.value("column").toString(),
+                                                         .fileName = a.value("file_name").toString(),
+                                                         .bytes = QByteArray::fromBase64(
+                                                             a.value("bytes").toString().toLatin1())});
+        }
+        store.authEpoch = whole(saved.value("auth_epoch"));
+        store.syncEnabledRemote = saved.value("sync_enabled_remote").toBool(true);
+        store.policyEpoch = whole(saved.value("policy_epoch"));
+        for (const QJsonValue& report : saved.value("health_reports").toArray())
+            store.healthReports << report.toObject();
+        store.deviceCodes = stringMap(saved.value("device_codes").toObject());
+        stores.insert(it.key(), std::move(store));
+    }
+    QHash<QString, StoredMenu> menus;
+    const QJsonObject savedMenus = state.value("menus").toObject();
+    for (auto it = savedMenus.begin(); it != savedMenus.end(); ++it) {
+        const QJsonObject m = it.value().toObject();
+        menus.insert(it.key(), StoredMenu{.slug = m.value("slug").toString(),
+                                          .url = m.value("url").toString(),
+                                          .theme = m.value("theme").toString(),
+                                          .published = m.value("published").toBool(),
+                                          .menu = m.value("menu").toObject(),
+                                          .publishes = m.value("publishes").toInt()});
+    }
+    m_stores = std::move(stores);
+    m_menus = std::move(menus);
+    m_retiredCodes = stringMap(state.value("retired_codes").toObject());
+    m_deletedCodes.clear();
+    for (const QJsonValue& code : state.value("deleted_codes").toArray())
+        m_deletedCodes.insert(code.toString());
+    m_lastCursor = whole(state.value("last_cursor"));
+    m_lastAsset = whole(state.value("last_asset"));
+    m_historyStart = whole(state.value("history_start"));
+    return true;
+}
+
+bool FakeCloudServer::keepStateIn(const QString& path, QString* error) {
+    m_statePath = path;
+    QFile file(path);
+    if (!file.exists()) return true;
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error) *error = file.errorString();
+        return false;
+    }
+    QJsonParseError parse{};
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parse);
+    if (parse.error != QJsonParseError::NoError || !document.isObject() || !loadState(document.object())) {
+        if (error) *error = QStringLiteral("not a saved server state: ") + parse.errorString();
+        return false;
+    }
+    return true;
+}
+
+void FakeCloudServer::saveState() {
+    if (m_statePath.isEmpty()) return;
+    // A kill at any moment leaves the old file or the new one, whole.
+    const QByteArray bytes = QJsonDocument(stateJson()).toJson(QJsonDocument::Compact);
+    const QString temporary = m_statePath + QStringLiteral(".tmp");
+    const QByteArray temporaryName = QFile::encodeName(temporary);
+    const int fd = ::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    bool written = fd >= 0;
+    for (qsizetype done = 0; written && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        written = n > 0;
+        done += n > 0 ? n : 0;
+    }
+    written = written && ::fsync(fd) == 0;
+    if (fd >= 0) ::close(fd);
+    if (!written || ::rename(temporaryName.constData(), QFile::encodeName(m_statePath).constData()) != 0)
+        qFatal("Could not write the server state to %s", qPrintable(m_statePath));
+    // The rename itself must reach the disk too.
+    const QByteArray folder = QFile::encodeName(QFileInfo(m_statePath).absolutePath());
+    const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
 }
 
 } // namespace quorvane::test

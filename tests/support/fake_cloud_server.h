@@ -13,6 +13,7 @@
 #include <QWebSocketServer>
 
 #include <QPair>
+#include <QSet>
 
 #include <chrono>
 #include <functional>
@@ -133,9 +134,23 @@ public:
     void adoptStoreOf(const FakeCloudServer& other) {
         m_stores = other.m_stores;
         m_retiredCodes = other.m_retiredCodes;
+        m_deletedCodes = other.m_deletedCodes;
         m_lastCursor = other.m_lastCursor;
         m_lastAsset = other.m_lastAsset;
+        m_historyStart = other.m_historyStart;
     }
+    // As a server that starts without its data: cursors from now on lie above
+    // any an earlier run can have given out (they follow the wall clock), and
+    // a terminal that pulls with such an older cursor is told to start again
+    // from 0. Without it, a terminal ahead of the server learns so from a
+    // cursor lower than its own.
+    void startNewHistory();
+    qint64 lastCursor() const { return m_lastCursor; }
+    // Keeps the store in `path` across restarts: loads it when the file
+    // exists, and writes it again (temporary file, fsync, rename) after every
+    // request that changed it, before answering. False, with the reason, when
+    // the file cannot be read.
+    bool keepStateIn(const QString& path, QString* error = nullptr);
     // Sockets that passed their token check.
     int authenticatedSockets() const { return int(m_authenticated.size()); }
     // Sends a text frame to every authenticated socket of the code.
@@ -188,7 +203,14 @@ private:
     void socketMessage(QWebSocket* socket, const QString& message);
     void announceChanges(const QString& syncCode, const QString& originDevice);
 
+    void saveState();
+    QJsonObject stateJson() const;
+    bool loadState(const QJsonObject& state);
+
     Mode m_mode;
+    QString m_statePath;
+    // The first cursor value of this run's history; older ones name data it lost.
+    qint64 m_historyStart = 0;
     QTcpServer m_server;
     QWebSocketServer m_sockets;
     QList<Answer> m_queued;
@@ -200,6 +222,8 @@ private:
 
     QHash<QString, StoredBusiness> m_stores;
     QHash<QString, QString> m_retiredCodes; // old pairing code -> current
+    // Codes of deleted accounts: unknown from then on, and never opened again.
+    QSet<QString> m_deletedCodes;
     qint64 m_lastCursor = 0;
     struct SocketGrant {
         QString syncCode;

@@ -1,10 +1,14 @@
 // The fake cloud server in store mode, for trying the application by hand:
-//   scripts/fake-cloud-server [--port N]
+//   scripts/fake-cloud-server [--port N] [--state FILE]
 // then start quorvane with QUORVANE_SYNC_SERVER_URL set to the printed address.
+// With --state the server keeps its data in FILE and finds it again after a
+// kill; without it, or with a missing file, it starts empty, as a server that
+// lost its data.
 #include "support/fake_cloud_server.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QTextStream>
 
 int main(int argc, char** argv) {
@@ -14,6 +18,9 @@ int main(int argc, char** argv) {
     parser.addHelpOption();
     const QCommandLineOption portOption("port", "Port to listen on (default: any free port).", "port", "0");
     parser.addOption(portOption);
+    const QCommandLineOption stateOption("state", "Keep the stored data in this file across restarts.",
+                                         "file");
+    parser.addOption(stateOption);
     parser.process(app);
 
     using quorvane::test::FakeCloudServer;
@@ -21,6 +28,13 @@ int main(int argc, char** argv) {
     QTextStream out(stdout);
     if (server.port() == 0) {
         out << "Could not listen on 127.0.0.1:" << parser.value(portOption) << Qt::endl;
+        return 1;
+    }
+    const QString state = parser.value(stateOption);
+    if (state.isEmpty() || !QFileInfo::exists(state)) server.startNewHistory();
+    QString error;
+    if (!state.isEmpty() && !server.keepStateIn(state, &error)) {
+        out << "Could not read " << state << ": " << error << Qt::endl;
         return 1;
     }
     server.onRequest = [&out](const FakeCloudServer::Request& request) {

@@ -147,6 +147,7 @@ void SyncEngine::stop() {
     m_rerunRequested = false;
     m_periodicTimer.cancel();
     m_localChangeTimer.cancel();
+    m_localChangeSince.reset();
     m_restartTimer.cancel();
     if (m_scope) {
         m_scope->tableChanges.cancel();
@@ -169,8 +170,16 @@ void SyncEngine::requestSync() {
 
 void SyncEngine::scheduleLocalChangeSync() {
     if (m_stopped) return;
-    m_localChangeTimer = m_deps.scheduler->singleShot(kLocalChangeDebounce, this, [this] {
+    // Every commit restarts the wait, but never past the ceiling: a sale every
+    // few hundred milliseconds would otherwise hold its rows back for good.
+    const QDateTime now = m_deps.clock->now();
+    if (!m_localChangeTimer.isActive() || !m_localChangeSince) m_localChangeSince = now;
+    const std::chrono::milliseconds waited(m_localChangeSince->msecsTo(now));
+    const std::chrono::milliseconds delay =
+        std::clamp(kLocalChangeMaxWait - waited, std::chrono::milliseconds(0), kLocalChangeDebounce);
+    m_localChangeTimer = m_deps.scheduler->singleShot(delay, this, [this] {
         m_localChangeTimer.cancel();
+        m_localChangeSince.reset();
         if (m_scope) auto check = checkLocalChanges(m_scope);
     });
 }

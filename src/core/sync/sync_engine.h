@@ -22,7 +22,8 @@ class Clock;
 class PreferenceStore;
 
 // The cloud sync engine. It starts itself, runs every 10 seconds, half a
-// second after local changes and when asked, one run at a time with at most
+// second after local changes (two seconds at most while they keep coming)
+// and when asked, one run at a time with at most
 // one more queued behind it, and backs off after failed runs. A run walks the
 // businesses: remote switch, pairing code, pushes in batches, pull, health
 // report and tombstone purge; the steps that talk to the server for one
@@ -32,10 +33,14 @@ class SyncEngine : public SyncService {
 public:
     static constexpr std::chrono::seconds kRunInterval{10};
     static constexpr std::chrono::milliseconds kLocalChangeDebounce{500};
+    // However busy the counter, changes wait no longer than this for a run.
+    static constexpr std::chrono::milliseconds kLocalChangeMaxWait{2000};
     static constexpr std::chrono::seconds kPolicyProbeInterval{180};
     static constexpr std::chrono::seconds kMaxRetryDelay{120};
     static constexpr int kBatchSize = 150;
-    static constexpr int kMaxBatchesPerRun = 4;
+    // Batches go out one after another while the server takes them, so a
+    // backlog leaves in one run; the bound keeps one run from going on for ever.
+    static constexpr int kMaxBatchesPerRun = 100;
     static constexpr qint64 kTombstoneRetentionSecs = 30LL * 24 * 60 * 60;
 
     using DatabaseProvider = Provider<std::shared_ptr<AppDatabase>>;
@@ -124,6 +129,8 @@ private:
 
     TimerHandle m_periodicTimer;
     TimerHandle m_localChangeTimer;
+    // The first local change the debounce is still holding back.
+    std::optional<QDateTime> m_localChangeSince;
     TimerHandle m_restartTimer;
     bool m_running = false;
     bool m_rerunRequested = false;

@@ -255,6 +255,22 @@ bool SyncPull::stillHeldBack(const QString& businessId, const QStringList& heldK
 }
 
 QCoro::Task<bool> SyncPull::pullBusinessChanges(SyncBusinessContext business) {
+    // A full page means more is waiting: catching up takes one run, not one
+    // run per page, yet a server that keeps sending full pages cannot hold
+    // the run for ever.
+    for (int page = 1;; ++page) {
+        const Page result = co_await pullPage(business, page == 1 && business.isStartupRun);
+        if (result != Page::full) co_return result == Page::last;
+        if (page >= kMaxPagesPerRun) {
+            log(QStringLiteral("Pull of %1 stopped after %2 full pages; the rest follows next run")
+                    .arg(business.businessId)
+                    .arg(page));
+            co_return true;
+        }
+    }
+}
+
+QCoro::Task<SyncPull::Page> SyncPull::pullPage(SyncBusinessContext business, bool stepBack) {
     const QString businessId = business.businessId;
     qint64 cursor = 0;
     try {
@@ -263,9 +279,9 @@ QCoro::Task<bool> SyncPull::pullBusinessChanges(SyncBusinessContext business) {
         cursor = co_await read;
     } catch (const std::exception& e) {
         log(QStringLiteral("Pull failed: %1").arg(QString::fromUtf8(e.what())));
-        co_return false;
+        co_return Page::failed;
     }
-    const qint64 after = std::max<qint64>(0, business.isStartupRun ? cursor - 10 : cursor);
+    const qint64 after = std::max<qint64>(0, stepBack ? cursor - 10 : cursor);
 
     QString failure;
     try {
@@ -306,7 +322,7 @@ QCoro::Task<bool> SyncPull::pullBusinessChanges(SyncBusinessContext business) {
             } else {
                 co_await storeCursor(businessId, cursor, QStringLiteral("pull_http_%1").arg(response.status));
             }
-            co_return false;
+            co_return Page::failed;
         }
 
         QJsonParseError parseError{};
@@ -317,7 +333,7 @@ QCoro::Task<bool> SyncPull::pullBusinessChanges(SyncBusinessContext business) {
         if (!document.isObject() || !answer.value(QLatin1String("ok")).isBool() ||
             !answer.value(QLatin1String("ok")).toBool()) {
             co_await storeCursor(businessId, cursor, QStringLiteral("pull_invalid_payload"));
-            co_return false;
+            co_return Page::failed;
         }
 
         if (answer.value(QLatin1String("reset_required")).toBool()) {
@@ -332,10 +348,10 @@ QCoro::Task<bool> SyncPull::pullBusinessChanges(SyncBusinessContext business) {
             } catch (const std::exception& e) {
                 restoreError = QString::fromUtf8(e.what());
             }
-            if (restored > 0) co_return true;
+            if (restored > 0) co_return Page::last;
             co_await storeCursor(businessId, cursor, QStringLiteral("pull_snapshot_recovery_failed"));
             log(QStringLiteral("Snapshot recovery failed: ") + restoreError);
-            co_return false;
+            co_return Page::failed;
         }
 
         // A number no cursor or epoch can be makes the answer unusable.
@@ -351,11 +367,28 @@ QCoro::Task<bool> SyncPull::pullBusinessChanges(SyncBusinessContext business) {
         const qint64 next = named.value_or(cursor);
         const qint64 epoch = namedEpoch.value_or(0);
 
+        // A cursor that goes back: the server lost what it had sent here
+        // (restarted without its data, restored from an older copy), and with
+        // it what this terminal had sent. Both sides start over: everything
+        // goes out again and is read again from the start.
+        if (next < after) {
+            const QFuture<void> marked =
+                m_deps.database->async(&SyncDao::markBusinessTreePending, businessId);
+            co_await marked;
+            co_await storeCursor(businessId, 0, QStringLiteral("pull_server_behind_seed_pending"));
+            log(QStringLiteral("Server cursor %1 is behind this terminal's %2 for business %3. Marked local "
+                               "tree pending for re-seed.")
+                    .arg(next)
+                    .arg(after)
+                    .arg(businessId));
+            co_return Page::failed;
+        }
+
         const QJsonValue changes = answer.value(QLatin1String("changes"));
         if (!changes.isArray()) {
             co_await storeCursor(businessId, next, std::nullopt);
             co_await checkAuthEpoch(businessId, epoch);
-            co_return true;
+            co_return Page::last;
         }
 
         // Pictures first, so the answer's rows are then written in one go.
@@ -403,13 +436,13 @@ QCoro::Task<bool> SyncPull::pullBusinessChanges(SyncBusinessContext business) {
                 .arg(after)
                 .arg(applied.assetsDeferred ? "true" : "false", applied.localDeferred ? "true" : "false"));
         co_await checkAuthEpoch(businessId, epoch);
-        co_return true;
+        co_return !held && next > after && list.size() >= kPageSize ? Page::full : Page::last;
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }
     log(QStringLiteral("Pull failed: ") + failure);
     co_await storeCursor(businessId, cursor, QStringLiteral("pull_exception"));
-    co_return false;
+    co_return Page::failed;
 }
 
 SyncPull::Applied SyncPull::applyChanges(SqlConnection& c, AppDatabase& database, const QString& businessId,

@@ -27,6 +27,8 @@ class SqlConnection;
 class SyncPull {
 public:
     static constexpr int kPageSize = 400;
+    // Full pages pulled one after another in one run, at most.
+    static constexpr int kMaxPagesPerRun = 50;
     // A change that held the cursor back this many pulls in a row stops
     // holding it, so one stuck row cannot freeze the business's later changes.
     static constexpr int kMaxHoldBacks = 3;
@@ -48,7 +50,8 @@ public:
 
     explicit SyncPull(Dependencies dependencies);
 
-    // True when the answer was applied; failures store their code and give false.
+    // True when the answers were applied; failures store their code and give
+    // false. Pages follow one another while they come back full.
     QCoro::Task<bool> pullBusinessChanges(SyncBusinessContext business);
 
     // Fetches the picture a marker names into the image folders; gives its
@@ -99,6 +102,9 @@ public:
                                 const QJsonArray& changes, const QDateTime& now);
 
 private:
+    // failed: stored its error code; full: applied, and more waits after it.
+    enum class Page { failed, last, full };
+    QCoro::Task<Page> pullPage(SyncBusinessContext business, bool stepBack);
     QCoro::Task<void> storeCursor(QString businessId, qint64 cursor, std::optional<QString> error);
     QCoro::Task<void> checkAuthEpoch(QString businessId, qint64 serverEpoch);
     // Counts the hold-backs of this pull; true when one of them still holds the cursor.

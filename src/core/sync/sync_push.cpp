@@ -4,6 +4,7 @@
 #include "core/database/daos/business_dao.h"
 #include "core/database/daos/sync_dao.h"
 #include "core/sync/sync_asset_preparation.h"
+#include "core/sync/sync_pull.h"
 #include "core/sync/sync_server_url.h"
 #include "core/sync/wire_numbers.h"
 #include "core/utils/json_text.h"
@@ -555,7 +556,9 @@ QCoro::Task<bool> SyncPush::pushBusinessSeedFirst(SyncBusinessContext business, 
         const QString body = response.text();
         log(httpResponseLogLine(QStringLiteral("seed_push"), body, response.status));
         if (!response.isSuccess()) {
-            co_await handleConflictResponse(body, business.businessId, response.status);
+            const bool conflict = co_await handleConflictResponse(body, business.businessId, response.status);
+            if (!conflict && SyncPull::isUnknownSyncCodeResponse(body, response.status))
+                co_await stopSyncingRefusedBusiness(business.businessId);
             co_return false;
         }
         bool notJson = false;
@@ -582,6 +585,24 @@ QCoro::Task<bool> SyncPush::handleConflictResponse(QString body, QString busines
         log(QStringLiteral("Failed to disable sync after code conflict: ") + describe(e));
     }
     co_return true;
+}
+
+QCoro::Task<void> SyncPush::stopSyncingRefusedBusiness(QString businessId) {
+    // A server that lost its data takes a business back with its own row; one
+    // that refuses even that no longer has the account (deleted on another
+    // terminal). Sending the business again would bring it back, so this
+    // terminal keeps its data and stops syncing it.
+    log(QStringLiteral("Server refused business %1 under its sync code: its account is gone. Sync turned off "
+                       "for it on this device.")
+            .arg(businessId));
+    try {
+        BusinessesCompanion off;
+        off.id = businessId;
+        off.syncEnabled = false;
+        co_await m_deps.database->async(&BusinessDao::updateBusiness, off);
+    } catch (const std::exception& e) {
+        log(QStringLiteral("Failed to turn sync off for a refused business: ") + describe(e));
+    }
 }
 
 std::optional<qint64> SyncPush::pushAuthEpoch(const QJsonObject& response) {

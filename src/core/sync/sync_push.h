@@ -65,6 +65,9 @@ public:
     QCoro::Task<bool> handleConflictResponse(QString body, QString businessId, int status);
     // Records the server's epoch after this terminal rotated the pairing code.
     QCoro::Task<void> applyPushAuthResponse(QString businessId, QJsonObject response);
+    // Turns the business's sync switch off after the server refused its own
+    // row as an unknown sync code.
+    QCoro::Task<void> stopSyncingRefusedBusiness(QString businessId);
 
     // The latest row per table and row id, at the position of the first.
     static QList<PendingSyncRow> collapsePendingRows(const QList<PendingSyncRow>& rows);

@@ -3,8 +3,10 @@
 #include "support/fake_cloud_server.h"
 #include "support/wait.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTemporaryDir>
 #include <QUrlQuery>
 #include <QWebSocket>
 
@@ -131,6 +133,62 @@ TEST_F(FakeCloudStoreTest, ASocketWithAGoodTokenHearsOfOtherDevicesPushes) {
     intruder.open(QUrl(QString(server.baseUrl()).replace("http:", "ws:") + "/sync/socket"));
     EXPECT_TRUE(waitUntil([&] { return closed; }));
     EXPECT_EQ(server.authenticatedSockets(), 1);
+}
+
+TEST_F(FakeCloudStoreTest, ABusinessArrivesWithItsOwnRowAndNothingElseOpensACode) {
+    const QJsonObject refused = call(
+        "POST", "sync_push.php", "K7Q2M9",
+        {{"sync_code", "K7Q2M9"}, {"device_id", "till-a"}, {"records", QJsonArray{record("products", "p1")}}},
+        404);
+    EXPECT_EQ(refused.value("error"), "unknown sync code");
+    EXPECT_EQ(server.business("K7Q2M9"), nullptr);
+
+    EXPECT_EQ(push("K7Q2M9", "till-a", {record("businesses", "b1")}).value("ok"), true);
+    EXPECT_EQ(push("K7Q2M9", "till-a", {record("products", "p1")}).value("ok"), true);
+    EXPECT_EQ(server.business("K7Q2M9")->rows.size(), 2);
+}
+
+TEST_F(FakeCloudStoreTest, KeepsItsStoreInAFileAcrossARestart) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("server.json");
+    ASSERT_TRUE(server.keepStateIn(path));
+    push("K7Q2M9", "till-a", {record("businesses", "b1"), record("products", "p1")});
+    // Written before the answer: the file already holds the push.
+    FakeCloudServer restarted{FakeCloudServer::Mode::store};
+    ASSERT_TRUE(restarted.keepStateIn(path));
+    ASSERT_NE(restarted.business("K7Q2M9"), nullptr);
+    EXPECT_EQ(restarted.business("K7Q2M9")->rows, server.business("K7Q2M9")->rows);
+    EXPECT_EQ(restarted.lastCursor(), 2);
+    EXPECT_FALSE(QFile::exists(path + ".tmp"));
+
+    QFile broken(dir.filePath("broken.json"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("{\"businesses\": ");
+    broken.close();
+    QString error;
+    FakeCloudServer unreadable{FakeCloudServer::Mode::store};
+    EXPECT_FALSE(unreadable.keepStateIn(broken.fileName(), &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(FakeCloudStoreTest, ACursorThisServerNeverGaveOutIsAnsweredWithALowerOne) {
+    push("K7Q2M9", "till-a", {record("businesses", "b1"), record("products", "p1")});
+    // Ahead of the server: told its latest.
+    EXPECT_EQ(pull("K7Q2M9", "till-b", 50).value("server_cursor").toInt(), 2);
+    EXPECT_EQ(pull("K7Q2M9", "till-b", 1).value("server_cursor").toInt(), 2);
+
+    // Started again without its data: cursors of the earlier run are told 0.
+    server.startNewHistory();
+    push("K7Q2M9", "till-a", {record("products", "p2")});
+    const QJsonObject stale = pull("K7Q2M9", "till-b", 2);
+    EXPECT_EQ(stale.value("server_cursor").toDouble(), 0);
+    EXPECT_TRUE(stale.value("changes").toArray().isEmpty());
+    const QJsonObject fresh = pull("K7Q2M9", "till-b", 0);
+    EXPECT_EQ(fresh.value("changes").toArray().size(), 3);
+    const double latest = fresh.value("server_cursor").toDouble();
+    EXPECT_GT(latest, 1e12);
+    // A start-up pull steps back a little and stays inside this run's cursors.
+    EXPECT_EQ(pull("K7Q2M9", "till-b", qint64(latest) - 10).value("server_cursor").toDouble(), latest);
 }
 
 } // namespace quorvane::test

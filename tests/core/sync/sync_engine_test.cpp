@@ -317,7 +317,7 @@ TEST_F(SyncEngineTest, WithEverySwitchOffOnlyOneRunInThreeMinutesAsksTheServer) 
     EXPECT_FALSE(engine->nextPolicyProbeAt());
 }
 
-TEST_F(SyncEngineTest, PushesAtMostFourSortedBatchesAndStillPulls) {
+TEST_F(SyncEngineTest, PushesSortedBatchesUntilTheBacklogIsOutAndStillPulls) {
     const QString shop = addBusiness(true);
     addPendingCategories(shop, 600);
     db().customStatement(
@@ -326,16 +326,15 @@ TEST_F(SyncEngineTest, PushesAtMostFourSortedBatchesAndStillPulls) {
             {shop})
         .waitForFinished();
     startEngine();
-    const QStringList batches = script.calls.filter("batch ");
-    EXPECT_EQ(batches, (QStringList{"batch " + shop + " 150 categories-categories",
-                                    "batch " + shop + " 150 categories-categories",
-                                    "batch " + shop + " 150 categories-categories",
-                                    "batch " + shop + " 150 categories-categories"}));
+    const QString full = "batch " + shop + " 150 categories-categories";
+    EXPECT_EQ(script.calls.filter("batch "),
+              (QStringList{full, full, full, full, "batch " + shop + " 1 sync_tombstones-sync_tombstones"}));
     EXPECT_EQ(linesWith("Business " + shop + ": pushing 601 pending rows"), 1);
-    EXPECT_EQ(linesWith("push batch 4 size=150/601"), 1);
+    EXPECT_EQ(linesWith("push batch 5 size=1/601"), 1);
     // Rows are still pending (the steps mark nothing): no reconciliation yet.
     EXPECT_FALSE(script.calls.contains("reconcile " + shop));
 
+    // A refused batch ends the pushing, not the pull.
     script.calls.clear();
     script.batchesSent = 0;
     script.batchAccepted = {true, false};
@@ -345,6 +344,15 @@ TEST_F(SyncEngineTest, PushesAtMostFourSortedBatchesAndStillPulls) {
     EXPECT_EQ(server.requestsTo("/sync_health_report.php").size(), 2);
     EXPECT_TRUE(lines.last().startsWith("Sync run finished with failures. retry_in=2s"))
         << lines.last().toStdString();
+}
+
+TEST_F(SyncEngineTest, OneRunPushesAtMostItsBoundOfBatches) {
+    const QString shop = addBusiness(true);
+    const int bound = SyncEngine::kMaxBatchesPerRun;
+    addPendingCategories(shop, bound * SyncEngine::kBatchSize + 1);
+    startEngine();
+    EXPECT_EQ(script.calls.filter("batch ").size(), bound);
+    EXPECT_TRUE(script.calls.contains("pull " + shop + " startup"));
 }
 
 TEST_F(SyncEngineTest, AFailedSeedPushSkipsTheRestOfThatBusinessOnly) {
@@ -463,6 +471,29 @@ TEST_F(SyncEngineTest, LocalChangesOfASyncedBusinessAskForARunHalfASecondLater) 
     settle();
     waitUntil([] { return false; }, 100ms);
     EXPECT_EQ(runsStarted(), before + 1);
+}
+
+TEST_F(SyncEngineTest, ASteadyStreamOfLocalChangesStillStartsARunWithinTwoSeconds) {
+    const QString shop = addBusiness(true);
+    startEngine();
+    const int before = runsStarted();
+    auto commit = [&] {
+        db().categories().insert(CategoriesCompanion::insert(shop, "Drinks", clock.now())).waitForFinished();
+    };
+    // A sale every 100 ms: each commit restarts the half-second wait, which
+    // shows as the next timer being due in 500 ms again once its notice is in.
+    commit();
+    ASSERT_TRUE(waitUntil([&] { return scheduler.timeToNext() == 500ms; }));
+    const QDateTime firstChange = clock.now();
+    for (int i = 1; i < 20; ++i) {
+        scheduler.advance(100ms);
+        EXPECT_EQ(runsStarted(), before) << "run after " << i * 100 << " ms";
+        commit();
+        if (i <= 15) ASSERT_TRUE(waitUntil([&] { return scheduler.timeToNext() == 500ms; })) << i;
+    }
+    scheduler.advance(100ms);
+    ASSERT_TRUE(waitUntil([&] { return runsStarted() == before + 1; }));
+    EXPECT_EQ(firstChange.msecsTo(clock.now()), 2000);
 }
 
 TEST_F(SyncEngineTest, ANewDatabaseRetiresTheRunUnderWayAndStartsOverIt) {

@@ -74,7 +74,7 @@ protected:
     }
     qint64 cursor() { return db.async(&SyncDao::lastPulledCursorForBusiness, QStringLiteral("A")).result(); }
     QVariant lastError() { return value("SELECT last_error FROM sync_states WHERE business_id = 'A'"); }
-    bool pull(bool startup = false) {
+    bool pull(bool startup = false, std::chrono::milliseconds timeout = 30s) {
         std::optional<bool> result;
         SyncBusinessContext business{.businessId = "A",
                                      .deviceId = "dev-1",
@@ -82,7 +82,7 @@ protected:
                                      .syncCode = "K7Q2M9",
                                      .isStartupRun = startup};
         auto task = into(puller.pullBusinessChanges(business), result);
-        EXPECT_TRUE(waitUntil([&] { return result.has_value(); }, 30s));
+        EXPECT_TRUE(waitUntil([&] { return result.has_value(); }, timeout));
         return result.value_or(false);
     }
     void answer(const QJsonArray& changes, qint64 cursor, qint64 epoch = 0) {
@@ -134,6 +134,15 @@ TEST_F(SyncPullTest, AsksFromTheStoredCursorAndStoresWhatTheServerNames) {
     } cases[] = {
         {"start-up steps back", 25, true, {.body = R"({"ok":true,"server_cursor":30})"}, "15", true, 30, {}},
         {"never below zero", 7, true, {.body = R"({"ok":true,"server_cursor":9})"}, "0", true, 9, {}},
+        // Lower than stored, yet not below what was asked: no sign of a server behind.
+        {"start-up within its step back",
+         25,
+         true,
+         {.body = R"({"ok":true,"changes":[],"server_cursor":20})"},
+         "15",
+         true,
+         20,
+         {}},
         {"later run",
          25,
          false,
@@ -207,6 +216,69 @@ TEST_F(SyncPullTest, AsksFromTheStoredCursorAndStoresWhatTheServerNames) {
     EXPECT_EQ(value("SELECT sync_status FROM businesses WHERE id = 'A'").toString(), "pending");
     // The conflict turned the business's sync off.
     EXPECT_EQ(value("SELECT sync_enabled FROM businesses WHERE id = 'A'").toInt(), 0);
+}
+
+TEST_F(SyncPullTest, AServerBehindThisTerminalGetsTheWholeBusinessAgain) {
+    addProduct("p1", 3);
+    exec("INSERT INTO sales (id, business_id, total_amount, final_amount, payment_method, created_at, "
+         "device_id, device_code, device_sequence, sale_number, sale_type, paid_amount, balance_amount, "
+         "payment_status, order_status, sync_status) VALUES ('s1', 'A', 100, 100, 'Cash', 0, 'd', 'D', 1, "
+         "'D-1', 'retail', 100, 0, 'paid', 'closed', 'synced')");
+    setCursor(4191);
+    // Restored from an older copy: its latest change is below what this terminal has read.
+    answer({change("products", "p9",
+                   R"({"business_id":"A","name":"Old","price":1,"created_at":1,"updated_at":1})")},
+           1028);
+    EXPECT_FALSE(pull());
+    EXPECT_EQ(cursor(), 0);
+    EXPECT_EQ(lastError(), "pull_server_behind_seed_pending");
+    EXPECT_TRUE(logged("Server cursor 1028 is behind this terminal's 4191 for business A"));
+    for (const char* table : {"businesses", "products", "sales"})
+        EXPECT_EQ(value(QStringLiteral("SELECT sync_status FROM %1").arg(table)).toString(), "pending")
+            << table;
+    EXPECT_EQ(value("SELECT COUNT(*) FROM products WHERE id = 'p9'").toInt(), 0) << "nothing of it applied";
+
+    // From 0 the answer is applied as usual.
+    answer({change("products", "p9",
+                   R"({"business_id":"A","name":"Old","price":1,"created_at":1,"updated_at":1})")},
+           1029);
+    EXPECT_TRUE(pull());
+    EXPECT_EQ(askedCursor(), "0");
+    EXPECT_EQ(cursor(), 1029);
+}
+
+TEST_F(SyncPullTest, FullPagesFollowOneAnotherInOneRunUpToItsBound) {
+    // Entries that are not changes count toward a page and are skipped
+    // silently: cheap to send by the thousand.
+    auto page = [](int count) {
+        QJsonArray changes;
+        for (int i = 0; i < count; ++i)
+            changes.append(i);
+        return changes;
+    };
+    answer(page(SyncPull::kPageSize), 400);
+    answer(page(SyncPull::kPageSize), 800);
+    answer(page(7), 807);
+    ASSERT_TRUE(pull());
+    EXPECT_EQ(server.requestsTo("/sync_pull.php").size(), 3);
+    EXPECT_EQ(cursor(), 807);
+
+    // A full page that does not move the cursor ends the run at once.
+    server.clearRequests();
+    answer(page(SyncPull::kPageSize), 807);
+    ASSERT_TRUE(pull());
+    EXPECT_EQ(server.requestsTo("/sync_pull.php").size(), 1);
+
+    // A server that never stops sending full pages gives up its run at the bound.
+    server.clearRequests();
+    const int bound = SyncPull::kMaxPagesPerRun;
+    for (int i = 1; i <= bound + 1; ++i)
+        answer(page(SyncPull::kPageSize), 807 + 400 * i);
+    // Fifty requests and cursor writes: slow on a loaded machine, never stuck.
+    ASSERT_TRUE(pull(false, 180s));
+    EXPECT_EQ(server.requestsTo("/sync_pull.php").size(), bound);
+    EXPECT_EQ(cursor(), 807 + 400 * bound);
+    EXPECT_TRUE(logged(QStringLiteral("stopped after %1 full pages").arg(bound)));
 }
 
 TEST_F(SyncPullTest, LocalRowsWaitingToBeSentWin) {

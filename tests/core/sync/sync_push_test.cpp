@@ -366,7 +366,11 @@ TEST_F(SyncPushTest, SeedsTheBusinessRowAloneWithoutMarkingIt) {
 
 class SyncPushStoreTest : public SyncPushTest {
 protected:
-    SyncPushStoreTest() { server.setMode(FakeCloudServer::Mode::store); }
+    SyncPushStoreTest() {
+        server.setMode(FakeCloudServer::Mode::store);
+        // The business reached the server earlier, with its seed push.
+        server.businessFor(kCode).businessId = "b1";
+    }
 };
 
 TEST_F(SyncPushStoreTest, UploadsThePictureAsAFormAndSendsItsMarker) {

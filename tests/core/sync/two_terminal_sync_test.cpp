@@ -1,4 +1,5 @@
 #include "core/database/daos/sync_dao.h"
+#include "core/sync/account_deletion.h"
 #include "support/fake_cloud_server.h"
 #include "support/sync_terminal.h"
 
@@ -59,25 +60,50 @@ protected:
         }
     }
     // A sale of two teas paid half cash, half card, as the sale screen writes it.
-    void sellOnA(const QString& id, int sequence, const QString& orderStatus) {
-        a.exec(
+    static void sell(SqlConnection& c, const QString& id, int sequence, const QString& orderStatus = "closed",
+                     const QString& device = "dev-a") {
+        c.execute(
             "INSERT INTO sales (id, business_id, total_amount, final_amount, payment_method, created_at, "
             "device_id, device_code, device_sequence, sale_number, sale_type, paid_amount, balance_amount, "
-            "payment_status, order_status) VALUES (?, 'biz', 500, 500, 'Split', 100, 'dev-a', 'T1', ?, ?, "
+            "payment_status, order_status) VALUES (?, 'biz', 500, 500, 'Split', 100, ?, 'T1', ?, ?, "
             "'retail', 500, 0, 'paid', ?)",
-            {id, sequence, id.toUpper(), orderStatus});
-        a.exec(
+            {id, device, sequence, id.toUpper(), orderStatus});
+        c.execute(
             "INSERT INTO sale_items (id, sale_id, product_id, quantity, price, total) VALUES (?, ?, 'p1', 2, "
             "250, 500)",
             {id + "-i", id});
-        a.exec(
+        c.execute(
             "INSERT INTO sale_payment_splits (id, sale_id, method_name, amount) VALUES (?, ?, 'Cash', 250), "
             "(?, ?, 'Card', 250)",
             {id + "-c", id, id + "-k", id});
-        a.exec("INSERT INTO stock_adjustments (id, business_id, product_id, quantity_delta, reason_code, "
-               "created_at) VALUES (?, 'biz', 'p1', -2, 'sale', 100)",
-               {id + "-adj"});
-        a.exec("UPDATE products SET stock_qty = stock_qty - 2 WHERE id = 'p1'");
+        c.execute("INSERT INTO stock_adjustments (id, business_id, product_id, quantity_delta, reason_code, "
+                  "created_at) VALUES (?, 'biz', 'p1', -2, 'sale', 100)",
+                  {id + "-adj"});
+        c.execute("UPDATE products SET stock_qty = stock_qty - 2 WHERE id = 'p1'");
+    }
+    static void sell(SyncTerminal& t, const QString& id, int sequence,
+                     const QString& orderStatus = "closed") {
+        const QString device = "dev-" + t.name.toLower();
+        t.db()
+            .transaction([&](SqlConnection& c) { sell(c, id, sequence, orderStatus, device); })
+            .waitForFinished();
+    }
+    void sellOnA(const QString& id, int sequence, const QString& orderStatus) {
+        sell(a, id, sequence, orderStatus);
+    }
+    // B joins the business A has sent.
+    void joinB() {
+        std::exception_ptr failure;
+        const std::optional<int> restored = b.await(b.engine->restoreBusinessFromSyncCode(kCode), &failure);
+        ASSERT_TRUE(restored.has_value()) << SyncTerminal::what(failure).toStdString();
+        ASSERT_GT(*restored, 0);
+    }
+    // One run each, whatever failed before.
+    void runBoth() {
+        for (SyncTerminal* t : {&a, &b}) {
+            t->engine->clearRetryBackoff();
+            ASSERT_TRUE(t->run());
+        }
     }
 
     std::unique_ptr<FakeCloudServer> server = std::make_unique<FakeCloudServer>(FakeCloudServer::Mode::store);
@@ -210,6 +236,115 @@ TEST_F(TwoTerminalSync, ACodeRegeneratedOnOneTerminalSignsTheOtherOutUntilItJoin
     EXPECT_TRUE(wipedOnA.isEmpty());
     EXPECT_EQ(wipedOnB, QStringList{"biz"}) << "the new code is not a rotation again";
     EXPECT_EQ(fingerprint(b), fingerprint(a));
+}
+
+TEST_F(TwoTerminalSync, ABacklogOfSeveralPagesCrossesInOneRun) {
+    ASSERT_TRUE(a.run());
+    ASSERT_TRUE(a.run());
+    joinB();
+    // B's first run reads the whole business once; later ones only pull.
+    ASSERT_TRUE(b.run());
+    // 200 sales at once: 1,000 rows, more than two pages of changes.
+    const int sales = 200;
+    a.db()
+        .transaction([&](SqlConnection& c) {
+            c.execute(
+                "INSERT INTO stock_adjustments (id, business_id, product_id, quantity_delta, reason_code, "
+                "created_at) VALUES ('restock', 'biz', 'p1', 1000, 'restock', 50)");
+            c.execute("UPDATE products SET stock_qty = stock_qty + 1000 WHERE id = 'p1'");
+            for (int i = 1; i <= sales; ++i)
+                sell(c, QStringLiteral("s%1").arg(i), i);
+        })
+        .waitForFinished();
+
+    ASSERT_TRUE(a.run());
+    EXPECT_EQ(pendingRows(a), 0) << "all of it went in one run";
+    server->clearRequests();
+    ASSERT_TRUE(b.run());
+    EXPECT_EQ(server->requestsTo("/sync_pull.php").size(), 3);
+    EXPECT_EQ(b.value("SELECT COUNT(*) FROM sales").toInt(), sales);
+    EXPECT_EQ(b.value("SELECT stock_qty FROM products WHERE id = 'p1'").toInt(), 10 + 1000 - 2 * sales);
+    EXPECT_EQ(fingerprint(b), fingerprint(a));
+}
+
+namespace {
+// Whether B is away while A sends everything again, so that B comes back to a
+// server that knows the business again yet not what B had sent it.
+class ServerLoss : public TwoTerminalSync, public ::testing::WithParamInterface<bool> {};
+} // namespace
+
+TEST_P(ServerLoss, AServerRestartedWithoutItsDataGetsBothTerminalsBackInStep) {
+    ASSERT_TRUE(a.run());
+    ASSERT_TRUE(a.run());
+    joinB();
+    sell(a, "s1", 1);
+    sell(b, "t1", 1);
+    runBoth();
+    runBoth();
+    ASSERT_EQ(fingerprint(b), fingerprint(a));
+    ASSERT_EQ(a.value("SELECT COUNT(*) FROM sales").toInt(), 2);
+
+    // The server dies and starts again empty, while both go on selling.
+    const quint16 port = server->port();
+    server.reset();
+    server = std::make_unique<FakeCloudServer>(FakeCloudServer::Mode::store, port);
+    ASSERT_EQ(server->port(), port);
+    server->startNewHistory();
+    sell(a, "s2", 2);
+    sell(b, "t2", 2);
+    if (GetParam()) {
+        for (int i = 0; i < 3; ++i) {
+            a.engine->clearRetryBackoff();
+            ASSERT_TRUE(a.run());
+        }
+        ASSERT_NE(server->business(kCode), nullptr);
+    }
+    for (int i = 0; i < 4; ++i)
+        runBoth();
+
+    for (SyncTerminal* t : {&a, &b}) {
+        SCOPED_TRACE(t->name.toStdString());
+        EXPECT_EQ(pendingRows(*t), 0);
+        EXPECT_EQ(t->value("SELECT group_concat(id) FROM (SELECT id FROM sales ORDER BY id)").toString(),
+                  "s1,s2,t1,t2");
+        EXPECT_EQ(t->value("SELECT COUNT(*) FROM sale_items").toInt(), 4);
+        EXPECT_EQ(t->value("SELECT COUNT(*) FROM stock_adjustments").toInt(), 5);
+        EXPECT_EQ(t->value("SELECT stock_qty FROM products WHERE id = 'p1'").toInt(), 2);
+    }
+    EXPECT_EQ(fingerprint(b), fingerprint(a));
+    const FakeCloudServer::StoredBusiness* stored = server->business(kCode);
+    ASSERT_NE(stored, nullptr);
+    for (const QString id : {"s1", "s2", "t1", "t2"})
+        EXPECT_EQ(stored->rows.count({"sales", id}), 1) << id.toStdString();
+    EXPECT_EQ(stored->rows.count({"stock_adjustments", "adj0"}), 1);
+    EXPECT_EQ(b.lines.filter("is behind this terminal's").size(), GetParam() ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(, ServerLoss, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "OneTerminalAwayWhileTheOtherResends" : "BothMeetTheEmptyServer");
+});
+
+TEST_F(TwoTerminalSync, AnAccountDeletedOnOneTerminalIsNotSentBackByTheOther) {
+    ASSERT_TRUE(a.run());
+    ASSERT_TRUE(a.run());
+    joinB();
+    sell(a, "s1", 1);
+    runBoth();
+    runBoth();
+    ASSERT_EQ(b.value("SELECT COUNT(*) FROM sales").toInt(), 1);
+
+    const std::optional<bool> deleted =
+        a.await(deleteAccount("restaurant", "biz", server->baseUrl(), kCode, Scheduler::system()));
+    ASSERT_EQ(deleted, true);
+    sell(b, "t1", 1);
+    for (int i = 0; i < 3; ++i) {
+        b.engine->clearRetryBackoff();
+        ASSERT_TRUE(b.run());
+    }
+    EXPECT_EQ(server->business(kCode), nullptr) << "the deleted business came back";
+    EXPECT_EQ(b.value("SELECT sync_enabled FROM businesses WHERE id = 'biz'").toInt(), 0);
+    EXPECT_EQ(b.value("SELECT COUNT(*) FROM sales").toInt(), 2) << "the terminal keeps its own data";
+    EXPECT_EQ(b.lines.filter("its account is gone").size(), 1);
 }
 
 } // namespace quorvane::test
