@@ -1,5 +1,7 @@
 #include "features/business/presentation/business_settings_screen.h"
 
+#include "core/providers/app_providers.h"
+#include "core/providers/selected_business_id.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/app_switch_row.h"
 #include "core/widgets/app_text_field.h"
@@ -7,6 +9,7 @@
 #include "features/auth/auth_session_notifier.h"
 #include "features/business/presentation/business_settings_controller.h"
 #include "features/business/presentation/recovery_code_dialog.h"
+#include "features/shell/presentation/auth_shell_session.h"
 #include "features/staff/staff_test_session.h"
 #include "shared/widgets/product_image.h"
 #include "support/app_scope_fixture.h"
@@ -91,6 +94,31 @@ TEST_F(BusinessSettingsScreenTest, OnlyAnAdministratorSeesTheForm) {
     // Signing out turns the form back into the notice.
     scope[authSessionProvider].logout();
     EXPECT_TRUE(waitUntil([&] { return screen->form() == nullptr; }));
+}
+
+TEST_F(BusinessSettingsScreenTest, TheOwnerManagesABusinessAddedLater) {
+    const BusinessEntity cafe = addShop(QStringLiteral("Cafe Blue"));
+    scope[selectedBusinessIdProvider].set(setup.businessId);
+    scope[authSessionProvider].login(setup.admin);
+    AuthShellSession shellSession(scope[authSessionProvider], scope[effectiveBusinessIdProvider]);
+    screen = std::make_unique<BusinessSettingsScreen>(
+        scope, shellSession, [this] { ++closes; }, &pickBusinessLogoFile);
+    screen->resize(700, 900);
+    screen->show();
+    ASSERT_TRUE(formShown());
+
+    // Picked in the dashboard's switcher: the owner gets that business's form.
+    scope[selectedBusinessIdProvider].set(cafe.id);
+    ASSERT_TRUE(waitUntil([&] { return screen->form() && screen->form()->businessId() == cafe.id; }));
+    EXPECT_TRUE(screen->noticeText().isEmpty());
+    auto* name = child<AppTextField>("businessSettingsName");
+    name->lineEdit()->selectAll();
+    QTest::keyClicks(name->lineEdit(), QStringLiteral("Cafe Green"));
+    QTest::mouseClick(child<QAbstractButton>("businessSettingsSave"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return closes == 1; }));
+    EXPECT_EQ(scope[businessRepositoryProvider].read()->getById(cafe.id).result()->name,
+              QStringLiteral("Cafe Green"));
+    screen.reset();
 }
 
 TEST_F(BusinessSettingsScreenTest, TypedValuesAreSavedAndThePageCloses) {
