@@ -19,6 +19,7 @@
 
 #include <QAbstractButton>
 #include <QClipboard>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
@@ -121,6 +122,39 @@ TEST_F(BusinessSettingsScreenTest, TheOwnerManagesABusinessAddedLater) {
     screen.reset();
 }
 
+// The code wrapped inside a group, and the copy message sat on the buttons.
+TEST_F(BusinessSettingsScreenTest, TheRecoveryCodeBreaksOnlyBetweenGroupsAndCopyingLeavesTheButtonsFree) {
+    const QString code = QStringLiteral("ABCD-EFGH-JKLM-NPQR-0123456789ABCDEF0123456789ABCDEF");
+    QWidget page;
+    page.resize(1000, 800);
+    page.show();
+    for (const int width : {420, 560, 900}) {
+        SCOPED_TRACE(width);
+        RecoveryCodeDialog dialog(code, AppLocalizations(AppLanguage::en), &page);
+        dialog.show();
+        dialog.resize(width, dialog.height());
+        ASSERT_TRUE(waitUntil([&] { return dialog.width() == width; }));
+        QCoreApplication::processEvents();
+        QLabel* label = dialog.codeLabel();
+        const QStringList lines = label->text().split(QLatin1Char('\n'));
+        EXPECT_EQ(lines.join(QString()), code);
+        EXPECT_EQ(dialog.shownCode(), code);
+        const QFontMetricsF metrics(label->font());
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (i + 1 < lines.size())
+                EXPECT_TRUE(lines[i].endsWith(QLatin1Char('-'))) << lines[i].toStdString();
+            EXPECT_LE(metrics.horizontalAdvance(lines[i]), label->contentsRect().width())
+                << lines[i].toStdString();
+        }
+        if (width == 420) {
+            QTest::mouseClick(dialog.findChild<QAbstractButton*>("recoveryCodeCopy"), Qt::LeftButton);
+            ASSERT_NE(AppSnackBar::current(), nullptr);
+            EXPECT_EQ(AppSnackBar::current()->message(), QStringLiteral("Copied to clipboard"));
+            EXPECT_EQ(AppSnackBar::current()->window(), &page);
+        }
+    }
+}
+
 TEST_F(BusinessSettingsScreenTest, TypedValuesAreSavedAndThePageCloses) {
     open();
     ASSERT_TRUE(formShown());
@@ -177,7 +211,7 @@ TEST_F(BusinessSettingsScreenTest, SwitchingSyncOnShowsTheCodesOnceAndCopiesTheR
 
     ASSERT_TRUE(waitUntil([&] { return recoveryDialog() != nullptr; }));
     RecoveryCodeDialog* dialog = recoveryDialog();
-    const QString code = dialog->codeLabel()->text();
+    const QString code = dialog->shownCode();
     EXPECT_EQ(code.size(), 52);
     auto* pairing = child<QLabel>("businessSettingsPairingCode");
     EXPECT_TRUE(pairing->isVisible());
