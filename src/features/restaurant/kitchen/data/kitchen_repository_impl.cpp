@@ -17,7 +17,7 @@ const QString kQueueSql = QStringLiteral(
     "INNER JOIN products p ON p.id = i.product_id "
     "LEFT OUTER JOIN staff_users u ON u.id = s.user_id "
     "WHERE s.business_id = ? AND %1 "
-    "ORDER BY s.created_at %2, i.id ASC");
+    "ORDER BY s.created_at %2, s.id %2, i.id ASC");
 
 std::optional<QString> optionalText(const QVariant& value) {
     if (!value.isValid() || value.isNull()) return std::nullopt;
