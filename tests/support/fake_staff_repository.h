@@ -17,6 +17,8 @@ public:
     struct Account {
         StaffEntity staff;
         QString pin;
+        // Accounts with one key share their PIN credentials; a new PIN gives a new key.
+        QString credential;
     };
 
     // The interface's writes are const; the fake's store is not.
@@ -29,11 +31,21 @@ public:
     // The account as create() stores it, at once.
     StaffEntity add(const QString& businessId, const QString& displayName, const QString& pin,
                     StaffRole role = StaffRole::cashier) const {
-        Account account{
-            {QStringLiteral("staff-%1").arg(accounts.size() + 1), businessId, displayName, role, true}, pin};
+        const QString id = QStringLiteral("staff-%1").arg(accounts.size() + 1);
+        Account account{{id, businessId, displayName, role, true}, pin, id};
         accounts.append(account);
         m_watchers.notify();
         return account.staff;
+    }
+    // The member's account copied into another business, as a business added
+    // later gets its owner's.
+    StaffEntity copyTo(const QString& businessId, const StaffEntity& member) const {
+        const Account* original = find(member.id);
+        const QString pin = original ? original->pin : QString();
+        const QString credential = original ? original->credential : member.id;
+        const StaffEntity copy = add(businessId, member.displayName, pin, member.role);
+        find(copy.id)->credential = credential;
+        return copy;
     }
 
     LiveSubscription watchForBusiness(const QString& businessId, QObject* context,
@@ -60,6 +72,18 @@ public:
         return QtFuture::makeReadyFuture(account && account->staff.isActive ? std::optional(account->staff)
                                                                             : std::nullopt);
     }
+    QFuture<std::optional<StaffEntity>> sameAccountIn(const QString& businessId,
+                                                      const QString& staffId) const override {
+        if (failReads) return QtFuture::makeExceptionalFuture<std::optional<StaffEntity>>(failReads);
+        const Account* member = find(staffId);
+        if (!member || !member->staff.isActive)
+            return QtFuture::makeReadyFuture(std::optional<StaffEntity>());
+        for (const Account& account : accounts)
+            if (account.staff.businessId == businessId && account.staff.isActive &&
+                account.credential == member->credential)
+                return QtFuture::makeReadyFuture(std::optional(account.staff));
+        return QtFuture::makeReadyFuture(std::optional<StaffEntity>());
+    }
     QFuture<std::optional<StaffEntity>> verifyPin(const QString& businessId, const QString& pin,
                                                   const QString& staffId) const override {
         return checks.later<std::optional<StaffEntity>>([this, businessId, pin, staffId] {
@@ -85,7 +109,10 @@ public:
                 std::make_exception_ptr(LastAdministratorException()));
         account->staff.displayName = displayName;
         account->staff.role = role;
-        if (newPin && !newPin->trimmed().isEmpty()) account->pin = *newPin;
+        if (newPin && !newPin->trimmed().isEmpty()) {
+            account->pin = *newPin;
+            account->credential = staffId;
+        }
         m_watchers.notify();
         return QtFuture::makeReadyFuture(std::optional(account->staff));
     }
@@ -107,6 +134,7 @@ public:
         if (!account || account->staff.businessId != businessId)
             return QtFuture::makeReadyFuture(std::optional<StaffEntity>());
         account->pin = pin;
+        account->credential = staffId;
         ++pinChanges;
         m_watchers.notify();
         return QtFuture::makeReadyFuture(std::optional(account->staff));

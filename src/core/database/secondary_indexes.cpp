@@ -8,10 +8,13 @@ const QList<SecondaryIndex>& secondaryIndexes() {
     static const QList<SecondaryIndex> indexes{
         {"idx_sale_items_sale_id", "sale_items", "sale_id"},
         {"idx_sale_payment_splits_sale_id", "sale_payment_splits", "sale_id"},
-        // The stock histories read the newest movements of a window.
-        {"idx_stock_adjustments_business_id_created_at", "stock_adjustments", "business_id, created_at"},
-        {"idx_stock_adjustments_product_id_created_at", "stock_adjustments", "product_id, created_at"},
-        {"idx_sales_business_id_order_status_created_at", "sales", "business_id, order_status, created_at"},
+        // The stock histories read the newest movements of a window; the id
+        // settles movements of one second alike on every terminal.
+        {"idx_stock_adjustments_business_id_created_at_id", "stock_adjustments",
+         "business_id, created_at, id"},
+        {"idx_stock_adjustments_product_id_created_at_id", "stock_adjustments", "product_id, created_at, id"},
+        {"idx_sales_business_id_order_status_created_at_id", "sales",
+         "business_id, order_status, created_at, id"},
         {"idx_sales_business_id_order_status_payment_status", "sales",
          "business_id, order_status, payment_status"},
         // Windows over the newest sales and their items, such as the kitchen history.
@@ -28,8 +31,12 @@ namespace {
 // Indexes older stores have that another one now serves: each costs pages in
 // every sale that writes its table.
 constexpr const char* kRetiredIndexes[] = {
-    // Every look-up by product alone uses the one on (product_id, created_at).
+    // Every look-up by product alone uses the one on (product_id, created_at, id).
     "idx_stock_adjustments_product_id",
+    // Without the id, lists ordered by time and id sorted each second's rows.
+    "idx_stock_adjustments_business_id_created_at",
+    "idx_stock_adjustments_product_id_created_at",
+    "idx_sales_business_id_order_status_created_at",
 };
 
 } // namespace

@@ -68,11 +68,36 @@ void AuthSessionNotifier::onStaffList(const QList<StaffEntity>& staff) {
     }
 }
 
+void AuthSessionNotifier::saveSession(const StaffEntity& staff) {
+    m_store.setString(kBusinessIdKey, staff.businessId);
+    m_store.setString(kStaffIdKey, staff.id);
+}
+
 void AuthSessionNotifier::login(const StaffEntity& staff) {
     signIn(staff);
     m_store.remove(kBackgroundedAtKey);
-    m_store.setString(kBusinessIdKey, staff.businessId);
-    m_store.setString(kStaffIdKey, staff.id);
+    saveSession(staff);
+}
+
+QCoro::Task<void> AuthSessionNotifier::useBusiness(QString businessId) {
+    const quint64 ask = ++m_businessAsks;
+    const std::optional<StaffEntity> asking = state();
+    if (!asking || businessId.isEmpty() || asking->businessId == businessId) co_return;
+    QPointer self(this);
+    try {
+        const std::shared_ptr<StaffRepository> staff = m_staffRepository();
+        if (!staff) co_return;
+        const std::optional<StaffEntity> member = co_await staff->sameAccountIn(businessId, asking->id);
+        // A later switch, a sign-out or another sign-in meanwhile wins.
+        if (!self || ask != m_businessAsks || !member || !state() || state()->id != asking->id) co_return;
+        signIn(*member);
+        // A restart then finds the member of the business last in use.
+        saveSession(*member);
+    } catch (...) {
+        // The member stays as signed in; that business's screens refuse them.
+        CrashLogger::recordError(errorText(std::current_exception()), currentStackTrace(),
+                                 QStringLiteral("Session business switch failed"));
+    }
 }
 
 void AuthSessionNotifier::logout() {

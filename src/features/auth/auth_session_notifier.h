@@ -44,6 +44,12 @@ public:
     void login(const StaffEntity& staff);
     void logout();
 
+    // Moves the session to the signed-in member's own account in the business
+    // now in use, such as the administrator copied into a business added
+    // later, so that the owner works there as its member. Without an account
+    // there the member stays as signed in, with no rights in that business.
+    QCoro::Task<void> useBusiness(QString businessId);
+
     // Finds the saved session again after a start. Never throws: a failed
     // restore leaves nobody signed in.
     QCoro::Task<void> restoreSession();
@@ -53,6 +59,7 @@ public:
 
 private:
     void signIn(const StaffEntity& staff);
+    void saveSession(const StaffEntity& staff);
     void follow(const StaffEntity& staff);
     void onStaffList(const QList<StaffEntity>& staff);
 
@@ -62,6 +69,8 @@ private:
     // The repository the follow reads, kept for as long as it runs.
     std::shared_ptr<StaffRepository> m_followed;
     LiveSubscription m_follow;
+    // Counts the business switches asked for; only the last one's answer counts.
+    quint64 m_businessAsks = 0;
 };
 
 } // namespace quorvane

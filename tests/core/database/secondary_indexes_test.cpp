@@ -53,7 +53,7 @@ TEST_F(SecondaryIndexTest, ReopeningDropsTheRetiredProductIndex) {
     EXPECT_EQ(indexNames(), expectedNames());
     EXPECT_FALSE(indexNames().contains(QStringLiteral("idx_stock_adjustments_product_id")));
     EXPECT_THAT(plan(QStringLiteral("SELECT * FROM stock_adjustments WHERE product_id = 'p'")).toStdString(),
-                testing::HasSubstr("idx_stock_adjustments_product_id_created_at (product_id=?)"));
+                testing::HasSubstr("idx_stock_adjustments_product_id_created_at_id (product_id=?)"));
 }
 
 // The reads that grow with the history must not scan whole tables.
@@ -70,13 +70,14 @@ TEST_F(SecondaryIndexTest, HotQueriesSearchAnIndex) {
          "idx_stock_adjustments_product_id_created_at"},
         {"SELECT * FROM stock_adjustments WHERE business_id = 'b' AND created_at >= 5 AND created_at < 9 "
          "ORDER BY created_at DESC LIMIT 201",
-         "idx_stock_adjustments_business_id_created_at (business_id=? AND created_at>? AND created_at<?)"},
+         "idx_stock_adjustments_business_id_created_at_id (business_id=? AND created_at>? AND created_at<?)"},
         {"SELECT * FROM sales WHERE business_id = 'b' AND order_status = 'open' ORDER BY created_at DESC, id "
          "DESC",
          "idx_sales_business_id_order_status_created_at"},
         {"SELECT * FROM sales WHERE business_id = 'b' AND order_status = 'closed' AND created_at >= 5 "
          "AND created_at < 9 ORDER BY created_at DESC",
-         "idx_sales_business_id_order_status_created_at (business_id=? AND order_status=? AND created_at>? "
+         "idx_sales_business_id_order_status_created_at_id (business_id=? AND order_status=? AND "
+         "created_at>? "
          "AND "
          "created_at<?)"},
         {"SELECT sum(balance_amount) FROM sales WHERE business_id = 'b' AND order_status = 'closed' "
@@ -100,20 +101,24 @@ TEST_F(SecondaryIndexTest, HotQueriesSearchAnIndex) {
     }
 }
 
-// The live stock lists read newest first with the row id breaking ties; the
-// index gives that order (its entries end with the row id), so neither the
-// business's list nor one product's history sorts the table.
-TEST_F(SecondaryIndexTest, StockListsReadInIndexOrder) {
+// The live lists read newest first with the id breaking ties, as on every
+// terminal; the index gives that order, so neither the business's stock list,
+// one product's history nor the sales sort the table.
+TEST_F(SecondaryIndexTest, TimeOrderedListsReadInIndexOrder) {
     const struct {
         const char* sql;
         const char* index;
     } cases[] = {
-        {"SELECT * FROM stock_adjustments WHERE (business_id = 'b') ORDER BY created_at DESC, rowid DESC "
-         "LIMIT 200",
-         "idx_stock_adjustments_business_id_created_at (business_id=?)"},
+        {"SELECT * FROM stock_adjustments WHERE (business_id = 'b') ORDER BY created_at DESC, id DESC, rowid "
+         "DESC LIMIT 200",
+         "idx_stock_adjustments_business_id_created_at_id (business_id=?)"},
         {"SELECT * FROM stock_adjustments WHERE (business_id = 'b' AND product_id = 'p') ORDER BY "
-         "created_at DESC, rowid DESC LIMIT 500",
-         "idx_stock_adjustments_product_id_created_at (product_id=?)"},
+         "created_at DESC, id DESC, rowid DESC LIMIT 500",
+         "idx_stock_adjustments_product_id_created_at_id (product_id=?)"},
+        {"SELECT * FROM sales WHERE (business_id = 'b' AND order_status = 'closed') ORDER BY created_at "
+         "DESC, "
+         "id DESC, rowid DESC",
+         "idx_sales_business_id_order_status_created_at_id (business_id=? AND order_status=?)"},
     };
     for (const auto& c : cases) {
         const QString steps = plan(QString::fromLatin1(c.sql));

@@ -4,6 +4,7 @@
 #include "features/staff/staff_providers.h"
 #include "platform/preference_store.h"
 #include "support/app_scope_fixture.h"
+#include "support/task_outcome.h"
 #include "support/wait.h"
 
 #include <qcoro/qcorotask.h>
@@ -149,6 +150,47 @@ TEST_F(AuthSessionTest, AFailingRestoreLeavesNobodySignedIn) {
     store.setString(AuthSessionNotifier::kBusinessIdKey, "b1");
     restore();
     EXPECT_FALSE(session().currentStaff());
+}
+
+TEST_F(AuthSessionTest, AnotherBusinessInUseMovesTheSessionToTheMembersOwnAccountThere) {
+    const auto shop = addBusiness("Corner Shop");
+    const BusinessEntity cafe = addShop("Cafe Blue");
+    const StaffEntity cashier = addStaff(shop.businessId, "Cy", "5555");
+    // The administrator copied into the added business.
+    const QString copyId = db().customSelect("SELECT id FROM staff_users WHERE business_id = ?", {cafe.id})
+                               .result()[0]
+                               .value(0)
+                               .toString();
+    const StaffEntity copy = scope[staffRepositoryProvider].read()->getById(copyId).result().value();
+
+    struct Case {
+        const char* what;
+        StaffEntity signedIn;
+        QString inUse;
+        StaffEntity expected;
+    };
+    const Case cases[] = {
+        {"the owner in the added business", shop.admin, cafe.id, copy},
+        {"the owner's copy back in the first", copy, shop.businessId, shop.admin},
+        {"the owner in their own business", shop.admin, shop.businessId, shop.admin},
+        {"a cashier without an account there", cashier, cafe.id, cashier},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        session().login(c.signedIn);
+        ASSERT_FALSE(finish(session().useBusiness(c.inUse)).failure);
+        EXPECT_EQ(session().currentStaff(), c.expected);
+        EXPECT_EQ(store.getString(AuthSessionNotifier::kStaffIdKey), c.expected.id);
+    }
+
+    // Switched back before the answer came: the late answer is dropped.
+    session().login(shop.admin);
+    auto hold = holdDatabase();
+    QCoro::Task<void> late = session().useBusiness(cafe.id);
+    ASSERT_FALSE(finish(session().useBusiness(shop.businessId)).failure);
+    hold->release();
+    ASSERT_FALSE(finish(std::move(late)).failure);
+    EXPECT_EQ(session().currentStaff(), shop.admin);
 }
 
 } // namespace quorvane::test

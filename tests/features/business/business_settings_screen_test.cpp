@@ -1,5 +1,7 @@
 #include "features/business/presentation/business_settings_screen.h"
 
+#include "core/providers/app_providers.h"
+#include "core/providers/selected_business_id.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/app_switch_row.h"
 #include "core/widgets/app_text_field.h"
@@ -7,6 +9,7 @@
 #include "features/auth/auth_session_notifier.h"
 #include "features/business/presentation/business_settings_controller.h"
 #include "features/business/presentation/recovery_code_dialog.h"
+#include "features/shell/presentation/auth_shell_session.h"
 #include "features/staff/staff_test_session.h"
 #include "shared/widgets/product_image.h"
 #include "support/app_scope_fixture.h"
@@ -16,6 +19,7 @@
 
 #include <QAbstractButton>
 #include <QClipboard>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
@@ -93,6 +97,64 @@ TEST_F(BusinessSettingsScreenTest, OnlyAnAdministratorSeesTheForm) {
     EXPECT_TRUE(waitUntil([&] { return screen->form() == nullptr; }));
 }
 
+TEST_F(BusinessSettingsScreenTest, TheOwnerManagesABusinessAddedLater) {
+    const BusinessEntity cafe = addShop(QStringLiteral("Cafe Blue"));
+    scope[selectedBusinessIdProvider].set(setup.businessId);
+    scope[authSessionProvider].login(setup.admin);
+    AuthShellSession shellSession(scope[authSessionProvider], scope[effectiveBusinessIdProvider]);
+    screen = std::make_unique<BusinessSettingsScreen>(
+        scope, shellSession, [this] { ++closes; }, &pickBusinessLogoFile);
+    screen->resize(700, 900);
+    screen->show();
+    ASSERT_TRUE(formShown());
+
+    // Picked in the dashboard's switcher: the owner gets that business's form.
+    scope[selectedBusinessIdProvider].set(cafe.id);
+    ASSERT_TRUE(waitUntil([&] { return screen->form() && screen->form()->businessId() == cafe.id; }));
+    EXPECT_TRUE(screen->noticeText().isEmpty());
+    auto* name = child<AppTextField>("businessSettingsName");
+    name->lineEdit()->selectAll();
+    QTest::keyClicks(name->lineEdit(), QStringLiteral("Cafe Green"));
+    QTest::mouseClick(child<QAbstractButton>("businessSettingsSave"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return closes == 1; }));
+    EXPECT_EQ(scope[businessRepositoryProvider].read()->getById(cafe.id).result()->name,
+              QStringLiteral("Cafe Green"));
+    screen.reset();
+}
+
+// The code wrapped inside a group, and the copy message sat on the buttons.
+TEST_F(BusinessSettingsScreenTest, TheRecoveryCodeBreaksOnlyBetweenGroupsAndCopyingLeavesTheButtonsFree) {
+    const QString code = QStringLiteral("ABCD-EFGH-JKLM-NPQR-0123456789ABCDEF0123456789ABCDEF");
+    QWidget page;
+    page.resize(1000, 800);
+    page.show();
+    for (const int width : {420, 560, 900}) {
+        SCOPED_TRACE(width);
+        RecoveryCodeDialog dialog(code, AppLocalizations(AppLanguage::en), &page);
+        dialog.show();
+        dialog.resize(width, dialog.height());
+        ASSERT_TRUE(waitUntil([&] { return dialog.width() == width; }));
+        QCoreApplication::processEvents();
+        QLabel* label = dialog.codeLabel();
+        const QStringList lines = label->text().split(QLatin1Char('\n'));
+        EXPECT_EQ(lines.join(QString()), code);
+        EXPECT_EQ(dialog.shownCode(), code);
+        const QFontMetricsF metrics(label->font());
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (i + 1 < lines.size())
+                EXPECT_TRUE(lines[i].endsWith(QLatin1Char('-'))) << lines[i].toStdString();
+            EXPECT_LE(metrics.horizontalAdvance(lines[i]), label->contentsRect().width())
+                << lines[i].toStdString();
+        }
+        if (width == 420) {
+            QTest::mouseClick(dialog.findChild<QAbstractButton*>("recoveryCodeCopy"), Qt::LeftButton);
+            ASSERT_NE(AppSnackBar::current(), nullptr);
+            EXPECT_EQ(AppSnackBar::current()->message(), QStringLiteral("Copied to clipboard"));
+            EXPECT_EQ(AppSnackBar::current()->window(), &page);
+        }
+    }
+}
+
 TEST_F(BusinessSettingsScreenTest, TypedValuesAreSavedAndThePageCloses) {
     open();
     ASSERT_TRUE(formShown());
@@ -149,7 +211,7 @@ TEST_F(BusinessSettingsScreenTest, SwitchingSyncOnShowsTheCodesOnceAndCopiesTheR
 
     ASSERT_TRUE(waitUntil([&] { return recoveryDialog() != nullptr; }));
     RecoveryCodeDialog* dialog = recoveryDialog();
-    const QString code = dialog->codeLabel()->text();
+    const QString code = dialog->shownCode();
     EXPECT_EQ(code.size(), 52);
     auto* pairing = child<QLabel>("businessSettingsPairingCode");
     EXPECT_TRUE(pairing->isVisible());

@@ -429,6 +429,41 @@ TEST_F(OnboardingScreenTest, RecoveryDialogAsksAgainForABlankCodeAndReturnsItTri
     EXPECT_EQ(env.sync.recoveryCodes, QStringList{"abcd-EFGH-1234"});
 }
 
+// A 52-character code refused by the server used to close the dialog and
+// lose what was typed.
+TEST_F(OnboardingScreenTest, ARefusedRecoveryCodeStaysInItsDialogToBeMended) {
+    showAt(600);
+    env.sync.hold = true;
+    click("onboardingRecoverButton");
+    QDialog* d = dialog("recoveryCodeDialog");
+    ASSERT_NE(d, nullptr);
+    auto* field = d->findChild<QPlainTextEdit*>("recoveryCodeField");
+    auto* error = d->findChild<QLabel*>("recoveryCodeError");
+    auto* restore = d->findChild<QPushButton*>("recoveryCodeRestoreButton");
+    const QString typed = "ABCD-EFGH-JKLM-NPQR-0123456789ABCDEF0123456789ABCDEF";
+    QTest::keyClicks(field, typed);
+    QTest::mouseClick(restore, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !env.sync.recoveryCodes.isEmpty(); }));
+    EXPECT_FALSE(restore->isEnabled()) << "one try at a time";
+
+    env.sync.release();
+    ASSERT_TRUE(waitUntil([&] { return restore->isEnabled(); }));
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(field->toPlainText(), typed);
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_EQ(error->text(), "No records restored for this pairing code");
+    EXPECT_EQ(AppSnackBar::current(), nullptr) << "the message is in the dialog";
+
+    env.sync.hold = false;
+    env.sync.failure = "Invalid recovery code";
+    QTest::mouseClick(restore, Qt::LeftButton);
+    ASSERT_TRUE(
+        waitUntil([&] { return error->isVisible() && error->text().startsWith("Restore failed: "); }));
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(field->toPlainText(), typed);
+    EXPECT_TRUE(button("onboardingRecoverButton")->isEnabled());
+}
+
 TEST_F(OnboardingScreenTest, CancellingTheRecoveryDialogChangesNothing) {
     showAt(1200);
     click("onboardingWelcomeRecoverButton");

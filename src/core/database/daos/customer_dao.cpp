@@ -8,7 +8,9 @@ namespace quorvane {
 namespace {
 
 const QString kOfBusiness = QStringLiteral("business_id = ?");
-const QString kWalkInFirst = QStringLiteral("is_walk_in DESC, name ASC, rowid ASC");
+// The id keeps equal names in one order on every terminal; rowid is only
+// this database's insertion order.
+const QString kWalkInFirst = QStringLiteral("is_walk_in DESC, name ASC, id ASC");
 
 } // namespace
 

@@ -7,7 +7,9 @@ namespace quorvane {
 namespace {
 
 const QString kLiveOfBusiness = QStringLiteral("business_id = ? AND deleted_at IS NULL");
-const QString kNewestFirst = QStringLiteral("expense_date DESC");
+// Expenses of one date newest entered first, then by id: one order on every
+// terminal, where rowid is only this database's insertion order.
+const QString kNewestFirst = QStringLiteral("expense_date DESC, created_at DESC, id DESC");
 
 } // namespace
 

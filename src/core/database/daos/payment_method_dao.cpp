@@ -7,7 +7,8 @@ namespace quorvane {
 namespace {
 
 const QString kActiveForBusiness = QStringLiteral("business_id = ? AND deleted_at IS NULL");
-const QString kBySortOrder = QStringLiteral("sort_order ASC");
+// Equal sort orders in one order on every terminal.
+const QString kBySortOrder = QStringLiteral("sort_order ASC, id ASC");
 
 QString comparableName(const QString& name) {
     return name.trimmed().toLower();

@@ -67,13 +67,13 @@ QList<Sale> SaleDaoQueries::closedByBusiness(SqlConnection& c, const QString& bu
 }
 
 TableQuery SaleDaoQueries::closedOfBusiness(const QString& businessId) {
-    return {kClosedOfBusiness, {businessId}, {}, -1};
+    return {kClosedOfBusiness, {businessId}, kNewestFirst, -1};
 }
 
 LiveQuerySubscription SaleDaoQueries::watchByBusiness(const QString& businessId, QObject* context,
                                                       RowsCallback<Sale> onData,
                                                       ErrorCallback onError) const {
-    return m_db.sales().watch(kClosedOfBusiness, {businessId}, {}, context, std::move(onData),
+    return m_db.sales().watch(kClosedOfBusiness, {businessId}, kNewestFirst, context, std::move(onData),
                               std::move(onError));
 }
 
@@ -118,8 +118,7 @@ QList<Sale> SaleDaoQueries::listSalesFiltered(SqlConnection& c, const QString& b
     QStringList where;
     QVariantList params;
     closedSalesConditions(businessId, filter, where, params);
-    return m_db.sales().select(c, where.join(QStringLiteral(" AND ")), params,
-                               QStringLiteral("created_at DESC"));
+    return m_db.sales().select(c, where.join(QStringLiteral(" AND ")), params, kNewestFirst);
 }
 
 QList<PaymentSplitWithSale> SaleDaoQueries::listPaymentTransactionLines(SqlConnection& c,
@@ -141,7 +140,7 @@ QList<PaymentSplitWithSale> SaleDaoQueries::listPaymentTransactionLines(SqlConne
         }
     }
     const QString sql = QStringLiteral("SELECT %1, %2 FROM %3 INNER JOIN %4 ON %4.id = %3.sale_id WHERE %5 "
-                                       "ORDER BY %4.created_at DESC, %3.id ASC")
+                                       "ORDER BY %4.created_at DESC, %4.id DESC, %3.id ASC")
                             .arg(sales.selectColumnsSql(salesName), splits.selectColumnsSql(splitsName),
                                  quoteIdentifier(splitsName), quoteIdentifier(salesName),
                                  where.join(QStringLiteral(" AND ")));

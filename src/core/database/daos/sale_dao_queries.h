@@ -61,7 +61,7 @@ public:
     // By id text, not by the order they were taken in.
     QList<SalePaymentSplit> paymentSplitsForSale(SqlConnection& c, const QString& saleId) const;
 
-    // The closed sales of a business, in no defined order.
+    // The closed sales of a business, newest first, equal times by id.
     QList<Sale> closedByBusiness(SqlConnection& c, const QString& businessId) const;
     static TableQuery closedOfBusiness(const QString& businessId);
     LiveQuerySubscription watchByBusiness(const QString& businessId, QObject* context,

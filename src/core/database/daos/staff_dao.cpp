@@ -8,8 +8,8 @@ namespace quorvane {
 namespace {
 
 const QString kOfBusiness = QStringLiteral("business_id = ?");
-// rowid keeps equal names in a stable order.
-const QString kByName = QStringLiteral("display_name ASC, rowid ASC");
+// The id keeps equal names in one order on every terminal.
+const QString kByName = QStringLiteral("display_name ASC, id ASC");
 
 } // namespace
 

@@ -8,7 +8,9 @@ namespace {
 
 const QString kOfBusiness = QStringLiteral("business_id = ?");
 const QString kOfProduct = QStringLiteral("business_id = ? AND product_id = ?");
-const QString kNewestFirst = QStringLiteral("created_at DESC");
+// Movements of one second in one order on every terminal, and the same ones
+// inside a history's limit.
+const QString kNewestFirst = QStringLiteral("created_at DESC, id DESC");
 
 // Stored times are whole seconds: a row at second s lies at or after a bound
 // t when s >= ceil(t), and before t when s < ceil(t).

@@ -109,12 +109,16 @@ FirstBusinessOnboardingScreen::FirstBusinessOnboardingScreen(AppScope& scope, QW
             &FirstBusinessOnboardingScreen::sync);
     connect(m_controller, &FirstBusinessOnboardingController::pageChanged, this,
             &FirstBusinessOnboardingScreen::onPageChanged);
-    connect(m_controller, &FirstBusinessOnboardingController::warning, this,
-            [this](const QString& message) { AppSnackBar::warning(this, message); });
-    connect(m_controller, &FirstBusinessOnboardingController::error, this,
-            [this](const QString& message) { AppSnackBar::error(this, message); });
-    connect(m_controller, &FirstBusinessOnboardingController::success, this,
-            [this](const QString& message) { AppSnackBar::success(this, message); });
+    connect(m_controller, &FirstBusinessOnboardingController::warning, this, [this](const QString& message) {
+        if (!showInRecoveryDialog(message)) AppSnackBar::warning(this, message);
+    });
+    connect(m_controller, &FirstBusinessOnboardingController::error, this, [this](const QString& message) {
+        if (!showInRecoveryDialog(message)) AppSnackBar::error(this, message);
+    });
+    connect(m_controller, &FirstBusinessOnboardingController::success, this, [this](const QString& message) {
+        if (m_recoveryDialog && m_controller->isRecovering()) m_recoveryDialog->accept();
+        AppSnackBar::success(this, message);
+    });
 
     m_wide = useWideLayout(this);
     screenReady(); // builds the pages
@@ -489,6 +493,7 @@ QWidget* FirstBusinessOnboardingScreen::buildBottomActions(bool withRestoreActio
 }
 
 void FirstBusinessOnboardingScreen::sync() {
+    if (m_recoveryDialog) m_recoveryDialog->setBusy(m_controller->isRecovering());
     if (!m_parts) return;
     const FirstBusinessOnboardingController& c = *m_controller;
     const AppColorScheme& colors = appTheme().colors;
@@ -584,10 +589,21 @@ void FirstBusinessOnboardingScreen::askSyncCode() {
 }
 
 void FirstBusinessOnboardingScreen::askRecoveryCode() {
-    if (m_controller->isRestoring()) return;
-    askCode<RecoveryCodeInputDialog>(this, m_texts, [this](std::optional<QString> code) {
-        spawnGuarded(m_controller->restoreFromRecoveryCode(std::move(code)));
-    });
+    if (m_controller->isRestoring() || m_recoveryDialog) return;
+    auto* dialog = new RecoveryCodeInputDialog(m_texts, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_recoveryDialog = dialog;
+    // The dialog stays open while the code is tried; only a restore that
+    // brought the business in closes it.
+    connect(dialog, &RecoveryCodeInputDialog::submitted, this,
+            [this](const QString& code) { spawnGuarded(m_controller->restoreFromRecoveryCode(code)); });
+    dialog->open();
+}
+
+bool FirstBusinessOnboardingScreen::showInRecoveryDialog(const QString& message) {
+    if (!m_recoveryDialog || !m_controller->isRecovering()) return false;
+    m_recoveryDialog->showFailure(message);
+    return true;
 }
 
 } // namespace quorvane

@@ -4,11 +4,14 @@
 #include "core/widgets/app_screen.h"
 #include "features/business/presentation/first_business_onboarding_controller.h"
 
+#include <QPointer>
+
 #include <memory>
 
 namespace quorvane {
 
 class AppScope;
+class RecoveryCodeInputDialog;
 
 // The first-run wizard: a side bar with the steps beside a card on wide
 // windows, a header with step dots above the page on narrow ones.
@@ -41,6 +44,8 @@ private:
     void playFade();
     void askSyncCode();
     void askRecoveryCode();
+    // A failed recovery shown in its open dialog; false when none is open.
+    bool showInRecoveryDialog(const QString& message);
     QWidget* buildPages();
     QWidget* buildWelcomePage();
     QWidget* buildBusinessNamePage();
@@ -55,6 +60,7 @@ private:
     AppLocalizations m_texts;
     QWidget* m_root = nullptr;
     std::unique_ptr<Parts> m_parts;
+    QPointer<RecoveryCodeInputDialog> m_recoveryDialog;
     bool m_wide = false;
 };
 

@@ -17,16 +17,22 @@ public:
     RecoveryCodeDialog(const QString& code, const AppLocalizations& texts, QWidget* parent);
 
     QLabel* codeLabel() const { return m_code; }
+    // The code as shown, without the line breaks between its groups.
+    QString shownCode() const;
 
 public slots:
     void reject() override {}
 
 protected:
     void restyle() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void layOutCode();
+
     QLabel* m_body;
     QLabel* m_code;
+    QString m_plainCode;
 };
 
 // Opens the dialog over parent and completes when it is closed; the code is

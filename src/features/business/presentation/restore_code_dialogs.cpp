@@ -91,13 +91,11 @@ RecoveryCodeInputDialog::RecoveryCodeInputDialog(const AppLocalizations& texts, 
         fitHeight();
     });
 
-    addAction(texts.cancel(), AppButton::Variant::text, QDialog::Rejected)
-        ->setObjectName(QStringLiteral("recoveryCodeCancelButton"));
-    AppButton* restore = addAction(texts.restore(), AppButton::Variant::filled, QDialog::Accepted);
-    restore->setObjectName(QStringLiteral("recoveryCodeRestoreButton"));
-    // Restore checks the field first instead of closing at once.
-    disconnect(restore, &QPushButton::clicked, this, nullptr);
-    connect(restore, &QPushButton::clicked, this, [this] { trySubmit(); });
+    m_cancel = addAction(texts.cancel(), AppButton::Variant::text, QDialog::Rejected);
+    m_cancel->setObjectName(QStringLiteral("recoveryCodeCancelButton"));
+    m_restore = addButton(texts.restore(), AppButton::Variant::filled);
+    m_restore->setObjectName(QStringLiteral("recoveryCodeRestoreButton"));
+    connect(m_restore, &QPushButton::clicked, this, [this] { trySubmit(); });
     for (auto* button : findChildren<QPushButton*>())
         button->setAutoDefault(false);
     setMinimumWidth(420);
@@ -108,13 +106,27 @@ RecoveryCodeInputDialog::RecoveryCodeInputDialog(const AppLocalizations& texts, 
 void RecoveryCodeInputDialog::trySubmit() {
     const QString code = m_edit->toPlainText().trimmed();
     if (code.isEmpty()) {
-        m_error->setText(m_texts.enterRecoveryCode());
-        m_error->show();
-        restyle();
+        showError(m_texts.enterRecoveryCode());
         return;
     }
-    m_code = code;
-    accept();
+    emit submitted(code);
+}
+
+void RecoveryCodeInputDialog::setBusy(bool busy) {
+    m_edit->setReadOnly(busy);
+    m_cancel->setEnabled(!busy);
+    m_restore->setEnabled(!busy);
+}
+
+void RecoveryCodeInputDialog::showFailure(const QString& message) {
+    showError(message);
+    m_edit->setFocus();
+}
+
+void RecoveryCodeInputDialog::showError(const QString& message) {
+    m_error->setText(message);
+    m_error->show();
+    restyle();
 }
 
 // Two to four lines of the code as the field lays it out at its width;

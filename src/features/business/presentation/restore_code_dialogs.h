@@ -24,13 +24,23 @@ private:
     AppTextField* m_field;
 };
 
-// Asks for a recovery code; Restore on a blank field keeps the dialog open
-// with a message under the field until the next edit.
+// Asks for a recovery code. Restore on a blank field keeps the dialog open
+// with a message under the field until the next edit; otherwise it hands the
+// code over and stays open, so that a code the server refuses can be mended
+// instead of typed again.
 class RecoveryCodeInputDialog : public AppDialog {
     Q_OBJECT
 public:
     RecoveryCodeInputDialog(const AppLocalizations& texts, QWidget* parent);
-    QString code() const { return m_code; }
+
+    // While a restore runs: the field and both actions wait.
+    void setBusy(bool busy);
+    // A restore that failed: its message under the field, the code kept.
+    void showFailure(const QString& message);
+
+signals:
+    // The trimmed code, never empty.
+    void submitted(const QString& code);
 
 protected:
     void restyle() override;
@@ -38,6 +48,7 @@ protected:
 
 private:
     void trySubmit();
+    void showError(const QString& message);
     void fitHeight();
 
     AppLocalizations m_texts;
@@ -45,7 +56,8 @@ private:
     AppIconView* m_key;
     QPlainTextEdit* m_edit;
     QLabel* m_error;
-    QString m_code;
+    AppButton* m_cancel;
+    AppButton* m_restore;
 };
 
 } // namespace quorvane

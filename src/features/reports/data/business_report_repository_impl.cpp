@@ -168,9 +168,9 @@ SqlStatement selectOfSales(SqlConnection& c, const char* tag, const QString& bus
 }
 
 // The period's sales, newest first, each with its items, in one pass: a sale's
-// own columns are read on its first row only. Equal times are ordered by row
-// so that the payment parts' read meets the sales in the same order. Gives
-// each sale's row number.
+// own columns are read on its first row only. Equal times are ordered by id,
+// as the sales lists order them on every terminal, so that the payment parts'
+// read meets the sales in the same order. Gives each sale's row number.
 std::vector<qint64> readReportSales(SqlConnection& c, const QString& businessId,
                                     const SaleQueryFilter& filter, const ProductPositions& positions,
                                     ReportRows& rows) {
@@ -179,7 +179,7 @@ std::vector<qint64> readReportSales(SqlConnection& c, const QString& businessId,
                               "sales.payment_method, sales.user_id, sale_items.product_id, "
                               "sale_items.quantity, sale_items.total FROM sales LEFT JOIN sale_items ON "
                               "sale_items.sale_id = sales.id WHERE ") +
-               where + QStringLiteral(" ORDER BY sales.created_at DESC, sales.rowid DESC, sale_items.rowid");
+               where + QStringLiteral(" ORDER BY sales.created_at DESC, sales.id DESC, sale_items.rowid");
     });
     RepeatedText methods;
     RepeatedText users;
@@ -220,8 +220,7 @@ void readReportSplits(SqlConnection& c, const QString& businessId, const SaleQue
                                   "sale_payment_splits.amount FROM sales JOIN sale_payment_splits ON "
                                   "sale_payment_splits.sale_id = sales.id WHERE ") +
                    where +
-                   QStringLiteral(
-                       " ORDER BY sales.created_at DESC, sales.rowid DESC, sale_payment_splits.id");
+                   QStringLiteral(" ORDER BY sales.created_at DESC, sales.id DESC, sale_payment_splits.id");
         });
     RepeatedText methods;
     size_t sale = 0;

@@ -1,5 +1,6 @@
 #include "features/shell/presentation/auth_shell_session.h"
 
+#include "core/diagnostics/guarded_zone.h"
 #include "features/auth/auth_session_notifier.h"
 
 namespace quorvane {
@@ -9,8 +10,24 @@ AuthShellSession::AuthShellSession(AuthSessionNotifier& session,
                                    QObject* parent)
     : ShellSession(parent)
     , m_session(session) {
-    connect(&m_session, &NotifierBase::changed, this, &ShellSession::changed);
-    m_effectiveBusinessId = effectiveBusinessId.watch([this](const auto&) { emit changed(); });
+    connect(&m_session, &NotifierBase::changed, this, [this] {
+        emit changed();
+        followBusiness();
+    });
+    m_effectiveBusinessId = effectiveBusinessId.watch([this](const auto&) {
+        emit changed();
+        followBusiness();
+    });
+    followBusiness();
+}
+
+void AuthShellSession::followBusiness() {
+    // An owner who switches to another of their businesses works there as
+    // that business's member; asking again for the business held is a no-op.
+    const std::optional<QString> businessId = effectiveBusinessId();
+    const std::optional<StaffEntity>& staff = m_session.currentStaff();
+    if (!businessId || !staff || staff->businessId == *businessId) return;
+    spawnGuarded(m_session.useBusiness(*businessId));
 }
 
 std::optional<StaffEntity> AuthShellSession::currentStaff() const {

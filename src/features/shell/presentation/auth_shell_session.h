@@ -6,7 +6,9 @@ namespace quorvane {
 
 class AuthSessionNotifier;
 
-// The shell's view of the staff session and the effective business.
+// The shell's view of the staff session and the effective business. When the
+// business in use changes, the session moves to the signed-in member's own
+// account there, where they have one.
 class AuthShellSession : public ShellSession {
     Q_OBJECT
 public:
@@ -19,6 +21,8 @@ public:
     void signOut() override;
 
 private:
+    void followBusiness();
+
     AuthSessionNotifier& m_session;
     Watch<std::optional<QString>> m_effectiveBusinessId;
 };

@@ -62,6 +62,23 @@ QFuture<std::optional<StaffEntity>> StaffRepositoryImpl::getById(const QString& 
     });
 }
 
+QFuture<std::optional<StaffEntity>> StaffRepositoryImpl::sameAccountIn(const QString& businessId,
+                                                                       const QString& staffId) const {
+    return m_db.read([this, businessId, staffId](SqlConnection& c) -> std::optional<StaffEntity> {
+        const std::optional<StaffUser> member = m_db.staffDao().getById(c, staffId);
+        if (!member || !member->isActive) return std::nullopt;
+        if (member->businessId == businessId) return StaffRowMapping::toEntity(*member);
+        // Salts are random per PIN, so only a copy of the account shares both;
+        // a PIN changed on one side parts the two accounts for good.
+        std::optional<StaffUser> found;
+        for (const StaffUser& row : m_db.staffDao().listByBusiness(c, businessId)) {
+            if (!row.isActive || row.pinSalt != member->pinSalt || row.pinHash != member->pinHash) continue;
+            if (!found || row.createdAt < found->createdAt) found = row;
+        }
+        return entityOf(found);
+    });
+}
+
 QFuture<std::optional<StaffEntity>>
 StaffRepositoryImpl::verifyPin(const QString& businessId, const QString& pin, const QString& staffId) const {
     return m_db.read([this, businessId, pin, staffId](SqlConnection& c) -> std::optional<StaffEntity> {

@@ -15,6 +15,8 @@ public:
                                       DataCallback<QList<StaffEntity>> onData, ErrorCallback onError = {},
                                       bool includeInactive = false) const override;
     QFuture<std::optional<StaffEntity>> getById(const QString& staffId) const override;
+    QFuture<std::optional<StaffEntity>> sameAccountIn(const QString& businessId,
+                                                      const QString& staffId) const override;
     QFuture<std::optional<StaffEntity>> verifyPin(const QString& businessId, const QString& pin,
                                                   const QString& staffId) const override;
     QFuture<StaffEntity> create(const QString& businessId, const QString& displayName, const QString& pin,

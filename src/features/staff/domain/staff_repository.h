@@ -34,6 +34,11 @@ public:
                                               bool includeInactive = false) const = 0;
     // Active accounts only.
     virtual QFuture<std::optional<StaffEntity>> getById(const QString& staffId) const = 0;
+    // The member's own account in another business: the active account there
+    // that holds the member's PIN credentials, as the administrator copied
+    // into a business added later does. None for a member without one there.
+    virtual QFuture<std::optional<StaffEntity>> sameAccountIn(const QString& businessId,
+                                                              const QString& staffId) const = 0;
     // The account when it belongs to the business, is active and the PIN is right.
     virtual QFuture<std::optional<StaffEntity>> verifyPin(const QString& businessId, const QString& pin,
                                                           const QString& staffId) const = 0;

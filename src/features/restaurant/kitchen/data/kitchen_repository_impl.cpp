@@ -55,8 +55,8 @@ WindowQuery kitchenQuery(const QString& businessId, bool completed, int historyP
         completed ? QStringLiteral("s.business_id = ? AND i.item_status = 'completed'")
                   : QStringLiteral("s.business_id = ? AND i.item_status <> 'completed'"),
         {businessId},
-        completed ? QStringLiteral("s.created_at DESC, i.id ASC")
-                  : QStringLiteral("s.created_at ASC, i.id ASC"),
+        completed ? QStringLiteral("s.created_at DESC, s.id DESC, i.id ASC")
+                  : QStringLiteral("s.created_at ASC, s.id ASC, i.id ASC"),
         completed ? historyPage : -1};
 }
 
