@@ -362,7 +362,7 @@ QCoro::Task<SyncPull::Page> SyncPull::pullPage(SyncBusinessContext business, boo
         if ((serverCursor.isDouble() && !named) || (epochValue.isDouble() && !namedEpoch)) {
             log(QStringLiteral("Pull answer for %1 names a cursor or epoch out of range").arg(businessId));
             co_await storeCursor(businessId, cursor, QStringLiteral("pull_invalid_payload"));
-            co_return false;
+            co_return Page::failed;
         }
         const qint64 next = named.value_or(cursor);
         const qint64 epoch = namedEpoch.value_or(0);
