@@ -8,7 +8,10 @@
 
 #include <functional>
 
+class QCheckBox;
 class QLabel;
+class QLineEdit;
+class QListWidget;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -16,10 +19,6 @@ namespace quorvane {
 
 class AppButton;
 class AppComboBox;
-class AppListView;
-class AppSearchField;
-template <typename T>
-class AppListModel;
 class AppScope;
 class AppSegmentedControl;
 class AppTextField;
@@ -46,7 +45,7 @@ public:
     // "noBusiness", "restricted", "loading", "error" or "page".
     QString bodyName() const;
     // Opens the product selector; returns the sheet's list for tests.
-    AppListView* openSelector();
+    QListWidget* openSelector();
 
 protected:
     void retranslate() override;
@@ -81,9 +80,8 @@ private:
     QWidget* m_pickerCard;
     QLabel* m_pickerTitle;
     QLabel* m_pickerCount;
-    AppSearchField* m_search;
-    AppListModel<ProductEntity>* m_pickRows;
-    AppListView* m_pickerList;
+    QLineEdit* m_search;
+    QListWidget* m_pickerList;
     QLabel* m_pickerEmpty;
     QLabel* m_formTitle;
     QLabel* m_formText;

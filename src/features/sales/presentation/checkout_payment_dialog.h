@@ -15,7 +15,6 @@
 #include <memory>
 #include <optional>
 
-class QScrollArea;
 class QVBoxLayout;
 
 namespace quorvane {
@@ -83,8 +82,6 @@ protected:
 
 private:
     void rebuild();
-    // As tall as the content asks, up to the window's height.
-    void fitToContent();
     QWidget* buildMethodGrid();
     QWidget* buildSplitBlock();
     QWidget* buildCreditBlock();
@@ -109,7 +106,6 @@ private:
     QWidget* m_header;
     QWidget* m_totalLabel;
     CustomerSelectorRow* m_customerRow;
-    QScrollArea* m_scroll;
     QWidget* m_body = nullptr;
     QVBoxLayout* m_bodyLayout;
     AppButton* m_confirm;
