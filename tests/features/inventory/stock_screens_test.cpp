@@ -4,8 +4,10 @@
 #include "features/inventory/presentation/stock_adjustment_screen.h"
 #include "features/inventory/presentation/stock_history_controller.h"
 
+#include "core/widgets/app_check_box.h"
 #include "core/widgets/app_combo_box.h"
 #include "core/widgets/app_list_view.h"
+#include "core/widgets/app_search_field.h"
 #include "core/widgets/app_segmented_control.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/inventory/domain/stock_adjustment_reasons.h"
@@ -21,8 +23,8 @@
 #include <QApplication>
 #include <QDateEdit>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -73,9 +75,16 @@ protected:
             if (edit->isVisible() && edit->property("productId").toString() == id) return edit;
         return nullptr;
     }
-    static void tick(QListWidget* list, const QString& name) {
-        for (int i = 0; i < list->count(); ++i)
-            if (list->item(i)->text().startsWith(name)) list->item(i)->setCheckState(Qt::Checked);
+    static AppCheckRow* rowNamed(AppListView* list, const QString& name) {
+        for (QWidget* w : list->rowWidgets())
+            if (auto* row = qobject_cast<AppCheckRow*>(w); row && row->title() == name) return row;
+        return nullptr;
+    }
+    // A click on the row, as a user ticks it.
+    static void tick(AppListView* list, const QString& name) {
+        AppCheckRow* row = rowNamed(list, name);
+        ASSERT_NE(row, nullptr) << name.toStdString();
+        QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
     }
 
     TestSession session;
@@ -102,7 +111,7 @@ TEST_F(StockScreensTest, AManagerAddsTwoProductsFromTheWideListAndTheStockFollow
     page.resize(1200, 800);
     page.show();
     ASSERT_TRUE(waitUntil([&] { return page.controller().offeredProducts().size() == 2; }));
-    auto* list = page.findChild<QListWidget*>("stockAdjustmentPickList");
+    auto* list = page.findChild<AppListView*>("stockAdjustmentPickList");
     ASSERT_TRUE(list->isVisible());
     tick(list, "Tea");
     tick(list, "Cola");
@@ -131,12 +140,53 @@ TEST_F(StockScreensTest, TheNarrowPageChoosesThroughTheSelectorAndKeepsItsChoice
     page.resize(500, 800);
     page.show();
     ASSERT_TRUE(waitUntil([&] { return page.controller().offeredProducts().size() == 2; }));
-    EXPECT_FALSE(page.findChild<QListWidget*>("stockAdjustmentPickList")->isVisible());
-    QListWidget* sheetList = page.openSelector();
+    EXPECT_FALSE(page.findChild<AppListView*>("stockAdjustmentPickList")->isVisible());
+    AppListView* sheetList = page.openSelector();
     ASSERT_NE(sheetList, nullptr);
     tick(sheetList, "Tea");
     QTest::keyClick(sheetList->window()->focusWidget(), Qt::Key_Escape); // dismissed, not confirmed
     ASSERT_TRUE(waitUntil([&] { return page.controller().selectedIds() == QStringList{tea}; }));
+}
+
+// The selector is made of the kit's controls: a search box, rows with a
+// check box a finger can hit, a strip that counts the choice.
+TEST_F(StockScreensTest, TheSelectorSheetTicksWholeRowsAndCountsThem) {
+    StockAdjustmentScreen page(scope, session, {});
+    page.resize(500, 800);
+    page.show();
+    ASSERT_TRUE(waitUntil([&] { return page.controller().offeredProducts().size() == 2; }));
+    AppListView* list = page.openSelector();
+    ASSERT_NE(list, nullptr);
+    QWidget* sheet = list->window()->findChild<QWidget*>(QStringLiteral("stockAdjustmentSelector"));
+    ASSERT_NE(sheet, nullptr);
+    auto* search = sheet->findChild<AppSearchField*>(QStringLiteral("selectorSearch"));
+    ASSERT_NE(search, nullptr);
+    auto* count = sheet->findChild<QLabel*>(QStringLiteral("selectorCount"));
+    ASSERT_NE(count, nullptr);
+    EXPECT_FALSE(count->isVisible());
+
+    AppCheckRow* tea = rowNamed(list, "Tea");
+    ASSERT_NE(tea, nullptr);
+    EXPECT_GE(tea->checkBox()->width(), 40);
+    // A click on the name, not on the box, ticks it.
+    QTest::mouseClick(tea, Qt::LeftButton, {}, QPoint(tea->width() / 2, tea->height() / 2));
+    EXPECT_TRUE(tea->isChecked());
+    EXPECT_TRUE(count->isVisible());
+    EXPECT_EQ(count->text(), "1 product selected");
+
+    QTest::keyClicks(search, "zz");
+    EXPECT_FALSE(list->isVisible());
+    search->clear();
+    ASSERT_TRUE(list->isVisible());
+    // Ticks survive the filter: the rows are built again from the sheet's choice.
+    ASSERT_NE(rowNamed(list, "Tea"), nullptr);
+    EXPECT_TRUE(rowNamed(list, "Tea")->isChecked());
+    EXPECT_FALSE(rowNamed(list, "Cola")->isChecked());
+
+    int titles = 0;
+    for (QLabel* label : sheet->findChildren<QLabel*>())
+        if (label->isVisible() && label->text() == "Select a product") ++titles;
+    EXPECT_EQ(titles, 1);
 }
 
 TEST_F(StockScreensTest, TheSubmitButtonTakesTheDirectionsColour) {

@@ -3,6 +3,7 @@
 #include "core/database/app_database.h"
 #include "core/utils/local_asset_paths.h"
 #include "core/widgets/app_combo_box.h"
+#include "core/widgets/app_field_frame.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/app_switch_row.h"
 #include "core/widgets/app_text_field.h"
@@ -17,6 +18,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -247,6 +249,27 @@ TEST_F(ProductFormTest, EditingKeepsTheStockAndDropsACategoryDeletedMeanwhile) {
     EXPECT_EQ(after.price, 12.0);
     EXPECT_EQ(after.stockQty, 9);
     EXPECT_FALSE(after.categoryId.has_value());
+}
+
+// The drop-down is named like every other field, in the form's language.
+TEST_F(ProductFormTest, TheCategoryDropDownCarriesItsLabel) {
+    const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale(QLocale::English)); });
+    addCategory(QStringLiteral("Drinks"));
+    const struct {
+        QLocale::Language language;
+        const char* label;
+    } cases[] = {{QLocale::English, "Category"}, {QLocale::German, "Kategorie"}};
+    for (const auto& c : cases) {
+        QLocale::setDefault(QLocale(c.language));
+        open();
+        AppFieldFrame* field = form->categoryField();
+        ASSERT_NE(field, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return field->isVisible(); }));
+        EXPECT_EQ(field->label(), QString::fromUtf8(c.label));
+        EXPECT_TRUE(field->isAncestorOf(form->categoryBox()));
+        // The label sits above the chosen entry, inside the box.
+        EXPECT_TRUE(field->isLabelFloating());
+    }
 }
 
 TEST_F(ProductFormTest, SavesThatCannotGoThroughSayWhyAndStayOpen) {

@@ -234,6 +234,87 @@ TEST_F(CheckoutDialogTest, SplitStatusStaysOnOneLine) {
     }
 }
 
+// Every part of the dialog shows at once on a counter screen: nothing cut,
+// nothing on top of anything else, and the dialog keeps its width as lines
+// are added, in long and right-to-left languages too.
+TEST_F(CheckoutDialogTest, SplitAndCreditFitTheWindowWithoutOverlapOrScrolling) {
+    const auto restore = qScopeGuard([] {
+        QLocale::setDefault(QLocale(QLocale::English));
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+    });
+    business.allowCreditSales = true;
+    const struct {
+        QLocale::Language language;
+        int width;
+        int height;
+    } cases[] = {{QLocale::English, 1280, 800}, {QLocale::German, 1280, 800}, {QLocale::Arabic, 1280, 800},
+                 {QLocale::English, 700, 800},  {QLocale::German, 700, 800},  {QLocale::Arabic, 700, 800}};
+    for (const auto& c : cases) {
+        const std::string label = QLocale(c.language).name().toStdString() + " " + std::to_string(c.width);
+        QLocale::setDefault(QLocale(c.language));
+        QApplication::setLayoutDirection(c.language == QLocale::Arabic ? Qt::RightToLeft : Qt::LeftToRight);
+        window.resize(c.width, c.height);
+        CheckoutPaymentDialog* dialog = open(100, {"cash", "card", "Bank transfer"});
+        const auto settled = [&] {
+            for (int i = 0; i < 3; ++i)
+                QApplication::processEvents();
+        };
+        settled();
+        const int singleWidth = dialog->width();
+        dialog->setSplitEnabled(true);
+        settled();
+        EXPECT_EQ(dialog->width(), singleWidth) << label;
+        dialog->addSplitLine();
+        settled();
+        EXPECT_EQ(dialog->width(), singleWidth) << label;
+        EXPECT_LE(dialog->width(), std::min(480, c.width - 40)) << label;
+        EXPECT_LE(dialog->height(), c.height - 56) << label;
+
+        // Shown means inside the dialog and inside what the body shows, without scrolling.
+        const auto shownWhole = [&](QWidget* w) {
+            QRect area = dialog->rect();
+            for (QWidget* up = w->parentWidget(); up && up != dialog; up = up->parentWidget())
+                if (up->objectName() == QLatin1String("qt_scrollarea_viewport"))
+                    area &= QRect(up->mapTo(dialog, QPoint()), up->size());
+            return area.contains(QRect(w->mapTo(dialog, QPoint()), w->size()));
+        };
+        const auto visible = [&](const char* name) {
+            QList<QWidget*> found;
+            for (QWidget* w : dialog->findChildren<QWidget*>(QString::fromLatin1(name)))
+                if (w->isVisibleTo(dialog)) found << w;
+            return found;
+        };
+        for (const char* name : {"checkoutSplitBanner", "checkoutCreditBanner", "checkoutBalanceLast",
+                                 "checkoutAddSplit", "checkoutConfirm", "checkoutSplitStatus"}) {
+            const QList<QWidget*> found = visible(name);
+            ASSERT_EQ(found.size(), 1) << label << " " << name;
+            EXPECT_TRUE(shownWhole(found[0])) << label << " " << name;
+        }
+        // A button's text is never cut.
+        auto* balance = visible("checkoutBalanceLast").value(0);
+        EXPECT_GE(balance->width(), balance->sizeHint().width()) << label;
+
+        const QList<QWidget*> lines = visible("checkoutSplitLine");
+        ASSERT_EQ(lines.size(), 3) << label;
+        for (int i = 0; i < lines.size(); ++i) {
+            EXPECT_TRUE(shownWhole(lines[i])) << label << " line " << i;
+            EXPECT_GE(lines[i]->height(), lines[i]->sizeHint().height()) << label << " line " << i;
+            for (QWidget* part : lines[i]->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (part->isVisibleTo(dialog))
+                    EXPECT_TRUE(lines[i]->rect().contains(part->geometry())) << label << " line " << i;
+            if (i > 0) {
+                const QRect above(lines[i - 1]->mapTo(dialog, QPoint()), lines[i - 1]->size());
+                const QRect here(lines[i]->mapTo(dialog, QPoint()), lines[i]->size());
+                EXPECT_FALSE(above.intersects(here)) << label << " line " << i;
+            }
+        }
+        if (const QString dir = qEnvironmentVariable("QUORVANE_SCREENSHOT_DIR"); !dir.isEmpty())
+            dialog->grab().save(
+                dir + QStringLiteral("/checkout_fit_%1_%2.png").arg(QLocale(c.language).name()).arg(c.width));
+        dialog->close();
+    }
+}
+
 TEST_F(CheckoutDialogTest, OneMethodCannotSplitAndSingleModePaysTheTotal) {
     CheckoutPaymentDialog* dialog = open(12.5, {"Cash"});
     EXPECT_EQ(dialog->selectedMethod(), "Cash");

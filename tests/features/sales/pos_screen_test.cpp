@@ -9,6 +9,7 @@
 #include "features/shell/presentation/shell_session.h"
 #include "pos_fixture.h"
 
+#include <QAbstractScrollArea>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
@@ -263,6 +264,59 @@ TEST_F(PosScreenTest, TheCartSheetStartsCheckoutOnlyFromItsMainButton) {
     ASSERT_TRUE(waitUntil([&] { return checkouts == 1; }));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(window.findChild<AppBottomSheet*>(), nullptr);
+}
+
+// The page is built before it is first shown, as the shell builds it: the
+// floating button must still end up at the bottom, clear of the search field.
+TEST_F(PosScreenTest, TheFloatingCartSitsAtTheBottomClearOfTheSearchField) {
+    addProduct({QStringLiteral("Cola"), QStringLiteral("555")});
+    for (const int height : {800, 600}) {
+        open(700, height);
+        screen->show(); // a page added to a window already shown waits for its own show()
+        AppButton* button = floating();
+        ASSERT_TRUE(waitUntil([&] { return button->isVisible(); })) << height;
+        const QRect placed(button->mapTo(&window, QPoint()), button->size());
+        QLineEdit* search = screen->searchField();
+        EXPECT_FALSE(placed.intersects(QRect(search->mapTo(&window, QPoint()), search->size()))) << height;
+        EXPECT_GT(placed.bottom(), height - 100) << height;
+        EXPECT_NEAR(placed.center().x(), 350, 2) << height;
+        delete screen;
+        screen = nullptr;
+    }
+}
+
+// Every line of a small order shows whole in the sheet of a narrow window.
+TEST_F(PosScreenTest, TheCartSheetShowsItsLinesWhole) {
+    const QStringList codes{"101", "102", "103"};
+    for (const QString& code : codes)
+        addProduct({QStringLiteral("Item ") + code, code});
+    for (const int height : {800, 640}) {
+        open(700, height);
+        screen->show();
+        for (const QString& code : codes) {
+            QTest::keyClicks(screen->searchField(), code);
+            QCoreApplication::processEvents();
+        }
+        ASSERT_EQ(screen->controller().cart().state().lines.size(), 3);
+        AppBottomSheet* sheet = screen->openCartSheet();
+        ASSERT_NE(sheet, nullptr);
+        // Past the scroll to the newest line.
+        QTest::qWait(400);
+        auto* lines = sheet->findChild<QAbstractScrollArea*>(QStringLiteral("cartLines"));
+        ASSERT_NE(lines, nullptr);
+        const QRect shown(lines->viewport()->mapTo(&window, QPoint()), lines->viewport()->size());
+        const QList<QWidget*> tiles = sheet->findChildren<QWidget*>(QStringLiteral("cartLine"));
+        ASSERT_EQ(tiles.size(), 3) << height;
+        for (QWidget* tile : tiles)
+            EXPECT_TRUE(shown.contains(QRect(tile->mapTo(&window, QPoint()), tile->size())))
+                << height << " "
+                << tile->findChild<QLabel*>(QStringLiteral("cartLineName"))->text().toStdString();
+        sheet->dismiss();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        screen->controller().cart().clear();
+        delete screen;
+        screen = nullptr;
+    }
 }
 
 TEST_F(PosScreenTest, EmptyStatesTellNoProductsFromNoMatches) {

@@ -5,10 +5,14 @@
 #include "core/widgets/app_bottom_sheet.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_card.h"
+#include "core/widgets/app_check_box.h"
 #include "core/widgets/app_combo_box.h"
 #include "core/widgets/app_error_panel.h"
 #include "core/widgets/app_field_frame.h"
 #include "core/widgets/app_icon_button.h"
+#include "core/widgets/app_list_model.h"
+#include "core/widgets/app_list_view.h"
+#include "core/widgets/app_search_field.h"
 #include "core/widgets/app_segmented_control.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/app_text_field.h"
@@ -27,7 +31,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPointer>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
@@ -46,16 +49,40 @@ QLabel* sectionLabel(QWidget* parent) {
     return label;
 }
 
-void fillPickList(QListWidget* list, const QList<ProductEntity>& products, const QStringList& selected,
-                  const AppLocalizations& texts) {
-    const QSignalBlocker block(list);
-    list->clear();
-    for (const ProductEntity& p : products) {
-        auto* item = new QListWidgetItem(p.name + QLatin1Char('\n') + texts.stockWithCount(p.stockQty), list);
-        item->setData(Qt::UserRole, p.id);
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
-        item->setCheckState(selected.contains(p.id) ? Qt::Checked : Qt::Unchecked);
-    }
+using ProductRows = AppListModel<ProductEntity>;
+
+ProductRows* newProductRows(QObject* parent) {
+    return new ProductRows([](const ProductEntity& p) { return p.id; },
+                           [](const ProductEntity& p) { return p.name; }, parent);
+}
+
+// A check-box list over product rows: only the rows on screen get a widget.
+// isChosen is asked whenever a row is built; toggled reports the user's ticks.
+AppListView* newPickList(ProductRows* rows, std::function<bool(const QString&)> isChosen,
+                         std::function<void(const QString&, bool)> toggled, QWidget* parent) {
+    auto* list = new AppListView(parent);
+    list->setSpacing(0);
+    list->setModel(rows);
+    list->setRowFactory([rows, isChosen, toggled, list](int row) -> QWidget* {
+        const ProductEntity& p = rows->at(row);
+        auto* check =
+            new AppCheckRow(p.name, textsFor(list).stockWithCount(p.stockQty), AppIconKind::inventory);
+        check->setObjectName(QStringLiteral("productPickRow"));
+        check->setProperty("productId", p.id);
+        check->setDivider(true);
+        check->setCheckedQuietly(isChosen(p.id));
+        const QString id = p.id;
+        QObject::connect(check, &AppCheckRow::toggled, check, [toggled, id](bool on) { toggled(id, on); });
+        return check;
+    });
+    return list;
+}
+
+// Ticks follow a selection changed elsewhere (a Clear, a removed row).
+void syncTicks(AppListView* list, const QStringList& selected) {
+    for (QWidget* w : list->rowWidgets())
+        if (auto* row = qobject_cast<AppCheckRow*>(w))
+            row->setCheckedQuietly(selected.contains(row->property("productId").toString()));
 }
 
 } // namespace
@@ -114,18 +141,20 @@ StockAdjustmentScreen::StockAdjustmentScreen(AppScope& scope, ShellSession& sess
     picker->setContentsMargins(AppSpacing::lg, AppSpacing::lg, AppSpacing::lg, AppSpacing::lg);
     m_pickerTitle = new QLabel(m_pickerCard);
     m_pickerCount = new QLabel(m_pickerCard);
-    m_search = new QLineEdit(m_pickerCard);
+    m_search = new AppSearchField(m_pickerCard);
     m_search->setObjectName(QStringLiteral("stockAdjustmentSearch"));
     m_search->setClearButtonEnabled(true);
     connect(m_search, &QLineEdit::textChanged, m_controller, &StockAdjustmentController::setSearch);
-    m_pickerList = new QListWidget(m_pickerCard);
+    m_pickRows = newProductRows(this);
+    m_pickerList = newPickList(
+        m_pickRows, [this](const QString& id) { return m_controller->selectedIds().contains(id); },
+        [this](const QString& id, bool checked) {
+            // After the tick has been drawn: the change redraws the list.
+            QMetaObject::invokeMethod(
+                this, [this, id, checked] { m_controller->setChecked(id, checked); }, Qt::QueuedConnection);
+        },
+        m_pickerCard);
     m_pickerList->setObjectName(QStringLiteral("stockAdjustmentPickList"));
-    connect(m_pickerList, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
-        const QString id = item->data(Qt::UserRole).toString();
-        const bool checked = item->checkState() == Qt::Checked;
-        QMetaObject::invokeMethod(
-            this, [this, id, checked] { m_controller->setChecked(id, checked); }, Qt::QueuedConnection);
-    });
     m_pickerEmpty = new QLabel(m_pickerCard);
     m_pickerEmpty->setAlignment(Qt::AlignCenter);
     picker->addWidget(m_pickerTitle);
@@ -317,7 +346,8 @@ void StockAdjustmentScreen::redrawPicker() {
     m_pickerEmpty->setVisible(shown.isEmpty());
     if (signature == m_pickerSignature) return;
     m_pickerSignature = signature;
-    fillPickList(m_pickerList, shown, m_controller->selectedIds(), texts);
+    m_pickRows->setRows(shown);
+    syncTicks(m_pickerList, m_controller->selectedIds());
 }
 
 void StockAdjustmentScreen::redrawSelectedRows() {
@@ -351,12 +381,13 @@ void StockAdjustmentScreen::redrawSelectedRows() {
         text->addWidget(name);
         text->addWidget(current);
         line->addLayout(text, 1);
-        auto* quantity = new QLineEdit(row);
+        auto* field = new AppTextField(texts.quantityUnitsLabel(), row);
+        field->setObjectName(QStringLiteral("stockAdjustmentQuantityField"));
+        field->setFixedWidth(120);
+        QLineEdit* quantity = field->lineEdit();
         quantity->setObjectName(QStringLiteral("stockAdjustmentQuantity"));
         quantity->setProperty("productId", p.id);
-        quantity->setPlaceholderText(texts.quantityUnitsLabel());
         quantity->setAlignment(Qt::AlignCenter);
-        quantity->setFixedWidth(110);
         quantity->setValidator(
             new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), quantity));
         quantity->setText(m_controller->quantityText(p.id));
@@ -364,7 +395,7 @@ void StockAdjustmentScreen::redrawSelectedRows() {
         connect(quantity, &QLineEdit::textChanged, this,
                 [this, id](const QString& t) { m_controller->setQuantityText(id, t); });
         connect(quantity, &QLineEdit::returnPressed, this, &StockAdjustmentScreen::submit);
-        line->addWidget(quantity);
+        line->addWidget(field, 0, Qt::AlignVCenter);
         auto* remove = new AppIconButton(AppIconKind::close, row);
         remove->setObjectName(QStringLiteral("stockAdjustmentRemoveRow"));
         remove->setLabel(texts.remove());
@@ -387,7 +418,7 @@ void StockAdjustmentScreen::redrawReasons() {
     m_reason->setCurrentIndex(m_controller->reason() ? m_reason->findData(*m_controller->reason()) : -1);
 }
 
-QListWidget* StockAdjustmentScreen::openSelector() {
+AppListView* StockAdjustmentScreen::openSelector() {
     if (m_controller->offeredProducts().isEmpty()) return nullptr;
     const AppLocalizations texts = textsFor(this);
     const AppThemeData& theme = appTheme();
@@ -396,6 +427,9 @@ QListWidget* StockAdjustmentScreen::openSelector() {
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(AppSpacing::lg, 0, AppSpacing::lg, AppSpacing::lg);
     auto* header = new QHBoxLayout;
+    header->setSpacing(AppSpacing::sm);
+    header->addWidget(new AppIconView(
+        AppIconKind::inventory, 22, [](const AppThemeData& t) { return t.colors.primary; }, content));
     auto* title = new QLabel(texts.selectProduct(), content);
     styleLabel(title, theme.text(AppTextStyle::titleMedium), theme.colors.onSurface);
     header->addWidget(title, 1);
@@ -406,37 +440,55 @@ QListWidget* StockAdjustmentScreen::openSelector() {
     header->addWidget(clear);
     header->addWidget(ok);
     column->addLayout(header);
-    auto* search = new QLineEdit(content);
+    auto* search = new AppSearchField(content);
     search->setObjectName(QStringLiteral("selectorSearch"));
     search->setPlaceholderText(texts.product() + QStringLiteral("..."));
     column->addWidget(search);
-    auto* list = new QListWidget(content);
-    list->setObjectName(QStringLiteral("selectorList"));
-    column->addWidget(list, 1);
-    auto* none = new QLabel(texts.noProductsFound(), content);
-    none->setAlignment(Qt::AlignCenter);
-    none->hide();
-    column->addWidget(none, 1);
+    auto* count = new QLabel(content);
+    count->setObjectName(QStringLiteral("selectorCount"));
+    count->setContentsMargins(AppSpacing::md, AppSpacing::sm, AppSpacing::md, AppSpacing::sm);
+    count->setAutoFillBackground(true);
+    QPalette tint = count->palette();
+    tint.setColor(QPalette::Window, theme.colors.primaryContainer);
+    count->setPalette(tint);
+    styleLabel(count, theme.text(AppTextStyle::labelLarge), theme.colors.onPrimaryContainer);
+    column->addWidget(count);
 
     // The sheet works on its own copy; closing it, whichever way, hands it over.
     auto chosen = std::make_shared<QStringList>(m_controller->selectedIds());
     const QList<ProductEntity> products = m_controller->offeredProducts();
+    ProductRows* rows = newProductRows(content);
+    auto* list = newPickList(
+        rows, [chosen](const QString& id) { return chosen->contains(id); },
+        [chosen, clear, count, texts](const QString& id, bool checked) {
+            if (checked) {
+                if (!chosen->contains(id)) chosen->append(id);
+            } else {
+                chosen->removeAll(id);
+            }
+            clear->setVisible(!chosen->isEmpty());
+            count->setVisible(!chosen->isEmpty());
+            count->setText(texts.productsSelected(int(chosen->size())));
+        },
+        content);
+    list->setObjectName(QStringLiteral("selectorList"));
+    column->addWidget(list, 1);
+    auto* none = new QLabel(texts.noProductsFound(), content);
+    none->setAlignment(Qt::AlignCenter);
+    styleLabel(none, theme.text(AppTextStyle::bodyMedium), theme.colors.onSurfaceVariant);
+    none->hide();
+    column->addWidget(none, 1);
+
     auto fill = [=] {
         const QList<ProductEntity> shown = StockAdjustmentController::matching(products, search->text());
-        fillPickList(list, shown, *chosen, texts);
+        rows->setRows(shown);
+        syncTicks(list, *chosen);
         list->setVisible(!shown.isEmpty());
         none->setVisible(shown.isEmpty());
         clear->setVisible(!chosen->isEmpty());
+        count->setVisible(!chosen->isEmpty());
+        count->setText(texts.productsSelected(int(chosen->size())));
     };
-    connect(list, &QListWidget::itemChanged, content, [=](QListWidgetItem* item) {
-        const QString id = item->data(Qt::UserRole).toString();
-        if (item->checkState() == Qt::Checked) {
-            if (!chosen->contains(id)) chosen->append(id);
-        } else {
-            chosen->removeAll(id);
-        }
-        clear->setVisible(!chosen->isEmpty());
-    });
     connect(search, &QLineEdit::textChanged, content, fill);
     connect(clear, &QAbstractButton::clicked, content, [=] {
         chosen->clear();

@@ -8,10 +8,7 @@
 
 #include <functional>
 
-class QCheckBox;
 class QLabel;
-class QLineEdit;
-class QListWidget;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -19,6 +16,10 @@ namespace quorvane {
 
 class AppButton;
 class AppComboBox;
+class AppListView;
+class AppSearchField;
+template <typename T>
+class AppListModel;
 class AppScope;
 class AppSegmentedControl;
 class AppTextField;
@@ -45,7 +46,7 @@ public:
     // "noBusiness", "restricted", "loading", "error" or "page".
     QString bodyName() const;
     // Opens the product selector; returns the sheet's list for tests.
-    QListWidget* openSelector();
+    AppListView* openSelector();
 
 protected:
     void retranslate() override;
@@ -80,8 +81,9 @@ private:
     QWidget* m_pickerCard;
     QLabel* m_pickerTitle;
     QLabel* m_pickerCount;
-    QLineEdit* m_search;
-    QListWidget* m_pickerList;
+    AppSearchField* m_search;
+    AppListModel<ProductEntity>* m_pickRows;
+    AppListView* m_pickerList;
     QLabel* m_pickerEmpty;
     QLabel* m_formTitle;
     QLabel* m_formText;

@@ -7,6 +7,7 @@
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_card.h"
 #include "core/widgets/app_combo_box.h"
+#include "core/widgets/app_field_frame.h"
 #include "core/widgets/app_flow_layout.h"
 #include "core/widgets/app_icon_button.h"
 #include "core/widgets/app_snack_bar.h"
@@ -321,15 +322,19 @@ void ProductFormScreen::buildForm() {
     m_organization = section(m_form, QStringLiteral("sectionOrganization"));
     auto* categoryRow = new QHBoxLayout;
     categoryRow->setSpacing(AppSpacing::sm);
-    m_category = new AppComboBox(m_organization);
+    m_category = new AppComboBox;
     m_category->setObjectName(QStringLiteral("productCategory"));
+    m_category->setBare(true);
+    m_categoryFrame = new AppFieldFrame(m_category, true, m_organization);
+    m_categoryFrame->setObjectName(QStringLiteral("productCategoryField"));
+    m_categoryFrame->setFixedHeight(AppFieldFrame::kSingleLineHeight);
     m_categoryLoading = new QProgressBar(m_organization);
     m_categoryLoading->setRange(0, 0);
     m_categoryLoading->setTextVisible(false);
     m_categoryLoading->setFixedHeight(4);
     m_categoryError = plainLabel(m_organization, QStringLiteral("productCategoryError"));
     m_categoryError->setWordWrap(true);
-    categoryRow->addWidget(m_category, 1);
+    categoryRow->addWidget(m_categoryFrame, 1);
     categoryRow->addWidget(m_categoryLoading, 1);
     categoryRow->addWidget(m_categoryError, 1);
     m_newCategory = new AppIconButton(AppIconKind::add, m_organization);
@@ -549,7 +554,7 @@ void ProductFormScreen::syncCategories() {
     const auto& value = m_categories.value();
     const auto* list = value.usableValue();
     const bool failed = !list && value.hasError() && !value.isLoading();
-    m_category->setVisible(list != nullptr);
+    m_categoryFrame->setVisible(list != nullptr);
     m_categoryLoading->setVisible(!list && !failed);
     m_categoryError->setVisible(failed);
     if (failed) m_categoryError->setText(texts.categoriesError(value.error()->message));
@@ -697,6 +702,7 @@ void ProductFormScreen::retranslate() {
     m_sku->setLabel(texts.sku());
     m_barcode->setLabel(texts.barcode());
     m_scan->setLabel(texts.scanWithCamera());
+    m_categoryFrame->setLabel(texts.productCategoryLabel());
     m_newCategory->setLabel(texts.newCategory());
     m_gallery->setText(texts.gallery());
     m_camera->setText(texts.camera());

@@ -22,6 +22,7 @@ namespace quorvane {
 
 class AppButton;
 class AppComboBox;
+class AppFieldFrame;
 class AppIconButton;
 class AppScope;
 class AppSwitchRow;
@@ -65,6 +66,7 @@ public:
     AppSwitchRow* trackSwitch() const { return m_track; }
     AppSwitchRow* availableSwitch() const { return m_available; }
     AppComboBox* categoryBox() const { return m_category; }
+    AppFieldFrame* categoryField() const { return m_categoryFrame; }
     std::optional<QString> imagePath() const { return m_imagePath; }
     bool isPickingImage() const { return m_pickingImage; }
     bool isWideLayout() const { return m_wide; }
@@ -138,6 +140,7 @@ private:
     AppTextField* m_sku = nullptr;
     AppTextField* m_barcode = nullptr;
     AppComboBox* m_category = nullptr;
+    AppFieldFrame* m_categoryFrame = nullptr;
     QProgressBar* m_categoryLoading = nullptr;
     QLabel* m_categoryError = nullptr;
     AppIconButton* m_newCategory = nullptr;

@@ -22,6 +22,7 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quorvane {
@@ -279,11 +280,16 @@ CartPanel::CartPanel(BusinessEntity business, std::shared_ptr<PosCart> cart,
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_lines = new QWidget;
     m_lines->setObjectName(QStringLiteral("cartLinesBody"));
-    m_linesLayout = new QVBoxLayout(m_lines);
+    m_linesBody = new QVBoxLayout(m_lines);
+    m_linesBody->setContentsMargins(0, 0, 0, 0);
+    m_linesBody->setSpacing(AppSpacing::md);
+    m_linesLayout = new QVBoxLayout;
     m_linesLayout->setContentsMargins(0, 0, 0, 0);
     m_linesLayout->setSpacing(6);
+    m_linesBody->addLayout(m_linesLayout, 1);
     m_scroll->setWidget(m_lines);
     column->addWidget(m_scroll, 1);
+    m_column = column;
 
     auto* card = new AppCard(this);
     card->setObjectName(QStringLiteral("cartTotals"));
@@ -304,6 +310,26 @@ CartPanel::CartPanel(BusinessEntity business, std::shared_ptr<PosCart> cart,
     connect(m_cart.get(), &NotifierBase::changed, this, &CartPanel::rebuild);
     m_products = Watch<QList<ProductEntity>>(std::move(products), [this](const auto&) { rebuild(); });
     screenReady();
+}
+
+void CartPanel::setTotalsScrollWithLines(bool scroll) {
+    m_totalsScroll = scroll;
+    placeTotals();
+}
+
+void CartPanel::placeTotals() {
+    // Inside the scrolling area under the lines while there are lines, so a
+    // short sheet gives its height to the lines; pinned otherwise.
+    const bool inside = m_totalsScroll && !m_cart->state().lines.isEmpty();
+    if (inside == (m_totals->parentWidget() == m_lines)) return;
+    if (inside) {
+        m_column->removeWidget(m_totals);
+        m_linesBody->addWidget(m_totals);
+    } else {
+        m_linesBody->removeWidget(m_totals);
+        m_column->insertWidget(m_column->indexOf(m_scroll) + 1, m_totals);
+    }
+    m_totals->show();
 }
 
 void CartPanel::setBusiness(const BusinessEntity& business) {
@@ -352,6 +378,7 @@ void CartPanel::rebuild() {
 
     rebuildLines(products);
     rebuildTotals();
+    placeTotals();
 
     m_main->setText(m_restaurant ? texts.sendToKitchen() : texts.completeSale());
     m_main->setIcon(
@@ -465,10 +492,18 @@ void CartPanel::rebuildTotals() {
 
 void CartPanel::scrollToEnd() {
     QScrollBar* bar = m_scroll->verticalScrollBar();
+    // To the newest line: the totals may follow it in the same area.
+    m_linesBody->activate();
+    int end = bar->maximum();
+    if (m_linesLayout->count() > 1) {
+        if (QWidget* newest = m_linesLayout->itemAt(m_linesLayout->count() - 2)->widget())
+            end = std::clamp(newest->geometry().bottom() + 1 - m_scroll->viewport()->height(), bar->value(),
+                             bar->maximum());
+    }
     auto* animation = new QPropertyAnimation(bar, "value", this);
     animation->setDuration(220);
     animation->setEasingCurve(QEasingCurve::OutCubic);
-    animation->setEndValue(bar->maximum());
+    animation->setEndValue(end);
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 

@@ -60,6 +60,9 @@ public:
               std::function<void()> mainAction, QWidget* parent = nullptr);
 
     void setBusiness(const BusinessEntity& business);
+    // For a sheet of limited height: the totals scroll under the lines
+    // instead of taking room from them.
+    void setTotalsScrollWithLines(bool scroll);
     AppButton* mainButton() const { return m_main; }
 
 signals:
@@ -76,6 +79,7 @@ private:
     void rebuildLines(const QList<ProductEntity>* products);
     void rebuildTotals();
     void scrollToEnd();
+    void placeTotals();
 
     BusinessEntity m_business;
     std::shared_ptr<PosCart> m_cart;
@@ -90,7 +94,10 @@ private:
     QScrollArea* m_scroll;
     QWidget* m_emptyHint;
     QWidget* m_lines;
+    QVBoxLayout* m_column;
+    QVBoxLayout* m_linesBody;
     QVBoxLayout* m_linesLayout;
+    bool m_totalsScroll = false;
     QWidget* m_totals;
     QVBoxLayout* m_totalsLayout;
     AppButton* m_main;

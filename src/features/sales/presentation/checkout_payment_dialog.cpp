@@ -76,6 +76,30 @@ QWidget* amountRow(const QString& label, double amount, const QString& currency,
     return row;
 }
 
+// The dialog's scrolling body asks for all of its content's height, so the
+// dialog grows with it; it scrolls only once the window is too short.
+class FittingScrollArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+
+    QSize sizeHint() const override {
+        QSize hint = QScrollArea::sizeHint();
+        if (QWidget* content = widget()) {
+            const int width = viewport()->width() > 0 ? viewport()->width() : content->sizeHint().width();
+            const int height =
+                content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height();
+            hint.setHeight(height + 2 * frameWidth());
+        }
+        return hint;
+    }
+    QSize minimumSizeHint() const override { return {QScrollArea::minimumSizeHint().width(), 96}; }
+};
+
+// Room the dialog keeps from the window's edges.
+constexpr int kSideInset = 20;
+constexpr int kTopBottomInset = 28;
+constexpr int kMaxWidth = 480;
+
 } // namespace
 
 AppIconKind paymentMethodTileIcon(const QString& name) {
@@ -107,8 +131,10 @@ CheckoutPaymentDialog::CheckoutPaymentDialog(BusinessEntity business, QStringLis
     m_selectedMethod = initialCheckoutMethod(m_methodNames);
     m_splits = initialSplits(m_total, m_selectedMethod, m_methodNames);
     m_creditPayMethod = m_methodNames.value(0);
-    setMinimumWidth(360);
-    setMaximumWidth(480);
+    // One width from the start: the parts shown below never widen it.
+    const QWidget* host = parent ? parent->window() : nullptr;
+    const int room = host ? host->width() - 2 * kSideInset : kMaxWidth;
+    setFixedWidth(std::clamp(room, 280, kMaxWidth));
 
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
@@ -135,15 +161,22 @@ CheckoutPaymentDialog::CheckoutPaymentDialog(BusinessEntity business, QStringLis
     m_customerRow->setObjectName(QStringLiteral("checkoutCustomerRow"));
     column->addWidget(m_customerRow);
 
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll = new FittingScrollArea;
+    m_scroll->setObjectName(QStringLiteral("checkoutBody"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The dialog's surface shows through, not the window colour.
+    m_scroll->viewport()->setAutoFillBackground(false);
     auto* holder = new QWidget;
+    holder->setAutoFillBackground(false);
     m_bodyLayout = new QVBoxLayout(holder);
     m_bodyLayout->setContentsMargins(0, 0, 0, 0);
-    scroll->setWidget(holder);
-    scroll->setMinimumHeight(220);
-    column->addWidget(scroll, 1);
+    m_scroll->setWidget(holder);
+    // Parts settle their sizes a moment after they are built (fonts, a new
+    // split line): the dialog follows.
+    holder->installEventFilter(this);
+    column->addWidget(m_scroll, 1);
 
     m_confirm = new AppButton(QString(), AppButton::Variant::filled);
     m_confirm->setObjectName(QStringLiteral("checkoutConfirm"));
@@ -444,7 +477,7 @@ void CheckoutPaymentDialog::rebuild() {
     m_body = new QWidget;
     auto* column = new QVBoxLayout(m_body);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(AppSpacing::md);
+    column->setSpacing(AppSpacing::sm);
     if (m_credit) {
         column->addWidget(buildCreditBlock());
     } else {
@@ -468,11 +501,57 @@ void CheckoutPaymentDialog::rebuild() {
     }
     column->addStretch();
     m_bodyLayout->addWidget(m_body);
+    // Shown now rather than at the next turn of the loop, so it is measured below.
+    if (isVisible()) m_body->show();
 
     m_confirm->setText(m_credit ? texts.completeCreditSale() : texts.completeSale());
     m_confirm->setIcon(
         appIcon(m_credit ? AppIconKind::wallet : AppIconKind::check, theme.filledButton.foreground));
     m_confirm->setEnabled(canConfirm());
+    fitToContent();
+}
+
+void CheckoutPaymentDialog::fitToContent() {
+    QWidget* host = parentWidget() ? parentWidget()->window() : nullptr;
+    const int maxHeight = host ? host->height() - 2 * kTopBottomInset : QWIDGETSIZE_MAX;
+    if (QLayout* holder = m_scroll->widget()->layout()) holder->activate();
+    layout()->activate();
+    // Measured again now that the body has its real width; the layouts
+    // between the body and the dialog keep the sizes they saw last.
+    for (QWidget* w = m_scroll; w && w != this; w = w->parentWidget())
+        w->updateGeometry();
+    layout()->invalidate();
+    const int wanted = hasHeightForWidth() ? heightForWidth(width()) : sizeHint().height();
+    const int height = std::max(minimumSizeHint().height(), std::min(wanted, maxHeight));
+    if (height == this->height()) return;
+    const QPoint centre = geometry().center();
+    resize(width(), height);
+    // Grown or shrunk about its middle, as it was placed.
+    if (isVisible() && host) {
+        QRect area = geometry();
+        area.moveCenter(QPoint(area.center().x(), centre.y()));
+        const QRect bounds = host->geometry();
+        area.moveTop(std::max(bounds.top() + kTopBottomInset,
+                              std::min(area.top(), bounds.bottom() - kTopBottomInset - area.height())));
+        move(area.topLeft());
+    }
+}
+
+bool CheckoutPaymentDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest && watched == m_scroll->widget() && !m_fitQueued) {
+        m_fitQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_fitQueued = false;
+            fitToContent();
+        });
+    }
+    return AppDialog::eventFilter(watched, event);
+}
+
+void CheckoutPaymentDialog::showEvent(QShowEvent* event) {
+    // The parts are measured once they are shown, before the dialog is centred.
+    fitToContent();
+    AppDialog::showEvent(event);
 }
 
 void CheckoutPaymentDialog::retranslate() {

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+class QScrollArea;
 class QVBoxLayout;
 
 namespace quorvane {
@@ -79,9 +80,13 @@ public:
 protected:
     void retranslate() override;
     void restyle() override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuild();
+    // As tall as the content asks, up to the window's height.
+    void fitToContent();
     QWidget* buildMethodGrid();
     QWidget* buildSplitBlock();
     QWidget* buildCreditBlock();
@@ -106,6 +111,8 @@ private:
     QWidget* m_header;
     QWidget* m_totalLabel;
     CustomerSelectorRow* m_customerRow;
+    QScrollArea* m_scroll;
+    bool m_fitQueued = false;
     QWidget* m_body = nullptr;
     QVBoxLayout* m_bodyLayout;
     AppButton* m_confirm;

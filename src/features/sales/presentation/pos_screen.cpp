@@ -659,6 +659,7 @@ PosScreen::PosScreen(AppScope& scope, ShellSession& session, Actions actions, QW
     static_cast<CountBadge*>(m_floatingBadge)->onFilled = true;
     connect(m_floating, &QAbstractButton::clicked, this, [this] { openCartSheet(); });
     m_body->addWidget(m_content);
+    m_content->installEventFilter(this);
 
     connect(m_controller, &PosController::changed, this, &PosScreen::sync);
     connect(m_controller, &PosController::searchConsumed, this,
@@ -901,8 +902,18 @@ void PosScreen::syncLayout() {
     if (side && m_sheet) m_sheet->dismiss();
 }
 
+bool PosScreen::eventFilter(QObject* watched, QEvent* event) {
+    // The content area gets its size after the screen's own resize, and
+    // again when it is first shown: the button follows its bottom edge.
+    if (watched == m_content && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        placeFloatingButton();
+    return AppScreen::eventFilter(watched, event);
+}
+
 void PosScreen::placeFloatingButton() {
-    if (!m_floating->isVisible()) return;
+    // Asked of the button itself: while the screen is still hidden it is not
+    // "visible", yet it must sit at the bottom before it is first drawn.
+    if (m_floating->isHidden()) return;
     m_floating->adjustSize();
     const QSize size = m_floating->sizeHint().expandedTo(QSize(160, 52));
     m_floating->resize(size);
@@ -923,6 +934,7 @@ AppBottomSheet* PosScreen::openCartSheet() {
     auto* panel = new CartPanel(*business, m_controller->cartHandle(),
                                 m_scope[productsForBusinessProvider](business->id), restaurant, {});
     panel->setObjectName(QStringLiteral("cartSheetPanel"));
+    panel->setTotalsScrollWithLines(true);
     m_sheet = AppBottomSheet::open(this, panel, int(cartSheetHeight(this)));
     QPointer<AppBottomSheet> sheet = m_sheet;
     connect(panel->mainButton(), &QAbstractButton::clicked, this, [sheet, proceed] {
