@@ -576,15 +576,19 @@ QCoro::Task<bool> SyncPush::handleConflictResponse(QString body, QString busines
     if (status != 409 || !body.toLower().contains(QLatin1String("sync code already linked"))) co_return false;
     log(QStringLiteral("Sync code conflict for business %1: server claims code linked elsewhere")
             .arg(businessId));
+    co_await turnSyncOff(businessId, QStringLiteral("Failed to disable sync after code conflict: "));
+    co_return true;
+}
+
+QCoro::Task<void> SyncPush::turnSyncOff(QString businessId, QString failure) {
     try {
         BusinessesCompanion off;
         off.id = businessId;
         off.syncEnabled = false;
         co_await m_deps.database->async(&BusinessDao::updateBusiness, off);
     } catch (const std::exception& e) {
-        log(QStringLiteral("Failed to disable sync after code conflict: ") + describe(e));
+        log(failure + describe(e));
     }
-    co_return true;
 }
 
 QCoro::Task<void> SyncPush::stopSyncingRefusedBusiness(QString businessId) {
@@ -595,14 +599,7 @@ QCoro::Task<void> SyncPush::stopSyncingRefusedBusiness(QString businessId) {
     log(QStringLiteral("Server refused business %1 under its sync code: its account is gone. Sync turned off "
                        "for it on this device.")
             .arg(businessId));
-    try {
-        BusinessesCompanion off;
-        off.id = businessId;
-        off.syncEnabled = false;
-        co_await m_deps.database->async(&BusinessDao::updateBusiness, off);
-    } catch (const std::exception& e) {
-        log(QStringLiteral("Failed to turn sync off for a refused business: ") + describe(e));
-    }
+    co_await turnSyncOff(businessId, QStringLiteral("Failed to turn sync off for a refused business: "));
 }
 
 std::optional<qint64> SyncPush::pushAuthEpoch(const QJsonObject& response) {

@@ -68,6 +68,8 @@ public:
     // Turns the business's sync switch off after the server refused its own
     // row as an unknown sync code.
     QCoro::Task<void> stopSyncingRefusedBusiness(QString businessId);
+    // Switches the business's sync off here; a failure is only logged.
+    QCoro::Task<void> turnSyncOff(QString businessId, QString failure);
 
     // The latest row per table and row id, at the position of the first.
     static QList<PendingSyncRow> collapsePendingRows(const QList<PendingSyncRow>& rows);
