@@ -1,9 +1,10 @@
 #pragma once
 
+#include "core/state/next_emission.h"
+
 #include <QFuture>
 #include <QFutureWatcher>
 
-#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
 
 #include <stdexcept>
@@ -22,7 +23,7 @@ QCoro::Task<T> watched(QFuture<T> future) {
     QFutureWatcher<T> watcher;
     watcher.setFuture(future);
     // Emitted from the event loop even for a future that already finished.
-    co_await qCoro(&watcher, &QFutureWatcherBase::finished);
+    co_await nextEmission(&watcher, &QFutureWatcherBase::finished);
     QFuture<T> done = watcher.future();
     done.waitForFinished(); // raises what the work raised
     if constexpr (!std::is_void_v<T>) {

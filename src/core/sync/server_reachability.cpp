@@ -1,13 +1,12 @@
 #include "core/sync/server_reachability.h"
 
+#include "core/state/next_emission.h"
 #include "core/sync/sync_server_url.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
-
-#include <qcoro/qcorosignal.h>
 
 #include <memory>
 
@@ -34,7 +33,7 @@ QCoro::Task<bool> serverReachable(QString baseUrl) {
     cap.setSingleShot(true);
     QObject::connect(&cap, &QTimer::timeout, reply, &QNetworkReply::abort);
     cap.start(kProbeCapMs);
-    if (!reply->isFinished()) co_await qCoro(reply, &QNetworkReply::finished);
+    if (!reply->isFinished()) co_await nextEmission(reply, &QNetworkReply::finished);
     cap.stop();
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

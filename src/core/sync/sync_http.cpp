@@ -1,5 +1,7 @@
 #include "core/sync/sync_http.h"
 
+#include "core/state/next_emission.h"
+
 #include <QDebug>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -9,8 +11,6 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QUrl>
-
-#include <qcoro/qcorosignal.h>
 
 #include <memory>
 
@@ -83,7 +83,7 @@ QCoro::Task<SyncResponse> sendSyncRequest(SyncRequest request, Scheduler& schedu
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply,
                      [arm, limits] { arm("reading the answer", limits.read); });
 
-    if (!reply->isFinished()) co_await qCoro(reply, &QNetworkReply::finished);
+    if (!reply->isFinished()) co_await nextEmission(reply, &QNetworkReply::finished);
     timer->cancel();
 
     if (!stage->isEmpty()) throw SyncRequestError(("Timed out " + *stage).toStdString());

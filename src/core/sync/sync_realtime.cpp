@@ -2,6 +2,7 @@
 
 #include "core/database/app_database.h"
 #include "core/database/daos/business_dao.h"
+#include "core/state/next_emission.h"
 #include "core/sync/sync_server_url.h"
 #include "core/utils/sync_codes.h"
 
@@ -11,7 +12,6 @@
 #include <QWebSocket>
 
 #include <qcoro/qcorofuture.h>
-#include <qcoro/qcorosignal.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -172,7 +172,7 @@ QCoro::Task<void> SyncRealtime::connectRealtime(std::shared_ptr<Connection> conn
         raw->open(*url);
         while (raw->state() != QAbstractSocket::ConnectedState &&
                raw->state() != QAbstractSocket::UnconnectedState)
-            co_await qCoro(raw, &QWebSocket::stateChanged);
+            co_await nextEmission(raw, &QWebSocket::stateChanged);
         timeout.cancel();
         if (life.expired()) co_return;
         if (raw->state() != QAbstractSocket::ConnectedState) {

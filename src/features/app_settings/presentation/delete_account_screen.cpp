@@ -6,6 +6,7 @@
 #include "core/providers/app_providers.h"
 #include "core/providers/database_providers.h"
 #include "core/state/app_scope.h"
+#include "core/state/next_emission.h"
 #include "core/sync/account_deletion.h"
 #include "core/sync/sync_server_url.h"
 #include "core/sync/sync_service.h"
@@ -28,8 +29,6 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include <qcoro/qcorosignal.h>
-
 namespace quorvane {
 
 namespace {
@@ -48,7 +47,7 @@ QCoro::Task<std::optional<QString>> storedSyncCodeOf(AppScope& scope, QString bu
     const std::shared_ptr<AppDatabase> db = scope[databaseProvider].read();
     QFutureWatcher<std::optional<BusinessesData>> watcher;
     watcher.setFuture(db->async(&BusinessDao::getById, businessId));
-    if (!watcher.isFinished()) co_await qCoro(&watcher, &QFutureWatcherBase::finished);
+    if (!watcher.isFinished()) co_await nextEmission(&watcher, &QFutureWatcherBase::finished);
     const std::optional<BusinessesData> row = watcher.future().result();
     if (!row) co_return std::nullopt;
     co_return row->syncCode;

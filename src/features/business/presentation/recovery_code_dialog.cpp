@@ -1,5 +1,6 @@
 #include "features/business/presentation/recovery_code_dialog.h"
 
+#include "core/state/next_emission.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/plain_widgets.h"
 #include "core/widgets/secret_clipboard.h"
@@ -11,8 +12,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
-
-#include <qcoro/qcorosignal.h>
 
 #include <algorithm>
 
@@ -140,8 +139,7 @@ QCoro::Task<void> showRecoveryCodeDialog(QWidget* parent, QString code) {
     QPointer<RecoveryCodeDialog> open = dialog;
     code.clear();
     dialog->open();
-    auto closing = qCoro(dialog, &QDialog::finished);
-    co_await closing;
+    co_await nextEmission(dialog, &QDialog::finished);
     if (open) open->deleteLater();
 }
 

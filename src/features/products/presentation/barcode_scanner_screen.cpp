@@ -1,5 +1,6 @@
 #include "features/products/presentation/barcode_scanner_screen.h"
 
+#include "core/state/next_emission.h"
 #include "core/theme/app_camera_colors.h"
 #include "core/widgets/app_icon_button.h"
 #include "core/widgets/widget_style.h"
@@ -14,8 +15,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
-
-#include <qcoro/qcorosignal.h>
 
 namespace quorvane {
 
@@ -142,7 +141,7 @@ BarcodeScannerScreen* openBarcodeScanner(QWidget* context,
 
 QCoro::Task<std::optional<QString>> openBarcodeScanner(QWidget* context) {
     BarcodeScannerScreen* screen = openBarcodeScanner(context, {});
-    co_return co_await qCoro(screen, &BarcodeScannerScreen::answered);
+    co_return co_await nextEmission(screen, &BarcodeScannerScreen::answered);
 }
 
 } // namespace quorvane

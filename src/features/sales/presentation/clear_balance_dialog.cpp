@@ -1,5 +1,6 @@
 #include "features/sales/presentation/clear_balance_dialog.h"
 
+#include "core/state/next_emission.h"
 #include "core/utils/money_format.h"
 #include "core/utils/money_units.h"
 #include "core/widgets/app_combo_box.h"
@@ -17,8 +18,6 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
-
-#include <qcoro/qcorosignal.h>
 
 namespace quorvane {
 
@@ -240,7 +239,7 @@ showCloseOrderPaymentDialog(QWidget* context, QString currency, QStringList paym
                                           context->window());
     QPointer<ClearBalanceDialog> open = dialog;
     dialog->open();
-    co_await qCoro(dialog, &QDialog::finished);
+    co_await nextEmission(dialog, &QDialog::finished);
     if (!open) co_return std::nullopt;
     const auto chosen = open->chosen();
     open->deleteLater();

@@ -2,6 +2,7 @@
 
 #include "core/diagnostics/guarded_zone.h"
 #include "core/state/app_scope.h"
+#include "core/state/next_emission.h"
 #include "core/state/watched_future.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/auth/auth_providers.h"
@@ -25,8 +26,6 @@
 #include "features/staff/domain/staff_repository.h"
 #include "features/staff/staff_providers.h"
 #include "l10n/widget_texts.h"
-
-#include <qcoro/qcorosignal.h>
 
 namespace quorvane {
 
@@ -126,7 +125,7 @@ QCoro::Task<void> SaleCompletion::completePosSale(QWidget* context, BusinessEnti
         // Deleted by hand: the result is read after the dialog has closed.
         QPointer<CheckoutPaymentDialog> openDialog = dialog;
         dialog->open();
-        co_await qCoro(dialog, &QDialog::finished);
+        co_await nextEmission(dialog, &QDialog::finished);
         if (!openDialog) co_return;
         const std::optional<CheckoutPaymentResult> result = openDialog->result();
         openDialog->deleteLater();
@@ -196,7 +195,7 @@ QCoro::Task<std::optional<RestaurantTableEntity>> SaleCompletion::selectRestaura
             active, texts.selectTable(), texts.selectTableDescription(), texts.cancel(), caller->window());
         QPointer<RestaurantTablePickerDialog> openDialog = dialog;
         dialog->open();
-        co_await qCoro(dialog, &QDialog::finished);
+        co_await nextEmission(dialog, &QDialog::finished);
         if (!openDialog) co_return std::nullopt;
         const std::optional<RestaurantTableEntity> chosen = openDialog->chosen();
         openDialog->deleteLater();

@@ -3,6 +3,7 @@
 #include "core/config/app_config.h"
 #include "core/diagnostics/guarded_zone.h"
 #include "core/state/app_scope.h"
+#include "core/state/next_emission.h"
 #include "core/utils/local_time_text.h"
 #include "core/utils/money_format.h"
 #include "core/utils/sale_number_display.h"
@@ -41,8 +42,6 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-
-#include <qcoro/qcorosignal.h>
 
 namespace quorvane {
 
@@ -713,7 +712,7 @@ void SaleDetailScreen::confirmClearBalance() {
                                    self->m_controller->balanceMethods(), closeOrder, self->window());
         QPointer<ClearBalanceDialog> open = dialog;
         dialog->open();
-        co_await qCoro(dialog, &QDialog::finished);
+        co_await nextEmission(dialog, &QDialog::finished);
         if (!open) co_return;
         const auto parts = open->chosen();
         open->deleteLater();

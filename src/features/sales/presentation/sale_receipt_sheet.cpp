@@ -1,5 +1,6 @@
 #include "features/sales/presentation/sale_receipt_sheet.h"
 
+#include "core/state/next_emission.h"
 #include "core/state/watched_future.h"
 #include "core/utils/data_exceptions.h"
 #include "core/utils/layout_helpers.h"
@@ -26,8 +27,6 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
-
-#include <qcoro/qcorosignal.h>
 
 #include <algorithm>
 
@@ -437,7 +436,7 @@ QCoro::Task<void> showSaleReceiptSheet(QWidget* context, ReceiptData receipt, QS
     QObject::connect(sheet, &SaleReceiptSheet::closeRequested, host, [host] {
         if (host) host->dismiss();
     });
-    co_await qCoro(host.data(), &AppBottomSheet::closed);
+    co_await nextEmission(host.data(), &AppBottomSheet::closed);
 }
 
 QCoro::Task<ReceiptData> buildStoredSaleReceipt(StoredReceiptSources sources, BusinessEntity business,

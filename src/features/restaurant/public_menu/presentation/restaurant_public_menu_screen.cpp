@@ -3,6 +3,7 @@
 #include "core/diagnostics/guarded_zone.h"
 #include "core/providers/app_providers.h"
 #include "core/state/app_scope.h"
+#include "core/state/next_emission.h"
 #include "core/widgets/app_bottom_sheet.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_card.h"
@@ -40,8 +41,6 @@
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-
-#include <qcoro/qcorosignal.h>
 
 namespace quorvane {
 
@@ -124,7 +123,7 @@ QCoro::Task<void> showNotice(QPointer<QWidget> parent) {
         ->setObjectName(QStringLiteral("publicMenuNoticeContinue"));
     QPointer<AppDialog> open = dialog;
     dialog->open();
-    co_await qCoro(dialog, &QDialog::finished);
+    co_await nextEmission(dialog, &QDialog::finished);
     if (open) open->deleteLater();
 }
 
@@ -141,7 +140,7 @@ QCoro::Task<bool> confirmUnpublish(QPointer<QWidget> parent) {
         ->setObjectName(QStringLiteral("publicMenuUnpublishConfirm"));
     QPointer<AppDialog> open = dialog;
     dialog->open();
-    co_await qCoro(dialog, &QDialog::finished);
+    co_await nextEmission(dialog, &QDialog::finished);
     if (!open) co_return false;
     const bool accepted = open->result() == QDialog::Accepted;
     open->deleteLater();
@@ -157,7 +156,7 @@ QCoro::Task<void> showPreview(QPointer<QWidget> parent, PublicMenuPreview previe
     QObject::connect(sheet, &PublicMenuPreviewSheet::closeRequested, host, [open] {
         if (open) open->dismiss();
     });
-    co_await qCoro(host, &AppBottomSheet::closed);
+    co_await nextEmission(host, &AppBottomSheet::closed);
 }
 
 } // namespace
