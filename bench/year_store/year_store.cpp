@@ -262,8 +262,9 @@ private:
         int written = 0;
         const QDate today = QDateTime::fromSecsSinceEpoch(m_now).date();
         for (int d = 0; d < m_options.days && written < m_options.sales; ++d) {
-            const int remainingDays = m_options.days - d;
-            const int count = (m_options.sales - written + remainingDays - 1) / remainingDays;
+            // Spread evenly up to today, so a small store has recent sales too.
+            const qint64 sales = m_options.sales;
+            const int count = int((d + 1) * sales / m_options.days - d * sales / m_options.days);
             const QDate day = today.addDays(-(m_options.days - 1 - d));
             for (const qint64 at : saleTimesOfDay(day, count)) {
                 ++written;
@@ -310,7 +311,7 @@ private:
                     summary = paid > 0 ? method + ' ' + QByteArray::number(double(paid) / 100, 'f', 2) +
                                              " \xC2\xB7 Credit " +
                                              QByteArray::number(double(final - paid) / 100, 'f', 2)
-                                       : QByteArray("");
+                                       : QByteArray("Credit"); // as a sale wholly on credit stores it
                 }
                 // One sale in fifty was refunded a little later, never one on credit.
                 const bool refunded = !credit && (r >> 40) % 50 == 0 && at + 600 < m_now;
@@ -629,7 +630,7 @@ QString cachedYearStore(bool history) {
     YearStoreOptions options;
     // The stamp names what the store holds and the day it was written for,
     // since its sales end on the day it was made.
-    const QString stamp = QStringLiteral("v1 %1 %2 %3 %4")
+    const QString stamp = QStringLiteral("v2 %1 %2 %3 %4")
                               .arg(history ? QStringLiteral("year") : QStringLiteral("products"))
                               .arg(options.products)
                               .arg(options.sales)

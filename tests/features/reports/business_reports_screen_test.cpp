@@ -127,6 +127,34 @@ TEST_F(BusinessReportsScreenTest, ElevenCardsInOneColumnBelow1100AndTwoFromIt) {
               wide.indexOf(texts.productProfitabilityReport()) + 1);
 }
 
+// The period chips wrap in the narrow side column; the refund filter follows
+// them directly, with every chip whole inside the panel.
+TEST_F(BusinessReportsScreenTest, TheFilterPanelHoldsEveryChipWholeWithTheRefundFilterRightUnder) {
+    BusinessReportsScreen screen(scope, session, {});
+    for (const int width : {1366, 1100, 700}) {
+        SCOPED_TRACE(width);
+        screen.resize(width, 800);
+        screen.show();
+        ASSERT_TRUE(showsReport(screen));
+        QCoreApplication::processEvents();
+        auto* panel = screen.findChild<QWidget*>(u"businessReportsFilters"_s);
+        auto* refund = screen.findChild<QWidget*>(u"businessReportsRefundFilter"_s);
+        ASSERT_TRUE(panel && refund);
+        int chipsBottom = 0;
+        const QList<QAbstractButton*> chips =
+            screen.findChild<ReportPeriodChips*>()->findChildren<QAbstractButton*>();
+        ASSERT_EQ(chips.size(), 5);
+        for (QAbstractButton* chip : chips) {
+            const QRect inPanel(chip->mapTo(panel, QPoint()), chip->size());
+            EXPECT_TRUE(panel->rect().contains(inPanel)) << chip->text().toStdString();
+            chipsBottom = std::max(chipsBottom, inPanel.bottom());
+        }
+        const int gap = refund->mapTo(panel, QPoint()).y() - chipsBottom;
+        EXPECT_GT(gap, 0);
+        EXPECT_LE(gap, 24);
+    }
+}
+
 TEST_F(BusinessReportsScreenTest, ALongCardScrollsInsideThePageAndKeepsItsPlaceThroughAnExport) {
     sell();
     // The alert level a new shop gets at onboarding; the test business has none.

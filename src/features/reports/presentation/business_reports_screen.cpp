@@ -173,18 +173,9 @@ QWidget* BusinessReportsScreen::buildFilterBar() {
     column->setSpacing(10);
     auto* chipsRow = new QHBoxLayout;
     chipsRow->setSpacing(6);
-    auto* scroller = m_periodScroll = new QScrollArea(panel);
-    scroller->setObjectName(QStringLiteral("businessReportsPeriodScroll"));
-    scroller->setFrameShape(QFrame::NoFrame);
-    scroller->setWidgetResizable(true);
-    scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroller->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    m_periodChips->setParent(scroller);
-    scroller->setWidget(m_periodChips);
-    scroller->setFixedHeight(m_periodChips->sizeHint().height() + 14);
-    chipsRow->addWidget(scroller, 1);
+    // The chips wrap to the pane's width, as in the other report panes.
+    m_periodChips->setParent(panel);
+    chipsRow->addWidget(m_periodChips, 1);
     m_refresh = new AppIconButton(AppIconKind::refresh, panel);
     m_refresh->setObjectName(QStringLiteral("businessReportsRefresh"));
     connect(m_refresh, &QAbstractButton::clicked, this, [this] { m_controller->load(); });
@@ -387,15 +378,6 @@ void BusinessReportsScreen::layoutReport() {
     if (old) old->deleteLater();
     fitRowLists();
     m_content->verticalScrollBar()->setValue(scroll);
-    // Keep the chosen period in view when the chips do not fit the pane.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            for (QAbstractButton* chip : m_periodChips->findChildren<QAbstractButton*>())
-                if (chip->isChecked() && chip->isVisibleTo(m_periodChips))
-                    m_periodScroll->ensureWidgetVisible(chip, 8, 0);
-        },
-        Qt::QueuedConnection);
 }
 
 void BusinessReportsScreen::exportAs(ExportFormat format) {

@@ -80,7 +80,6 @@ private:
     QScrollArea* m_content;
     QWidget* m_filterBar;
     ReportPeriodChips* m_periodChips;
-    QScrollArea* m_periodScroll;
     AppSegmentedControl* m_refund;
     AppIconButton* m_refresh;
 };
