@@ -46,7 +46,12 @@ int main(int argc, char** argv) {
     options.restaurant = chosen != QLatin1String("retail");
     bool ok = true;
     if (parser.isSet(products)) options.products = qMax(1, parser.value(products).toInt(&ok));
-    if (ok && parser.isSet(sales)) options.sales = qMax(0, parser.value(sales).toInt(&ok));
+    if (ok && parser.isSet(sales)) {
+        // Outgoings in the year's proportion, so a small shop is not buried in expenses.
+        const YearStoreOptions year;
+        options.sales = qMax(0, parser.value(sales).toInt(&ok));
+        options.expenses = int(qint64(year.expenses) * options.sales / year.sales);
+    }
     if (!ok) {
         std::fprintf(stderr, "--products and --sales take a number\n");
         return 1;
