@@ -1,5 +1,6 @@
 #include "platform/linux/barcode_frame_decoder.h"
 
+#include "support/bench_main.h"
 #include "support/drawn_barcodes.h"
 
 #include <QGuiApplication>
@@ -72,11 +73,4 @@ static void BM_RawZxingEmptyFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_RawZxingEmptyFrame)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUORVANE_BENCHMARK_MAIN(QGuiApplication)

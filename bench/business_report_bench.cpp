@@ -5,6 +5,7 @@
 #include "features/reports/data/business_report_repository_impl.h"
 #include "features/reports/domain/report_aggregation.h"
 #include "large_store.h"
+#include "support/bench_main.h"
 
 #include <QCoreApplication>
 
@@ -45,7 +46,12 @@ static void BM_BusinessReportLoadAndBuild(benchmark::State& state) {
         benchmark::DoNotOptimize(bundle.revenue);
     }
 }
-BENCHMARK(BM_BusinessReportLoadAndBuild)->Arg(30)->Arg(365)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_BusinessReportLoadAndBuild)
+    ->Arg(30)
+    ->Arg(365)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 // The two halves apart: the reads on the database reader, then the figures.
 static void BM_BusinessReportLoad(benchmark::State& state) {
@@ -56,7 +62,12 @@ static void BM_BusinessReportLoad(benchmark::State& state) {
         benchmark::DoNotOptimize(rows.sales.size());
     }
 }
-BENCHMARK(BM_BusinessReportLoad)->Arg(30)->Arg(365)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_BusinessReportLoad)
+    ->Arg(30)
+    ->Arg(365)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 static void BM_BusinessReportBuild(benchmark::State& state) {
     BusinessReportRepositoryImpl repository(store().database());
@@ -123,13 +134,11 @@ static void BM_RawBusinessReportRows(benchmark::State& state) {
     }
     sqlite3_close(db);
 }
-BENCHMARK(BM_RawBusinessReportRows)->Arg(30)->Arg(365)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_RawBusinessReportRows)
+    ->Arg(30)
+    ->Arg(365)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUORVANE_BENCHMARK_MAIN(QCoreApplication)

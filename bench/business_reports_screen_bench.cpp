@@ -17,6 +17,9 @@
 #include "features/shell/presentation/shell_session.h"
 #include "large_store.h"
 #include "platform/window_manager.h"
+#include "support/bench_main.h"
+#include "support/bench_session.h"
+#include "support/process_cost.h"
 #include "year_store.h"
 
 #include <QApplication>
@@ -37,44 +40,6 @@ using namespace quorvane;
 using namespace quorvane::bench;
 
 namespace {
-
-class NoWindowManager : public WindowManager {
-public:
-    void ensureInitialized() override {}
-    void setFullScreen(bool) override {}
-    bool isFullScreen() const override { return false; }
-};
-
-class AdminSession : public ShellSession {
-public:
-    std::optional<StaffEntity> currentStaff() const override { return staff; }
-    std::optional<QString> effectiveBusinessId() const override {
-        return staff ? std::optional(staff->businessId) : std::nullopt;
-    }
-    void signOut() override {}
-    std::optional<StaffEntity> staff;
-};
-
-double processSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
-// Resident memory in bytes: now, or the peak since the last reset.
-qint64 residentBytes(const char* field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toLongLong() * 1024;
-    return 0;
-}
-
-void resetPeakResident() {
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly)) refs.write("5");
-}
 
 // The year store's retail data folder, or the same shop with its products only.
 class ShopFolder {
@@ -145,7 +110,7 @@ double rawReportReadSeconds(const ShopFolder& shop, std::optional<qint64> fromSe
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(shop.path().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
         throw std::runtime_error("cannot open the store");
-    const double started = processSeconds();
+    const double started = processCpuSeconds();
     {
         const char* saleConditions = "business_id = ?1 AND order_status = 'closed' AND created_at >= ?2";
         const QByteArray sales = QByteArray("SELECT * FROM sales WHERE ") + saleConditions;
@@ -170,7 +135,7 @@ double rawReportReadSeconds(const ShopFolder& shop, std::optional<qint64> fromSe
             }
         }
     }
-    const double seconds = processSeconds() - started;
+    const double seconds = processCpuSeconds() - started;
     sqlite3_close(db);
     return seconds;
 }
@@ -179,8 +144,8 @@ struct Opened {
     double cpu = 0;
     double wall = 0;
     double stall = 0;
-    qint64 peakAbove = 0;
-    qint64 settledAbove = 0;
+    double peakAbove = 0; // MB
+    double settledAbove = 0;
 };
 
 // The screen from its creation to a painted report of the default period
@@ -189,7 +154,7 @@ Opened openReports(ShopFolder& shop, bool allDates, int width) {
     shop.use();
     AppScope scope(AppConfig::retail(), shop.services());
     scope[authSessionProvider].login(shop.admin());
-    AdminSession session;
+    MemberSession session;
     session.staff = shop.admin();
     // What the dashboard already holds when its tile is tapped.
     auto businesses = scope[businessesStreamProvider].watch();
@@ -206,22 +171,22 @@ Opened openReports(ShopFolder& shop, bool allDates, int width) {
         run.wall += loopUntil([&] { return screen->bodyName() == QLatin1String("content"); }, run.stall);
         screen->render(&frame);
     };
-    qint64 before = residentBytes("VmRSS:");
-    resetPeakResident();
-    double started = processSeconds();
+    double before = rssMb();
+    resetPeak();
+    double started = processCpuSeconds();
     screen->show();
     settle();
     if (allDates) {
-        before = residentBytes("VmRSS:");
-        resetPeakResident();
+        before = rssMb();
+        resetPeak();
         run = Opened{};
-        started = processSeconds();
+        started = processCpuSeconds();
         screen->periodChips()->setPeriod(ReportPeriod::all);
         settle();
     }
-    run.cpu = processSeconds() - started;
-    run.peakAbove = residentBytes("VmHWM:") - before;
-    run.settledAbove = residentBytes("VmRSS:") - before;
+    run.cpu = processCpuSeconds() - started;
+    run.peakAbove = peakMb() - before;
+    run.settledAbove = rssMb() - before;
     return run;
 }
 
@@ -231,8 +196,8 @@ void reportOpened(benchmark::State& state, const Opened& total, double raw) {
     state.counters["raw_cpu_ms"] = raw / n * 1e3;
     state.counters["x_raw"] = raw > 0 ? total.cpu / raw : 0;
     state.counters["stall_ms"] = total.stall * 1e3;
-    state.counters["peak_MB"] = double(total.peakAbove) / n / 1e6;
-    state.counters["kept_MB"] = double(total.settledAbove) / n / 1e6;
+    state.counters["peak_MB"] = total.peakAbove / n;
+    state.counters["kept_MB"] = total.settledAbove / n;
 }
 
 // Arguments: history (0 products only, 1 a year), period (0 30 days, 1 all dates), window width.
@@ -267,12 +232,4 @@ BENCHMARK(BM_BusinessReportsScreen)
 
 } // namespace
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUORVANE_BENCHMARK_MAIN(QApplication)

@@ -7,6 +7,7 @@
 #include "features/products/domain/catalogue_csv.h"
 #include "features/products/presentation/catalogue_stock_pdf.h"
 #include "large_store.h"
+#include "support/bench_main.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -207,13 +208,4 @@ static void BM_RawCatalogueStockPdf(benchmark::State& state) {
 }
 BENCHMARK(BM_RawCatalogueStockPdf)->Arg(5'000)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-    // PDF text needs the font machinery of a GUI application, not a screen.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUORVANE_BENCHMARK_MAIN(QGuiApplication)

@@ -16,6 +16,7 @@
 #include "features/sales/sales_providers.h"
 #include "large_store.h"
 #include "support/app_vs_raw.h"
+#include "support/bench_main.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -168,12 +169,4 @@ BENCHMARK(BM_PressToReceiptSheet)->Arg(10)->Arg(100)->UseManualTime()->Unit(benc
 
 } // namespace
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUORVANE_BENCHMARK_MAIN(QApplication)

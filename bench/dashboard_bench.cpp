@@ -5,6 +5,7 @@
 #include "core/database/daos/sale_dao.h"
 #include "features/dashboard/data/dashboard_repository_impl.h"
 #include "large_store.h"
+#include "support/bench_main.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -155,11 +156,4 @@ BENCHMARK(BM_FiguresAfterOneSale)->UseManualTime()->Unit(benchmark::kMillisecond
 
 } // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUORVANE_BENCHMARK_MAIN(QCoreApplication)

@@ -1,4 +1,5 @@
 #include "core/database/app_database.h"
+#include "support/bench_main.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -102,11 +103,4 @@ BENCHMARK(BM_WatchReEmissionAfterCommit)
 
 } // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUORVANE_BENCHMARK_MAIN(QCoreApplication)

@@ -8,6 +8,8 @@
 #include "features/app_settings/data/device_wipe.h"
 #include "large_store.h"
 #include "platform/window_manager.h"
+#include "support/bench_main.h"
+#include "support/bench_session.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
@@ -22,18 +24,12 @@
 using namespace quorvane;
 using quorvane::bench::LargeStore;
 using quorvane::bench::MemoryPreferenceStore;
+using quorvane::bench::NoWindowManager;
 
 namespace {
 
 constexpr int kSales = 100'000;
 constexpr int kImages = 1'000;
-
-class NoWindowManager : public WindowManager {
-public:
-    void ensureInitialized() override {}
-    void setFullScreen(bool) override {}
-    bool isFullScreen() const override { return false; }
-};
 
 // The store is built once and copied into each fresh data folder.
 const LargeStore& templateStore() {
@@ -126,10 +122,4 @@ BENCHMARK(BM_WipeDeviceRaw)->UseManualTime()->Unit(benchmark::kMillisecond)->Ite
 
 } // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUORVANE_BENCHMARK_MAIN(QCoreApplication)

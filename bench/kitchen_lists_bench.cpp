@@ -22,6 +22,9 @@
 #include "large_store.h"
 #include "platform/window_manager.h"
 #include "support/app_vs_raw.h"
+#include "support/bench_main.h"
+#include "support/bench_session.h"
+#include "support/process_cost.h"
 #include "year_store.h"
 
 #include <QApplication>
@@ -44,26 +47,6 @@ using namespace quorvane;
 using namespace quorvane::bench;
 
 namespace {
-
-double processCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
-double residentMegabytes() {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly)) return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? double(fields[1].toLongLong()) * double(sysconf(_SC_PAGESIZE)) / 1048576.0 : 0;
-}
-
-class NoWindowManager : public WindowManager {
-public:
-    void ensureInitialized() override {}
-    void setFullScreen(bool) override {}
-    bool isFullScreen() const override { return false; }
-};
 
 // The restaurant database of a year-store data folder (or the same shop with
 // its products only), with the business and its waiter.
@@ -234,7 +217,7 @@ void BM_RestaurantSignInLists(benchmark::State& state) {
     // The first open of a store builds the indexes it lacks; a later start finds them.
     for (RestaurantFolder* folder : {&small, &year})
         LiveRestaurant(*folder).waitFor(LiveRestaurant::all());
-    const double baseline = residentMegabytes();
+    const double baseline = rssMb();
     double smallCpu = 0, yearCpu = 0, yearWall = 0, raw = 0, yearMemory = 0;
     for (auto _ : state) {
         double cpu = processCpuSeconds();
@@ -251,7 +234,7 @@ void BM_RestaurantSignInLists(benchmark::State& state) {
             if (!lists.waitFor(LiveRestaurant::all())) state.SkipWithError("a list never arrived");
             yearCpu += processCpuSeconds() - cpu;
             yearWall += double(timer.nsecsElapsed()) / 1e9;
-            yearMemory = std::max(yearMemory, residentMegabytes() - baseline);
+            yearMemory = std::max(yearMemory, rssMb() - baseline);
         }
         const auto start = SteadyClock::now();
         rawRestaurantReads(year.databasePath(), year.businessId().toUtf8());
@@ -472,12 +455,4 @@ BENCHMARK(BM_KitchenHistoryLoadMore)->UseManualTime()->Unit(benchmark::kMillisec
 
 } // namespace
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUORVANE_BENCHMARK_MAIN(QApplication)

@@ -24,6 +24,9 @@
 #include "features/staff/presentation/staff_management_screen.h"
 #include "features/staff/staff_providers.h"
 #include "large_store.h"
+#include "support/bench_main.h"
+#include "support/bench_session.h"
+#include "support/process_cost.h"
 
 #include <QApplication>
 #include <QDir>
@@ -43,30 +46,6 @@ using namespace quorvane;
 using namespace quorvane::bench;
 
 namespace {
-
-qint64 cpuNs() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
-
-double rssMb() {
-    QFile file(QStringLiteral("/proc/self/status"));
-    if (!file.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : file.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
-}
-
-class OwnerSession : public ShellSession {
-public:
-    std::optional<StaffEntity> currentStaff() const override { return staff; }
-    std::optional<QString> effectiveBusinessId() const override {
-        return staff ? std::optional(staff->businessId) : std::nullopt;
-    }
-    void signOut() override {}
-    std::optional<StaffEntity> staff;
-};
 
 // The retail database of a cached store, copied so the screens may write.
 class Shop {
@@ -111,7 +90,7 @@ Shop& shop(bool history) {
 // The rows a screen lists, read raw: every column of each stepped once.
 double rawReadMs(sqlite3* db, const char* sql, const QString& businessId, qint64& rows) {
     RawStatement statement(db, sql);
-    const qint64 start = cpuNs();
+    const qint64 start = processCpuNs();
     statement.text(1, businessId.toUtf8()).integer(2, QDateTime::currentSecsSinceEpoch() - 30 * 86'400);
     rows = 0;
     while (statement.step()) {
@@ -123,7 +102,7 @@ double rawReadMs(sqlite3* db, const char* sql, const QString& businessId, qint64
         }
         ++rows;
     }
-    return double(cpuNs() - start) / 1e6;
+    return double(processCpuNs() - start) / 1e6;
 }
 
 struct ScreenCase {
@@ -208,11 +187,11 @@ void BM_OpenListScreen(benchmark::State& state) {
             break;
         }
         scope[authSessionProvider].login(*owner);
-        OwnerSession session;
+        MemberSession session;
         session.staff = owner;
         QApplication::processEvents();
         const double before = rssMb();
-        const qint64 start = cpuNs();
+        const qint64 start = processCpuNs();
         std::unique_ptr<QWidget> page(screen.make(scope, session));
         page->resize(1366, 768);
         page->show();
@@ -223,7 +202,7 @@ void BM_OpenListScreen(benchmark::State& state) {
         QApplication::processEvents();
         const QPixmap frame = page->grab();
         benchmark::DoNotOptimize(frame.cacheKey());
-        const double ms = double(cpuNs() - start) / 1e6;
+        const double ms = double(processCpuNs() - start) / 1e6;
         state.SetIterationTime(ms / 1e3);
         cpuMs += ms;
         grownMb += rssMb() - before;
@@ -252,12 +231,4 @@ BENCHMARK(BM_OpenListScreen)
 
 } // namespace
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUORVANE_BENCHMARK_MAIN(QApplication)

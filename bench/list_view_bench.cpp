@@ -10,6 +10,8 @@
 #include "core/widgets/widget_style.h"
 #include "features/sales/reports/report_screen_parts.h"
 #include "large_store.h"
+#include "support/bench_main.h"
+#include "support/process_cost.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -66,20 +68,6 @@ sqlite3* openStore() {
     return db;
 }
 
-qint64 cpuNs() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
-
-double rssMb() {
-    QFile file(QStringLiteral("/proc/self/status"));
-    if (!file.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : file.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
-}
-
 // A sale's card as the sales list draws it: stripe, icon, number, amount,
 // date and method.
 QWidget* saleCard(const SaleRow& sale) {
@@ -127,10 +115,10 @@ void BM_SalesCardsFirstFrame(benchmark::State& state) {
         QApplication::processEvents();
         const double before = rssMb();
         state.ResumeTiming();
-        const qint64 rawStart = cpuNs();
+        const qint64 rawStart = processCpuNs();
         const QList<SaleRow> read = readSales(db, days);
-        rawMs += double(cpuNs() - rawStart) / 1e6;
-        const qint64 start = cpuNs();
+        rawMs += double(processCpuNs() - rawStart) / 1e6;
+        const qint64 start = processCpuNs();
         {
             AppListModel<SaleRow> model([](const SaleRow& s) { return s.id; });
             model.setRows(read);
@@ -143,7 +131,7 @@ void BM_SalesCardsFirstFrame(benchmark::State& state) {
             QApplication::processEvents();
             const QPixmap frame = view.grab();
             benchmark::DoNotOptimize(frame.cacheKey());
-            cpuMs += double(cpuNs() - start) / 1e6;
+            cpuMs += double(processCpuNs() - start) / 1e6;
             rows = model.rowCount();
             cards = view.rowWidgets().size();
             grownMb += rssMb() - before;
@@ -191,12 +179,4 @@ BENCHMARK(BM_SalesCardsScrollYear)->Arg(12)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUORVANE_BENCHMARK_MAIN(QApplication)

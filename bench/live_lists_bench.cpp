@@ -8,6 +8,7 @@
 #include "features/products/data/product_repository_impl.h"
 #include "features/sales/data/sales_read_repository_impl.h"
 #include "large_store.h"
+#include "support/bench_main.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -222,11 +223,4 @@ BENCHMARK(BM_LiveListFirstRefresh)
 
 } // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUORVANE_BENCHMARK_MAIN(QCoreApplication)

@@ -5,6 +5,7 @@
 #include "features/sales/presentation/pos_screen.h"
 #include "large_store.h"
 #include "support/app_vs_raw.h"
+#include "support/bench_main.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -172,11 +173,4 @@ BENCHMARK(BM_PosCategoryChip)->UseManualTime()->Unit(benchmark::kMillisecond)->M
 
 } // namespace
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUORVANE_BENCHMARK_MAIN(QApplication)

@@ -5,6 +5,7 @@
 #include "features/products/presentation/products_grid.h"
 #include "features/products/presentation/products_list_model.h"
 #include "support/app_vs_raw.h"
+#include "support/bench_main.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -221,12 +222,4 @@ BENCHMARK(BM_ProductsListSearchAtOnce)->UseManualTime()->Unit(benchmark::kMillis
 
 } // namespace
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUORVANE_BENCHMARK_MAIN(QApplication)

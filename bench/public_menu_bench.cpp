@@ -6,6 +6,7 @@
 #include "features/products/data/product_repository_impl.h"
 #include "features/restaurant/public_menu/domain/public_menu_body.h"
 #include "large_store.h"
+#include "support/bench_main.h"
 
 #include <QCoreApplication>
 
@@ -140,11 +141,4 @@ static void BM_RawPublicMenuBody(benchmark::State& state) {
 }
 BENCHMARK(BM_RawPublicMenuBody)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUORVANE_BENCHMARK_MAIN(QCoreApplication)

@@ -1,4 +1,5 @@
 #include "features/sales/receipt/receipt_pdf.h"
+#include "support/bench_main.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -93,11 +94,4 @@ static void BM_RawPdfText(benchmark::State& state) {
 }
 BENCHMARK(BM_RawPdfText)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUORVANE_BENCHMARK_MAIN(QGuiApplication)

@@ -1,6 +1,7 @@
 #include "features/sales/reports/sales_list_export.h"
 #include "features/sales/reports/transactions_export.h"
 #include "l10n/app_localizations.h"
+#include "support/bench_main.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -143,11 +144,4 @@ static void BM_RawPdfCells(benchmark::State& state) {
 }
 BENCHMARK(BM_RawPdfCells)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUORVANE_BENCHMARK_MAIN(QGuiApplication)

@@ -13,6 +13,7 @@
 #include "features/sales/domain/sales_repository.h"
 #include "large_store.h"
 #include "support/app_vs_raw.h"
+#include "support/bench_main.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -317,11 +318,4 @@ BENCHMARK(BM_AddItemsFilterKeystroke)->UseManualTime()->Unit(benchmark::kMillise
 
 } // namespace
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUORVANE_BENCHMARK_MAIN(QApplication)

@@ -10,6 +10,7 @@
 #include "features/products/data/product_mapper.h"
 #include "features/products/domain/product_search.h"
 #include "support/app_vs_raw.h"
+#include "support/bench_main.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -404,11 +405,4 @@ BENCHMARK(BM_OpenToFirstRead)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUORVANE_BENCHMARK_MAIN(QCoreApplication)

@@ -2,6 +2,7 @@
 #include "core/database/daos/sale_dao.h"
 #include "core/utils/uuid.h"
 #include "large_store.h"
+#include "support/bench_main.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -98,11 +99,4 @@ BENCHMARK(BM_FsyncCost)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUORVANE_BENCHMARK_MAIN(QCoreApplication)

@@ -2,6 +2,7 @@
 #include "core/database/daos/sale_dao_queries.h"
 #include "features/restaurant/kitchen/data/kitchen_repository_impl.h"
 #include "features/sales/data/sales_read_repository_impl.h"
+#include "support/bench_main.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -186,11 +187,4 @@ static void BM_ReadSaleBack(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadSaleBack)->Unit(benchmark::kMicrosecond);
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUORVANE_BENCHMARK_MAIN(QCoreApplication)

@@ -6,6 +6,7 @@
 #include "features/sales/data/sales_read_repository_impl.h"
 #include "features/sales/presentation/sales_list_controller.h"
 #include "large_store.h"
+#include "support/bench_main.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -137,11 +138,4 @@ BENCHMARK(BM_SalesListFirstPage)->Arg(1)->Arg(30)->UseManualTime()->Unit(benchma
 
 } // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUORVANE_BENCHMARK_MAIN(QCoreApplication)

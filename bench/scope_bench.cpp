@@ -19,6 +19,8 @@
 #include "features/staff/staff_providers.h"
 #include "large_store.h"
 #include "platform/window_manager.h"
+#include "support/bench_main.h"
+#include "support/bench_session.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
@@ -35,17 +37,11 @@
 
 using namespace quorvane;
 using quorvane::bench::MemoryPreferenceStore;
+using quorvane::bench::NoWindowManager;
 using quorvane::bench::rawExec;
 using quorvane::bench::RawStatement;
 
 namespace {
-
-class NoWindowManager : public WindowManager {
-public:
-    void ensureInitialized() override {}
-    void setFullScreen(bool) override {}
-    bool isFullScreen() const override { return false; }
-};
 
 // A data folder with one business in its store, as a second start finds it.
 class DataFolder {
@@ -275,11 +271,4 @@ static void BM_ScopeFirstReadOfEveryProvider(benchmark::State& state) {
 }
 BENCHMARK(BM_ScopeFirstReadOfEveryProvider)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUORVANE_BENCHMARK_MAIN(QCoreApplication)

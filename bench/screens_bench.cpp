@@ -31,6 +31,7 @@
 #include "main_window.h"
 #include "platform/platform_registry.h"
 #include "register_generated_plugins.h"
+#include "support/process_cost.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -73,38 +74,8 @@ using Steady = std::chrono::steady_clock;
 // ---------------------------------------------------------------------------
 // What the process costs
 
-qint64 processCpuNs() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
-
 qint64 nowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Steady::now().time_since_epoch()).count();
-}
-
-// A figure of /proc/<pid>/status in MB (VmRSS, VmHWM).
-double statusMb(const QString& pid, const char* field) {
-    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!file.open(QIODevice::ReadOnly)) return 0;
-    const QByteArray key = QByteArray(field) + ':';
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return 0;
-}
-
-double rssMb() {
-    return statusMb(QStringLiteral("self"), "VmRSS");
-}
-double peakMb() {
-    return statusMb(QStringLiteral("self"), "VmHWM");
-}
-// Starts the peak over from the current size.
-void resetPeak() {
-    QFile file(QStringLiteral("/proc/self/clear_refs"));
-    if (file.open(QIODevice::WriteOnly)) file.write("5");
 }
 
 // Samples the process CPU every millisecond on a thread of its own and keeps

@@ -7,6 +7,7 @@
 #include "core/utils/asset_path_migration.h"
 #include "large_store.h"
 #include "support/app_vs_raw.h"
+#include "support/bench_main.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -172,11 +173,4 @@ BENCHMARK(BM_NewStoreToFirstRead)->UseManualTime()->Unit(benchmark::kMillisecond
 
 } // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUORVANE_BENCHMARK_MAIN(QCoreApplication)

@@ -6,6 +6,7 @@
 #include "features/inventory/domain/stock_adjustment_reasons.h"
 #include "features/inventory/presentation/stock_history_exports.h"
 #include "large_store.h"
+#include "support/bench_main.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -163,13 +164,4 @@ static void BM_RawHistoryPdf(benchmark::State& state) {
 }
 BENCHMARK(BM_RawHistoryPdf)->Arg(2'000)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-    // PDF text needs the font machinery of a GUI application, not a screen.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUORVANE_BENCHMARK_MAIN(QGuiApplication)

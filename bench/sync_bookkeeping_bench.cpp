@@ -1,5 +1,6 @@
 #include "core/database/app_database.h"
 #include "core/database/daos/sync_dao.h"
+#include "support/bench_main.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -103,11 +104,4 @@ BENCHMARK(BM_UpgradeStoreWithAmounts)
     ->Iterations(3)
     ->UseRealTime();
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUORVANE_BENCHMARK_MAIN(QCoreApplication)

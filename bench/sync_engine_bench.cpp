@@ -3,6 +3,7 @@
 #include "core/state/provider.h"
 #include "core/sync/sync_engine.h"
 #include "platform/preference_store.h"
+#include "support/bench_main.h"
 #include "support/fake_cloud_server.h"
 
 #include <QCoreApplication>
@@ -186,11 +187,4 @@ static void BM_RunWithFortyThousandPendingRowsRaw(benchmark::State& state) {
 }
 BENCHMARK(BM_RunWithFortyThousandPendingRowsRaw)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUORVANE_BENCHMARK_MAIN(QCoreApplication)

@@ -3,6 +3,7 @@
 #include "core/database/sql/sql_connection.h"
 #include "core/state/scheduler.h"
 #include "core/sync/sync_pull.h"
+#include "support/bench_main.h"
 #include "support/fake_cloud_server.h"
 #include "support/sync_terminal.h"
 
@@ -328,10 +329,4 @@ BENCHMARK(BM_PushOnOneTerminalToPullOnTheOtherRaw)
     ->UseRealTime()
     ->Iterations(10);
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUORVANE_BENCHMARK_MAIN(QCoreApplication)

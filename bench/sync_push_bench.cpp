@@ -6,6 +6,7 @@
 #include "core/sync/sync_engine.h"
 #include "core/utils/bounded_image_decode.h"
 #include "platform/preference_store.h"
+#include "support/bench_main.h"
 #include "support/fake_cloud_server.h"
 
 #include <QBuffer>
@@ -304,11 +305,4 @@ static void BM_PrepareSmallPictureFileRaw(benchmark::State& state) {
 }
 BENCHMARK(BM_PrepareSmallPictureFileRaw)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUORVANE_BENCHMARK_MAIN(QCoreApplication)
