@@ -242,3 +242,5 @@ void QuorvaneApp::placeBanner() {
 }
 
 } // namespace quorvane
+
+#include "moc_app.cpp"

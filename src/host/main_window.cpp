@@ -18,3 +18,5 @@ void MainWindow::setRootWidget(QWidget* root) {
 }
 
 } // namespace quorvane
+
+#include "moc_main_window.cpp"

@@ -253,3 +253,5 @@ std::unique_ptr<SqlConnection> AppDatabase::open() {
 }
 
 } // namespace quorvane
+
+#include "moc_app_database.cpp"

@@ -19,3 +19,5 @@ void AnonymousUsagePreferenceNotifier::setEnabled(bool enabled, const AppConfig&
 }
 
 } // namespace quorvane
+
+#include "moc_anonymous_usage_preference_notifier.cpp"

@@ -51,3 +51,5 @@ void AppLocalePreferenceNotifier::setPreference(AppLocalePreference preference) 
 }
 
 } // namespace quorvane
+
+#include "moc_app_locale_preference_notifier.cpp"

@@ -36,3 +36,5 @@ void AppThemeModePreferenceNotifier::setPreference(AppThemeModePreference prefer
 }
 
 } // namespace quorvane
+
+#include "moc_app_theme_mode_preference_notifier.cpp"

@@ -22,3 +22,5 @@ void FullscreenPreferenceNotifier::setEnabled(bool enabled) {
 }
 
 } // namespace quorvane
+
+#include "moc_fullscreen_preference_notifier.cpp"

@@ -24,3 +24,5 @@ void PosFeedbackPreferencesNotifier::setHapticsEnabled(bool enabled) {
 }
 
 } // namespace quorvane
+
+#include "moc_pos_feedback_preferences_notifier.cpp"

@@ -44,3 +44,5 @@ bool AppLifecycle::eventFilter(QObject* watched, QEvent* event) {
 }
 
 } // namespace quorvane
+
+#include "moc_app_lifecycle.cpp"

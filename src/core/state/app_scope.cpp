@@ -84,3 +84,5 @@ void AppScope::setOverride(const void* def, const char* name, std::shared_ptr<vo
 }
 
 } // namespace quorvane
+
+#include "moc_app_scope.cpp"

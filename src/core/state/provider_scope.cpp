@@ -21,3 +21,5 @@ ProviderScope::~ProviderScope() {
 }
 
 } // namespace quorvane
+
+#include "moc_provider_scope.cpp"

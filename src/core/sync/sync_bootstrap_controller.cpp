@@ -99,3 +99,5 @@ QCoro::Task<void> SyncBootstrapController::runSyncNow() {
 }
 
 } // namespace quorvane
+
+#include "moc_sync_bootstrap_controller.cpp"

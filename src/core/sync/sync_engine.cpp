@@ -504,3 +504,5 @@ QCoro::Task<int> SyncEngine::restoreBusinessFromRecoveryCode(QString code) {
 }
 
 } // namespace quorvane
+
+#include "moc_sync_engine.cpp"

@@ -286,3 +286,5 @@ void SyncRealtime::closeAll() {
 }
 
 } // namespace quorvane
+
+#include "moc_sync_realtime.cpp"

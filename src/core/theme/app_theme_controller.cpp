@@ -79,3 +79,5 @@ bool AppThemeController::eventFilter(QObject* watched, QEvent* event) {
 }
 
 } // namespace quorvane
+
+#include "moc_app_theme_controller.cpp"

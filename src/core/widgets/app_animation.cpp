@@ -53,3 +53,5 @@ void AppAnimation::tick() {
 }
 
 } // namespace quorvane
+
+#include "moc_app_animation.cpp"

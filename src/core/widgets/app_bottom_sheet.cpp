@@ -90,3 +90,5 @@ bool AppBottomSheet::eventFilter(QObject* watched, QEvent* event) {
 }
 
 } // namespace quorvane
+
+#include "moc_app_bottom_sheet.cpp"

@@ -187,3 +187,5 @@ void AppButton::focusOutEvent(QFocusEvent* event) {
 }
 
 } // namespace quorvane
+
+#include "moc_app_button.cpp"

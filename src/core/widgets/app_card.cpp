@@ -22,3 +22,5 @@ void AppCard::paintEvent(QPaintEvent*) {
 }
 
 } // namespace quorvane
+
+#include "moc_app_card.cpp"

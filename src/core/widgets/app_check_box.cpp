@@ -137,3 +137,5 @@ void AppCheckRow::restyle() {
 }
 
 } // namespace quorvane
+
+#include "moc_app_check_box.cpp"

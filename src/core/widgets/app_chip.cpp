@@ -70,3 +70,5 @@ void AppChip::focusOutEvent(QFocusEvent* event) {
 }
 
 } // namespace quorvane
+
+#include "moc_app_chip.cpp"

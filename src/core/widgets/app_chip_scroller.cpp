@@ -23,3 +23,5 @@ void AppChipScroller::wheelEvent(QWheelEvent* event) {
 }
 
 } // namespace quorvane
+
+#include "moc_app_chip_scroller.cpp"

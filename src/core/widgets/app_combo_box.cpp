@@ -144,3 +144,5 @@ void AppComboBox::hidePopup() {
 }
 
 } // namespace quorvane
+
+#include "moc_app_combo_box.cpp"

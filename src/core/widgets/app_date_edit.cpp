@@ -317,3 +317,5 @@ bool AppDateEdit::typeMonthDigit(int digit) {
 }
 
 } // namespace quorvane
+
+#include "moc_app_date_edit.cpp"

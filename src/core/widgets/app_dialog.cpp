@@ -150,3 +150,5 @@ void AppDialog::restyle() {
 }
 
 } // namespace quorvane
+
+#include "moc_app_dialog.cpp"

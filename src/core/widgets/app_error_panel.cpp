@@ -107,3 +107,5 @@ void AppInlineErrorText::changeEvent(QEvent* event) {
 }
 
 } // namespace quorvane
+
+#include "moc_app_error_panel.cpp"

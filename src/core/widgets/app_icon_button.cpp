@@ -79,3 +79,5 @@ void AppIconButton::focusOutEvent(QFocusEvent* event) {
 }
 
 } // namespace quorvane
+
+#include "moc_app_icon_button.cpp"

@@ -23,3 +23,5 @@ void AppListModelBase::fetchMore(const QModelIndex& parent) {
 }
 
 } // namespace quorvane
+
+#include "moc_app_list_model.cpp"

@@ -760,3 +760,5 @@ void AppListView::onReset() {
 }
 
 } // namespace quorvane
+
+#include "moc_app_list_view.cpp"

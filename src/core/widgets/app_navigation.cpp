@@ -266,3 +266,5 @@ void AppNavigationBase::changeEvent(QEvent* event) {
 }
 
 } // namespace quorvane
+
+#include "moc_app_navigation.cpp"

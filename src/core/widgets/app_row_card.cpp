@@ -46,3 +46,5 @@ void AppRowCard::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 } // namespace quorvane
+
+#include "moc_app_row_card.cpp"

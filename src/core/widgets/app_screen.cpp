@@ -26,3 +26,5 @@ AppScreen::AppScreen(QWidget* parent)
     : AppScreenHooks<QWidget>(parent) {}
 
 } // namespace quorvane
+
+#include "moc_app_screen.cpp"

@@ -46,3 +46,5 @@ void AppScrollingPage::setCentredVertically(bool centred) {
 }
 
 } // namespace quorvane
+
+#include "moc_app_scrolling_page.cpp"

@@ -68,3 +68,5 @@ void AppSearchField::alignToLayout() {
 }
 
 } // namespace quorvane
+
+#include "moc_app_search_field.cpp"

@@ -185,3 +185,5 @@ void AppSegmentedControl::focusOutEvent(QFocusEvent* event) {
 }
 
 } // namespace quorvane
+
+#include "moc_app_segmented_control.cpp"

@@ -281,3 +281,5 @@ void AppSnackBar::setScheduler(Scheduler* scheduler) {
 }
 
 } // namespace quorvane
+
+#include "moc_app_snack_bar.cpp"

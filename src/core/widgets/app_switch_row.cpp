@@ -113,3 +113,5 @@ void AppSwitchRow::restyle() {
 }
 
 } // namespace quorvane
+
+#include "moc_app_switch_row.cpp"

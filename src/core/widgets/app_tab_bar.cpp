@@ -122,3 +122,5 @@ void AppTabBar::focusOutEvent(QFocusEvent* event) {
 }
 
 } // namespace quorvane
+
+#include "moc_app_tab_bar.cpp"

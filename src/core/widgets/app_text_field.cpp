@@ -184,3 +184,5 @@ void AppTextField::alignToLayout() {
 }
 
 } // namespace quorvane
+
+#include "moc_app_text_field.cpp"

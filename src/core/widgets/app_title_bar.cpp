@@ -93,3 +93,5 @@ void AppTitleBar::restyle() {
 }
 
 } // namespace quorvane
+
+#include "moc_app_title_bar.cpp"

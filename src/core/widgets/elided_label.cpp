@@ -32,3 +32,5 @@ void ElidedLabel::paintEvent(QPaintEvent*) {
 }
 
 } // namespace quorvane
+
+#include "moc_elided_label.cpp"

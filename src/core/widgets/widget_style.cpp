@@ -116,3 +116,5 @@ void AppIconTile::paintEvent(QPaintEvent*) {
 }
 
 } // namespace quorvane
+
+#include "moc_widget_style.cpp"

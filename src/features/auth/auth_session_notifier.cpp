@@ -152,3 +152,5 @@ void AuthSessionNotifier::onAppResumed() {
 }
 
 } // namespace quorvane
+
+#include "moc_auth_session_notifier.cpp"

@@ -73,3 +73,5 @@ bool FrameDecodeWorker::offer(const QImage& frame) {
 }
 
 } // namespace quorvane
+
+#include "moc_barcode_frame_decoder.cpp"

@@ -132,3 +132,5 @@ std::unique_ptr<CameraScannerController> QtCameraScanner::createController() {
 }
 
 } // namespace quorvane
+
+#include "moc_qt_camera_scanner.cpp"

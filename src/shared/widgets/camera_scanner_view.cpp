@@ -80,3 +80,5 @@ void CameraScannerView::paintEvent(QPaintEvent*) {
 }
 
 } // namespace quorvane
+
+#include "moc_camera_scanner_view.cpp"

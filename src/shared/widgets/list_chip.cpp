@@ -56,3 +56,5 @@ void ListChip::paintEvent(QPaintEvent*) {
 }
 
 } // namespace quorvane
+
+#include "moc_list_chip.cpp"

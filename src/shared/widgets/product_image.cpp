@@ -241,3 +241,5 @@ QWidget* productImageTile(const std::optional<QString>& storedPath, const QIcon&
 }
 
 } // namespace quorvane
+
+#include "moc_product_image.cpp"

@@ -549,3 +549,5 @@ bool DatabaseExecutor::isClosed() const {
 }
 
 } // namespace quorvane
+
+#include "moc_database_executor.cpp"

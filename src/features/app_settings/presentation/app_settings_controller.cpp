@@ -152,3 +152,5 @@ QString AppSettingsController::localeStatus() {
 }
 
 } // namespace quorvane
+
+#include "moc_app_settings_controller.cpp"

@@ -398,3 +398,5 @@ void AppSettingsScreen::restyle() {
 }
 
 } // namespace quorvane
+
+#include "moc_app_settings_screen.cpp"

@@ -67,3 +67,5 @@ QCoro::Task<void> DeleteAccountController::deleteAccount() {
 }
 
 } // namespace quorvane
+
+#include "moc_delete_account_controller.cpp"

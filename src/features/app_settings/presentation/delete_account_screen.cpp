@@ -204,3 +204,5 @@ void DeleteAccountScreen::restyle() {
 }
 
 } // namespace quorvane
+
+#include "moc_delete_account_screen.cpp"

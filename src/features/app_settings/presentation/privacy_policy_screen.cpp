@@ -370,3 +370,5 @@ void PrivacyPolicyScreen::restyle() {
 }
 
 } // namespace quorvane
+
+#include "moc_privacy_policy_screen.cpp"

@@ -232,3 +232,5 @@ QWidget* AppSessionGate::buildPage() {
 }
 
 } // namespace quorvane
+
+#include "moc_app_session_gate.cpp"

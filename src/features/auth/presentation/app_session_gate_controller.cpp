@@ -119,3 +119,5 @@ void AppSessionGateController::logGateText(const QString& text) {
 }
 
 } // namespace quorvane
+
+#include "moc_app_session_gate_controller.cpp"

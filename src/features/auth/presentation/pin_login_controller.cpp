@@ -245,3 +245,5 @@ void PinLoginController::setBusy(bool busy) {
 }
 
 } // namespace quorvane
+
+#include "moc_pin_login_controller.cpp"

@@ -567,3 +567,5 @@ void PinLoginScreen::focusPinRowSoon() {
 }
 
 } // namespace quorvane
+
+#include "moc_pin_login_screen.cpp"

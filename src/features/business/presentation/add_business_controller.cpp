@@ -133,3 +133,5 @@ QCoro::Task<void> AddBusinessController::submit() {
 }
 
 } // namespace quorvane
+
+#include "moc_add_business_controller.cpp"

@@ -172,3 +172,5 @@ void AddBusinessScreen::resizeEvent(QResizeEvent* event) {
 }
 
 } // namespace quorvane
+
+#include "moc_add_business_screen.cpp"

@@ -364,3 +364,5 @@ QCoro::Task<void> BusinessSettingsController::regeneratePairingCode() {
 }
 
 } // namespace quorvane
+
+#include "moc_business_settings_controller.cpp"

@@ -642,3 +642,5 @@ void BusinessSettingsScreen::restyle() {
 }
 
 } // namespace quorvane
+
+#include "moc_business_settings_screen.cpp"

@@ -39,3 +39,5 @@ QValidator::State FilteredInputValidator::validate(QString& input, int& pos) con
 }
 
 } // namespace quorvane
+
+#include "moc_filtered_input_validator.cpp"

@@ -176,3 +176,5 @@ QCoro::Task<void> FirstBusinessOnboardingController::restore(RestoreKind kind, Q
 }
 
 } // namespace quorvane
+
+#include "moc_first_business_onboarding_controller.cpp"

@@ -607,3 +607,5 @@ bool FirstBusinessOnboardingScreen::showInRecoveryDialog(const QString& message)
 }
 
 } // namespace quorvane
+
+#include "moc_first_business_onboarding_screen.cpp"

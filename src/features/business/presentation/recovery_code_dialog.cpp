@@ -144,3 +144,5 @@ QCoro::Task<void> showRecoveryCodeDialog(QWidget* parent, QString code) {
 }
 
 } // namespace quorvane
+
+#include "moc_recovery_code_dialog.cpp"

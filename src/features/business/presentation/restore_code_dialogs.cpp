@@ -187,3 +187,5 @@ void RecoveryCodeInputDialog::restyle() {
 }
 
 } // namespace quorvane
+
+#include "moc_restore_code_dialogs.cpp"

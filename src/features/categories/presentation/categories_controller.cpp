@@ -84,3 +84,5 @@ QCoro::Task<bool> CategoriesController::remove(CategoryEntity category) {
 }
 
 } // namespace quorvane
+
+#include "moc_categories_controller.cpp"

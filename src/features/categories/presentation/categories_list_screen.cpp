@@ -440,3 +440,5 @@ void CategoriesListScreen::placeAddButton() {
 }
 
 } // namespace quorvane
+
+#include "moc_categories_list_screen.cpp"

@@ -95,3 +95,5 @@ void CategoryIconPicker::setLabel(const QString& label) {
 }
 
 } // namespace quorvane
+
+#include "moc_category_icon_picker.cpp"

@@ -113,3 +113,5 @@ void showNewCategoryDialog(AppScope& scope, const QString& businessId, QWidget* 
 }
 
 } // namespace quorvane
+
+#include "moc_new_category_dialog.cpp"

@@ -104,3 +104,5 @@ QCoro::Task<bool> CustomerEditor::remove(CustomerEntity customer) {
 }
 
 } // namespace quorvane
+
+#include "moc_customer_editor.cpp"

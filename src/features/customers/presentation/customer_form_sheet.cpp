@@ -117,3 +117,5 @@ void CustomerFormSheet::restyle() {
 }
 
 } // namespace quorvane
+
+#include "moc_customer_form_sheet.cpp"

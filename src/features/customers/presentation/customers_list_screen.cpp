@@ -376,3 +376,5 @@ void CustomersListScreen::placeAddButton() {
 }
 
 } // namespace quorvane
+
+#include "moc_customers_list_screen.cpp"

@@ -125,3 +125,5 @@ void DashboardBusinessBar::retranslate() {
 }
 
 } // namespace quorvane
+
+#include "moc_dashboard_business_bar.cpp"

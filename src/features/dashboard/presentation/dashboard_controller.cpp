@@ -69,3 +69,5 @@ void DashboardController::followBusinessId() {
 }
 
 } // namespace quorvane
+
+#include "moc_dashboard_controller.cpp"

@@ -312,3 +312,5 @@ void DashboardScreen::restyle() {
 }
 
 } // namespace quorvane
+
+#include "moc_dashboard_screen.cpp"

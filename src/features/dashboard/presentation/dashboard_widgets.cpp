@@ -465,3 +465,5 @@ void TileGrid::arrange() {
 }
 
 } // namespace quorvane
+
+#include "moc_dashboard_widgets.cpp"

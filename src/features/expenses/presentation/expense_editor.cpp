@@ -99,3 +99,5 @@ QCoro::Task<bool> ExpenseEditor::remove(ExpenseEntity expense) {
 }
 
 } // namespace quorvane
+
+#include "moc_expense_editor.cpp"

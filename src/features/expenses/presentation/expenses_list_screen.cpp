@@ -773,3 +773,5 @@ void ExpensesListScreen::placeAddButton() {
 }
 
 } // namespace quorvane
+
+#include "moc_expenses_list_screen.cpp"

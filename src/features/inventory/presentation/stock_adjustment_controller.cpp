@@ -207,3 +207,5 @@ QCoro::Task<bool> StockAdjustmentController::submit() {
 }
 
 } // namespace quorvane
+
+#include "moc_stock_adjustment_controller.cpp"

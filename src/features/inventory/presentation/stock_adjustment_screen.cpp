@@ -563,3 +563,5 @@ void StockAdjustmentScreen::restyle() {
 }
 
 } // namespace quorvane
+
+#include "moc_stock_adjustment_screen.cpp"

@@ -192,3 +192,5 @@ QCoro::Task<std::optional<StockHistoryController::ExportRows>> StockHistoryContr
 }
 
 } // namespace quorvane
+
+#include "moc_stock_history_controller.cpp"

@@ -708,3 +708,5 @@ void StockHistoryScreen::restyle() {
 }
 
 } // namespace quorvane
+
+#include "moc_stock_history_screen.cpp"

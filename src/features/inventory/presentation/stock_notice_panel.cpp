@@ -51,3 +51,5 @@ void StockNoticePanel::restyle() {
 }
 
 } // namespace quorvane
+
+#include "moc_stock_notice_panel.cpp"

@@ -71,3 +71,5 @@ QCoro::Task<bool> PaymentMethodEditor::remove(PaymentMethodEntity method) {
 }
 
 } // namespace quorvane
+
+#include "moc_payment_method_editor.cpp"

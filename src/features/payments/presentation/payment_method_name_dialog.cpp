@@ -57,3 +57,5 @@ void PaymentMethodNameDialog::retranslate() {
 }
 
 } // namespace quorvane
+
+#include "moc_payment_method_name_dialog.cpp"

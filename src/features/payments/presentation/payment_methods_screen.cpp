@@ -380,3 +380,5 @@ void PaymentMethodsScreen::placeAddButton() {
 }
 
 } // namespace quorvane
+
+#include "moc_payment_methods_screen.cpp"

@@ -288,3 +288,5 @@ void PrinterSettingsController::chooseInstalledPrinter(const std::optional<Insta
 }
 
 } // namespace quorvane
+
+#include "moc_printer_settings_controller.cpp"

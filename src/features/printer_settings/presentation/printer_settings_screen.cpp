@@ -418,3 +418,5 @@ void PrinterSettingsScreen::openPrinterSheet(const QList<InstalledPrinter>& prin
 }
 
 } // namespace quorvane
+
+#include "moc_printer_settings_screen.cpp"

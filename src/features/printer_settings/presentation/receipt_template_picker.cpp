@@ -255,3 +255,5 @@ void ReceiptTemplatePicker::retranslate() {
 }
 
 } // namespace quorvane
+
+#include "moc_receipt_template_picker.cpp"

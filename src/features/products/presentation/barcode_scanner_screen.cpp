@@ -145,3 +145,5 @@ QCoro::Task<std::optional<QString>> openBarcodeScanner(QWidget* context) {
 }
 
 } // namespace quorvane
+
+#include "moc_barcode_scanner_screen.cpp"

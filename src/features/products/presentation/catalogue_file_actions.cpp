@@ -249,3 +249,5 @@ std::optional<QString> pickCatalogueCsvFile(QWidget* parent) {
 }
 
 } // namespace quorvane
+
+#include "moc_catalogue_file_actions.cpp"

@@ -64,3 +64,5 @@ void ProductAvailabilityController::finish(const QString& productId) {
 }
 
 } // namespace quorvane
+
+#include "moc_product_availability_controller.cpp"

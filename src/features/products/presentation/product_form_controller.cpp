@@ -94,3 +94,5 @@ QCoro::Task<bool> ProductFormController::save(ProductFormInput input, std::optio
 }
 
 } // namespace quorvane
+
+#include "moc_product_form_controller.cpp"

@@ -743,3 +743,5 @@ void ProductFormScreen::resizeEvent(QResizeEvent* event) {
 }
 
 } // namespace quorvane
+
+#include "moc_product_form_screen.cpp"

@@ -386,3 +386,5 @@ void ProductsGridView::keyPressEvent(QKeyEvent* event) {
 }
 
 } // namespace quorvane
+
+#include "moc_products_grid.cpp"

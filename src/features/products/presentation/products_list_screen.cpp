@@ -525,3 +525,5 @@ void ProductsListScreen::placeAddButton() {
 }
 
 } // namespace quorvane
+
+#include "moc_products_list_screen.cpp"

@@ -86,3 +86,5 @@ void BusinessReportsController::setRefundedFilter(const std::optional<bool>& ref
 }
 
 } // namespace quorvane
+
+#include "moc_business_reports_controller.cpp"

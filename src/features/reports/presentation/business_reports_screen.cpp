@@ -397,3 +397,5 @@ void BusinessReportsScreen::exportAs(ExportFormat format) {
 }
 
 } // namespace quorvane
+
+#include "moc_business_reports_screen.cpp"

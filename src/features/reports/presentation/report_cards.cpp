@@ -726,3 +726,5 @@ QWidget* lowStockCard(const ReportBundle& b, const AppLocalizations& texts) {
 }
 
 } // namespace quorvane
+
+#include "moc_report_cards.cpp"

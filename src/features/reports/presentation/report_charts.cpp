@@ -324,3 +324,5 @@ double ReportPeakHoursChart::yMax() const {
 }
 
 } // namespace quorvane
+
+#include "moc_report_charts.cpp"

@@ -189,3 +189,5 @@ void ReportRowList::focusOutEvent(QFocusEvent* event) {
 }
 
 } // namespace quorvane
+
+#include "moc_report_row_list.cpp"

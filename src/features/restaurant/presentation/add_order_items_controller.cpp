@@ -294,3 +294,5 @@ QCoro::Task<bool> AddOrderItemsController::submit() {
 }
 
 } // namespace quorvane
+
+#include "moc_add_order_items_controller.cpp"

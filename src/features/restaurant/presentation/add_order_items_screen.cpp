@@ -796,3 +796,5 @@ void pushAddOrderItems(AppScope& scope, QWidget* origin, const BusinessEntity& b
 }
 
 } // namespace quorvane
+
+#include "moc_add_order_items_screen.cpp"

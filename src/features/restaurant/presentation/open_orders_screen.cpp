@@ -591,3 +591,5 @@ void OpenOrdersScreen::resizeEvent(QResizeEvent* event) {
 }
 
 } // namespace quorvane
+
+#include "moc_open_orders_screen.cpp"

@@ -72,3 +72,5 @@ void OrderItemsBarcodeScanController::onDetect(const BarcodeCapture& capture) {
 }
 
 } // namespace quorvane
+
+#include "moc_order_items_barcode_scan_controller.cpp"

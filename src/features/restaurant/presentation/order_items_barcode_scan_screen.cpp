@@ -161,3 +161,5 @@ void OrderItemsBarcodeScanScreen::syncTorch() {
 }
 
 } // namespace quorvane
+
+#include "moc_order_items_barcode_scan_screen.cpp"

@@ -132,3 +132,5 @@ void BarcodeScanController::feedbackError() {
 }
 
 } // namespace quorvane
+
+#include "moc_barcode_scan_controller.cpp"

@@ -549,3 +549,5 @@ void BarcodeScanScreen::scrollCartToBottom() {
 }
 
 } // namespace quorvane
+
+#include "moc_barcode_scan_screen.cpp"

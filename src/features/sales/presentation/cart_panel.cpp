@@ -508,3 +508,5 @@ void CartPanel::scrollToEnd() {
 }
 
 } // namespace quorvane
+
+#include "moc_cart_panel.cpp"

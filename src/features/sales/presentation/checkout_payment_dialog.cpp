@@ -578,3 +578,5 @@ void CheckoutPaymentDialog::restyle() {
 }
 
 } // namespace quorvane
+
+#include "moc_checkout_payment_dialog.cpp"

@@ -247,3 +247,5 @@ showCloseOrderPaymentDialog(QWidget* context, QString currency, QStringList paym
 }
 
 } // namespace quorvane
+
+#include "moc_clear_balance_dialog.cpp"

@@ -339,3 +339,5 @@ void CustomerSelectorRow::paintEvent(QPaintEvent*) {
 }
 
 } // namespace quorvane
+
+#include "moc_customer_picker.cpp"

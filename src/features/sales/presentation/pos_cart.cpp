@@ -88,3 +88,5 @@ std::shared_ptr<PosCart> PosCartProvider::read() const {
 }
 
 } // namespace quorvane
+
+#include "moc_pos_cart.cpp"

@@ -242,3 +242,5 @@ void PosController::feedbackError() {
 }
 
 } // namespace quorvane
+
+#include "moc_pos_controller.cpp"

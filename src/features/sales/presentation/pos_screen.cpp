@@ -962,3 +962,5 @@ void PosScreen::runCheckout() {
 }
 
 } // namespace quorvane
+
+#include "moc_pos_screen.cpp"

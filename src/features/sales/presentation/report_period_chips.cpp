@@ -154,3 +154,5 @@ void showReportRangeDialog(QWidget* parent, ReportDateRange initial, QDate first
 }
 
 } // namespace quorvane
+
+#include "moc_report_period_chips.cpp"

@@ -109,3 +109,5 @@ int RestaurantTablePickerDialog::preferredHeight(qsizetype tableCount, int scree
 }
 
 } // namespace quorvane
+
+#include "moc_restaurant_table_picker.cpp"

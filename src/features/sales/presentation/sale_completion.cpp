@@ -248,3 +248,5 @@ QCoro::Task<void> SaleCompletion::submitOpenRestaurantOrder(QWidget* context, Bu
 }
 
 } // namespace quorvane
+
+#include "moc_sale_completion.cpp"

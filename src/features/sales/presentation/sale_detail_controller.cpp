@@ -289,3 +289,5 @@ QCoro::Task<std::optional<QString>> SaleDetailController::removeItem(SaleItemEnt
 }
 
 } // namespace quorvane
+
+#include "moc_sale_detail_controller.cpp"

@@ -891,3 +891,5 @@ void SaleDetailScreen::restyle() {
 }
 
 } // namespace quorvane
+
+#include "moc_sale_detail_screen.cpp"

@@ -502,3 +502,5 @@ QCoro::Task<void> showSavedSaleReceipt(BusinessEntity business, QWidget* context
 }
 
 } // namespace quorvane
+
+#include "moc_sale_receipt_sheet.cpp"

@@ -368,3 +368,5 @@ void SalesListController::onStaffList() {
 }
 
 } // namespace quorvane
+
+#include "moc_sales_list_controller.cpp"

@@ -795,3 +795,5 @@ void SalesListScreen::restyle() {
 }
 
 } // namespace quorvane
+
+#include "moc_sales_list_screen.cpp"

@@ -86,3 +86,5 @@ void ReportExporter::setRunning(bool running) {
 }
 
 } // namespace quorvane
+
+#include "moc_report_exporter.cpp"

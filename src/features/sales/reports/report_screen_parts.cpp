@@ -414,3 +414,5 @@ void ReportScaffold::applyWidth() {
 }
 
 } // namespace quorvane
+
+#include "moc_report_screen_parts.cpp"

@@ -67,3 +67,5 @@ void TaxServiceReportController::setMetric(ReportMetric metric) {
 }
 
 } // namespace quorvane
+
+#include "moc_tax_service_report_controller.cpp"

@@ -319,3 +319,5 @@ void TaxServiceReportScreen::exportAs(ExportFormat format) {
 }
 
 } // namespace quorvane
+
+#include "moc_tax_service_report_screen.cpp"

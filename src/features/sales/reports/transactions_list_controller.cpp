@@ -93,3 +93,5 @@ void TransactionsListController::activeMethodsChanged(const QStringList& names) 
 }
 
 } // namespace quorvane
+
+#include "moc_transactions_list_controller.cpp"

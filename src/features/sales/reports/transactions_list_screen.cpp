@@ -422,3 +422,5 @@ void TransactionsListScreen::exportAs(ExportFormat format) {
 }
 
 } // namespace quorvane
+
+#include "moc_transactions_list_screen.cpp"

@@ -401,3 +401,5 @@ void AppShell::restyle() {
 }
 
 } // namespace quorvane
+
+#include "moc_app_shell.cpp"

@@ -44,3 +44,5 @@ void AuthShellSession::signOut() {
 }
 
 } // namespace quorvane
+
+#include "moc_auth_shell_session.cpp"

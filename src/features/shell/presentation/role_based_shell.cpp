@@ -149,3 +149,5 @@ void RoleBasedShell::retranslate() {
 }
 
 } // namespace quorvane
+
+#include "moc_role_based_shell.cpp"

@@ -76,3 +76,5 @@ void RoleBasedShellController::rebuildDestinations() {
 }
 
 } // namespace quorvane
+
+#include "moc_role_based_shell_controller.cpp"

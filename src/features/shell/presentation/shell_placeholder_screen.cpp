@@ -27,3 +27,5 @@ ShellPlaceholderScreen::ShellPlaceholderScreen(const QString& title, ShellSessio
 }
 
 } // namespace quorvane
+
+#include "moc_shell_placeholder_screen.cpp"

@@ -150,3 +150,5 @@ void StaffAccountMenuButton::showMenu() {
 }
 
 } // namespace quorvane
+
+#include "moc_staff_account_menu_button.cpp"

@@ -231,3 +231,5 @@ QCoro::Task<bool> StaffManagementController::saveMember(std::optional<StaffEntit
 }
 
 } // namespace quorvane
+
+#include "moc_staff_management_controller.cpp"

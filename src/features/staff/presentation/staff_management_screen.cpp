@@ -370,3 +370,5 @@ void StaffManagementScreen::placeAddButton() {
 }
 
 } // namespace quorvane
+
+#include "moc_staff_management_screen.cpp"

@@ -110,3 +110,5 @@ void StaffProfileController::setSaving(bool saving) {
 }
 
 } // namespace quorvane
+
+#include "moc_staff_profile_controller.cpp"

@@ -247,3 +247,5 @@ void StaffProfileScreen::refreshState() {
 }
 
 } // namespace quorvane
+
+#include "moc_staff_profile_screen.cpp"

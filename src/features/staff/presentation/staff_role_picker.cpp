@@ -154,3 +154,5 @@ void StaffRolePicker::retranslate() {
 }
 
 } // namespace quorvane
+
+#include "moc_staff_role_picker.cpp"

@@ -134,3 +134,5 @@ void StaffUpsertDialog::setSaving(bool saving) {
 }
 
 } // namespace quorvane
+
+#include "moc_staff_upsert_dialog.cpp"

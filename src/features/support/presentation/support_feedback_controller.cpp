@@ -75,3 +75,5 @@ QCoro::Task<void> SupportFeedbackController::submit(QString message, QString con
 }
 
 } // namespace quorvane
+
+#include "moc_support_feedback_controller.cpp"

@@ -219,3 +219,5 @@ void showSupportFeedbackDialog(QWidget* context, AppScope& scope) {
 }
 
 } // namespace quorvane
+
+#include "moc_support_feedback_dialog.cpp"

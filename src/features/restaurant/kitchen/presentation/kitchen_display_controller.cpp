@@ -63,3 +63,5 @@ QCoro::Task<void> KitchenDisplayController::advanceItem(QString businessId, Kitc
 }
 
 } // namespace quorvane
+
+#include "moc_kitchen_display_controller.cpp"

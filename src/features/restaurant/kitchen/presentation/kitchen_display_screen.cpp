@@ -534,3 +534,5 @@ void KitchenDisplayScreen::resizeEvent(QResizeEvent* event) {
 }
 
 } // namespace quorvane
+
+#include "moc_kitchen_display_screen.cpp"

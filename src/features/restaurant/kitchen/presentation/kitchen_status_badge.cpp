@@ -98,3 +98,5 @@ void KitchenStatusBadge::changeEvent(QEvent* event) {
 }
 
 } // namespace quorvane
+
+#include "moc_kitchen_status_badge.cpp"

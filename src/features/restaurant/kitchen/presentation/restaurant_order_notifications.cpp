@@ -106,3 +106,5 @@ void RestaurantOrderNotifications::alert(const QString& text) {
 }
 
 } // namespace quorvane
+
+#include "moc_restaurant_order_notifications.cpp"

@@ -410,3 +410,5 @@ void PublicMenuPreviewSheet::paintEvent(QPaintEvent*) {
 }
 
 } // namespace quorvane
+
+#include "moc_public_menu_preview.cpp"

@@ -86,3 +86,5 @@ void PublicMenuQrView::paintEvent(QPaintEvent*) {
 }
 
 } // namespace quorvane
+
+#include "moc_public_menu_qr.cpp"

@@ -206,3 +206,5 @@ QCoro::Task<void> RestaurantPublicMenuController::preview() {
 }
 
 } // namespace quorvane
+
+#include "moc_restaurant_public_menu_controller.cpp"

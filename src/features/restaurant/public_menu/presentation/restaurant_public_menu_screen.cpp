@@ -538,3 +538,5 @@ void RestaurantPublicMenuScreen::saveQrCode() {
 }
 
 } // namespace quorvane
+
+#include "moc_restaurant_public_menu_screen.cpp"

@@ -475,3 +475,5 @@ void RestaurantTablesScreen::placeAddButton() {
 }
 
 } // namespace quorvane
+
+#include "moc_restaurant_tables_screen.cpp"
