@@ -169,6 +169,11 @@ QByteArray productStockHistoryCsv(const AppLocalizations& texts, const QString& 
 
 QByteArray productStockHistoryPdf(const AppLocalizations& texts, const QString& productName,
                                   const StockHistoryExport& data) {
+    return productStockHistoryDocument(texts, productName, data).toPdf();
+}
+
+pdf::PagedDocument productStockHistoryDocument(const AppLocalizations& texts, const QString& productName,
+                                               const StockHistoryExport& data) {
     QList<pdf::ElementPtr> elements{
         pdf::text(texts.stockHistoryForProduct(productName), pdf::TextStyle{18, true}),
         pdf::gap(6),
@@ -195,8 +200,7 @@ QByteArray productStockHistoryPdf(const AppLocalizations& texts, const QString& 
                            cells, plain);
     const double margin = 56.69; // 2 cm
     return pdf::PagedDocument(pdf::PageOrientation::landscape, QMarginsF(margin, margin, margin, margin),
-                              elements, texts.stockHistoryForProduct(productName))
-        .toPdf();
+                              elements, texts.stockHistoryForProduct(productName));
 }
 
 } // namespace quorvane

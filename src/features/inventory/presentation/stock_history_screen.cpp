@@ -283,6 +283,13 @@ void StockHistoryScreen::exportAs(HistoryExportFormat format) {
                 self->m_share);
         }
         const std::optional<ProductEntity> product = self->m_product;
+        if (self->m_printing) self->m_reportExporter->setPrintingService(self->m_printing);
+        if (product && format == HistoryExportFormat::pdf) {
+            // One product's history is printed, not shared.
+            self->m_reportExporter->print(
+                [product, data, texts] { return productStockHistoryDocument(texts, product->name, data); });
+            co_return;
+        }
         const QString businessName = business ? business->name : QString();
         self->m_reportExporter->start(
             format == HistoryExportFormat::csv ? ExportFormat::csv : ExportFormat::pdf,
@@ -291,12 +298,9 @@ void StockHistoryScreen::exportAs(HistoryExportFormat format) {
                 const QString subject = (product ? texts.stockHistory() : texts.stockAdjustmentHistory()) +
                                         QStringLiteral(" \u00B7 ") + texts.exportAction();
                 if (product) {
-                    return csv ? ExportFile{productStockHistoryCsv(texts, product->name, data),
-                                            productStockHistoryCsvFileName(product->id, data.now),
-                                            QStringLiteral("text/csv"), subject}
-                               : ExportFile{productStockHistoryPdf(texts, product->name, data),
-                                            productStockHistoryPdfFileName(product->id, data.now),
-                                            QStringLiteral("application/pdf"), QString()};
+                    return ExportFile{productStockHistoryCsv(texts, product->name, data),
+                                      productStockHistoryCsvFileName(product->id, data.now),
+                                      QStringLiteral("text/csv"), subject};
                 }
                 return csv ? ExportFile{businessStockHistoryCsv(texts, businessName, data),
                                         businessStockHistoryFileName(data.now, QStringLiteral("csv")),
@@ -310,9 +314,10 @@ void StockHistoryScreen::exportAs(HistoryExportFormat format) {
 
 QString StockHistoryScreen::bodyName() const {
     QWidget* current = m_stack->currentWidget();
-    if (current == m_notice)
-        return m_notice->tone() == StockNoticePanel::Tone::error ? QStringLiteral("restricted")
-                                                                 : QStringLiteral("noBusiness");
+    if (current == m_notice) {
+        if (m_notice->tone() == StockNoticePanel::Tone::error) return QStringLiteral("restricted");
+        return m_product ? QStringLiteral("empty") : QStringLiteral("noBusiness");
+    }
     if (current == m_loading) return QStringLiteral("loading");
     if (current == m_errorHolder) return QStringLiteral("error");
     return QStringLiteral("history");
@@ -383,6 +388,21 @@ void StockHistoryScreen::redraw() {
     }
     case StockHistoryController::State::ready:
         break;
+    }
+    if (m_product) {
+        // A product that never moved: nothing to filter, a plain word instead.
+        const std::optional<bool> moved = c.productHasMovements();
+        if (!moved) {
+            m_stack->setCurrentWidget(m_loading);
+            return;
+        }
+        if (!*moved) {
+            m_notice->set(AppIconKind::inventory, StockNoticePanel::Tone::plain,
+                          texts.noManualStockAdjustmentsForProductYet(),
+                          texts.manualStockCorrectionsWillAppearHere());
+            m_stack->setCurrentWidget(m_notice);
+            return;
+        }
     }
     m_stack->setCurrentWidget(m_history);
 
