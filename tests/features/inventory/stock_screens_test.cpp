@@ -274,6 +274,10 @@ TEST_F(StockHistoryScreensTest, TheBusinessHistoryShowsTodayNamesProductsAndStaf
               "Purchase / delivery · Staff #12345678");
     EXPECT_EQ(page.listHeading(), "2 matching records");
     EXPECT_TRUE(page.cappedNotice().isEmpty());
+    // With "Today" chosen the note must not speak of another period.
+    const QLabel* note = page.findChild<QLabel*>(QStringLiteral("defaultViewNote"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_FALSE(note->text().contains(QStringLiteral("30"))) << note->text().toStdString();
 
     page.controller().setRange(HistoryRange::last7Days);
     ASSERT_TRUE(waitUntil([&] { return page.cardTexts().size() == 3; }));
@@ -391,6 +395,42 @@ TEST_F(StockHistoryScreensTest, AProductsPdfGoesToThePrintDialogAndItsSpreadshee
         return AppSnackBar::current() &&
                AppSnackBar::current()->message() == "Could not print: queue stopped";
     }));
+}
+
+TEST_F(StockHistoryScreensTest, TheHistoriesWriteTimesInTheirLanguagesOwnDateOrder) {
+    move(tea, -3, clock.now());
+    ProductEntity product = *scope[productRepositoryProvider].read()->getById(tea).result();
+    FakeShareService share;
+    ProductStockHistoryScreen productPage(scope, session, product, {});
+    productPage.setShareService(&share);
+    StockAdjustmentHistoryScreen businessPage(scope, session, {});
+    const struct {
+        const char* locale;
+        QString time;
+    } cases[] = {
+        {"en", QStringLiteral("Mar 14, 2026 15:00")},
+        {"de", QStringLiteral("14. M\u00E4rz 2026 15:00")},
+        {"ar", QStringLiteral("14 \u0645\u0627\u0631\u0633 2026 15:00")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        for (StockHistoryScreen* page : {static_cast<StockHistoryScreen*>(&productPage),
+                                         static_cast<StockHistoryScreen*>(&businessPage)}) {
+            page->setLocale(QLocale(QString::fromLatin1(c.locale)));
+            page->resize(800, 700);
+            page->show();
+            auto* list = page->findChild<AppListView*>(QStringLiteral("stockHistoryList"));
+            EXPECT_TRUE(waitUntil([&] {
+                QWidget* card = list->rowWidget(0);
+                auto* time = card ? card->findChild<QLabel*>(QStringLiteral("cardTime")) : nullptr;
+                return time && time->text() == c.time;
+            })) << page->objectName().toStdString();
+        }
+    }
+    // The product's spreadsheet writes the time as its page does.
+    productPage.exportAs(HistoryExportFormat::csv);
+    ASSERT_TRUE(waitUntil([&] { return share.shared.size() == 1; }));
+    EXPECT_TRUE(QString::fromUtf8(share.shared[0].bytes).contains(u'"' + cases[2].time + u'"'));
 }
 
 TEST_F(StockHistoryScreensTest, TheWheelScrollsTheNarrowRowOfPeriodChips) {

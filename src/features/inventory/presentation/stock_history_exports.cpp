@@ -2,6 +2,7 @@
 
 #include "core/pdf/pdf_report.h"
 #include "core/utils/csv.h"
+#include "core/utils/local_time_text.h"
 #include "core/utils/sale_number_display.h"
 #include "features/inventory/presentation/stock_adjustment_reason_localization.h"
 #include "features/inventory/presentation/stock_history_filters.h"
@@ -57,8 +58,9 @@ QString quotedCell(const QString& cell) {
     return QLatin1Char('"') + cell + QLatin1Char('"');
 }
 
+// As the page writes a row's time.
 QString productRowDate(const AppLocalizations& texts, const QDateTime& time) {
-    return QLocale(texts.localeName()).toString(time, QStringLiteral("MMM d, yyyy HH:mm"));
+    return mediumDateTimeText(time, QLocale(texts.localeName()));
 }
 
 } // namespace

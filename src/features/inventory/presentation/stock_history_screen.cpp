@@ -3,6 +3,7 @@
 #include "core/diagnostics/guarded_zone.h"
 #include "core/state/app_scope.h"
 #include "core/state/clock.h"
+#include "core/utils/local_time_text.h"
 #include "core/utils/sale_number_display.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_card.h"
@@ -354,7 +355,7 @@ QString StockHistoryScreen::staffText(const std::optional<QString>& userId) cons
 }
 
 QString StockHistoryScreen::rowTime(const QDateTime& time) const {
-    return QLocale(textsFor(this).localeName()).toString(time, QStringLiteral("MMM d, yyyy HH:mm"));
+    return mediumDateTimeText(time, QLocale(textsFor(this).localeName()));
 }
 
 void StockHistoryScreen::redraw() {
@@ -609,6 +610,7 @@ QWidget* StockHistoryScreen::buildCard(const StockAdjustmentEntity& row) {
     top->addWidget(badge);
     text->addLayout(top);
     auto* time = plainLabel(rowTime(row.createdAt), card);
+    time->setObjectName(QStringLiteral("cardTime"));
     styleLabel(time, theme.text(AppTextStyle::bodySmall), theme.colors.onSurfaceVariant);
     text->addWidget(time);
     if (!parts.tags.isEmpty()) {
