@@ -11,7 +11,8 @@ namespace quorvane {
 
 namespace pdf {
 class PdfDocument;
-}
+class PagedDocument;
+} // namespace pdf
 
 struct InstalledPrinter {
     QString url; // the printing service's own address of the printer
@@ -37,6 +38,10 @@ public:
     // The system print dialog; the document is printed as laid out.
     virtual void printWithDialog(const QString& jobName, const pdf::PdfDocument& document,
                                  QWidget* parent) = 0;
+    // The same for a report of A4 pages; the paper the dialog proposes is
+    // not applied, the pages print as laid out.
+    virtual void printPagesWithDialog(const QString& jobName, const pdf::PagedDocument& document,
+                                      QWidget* parent) = 0;
 };
 
 } // namespace quorvane

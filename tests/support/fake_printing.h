@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/pdf/pdf_document.h"
+#include "core/pdf/pdf_report.h"
 #include "platform/bluetooth_printer_channel.h"
 #include "platform/platform_failure.h"
 #include "platform/printing_service.h"
@@ -161,6 +162,10 @@ public:
         return acceptJobs;
     }
     void printWithDialog(const QString& jobName, const pdf::PdfDocument& document, QWidget*) override {
+        if (callError) throw *callError;
+        jobs << Job{{}, {}, jobName, document.pageWidth(), document.pageHeight(), document.toPdf()};
+    }
+    void printPagesWithDialog(const QString& jobName, const pdf::PagedDocument& document, QWidget*) override {
         if (callError) throw *callError;
         jobs << Job{{}, {}, jobName, document.pageWidth(), document.pageHeight(), document.toPdf()};
     }

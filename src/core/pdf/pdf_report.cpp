@@ -349,23 +349,28 @@ QByteArray PagedDocument::toPdf() const {
         writer.setResolution(720);
         writer.setCreator(u"Quorvane"_s);
         if (!m_title.isEmpty()) writer.setTitle(m_title);
-        writer.setPageLayout(a4Layout(m_orientation));
-        QPainter painter(&writer);
-        const double scale = writer.logicalDpiX() / 72.0;
-        painter.scale(scale, scale);
-        painter.setRenderHint(QPainter::Antialiasing);
-        for (qsizetype p = 0; p < m_pages.size(); ++p) {
-            if (p > 0) writer.newPage();
-            for (const Placement& placed : m_pages[p]) {
-                if (placed.first < 0)
-                    placed.element->paint(painter, m_margins.left(), placed.y);
-                else
-                    static_cast<const SplittableElement*>(placed.element)
-                        ->paintPieces(painter, m_margins.left(), placed.y, placed.first, placed.last);
-            }
-        }
+        paintOn(writer);
     }
     return bytes;
+}
+
+void PagedDocument::paintOn(QPagedPaintDevice& device) const {
+    // A4 as laid out, whatever page the device was set to.
+    device.setPageLayout(a4Layout(m_orientation));
+    QPainter painter(&device);
+    const double scale = device.logicalDpiX() / 72.0;
+    painter.scale(scale, scale);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (qsizetype p = 0; p < m_pages.size(); ++p) {
+        if (p > 0) device.newPage();
+        for (const Placement& placed : m_pages[p]) {
+            if (placed.first < 0)
+                placed.element->paint(painter, m_margins.left(), placed.y);
+            else
+                static_cast<const SplittableElement*>(placed.element)
+                    ->paintPieces(painter, m_margins.left(), placed.y, placed.first, placed.last);
+        }
+    }
 }
 
 } // namespace quorvane::pdf

@@ -105,6 +105,8 @@ public:
     int pageCount() const { return int(m_pages.size()); }
 
     QByteArray toPdf() const;
+    // Every page onto a printer or a writer, on A4 in the document's orientation.
+    void paintOn(QPagedPaintDevice& device) const;
 
 private:
     struct Placement {

@@ -86,7 +86,7 @@ QList<Record> readRecords(const QString& input) {
     QStringList record;
     QString field;
     bool fieldStarted = false; // something of the current record was read
-    bool atFieldStart = true;
+    bool inQuotes = false;
     int line = 1;
     int recordLine = 1;
     const qsizetype n = text.size();
@@ -95,7 +95,6 @@ QList<Record> readRecords(const QString& input) {
     const auto endField = [&] {
         record << unguard(field);
         field.clear();
-        atFieldStart = true;
     };
     const auto endRecord = [&] {
         if (fieldStarted || !record.isEmpty()) endField();
@@ -106,31 +105,24 @@ QList<Record> readRecords(const QString& input) {
 
     while (i < n) {
         const QChar c = text[i];
-        if (c == u'"' && atFieldStart) {
-            // A quoted field: up to the quote that is not doubled.
+        if (c == u'"') {
+            // A quote opens or closes quoting wherever it stands, so a file
+            // written by hand with a quoted part inside a cell (ab"c,d"e)
+            // keeps that cell whole; inside quotes a doubled quote is one.
             fieldStarted = true;
-            atFieldStart = false;
-            ++i;
-            bool closed = false;
-            while (i < n) {
-                const QChar q = text[i];
-                if (q == u'"') {
-                    if (i + 1 < n && text[i + 1] == u'"') {
-                        field += u'"';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    closed = true;
-                    break;
-                }
-                if (q == u'\n' || (q == u'\r' && !(i + 1 < n && text[i + 1] == u'\n'))) ++line;
-                field += q;
-                ++i;
+            if (inQuotes && i + 1 < n && text[i + 1] == u'"') {
+                field += u'"';
+                i += 2;
+                continue;
             }
-            if (!closed)
-                throw CsvParseError("A quoted field is not closed (line " + std::to_string(recordLine) + ")",
-                                    recordLine);
+            inQuotes = !inQuotes;
+            ++i;
+            continue;
+        }
+        if (inQuotes) {
+            if (c == u'\n' || (c == u'\r' && !(i + 1 < n && text[i + 1] == u'\n'))) ++line;
+            field += c;
+            ++i;
             continue;
         }
         if (c == u',') {
@@ -146,10 +138,12 @@ QList<Record> readRecords(const QString& input) {
             continue;
         }
         fieldStarted = true;
-        atFieldStart = false;
         field += c;
         ++i;
     }
+    if (inQuotes)
+        throw CsvParseError("A quoted field is not closed (line " + std::to_string(recordLine) + ")",
+                            recordLine);
     if (fieldStarted || !record.isEmpty()) endRecord();
     return records;
 }

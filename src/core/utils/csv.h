@@ -62,7 +62,8 @@ private:
 
 // Every record of the file with every cell, in order. Takes quoted fields
 // with commas, doubled quotes and line breaks, LF, CRLF or CR line ends,
-// and a leading byte-order mark. An empty line gives an empty record; a
+// and a leading byte-order mark. A quote opens or closes quoting wherever
+// it stands in a cell: ab"c,d"e is the one cell abc,de. An empty line gives an empty record; a
 // final line end gives no extra record. A guard apostrophe written by
 // textCell is removed. Throws CsvParseError for a quoted field that never
 // ends (a cut-off file).

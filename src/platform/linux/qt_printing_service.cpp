@@ -1,6 +1,7 @@
 #include "platform/linux/qt_printing_service.h"
 
 #include "core/pdf/pdf_document.h"
+#include "core/pdf/pdf_report.h"
 
 #include <QPrintDialog>
 #include <QPrinter>
@@ -41,6 +42,16 @@ bool QtPrintingService::directPrint(const QString& printerUrl, const QString&, c
 
 void QtPrintingService::printWithDialog(const QString& jobName, const pdf::PdfDocument& document,
                                         QWidget* parent) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(jobName);
+    printer.setFullPage(true);
+    QPrintDialog dialog(&printer, parent);
+    if (dialog.exec() != QDialog::Accepted) return;
+    document.paintOn(printer);
+}
+
+void QtPrintingService::printPagesWithDialog(const QString& jobName, const pdf::PagedDocument& document,
+                                             QWidget* parent) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(jobName);
     printer.setFullPage(true);

@@ -13,6 +13,8 @@ public:
     bool directPrint(const QString& printerUrl, const QString& printerName, const QString& jobName,
                      const pdf::PdfDocument& document) override;
     void printWithDialog(const QString& jobName, const pdf::PdfDocument& document, QWidget* parent) override;
+    void printPagesWithDialog(const QString& jobName, const pdf::PagedDocument& document,
+                              QWidget* parent) override;
 };
 
 } // namespace quorvane

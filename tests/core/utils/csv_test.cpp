@@ -104,7 +104,8 @@ TEST(CsvReader, TakesFilesFromOtherPrograms) {
         {"QuotedLineBreaksAndQuotes",
          "\"x\r\ny\",\"he said \"\"no\"\"\",\"\"\n",
          {{u"x\r\ny"_s, u"he said \"no\""_s, u""_s}}},
-        {"StrayQuoteInsideBareField", "ab\"c,d\n", {{u"ab\"c"_s, u"d"_s}}},
+        {"QuotedPartInsideBareField", "ab\"c,d\"e,f\n", {{u"abc,de"_s, u"f"_s}}},
+        {"DoubledQuoteInsideQuotedPart", "x\"a\"\"b\"y,z\n", {{u"xa\"by"_s, u"z"_s}}},
         {"TrailingEmptyCells", ",,\n", {{u""_s, u""_s, u""_s}}},
         {"UnguardedMinusNumberKept", "-12.00,'-12.00\n", {{u"-12.00"_s, u"-12.00"_s}}},
         {"Empty", "", {}},
@@ -126,11 +127,15 @@ TEST(CsvReader, RecordsKnowTheLineTheyStartOn) {
 }
 
 TEST(CsvReader, RefusesAQuotedFieldCutOffAtTheEnd) {
-    try {
-        csv::read(QByteArray("a,b\nc,\"open\nstill open\n"));
-        FAIL() << "no error";
-    } catch (const csv::CsvParseError& e) {
-        EXPECT_EQ(e.line(), 2);
+    for (const QByteArray& bytes :
+         {QByteArray("a,b\nc,\"open\nstill open\n"), QByteArray("a,b\nc,ab\"open\nstill open\n")}) {
+        SCOPED_TRACE(bytes.constData());
+        try {
+            csv::read(bytes);
+            FAIL() << "no error";
+        } catch (const csv::CsvParseError& e) {
+            EXPECT_EQ(e.line(), 2);
+        }
     }
 }
 

@@ -31,5 +31,21 @@ TEST(LocalTimeText, KeepsTheLocalesOrderAndWords) {
     EXPECT_NE(arabic, english);
 }
 
+TEST(LocalTimeText, MediumDatesFollowEachLanguage) {
+    const QDateTime moment(QDate(2025, 3, 5), QTime(14, 7));
+    const struct {
+        const char* locale;
+        const char16_t* text;
+    } cases[] = {
+        {"en", u"Mar 5, 2025 14:07"},       {"de", u"5. M\u00E4rz 2025 14:07"},
+        {"fr", u"5 mars 2025 14:07"},       {"es", u"5 mar 2025 14:07"},
+        {"pt", u"5 de mar. de 2025 14:07"}, {"ar", u"5 \u0645\u0627\u0631\u0633 2025 14:07"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(mediumDateTimeText(moment, QLocale(QString::fromLatin1(c.locale))),
+                  QString::fromUtf16(c.text))
+            << c.locale;
+}
+
 } // namespace
 } // namespace quorvane::test

@@ -11,9 +11,12 @@
 #include "core/widgets/app_segmented_control.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/inventory/domain/stock_adjustment_reasons.h"
+#include "features/inventory/presentation/stock_notice_panel.h"
 #include "features/products/products_providers.h"
 #include "features/shell/presentation/shell_session.h"
 #include "support/app_scope_fixture.h"
+#include "support/fake_printing.h"
+#include "support/pdf_tools.h"
 #include "support/wait.h"
 
 #include "core/widgets/app_button.h"
@@ -271,6 +274,10 @@ TEST_F(StockHistoryScreensTest, TheBusinessHistoryShowsTodayNamesProductsAndStaf
               "Purchase / delivery · Staff #12345678");
     EXPECT_EQ(page.listHeading(), "2 matching records");
     EXPECT_TRUE(page.cappedNotice().isEmpty());
+    // With "Today" chosen the note must not speak of another period.
+    const QLabel* note = page.findChild<QLabel*>(QStringLiteral("defaultViewNote"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_FALSE(note->text().contains(QStringLiteral("30"))) << note->text().toStdString();
 
     page.controller().setRange(HistoryRange::last7Days);
     ASSERT_TRUE(waitUntil([&] { return page.cardTexts().size() == 3; }));
@@ -335,6 +342,95 @@ TEST_F(StockHistoryScreensTest, AProductsHistoryShowsItsReasonsAndTheStaffFallba
     ProductStockHistoryScreen page(scope, session, product, {});
     ASSERT_TRUE(waitUntil([&] { return page.cardTexts().size() == 1; }));
     EXPECT_EQ(page.cardTexts()[0], QStringLiteral("Purchase / delivery | -3 | By staff #gone-staff"));
+}
+
+TEST_F(StockHistoryScreensTest, AProductThatNeverMovedSaysSoUntilItsFirstMovement) {
+    const QString soap = addProduct(QStringLiteral("Soap"), 0);
+    ProductEntity product = *scope[productRepositoryProvider].read()->getById(soap).result();
+    ProductStockHistoryScreen page(scope, session, product, {});
+    page.resize(800, 700);
+    page.show();
+    ASSERT_TRUE(waitUntil([&] { return page.bodyName() == "empty"; })) << page.bodyName().toStdString();
+    const AppLocalizations en(AppLanguage::en);
+    EXPECT_EQ(page.findChild<StockNoticePanel*>()->title(), en.noManualStockAdjustmentsForProductYet());
+    EXPECT_TRUE(page.findChild<QWidget*>(QStringLiteral("stockHistoryExport"))->isVisibleTo(&page));
+
+    // Another product's movement changes nothing; an old one of its own brings
+    // the filters, still on today.
+    move(tea, 1, clock.now());
+    move(soap, 2, clock.now().addDays(-3));
+    ASSERT_TRUE(waitUntil([&] { return page.bodyName() == "history"; })) << page.bodyName().toStdString();
+    EXPECT_EQ(page.controller().range(), HistoryRange::today);
+    EXPECT_EQ(page.listHeading(), "No matching records");
+}
+
+TEST_F(StockHistoryScreensTest, AProductsPdfGoesToThePrintDialogAndItsSpreadsheetToTheShareSheet) {
+    move(tea, -3, clock.now());
+    ProductEntity product = *scope[productRepositoryProvider].read()->getById(tea).result();
+    FakePrintingService printing;
+    FakeShareService share;
+    ProductStockHistoryScreen page(scope, session, product, {});
+    page.setPrintingService(&printing);
+    page.setShareService(&share);
+    page.resize(800, 700);
+    page.show();
+    ASSERT_TRUE(waitUntil([&] { return page.cardTexts().size() == 1; }));
+
+    page.exportAs(HistoryExportFormat::pdf);
+    ASSERT_TRUE(waitUntil([&] { return printing.jobs.size() == 1; }));
+    EXPECT_TRUE(share.shared.isEmpty()) << "printed, not shared";
+    EXPECT_GT(printing.jobs[0].pageWidth, printing.jobs[0].pageHeight) << "A4 landscape";
+    const QString printed = PdfTools(printing.jobs[0].pdf).text();
+    EXPECT_TRUE(printed.contains(QStringLiteral("Stock history \u00B7 Tea"))) << printed.toStdString();
+
+    page.exportAs(HistoryExportFormat::csv);
+    ASSERT_TRUE(waitUntil([&] { return share.shared.size() == 1; }));
+    EXPECT_EQ(share.shared[0].mimeType, "text/csv");
+    EXPECT_EQ(printing.jobs.size(), 1);
+
+    // A failing print service is reported, not swallowed.
+    printing.callError = PlatformCallError(QStringLiteral("cups"), QStringLiteral("queue stopped"));
+    page.exportAs(HistoryExportFormat::pdf);
+    EXPECT_TRUE(waitUntil([&] {
+        return AppSnackBar::current() &&
+               AppSnackBar::current()->message() == "Could not print: queue stopped";
+    }));
+}
+
+TEST_F(StockHistoryScreensTest, TheHistoriesWriteTimesInTheirLanguagesOwnDateOrder) {
+    move(tea, -3, clock.now());
+    ProductEntity product = *scope[productRepositoryProvider].read()->getById(tea).result();
+    FakeShareService share;
+    ProductStockHistoryScreen productPage(scope, session, product, {});
+    productPage.setShareService(&share);
+    StockAdjustmentHistoryScreen businessPage(scope, session, {});
+    const struct {
+        const char* locale;
+        QString time;
+    } cases[] = {
+        {"en", QStringLiteral("Mar 14, 2026 15:00")},
+        {"de", QStringLiteral("14. M\u00E4rz 2026 15:00")},
+        {"ar", QStringLiteral("14 \u0645\u0627\u0631\u0633 2026 15:00")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        for (StockHistoryScreen* page : {static_cast<StockHistoryScreen*>(&productPage),
+                                         static_cast<StockHistoryScreen*>(&businessPage)}) {
+            page->setLocale(QLocale(QString::fromLatin1(c.locale)));
+            page->resize(800, 700);
+            page->show();
+            auto* list = page->findChild<AppListView*>(QStringLiteral("stockHistoryList"));
+            EXPECT_TRUE(waitUntil([&] {
+                QWidget* card = list->rowWidget(0);
+                auto* time = card ? card->findChild<QLabel*>(QStringLiteral("cardTime")) : nullptr;
+                return time && time->text() == c.time;
+            })) << page->objectName().toStdString();
+        }
+    }
+    // The product's spreadsheet writes the time as its page does.
+    productPage.exportAs(HistoryExportFormat::csv);
+    ASSERT_TRUE(waitUntil([&] { return share.shared.size() == 1; }));
+    EXPECT_TRUE(QString::fromUtf8(share.shared[0].bytes).contains(u'"' + cases[2].time + u'"'));
 }
 
 TEST_F(StockHistoryScreensTest, TheWheelScrollsTheNarrowRowOfPeriodChips) {

@@ -69,7 +69,7 @@ TEST_F(CatalogueImportTest, TheTemplateGivesASampleProductWithOpeningStockAndASe
     EXPECT_EQ(sample.costPrice, 60);
     EXPECT_EQ(sample.stockQty, 25);
     EXPECT_EQ(sample.categoryId, general);
-    EXPECT_EQ(sample.sku, std::nullopt);
+    EXPECT_EQ(sample.sku, "SKU-001");
     EXPECT_TRUE(sample.tracksStock);
     EXPECT_TRUE(sample.isAvailable);
     const QList<SqlRow> movements =
@@ -112,6 +112,64 @@ TEST_F(CatalogueImportTest, ExportImportExportGivesTheSameFile) {
     EXPECT_EQ(named(u"Cola, big"_s).stockQty, 4) << "stock is left to adjustments";
     EXPECT_EQ(named(u"Cola, big"_s).categoryId, drinks);
     EXPECT_EQ(count(u"stock_adjustments"_s), 1);
+}
+
+// Exported from one catalogue and imported into an empty one, then read back
+// again: every text comes back as it was, a blank SKU as none, not "-".
+TEST_F(CatalogueImportTest, AnExportImportsIntoTheSameCatalogueWhateverItsTexts) {
+    const QString drinks = addCategory(u"Drinks"_s);
+    const struct {
+        QString name;
+        QString description;
+        QString barcode;
+        QString sku;
+    } cases[] = {
+        {u"ab\"c,d\"e"_s, u"say \"hi\", then go"_s, u"123"_s, u"Q-\"1\""_s},
+        {u"Cola, big"_s, u"two\nlines\r\nand CRLF"_s, u""_s, u""_s},
+        {u"=SUM(A1:A2)"_s, u"+44 20 7946"_s, u"-5"_s, u"@sku"_s},
+        {u"-Scone"_s, u"@home"_s, u"=1"_s, u"-S"_s},
+        {u"\tTabbed\tname"_s, u"\tx"_s, u""_s, u"T\t1"_s},
+        {u"\u0642\u0647\u0648\u0629 \u0639\u0631\u0628\u064a\u0629"_s,
+         u"\u0645\u0639 \u062d\u0644\u064a\u0628"_s, u"\u0661\u0662\u0663"_s, u"\u0639-1"_s},
+        {u"Cake \U0001F370\u2615"_s, u"\U0001F600"_s, u""_s, u"\U0001F370"_s},
+        {u"'quoted'"_s, u"'=not a formula"_s, u"''"_s, u"'"_s},
+    };
+    QList<ProductEntity> source;
+    for (const auto& c : cases) {
+        ProductEntity p;
+        p.id = u"elsewhere-"_s + QString::number(source.size());
+        p.name = c.name;
+        p.description = c.description;
+        p.barcode = c.barcode.isEmpty() ? std::nullopt : std::optional<QString>(c.barcode);
+        p.sku = c.sku.isEmpty() ? std::nullopt : std::optional<QString>(c.sku);
+        p.price = 12.5;
+        p.costPrice = 3;
+        p.categoryId = u"their-drinks"_s;
+        p.stockQty = 4;
+        p.isAvailable = true;
+        source << p;
+    }
+    const QByteArray file = catalogueCsvExport(source, {{u"their-drinks"_s, u"Drinks"_s}});
+
+    EXPECT_EQ(import(QString::fromUtf8(file)).created, int(std::size(cases)));
+    for (const ProductEntity& want : source) {
+        SCOPED_TRACE(want.name.toStdString());
+        const ProductEntity got = named(want.name);
+        EXPECT_EQ(got.description, want.description);
+        EXPECT_EQ(got.barcode, want.barcode);
+        EXPECT_EQ(got.sku, want.sku);
+        EXPECT_EQ(got.price, 12.5);
+        EXPECT_EQ(got.costPrice, 3);
+        EXPECT_EQ(got.categoryId, drinks);
+        EXPECT_EQ(got.stockQty, 4);
+    }
+
+    // Read back into itself with no edit: nothing changes.
+    const QByteArray stored = catalogueCsvExport(products(), categoryNames());
+    const CatalogueImportCounts again = import(QString::fromUtf8(stored));
+    EXPECT_EQ(again.created, 0);
+    EXPECT_EQ(again.updated, int(std::size(cases)));
+    EXPECT_EQ(catalogueCsvExport(products(), categoryNames()), stored);
 }
 
 TEST_F(CatalogueImportTest, AnUpdateKeepsWhatTheFileDoesNotSay) {

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QTest>
 
 using namespace quorvane;
@@ -313,6 +314,27 @@ TEST_F(CheckoutDialogTest, SplitAndCreditFitTheWindowWithoutOverlapOrScrolling) 
                 dir + QStringLiteral("/checkout_fit_%1_%2.png").arg(QLocale(c.language).name()).arg(c.width));
         dialog->close();
     }
+}
+
+// The options sit on the dialog's own surface, not on a band of the window colour.
+TEST_F(CheckoutDialogTest, TheOptionsShowTheDialogsSurfaceBehindThem) {
+    CheckoutPaymentDialog* dialog = open(100);
+    QApplication::processEvents();
+    auto* body = dialog->findChild<QScrollArea*>(QStringLiteral("checkoutBody"));
+    ASSERT_NE(body, nullptr);
+    QWidget* holder = body->widget();
+    // A point of the body that no part paints: only plain containers over it.
+    QPoint gap(-1, -1);
+    for (int y = 0; y < holder->height() && gap.y() < 0; ++y) {
+        const QWidget* over = holder->childAt(holder->width() / 2, y);
+        if (!over || (over->metaObject() == &QWidget::staticMetaObject && !over->autoFillBackground()))
+            gap = QPoint(holder->width() / 2, y);
+    }
+    ASSERT_GE(gap.y(), 0);
+    const QImage shot = dialog->grab().toImage();
+    const QPoint inBody = holder->mapTo(dialog, gap);
+    const QPoint beside = body->mapTo(dialog, QPoint(-4, body->height() / 2));
+    EXPECT_EQ(shot.pixelColor(inBody).name(), shot.pixelColor(beside).name());
 }
 
 TEST_F(CheckoutDialogTest, OneMethodCannotSplitAndSingleModePaysTheTotal) {

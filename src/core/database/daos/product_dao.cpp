@@ -118,6 +118,7 @@ CatalogueImportResult ProductDao::importCatalogue(SqlConnection& c, const Catalo
             const bool opens = tracks && row.stock > 0;
             insert.stockQty = opens ? row.stock : 0;
             insert.barcode = row.barcode.isEmpty() ? std::nullopt : std::optional<QString>(row.barcode);
+            insert.sku = row.sku.isEmpty() ? std::nullopt : std::optional<QString>(row.sku);
             insert.categoryId = categoryOf(row.category.value_or(QString()));
             insert.isAvailable = true;
             insert.isService = service;

@@ -25,6 +25,7 @@ struct CatalogueImport {
         std::optional<double> cost;
         std::optional<bool> isService;
         QString barcode;                 // empty: none, or the stored one
+        QString sku;                     // a new product's; empty: none
         std::optional<QString> category; // matched by name; empty or unknown: General
         qint64 stock = 0;                // opening stock of a new product
     };

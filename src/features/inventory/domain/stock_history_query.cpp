@@ -12,7 +12,7 @@ auto keyOf(const StockHistoryQuery& q) {
         return t ? std::optional<qint64>(t->toMSecsSinceEpoch()) : std::nullopt;
     };
     return std::make_tuple(q.businessId, q.productId.value_or(QString()), q.productId.has_value(),
-                           ms(q.window.start), ms(q.window.end));
+                           ms(q.window.start), ms(q.window.end), q.limit);
 }
 
 QString describeTime(const std::optional<QDateTime>& time) {
@@ -28,7 +28,8 @@ bool StockHistoryQuery::operator<(const StockHistoryQuery& other) const {
 QString describeArgument(const StockHistoryQuery& query) {
     return query.businessId + QLatin1Char('/') + query.productId.value_or(QStringLiteral("*")) +
            QLatin1Char('/') + describeTime(query.window.start) + QLatin1Char('/') +
-           describeTime(query.window.end);
+           describeTime(query.window.end) +
+           (query.limit > 0 ? QLatin1Char('/') + QString::number(query.limit) : QString());
 }
 
 StockHistoryPage StockHistoryPage::fromRows(QList<StockAdjustmentEntity> rows, int cap) {

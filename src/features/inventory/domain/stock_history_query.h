@@ -29,8 +29,10 @@ struct StockHistoryQuery {
     QString businessId;
     std::optional<QString> productId;
     StockHistoryWindow window;
+    // Fewer rows than the cap, when only a few are wanted; 0: the cap.
+    int limit = 0;
 
-    int cap() const { return productId ? productCap : businessCap; }
+    int cap() const { return limit > 0 ? limit : productId ? productCap : businessCap; }
     bool operator==(const StockHistoryQuery&) const = default;
     bool operator<(const StockHistoryQuery& other) const;
 };

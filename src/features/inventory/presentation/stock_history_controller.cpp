@@ -45,7 +45,32 @@ void StockHistoryController::setBusinessId(const std::optional<QString>& busines
         takeProducts();
         takeStaff();
     }
+    watchAnyMovement();
     watchHistory();
+}
+
+void StockHistoryController::watchAnyMovement() {
+    m_anyMovement.reset();
+    m_anyQuery.reset();
+    m_productHasMovements.reset();
+    if (!m_productId) return;
+    if (!m_businessId) {
+        m_productHasMovements = false;
+        return;
+    }
+    // One row in all time tells; the page's window may hold none of them.
+    m_anyQuery = StockHistoryQuery{*m_businessId, m_productId, {}, 1};
+    m_anyMovement = m_deps.history->watch(*m_anyQuery, [this](const auto&) { takeAnyMovement(); });
+    takeAnyMovement();
+}
+
+void StockHistoryController::takeAnyMovement() {
+    const AsyncValue<StockHistoryPage>& value = m_anyMovement.value();
+    if (const StockHistoryPage* page = value.usableValue())
+        m_productHasMovements = !page->rows.isEmpty();
+    else if (value.error())
+        m_productHasMovements = true; // the history itself shows whether it loads
+    recompute();
 }
 
 StockHistoryQuery StockHistoryController::query(const QDateTime& now) const {
@@ -76,6 +101,10 @@ void StockHistoryController::refreshWindow() {
 
 void StockHistoryController::retry() {
     if (m_query) m_deps.history->invalidate(*m_query);
+    if (m_anyQuery) {
+        m_deps.history->invalidate(*m_anyQuery);
+        watchAnyMovement();
+    }
     watchHistory();
 }
 

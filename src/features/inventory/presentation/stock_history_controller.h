@@ -62,6 +62,9 @@ public:
     bool capped() const { return m_capped; }
     // Any movement at all in the window, before the other filters.
     bool windowIsEmpty() const { return m_windowRows.isEmpty(); }
+    // One product's page: whether the product has any movement at all, in
+    // any window; none until that is known.
+    std::optional<bool> productHasMovements() const { return m_productHasMovements; }
     StockHistorySummary summary() const { return summarizeMovements(m_rows); }
     int cap() const;
 
@@ -101,7 +104,9 @@ private:
     StockHistoryQuery query(const QDateTime& now) const;
     QList<StockAdjustmentEntity> narrowed(const QList<StockAdjustmentEntity>& rows) const;
     void watchHistory();
+    void watchAnyMovement();
     void takeHistory();
+    void takeAnyMovement();
     void takeProducts();
     void takeStaff();
     void recompute();
@@ -110,6 +115,9 @@ private:
     std::optional<QString> m_productId;
     std::optional<QString> m_businessId;
     Watch<StockHistoryPage> m_history;
+    Watch<StockHistoryPage> m_anyMovement;
+    std::optional<StockHistoryQuery> m_anyQuery;
+    std::optional<bool> m_productHasMovements;
     Watch<QList<ProductEntity>> m_products;
     Watch<QList<StaffEntity>> m_staff;
     std::optional<StockHistoryQuery> m_query;

@@ -2,6 +2,7 @@
 
 #include "core/pdf/pdf_report.h"
 #include "core/utils/csv.h"
+#include "core/utils/local_time_text.h"
 #include "core/utils/sale_number_display.h"
 #include "features/inventory/presentation/stock_adjustment_reason_localization.h"
 #include "features/inventory/presentation/stock_history_filters.h"
@@ -57,8 +58,9 @@ QString quotedCell(const QString& cell) {
     return QLatin1Char('"') + cell + QLatin1Char('"');
 }
 
+// As the page writes a row's time.
 QString productRowDate(const AppLocalizations& texts, const QDateTime& time) {
-    return QLocale(texts.localeName()).toString(time, QStringLiteral("MMM d, yyyy HH:mm"));
+    return mediumDateTimeText(time, QLocale(texts.localeName()));
 }
 
 } // namespace
@@ -169,6 +171,11 @@ QByteArray productStockHistoryCsv(const AppLocalizations& texts, const QString& 
 
 QByteArray productStockHistoryPdf(const AppLocalizations& texts, const QString& productName,
                                   const StockHistoryExport& data) {
+    return productStockHistoryDocument(texts, productName, data).toPdf();
+}
+
+pdf::PagedDocument productStockHistoryDocument(const AppLocalizations& texts, const QString& productName,
+                                               const StockHistoryExport& data) {
     QList<pdf::ElementPtr> elements{
         pdf::text(texts.stockHistoryForProduct(productName), pdf::TextStyle{18, true}),
         pdf::gap(6),
@@ -195,8 +202,7 @@ QByteArray productStockHistoryPdf(const AppLocalizations& texts, const QString& 
                            cells, plain);
     const double margin = 56.69; // 2 cm
     return pdf::PagedDocument(pdf::PageOrientation::landscape, QMarginsF(margin, margin, margin, margin),
-                              elements, texts.stockHistoryForProduct(productName))
-        .toPdf();
+                              elements, texts.stockHistoryForProduct(productName));
 }
 
 } // namespace quorvane

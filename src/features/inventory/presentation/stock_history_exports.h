@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/pdf/pdf_report.h"
 #include "features/inventory/domain/stock_adjustment_entity.h"
 #include "l10n/app_localizations.h"
 
@@ -38,5 +39,8 @@ QByteArray productStockHistoryCsv(const AppLocalizations& texts, const QString& 
                                   const StockHistoryExport& data);
 QByteArray productStockHistoryPdf(const AppLocalizations& texts, const QString& productName,
                                   const StockHistoryExport& data);
+// The same pages, for the print dialog.
+pdf::PagedDocument productStockHistoryDocument(const AppLocalizations& texts, const QString& productName,
+                                               const StockHistoryExport& data);
 
 } // namespace quorvane

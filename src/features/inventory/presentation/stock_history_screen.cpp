@@ -3,6 +3,7 @@
 #include "core/diagnostics/guarded_zone.h"
 #include "core/state/app_scope.h"
 #include "core/state/clock.h"
+#include "core/utils/local_time_text.h"
 #include "core/utils/sale_number_display.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_card.h"
@@ -283,6 +284,13 @@ void StockHistoryScreen::exportAs(HistoryExportFormat format) {
                 self->m_share);
         }
         const std::optional<ProductEntity> product = self->m_product;
+        if (self->m_printing) self->m_reportExporter->setPrintingService(self->m_printing);
+        if (product && format == HistoryExportFormat::pdf) {
+            // One product's history is printed, not shared.
+            self->m_reportExporter->print(
+                [product, data, texts] { return productStockHistoryDocument(texts, product->name, data); });
+            co_return;
+        }
         const QString businessName = business ? business->name : QString();
         self->m_reportExporter->start(
             format == HistoryExportFormat::csv ? ExportFormat::csv : ExportFormat::pdf,
@@ -291,12 +299,9 @@ void StockHistoryScreen::exportAs(HistoryExportFormat format) {
                 const QString subject = (product ? texts.stockHistory() : texts.stockAdjustmentHistory()) +
                                         QStringLiteral(" \u00B7 ") + texts.exportAction();
                 if (product) {
-                    return csv ? ExportFile{productStockHistoryCsv(texts, product->name, data),
-                                            productStockHistoryCsvFileName(product->id, data.now),
-                                            QStringLiteral("text/csv"), subject}
-                               : ExportFile{productStockHistoryPdf(texts, product->name, data),
-                                            productStockHistoryPdfFileName(product->id, data.now),
-                                            QStringLiteral("application/pdf"), QString()};
+                    return ExportFile{productStockHistoryCsv(texts, product->name, data),
+                                      productStockHistoryCsvFileName(product->id, data.now),
+                                      QStringLiteral("text/csv"), subject};
                 }
                 return csv ? ExportFile{businessStockHistoryCsv(texts, businessName, data),
                                         businessStockHistoryFileName(data.now, QStringLiteral("csv")),
@@ -310,9 +315,10 @@ void StockHistoryScreen::exportAs(HistoryExportFormat format) {
 
 QString StockHistoryScreen::bodyName() const {
     QWidget* current = m_stack->currentWidget();
-    if (current == m_notice)
-        return m_notice->tone() == StockNoticePanel::Tone::error ? QStringLiteral("restricted")
-                                                                 : QStringLiteral("noBusiness");
+    if (current == m_notice) {
+        if (m_notice->tone() == StockNoticePanel::Tone::error) return QStringLiteral("restricted");
+        return m_product ? QStringLiteral("empty") : QStringLiteral("noBusiness");
+    }
     if (current == m_loading) return QStringLiteral("loading");
     if (current == m_errorHolder) return QStringLiteral("error");
     return QStringLiteral("history");
@@ -349,7 +355,7 @@ QString StockHistoryScreen::staffText(const std::optional<QString>& userId) cons
 }
 
 QString StockHistoryScreen::rowTime(const QDateTime& time) const {
-    return QLocale(textsFor(this).localeName()).toString(time, QStringLiteral("MMM d, yyyy HH:mm"));
+    return mediumDateTimeText(time, QLocale(textsFor(this).localeName()));
 }
 
 void StockHistoryScreen::redraw() {
@@ -383,6 +389,21 @@ void StockHistoryScreen::redraw() {
     }
     case StockHistoryController::State::ready:
         break;
+    }
+    if (m_product) {
+        // A product that never moved: nothing to filter, a plain word instead.
+        const std::optional<bool> moved = c.productHasMovements();
+        if (!moved) {
+            m_stack->setCurrentWidget(m_loading);
+            return;
+        }
+        if (!*moved) {
+            m_notice->set(AppIconKind::inventory, StockNoticePanel::Tone::plain,
+                          texts.noManualStockAdjustmentsForProductYet(),
+                          texts.manualStockCorrectionsWillAppearHere());
+            m_stack->setCurrentWidget(m_notice);
+            return;
+        }
     }
     m_stack->setCurrentWidget(m_history);
 
@@ -589,6 +610,7 @@ QWidget* StockHistoryScreen::buildCard(const StockAdjustmentEntity& row) {
     top->addWidget(badge);
     text->addLayout(top);
     auto* time = plainLabel(rowTime(row.createdAt), card);
+    time->setObjectName(QStringLiteral("cardTime"));
     styleLabel(time, theme.text(AppTextStyle::bodySmall), theme.colors.onSurfaceVariant);
     text->addWidget(time);
     if (!parts.tags.isEmpty()) {

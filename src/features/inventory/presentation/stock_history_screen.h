@@ -24,6 +24,7 @@ class AppTitleBar;
 class ReportExportMenuButton;
 class AppScope;
 class ReportExporter;
+class PrintingService;
 class ShareService;
 class ShellSession;
 class StockHistoryController;
@@ -50,7 +51,10 @@ public:
     // hands the file to the share service (the platform's unless set).
     void exportAs(HistoryExportFormat format);
     void setShareService(ShareService* share) { m_share = share; }
-    // "noBusiness", "restricted", "loading", "error" or "history".
+    // One product's PDF goes to the print dialog of this service (the platform's unless set).
+    void setPrintingService(PrintingService* printing) { m_printing = printing; }
+    // "noBusiness", "restricted", "empty" (a product that never moved),
+    // "loading", "error" or "history".
     QString bodyName() const;
     // Texts of the cards shown, for tests: title, badge, reason, staff.
     QStringList cardTexts() const;
@@ -90,6 +94,7 @@ private:
     StockHistoryController* m_controller;
     RangePicker m_picker;
     ShareService* m_share = nullptr;
+    PrintingService* m_printing = nullptr;
     ReportExporter* m_reportExporter = nullptr;
     Watch<std::optional<BusinessEntity>> m_business;
     bool m_wide = false;

@@ -148,7 +148,7 @@ QFuture<CatalogueImportCounts> ProductRepositoryImpl::importCatalogue(const QStr
     import.rows.reserve(plan.rows.size());
     for (const CatalogueImportRow& row : plan.rows)
         import.rows.append({row.id, row.name, row.description, row.price, row.cost, row.isService,
-                            row.barcode, row.category, row.stock});
+                            row.barcode, row.sku, row.category, row.stock});
     return m_db.async(&ProductDao::importCatalogue, std::move(import))
         .then([](const CatalogueImportResult& result) {
             return CatalogueImportCounts{result.created, result.updated};

@@ -158,6 +158,7 @@ CatalogueImportPlan parseCatalogueCsv(const QString& text) {
     const qsizetype stockCol = indexOfAny(keys, {u"stock_qty"_s, u"stock"_s});
     const qsizetype serviceCol = indexOfAny(keys, {u"is_service"_s, u"service"_s, u"isservice"_s});
     const qsizetype barcodeCol = keys.indexOf(u"barcode"_s);
+    const qsizetype skuCol = keys.indexOf(u"sku"_s);
     const qsizetype categoryCol = keys.indexOf(u"category"_s);
     if (nameCol < 0 || priceCol < 0) throw CatalogueCsvError(CatalogueCsvError::Kind::missingNameOrPrice);
 
@@ -190,6 +191,8 @@ CatalogueImportPlan parseCatalogueCsv(const QString& text) {
         if (descriptionCol >= 0) row.description = text(descriptionCol);
         if (serviceCol >= 0) row.isService = parseBool(cell(serviceCol)).value_or(false);
         row.barcode = text(barcodeCol);
+        // The export writes "-" for a product without one.
+        if (const QString sku = cell(skuCol); sku != kNone) row.sku = sku;
         if (categoryCol >= 0) row.category = text(categoryCol);
         row.stock = wholeNumber(cell(stockCol));
         plan.rows << std::move(row);

@@ -43,6 +43,7 @@ struct CatalogueImportRow {
     std::optional<double> cost; // empty: the price (new) or the stored cost
     std::optional<bool> isService;
     QString barcode;                 // empty: none (new) or the stored one
+    QString sku;                     // a new product's; empty or "-": none
     std::optional<QString> category; // column present: empty or unknown means General
     qint64 stock = 0;                // opening stock of a new product
 };

@@ -169,10 +169,11 @@ CheckoutPaymentDialog::CheckoutPaymentDialog(BusinessEntity business, QStringLis
     // The dialog's surface shows through, not the window colour.
     m_scroll->viewport()->setAutoFillBackground(false);
     auto* holder = new QWidget;
-    holder->setAutoFillBackground(false);
     m_bodyLayout = new QVBoxLayout(holder);
     m_bodyLayout->setContentsMargins(0, 0, 0, 0);
     m_scroll->setWidget(holder);
+    // After setWidget, which turns the filling on.
+    holder->setAutoFillBackground(false);
     // Parts settle their sizes a moment after they are built (fonts, a new
     // split line): the dialog follows.
     holder->installEventFilter(this);

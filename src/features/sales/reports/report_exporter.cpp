@@ -1,11 +1,13 @@
 #include "features/sales/reports/report_exporter.h"
 
 #include "core/pdf/pdf_document.h"
+#include "core/pdf/pdf_report.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/sales/receipt/receipt_print_actions.h"
 #include "l10n/widget_texts.h"
 #include "platform/platform_failure.h"
 #include "platform/platform_registry.h"
+#include "platform/printing_service.h"
 #include "platform/share_service.h"
 
 #include <QFutureWatcher>
@@ -19,6 +21,21 @@ struct BuildResult {
     ExportFile file;
     std::optional<QString> error;
 };
+
+struct BuiltDocument {
+    std::optional<pdf::PagedDocument> document;
+    std::optional<QString> error;
+};
+
+QString failureText(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
 
 } // namespace
 
@@ -54,6 +71,50 @@ bool ReportExporter::start(ExportFormat format, std::function<ExportFile()> buil
         }
     }));
     return true;
+}
+
+bool ReportExporter::print(std::function<pdf::PagedDocument()> build) {
+    if (m_running) return false;
+    setRunning(true);
+    pdf::documentFontFamilies();
+    auto* watcher = new QFutureWatcher<BuiltDocument>(this);
+    connect(watcher, &QFutureWatcher<BuiltDocument>::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        const BuiltDocument result = watcher->result();
+        if (result.error)
+            fail(ExportFormat::pdf, *result.error);
+        else
+            printDocument(*result.document);
+        setRunning(false);
+        emit finished();
+    });
+    watcher->setFuture(QtConcurrent::run([build = std::move(build)]() -> BuiltDocument {
+        try {
+            return {build(), std::nullopt};
+        } catch (...) {
+            return {std::nullopt, failureText(std::current_exception())};
+        }
+    }));
+    return true;
+}
+
+void ReportExporter::printDocument(const pdf::PagedDocument& document) {
+    if (!m_screen) return;
+    try {
+        PrintingService& service = m_printing ? *m_printing : PlatformRegistry::instance().printing();
+        service.printPagesWithDialog(QString(), document, m_screen);
+    } catch (const PlatformMissingError&) {
+        if (m_screen) AppSnackBar::warning(m_screen, textsFor(m_screen).printingNotReady());
+    } catch (const PlatformCallError& e) {
+        if (m_screen)
+            AppSnackBar::error(m_screen,
+                               textsFor(m_screen).couldNotPrint(
+                                   e.message() && !e.message()->isEmpty() ? *e.message() : e.code()));
+    } catch (...) {
+        if (m_screen)
+            AppSnackBar::error(m_screen,
+                               textsFor(m_screen).couldNotPrint(failureText(std::current_exception())));
+    }
 }
 
 void ReportExporter::share(ExportFormat format, const ExportFile& file) {
