@@ -8,6 +8,7 @@
 #include "core/utils/money_units.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_card.h"
+#include "core/widgets/app_chip_scroller.h"
 #include "core/widgets/app_combo_box.h"
 #include "core/widgets/app_error_panel.h"
 #include "core/widgets/app_icon_button.h"
@@ -274,12 +275,9 @@ SalesListScreen::SalesListScreen(AppScope& scope, ShellSession& session,
     auto* statusRow = new QHBoxLayout(m_statusChips);
     statusRow->setContentsMargins(0, 0, 0, 0);
     statusRow->setSpacing(8);
-    auto* statusScroll = new QScrollArea(m_filterPanel);
+    auto* statusScroll = new AppChipScroller(m_filterPanel);
     statusScroll->setWidget(m_statusChips);
-    statusScroll->setWidgetResizable(true);
-    statusScroll->setFrameShape(QFrame::NoFrame);
-    statusScroll->setFixedHeight(48);
-    statusScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    statusScroll->setRowHeight(48);
     filters->addWidget(statusScroll);
     filters->addStretch(1);
 
