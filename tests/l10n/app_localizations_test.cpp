@@ -77,6 +77,73 @@ const PluralCase kPluralCases[] = {
 INSTANTIATE_TEST_SUITE_P(, PluralForms, ::testing::ValuesIn(kPluralCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Counts shown beside lists. Arabic words a count differently for two, three to ten and
+// eleven up, so its `other` form puts the count after a label, which reads right for all.
+TEST(CountTexts, TakeTheFormOfTheirCountInEnglishAndArabic) {
+    using CountText = QString (AppLocalizations::*)(qint64) const;
+    struct Row {
+        qint64 count;
+        const char16_t* en;
+        const char16_t* ar;
+    };
+    struct Key {
+        const char* name;
+        CountText text;
+        std::vector<Row> rows;
+    };
+    const Key keys[] = {
+        {"categoryCount",
+         &AppLocalizations::categoryCount,
+         {{0, u"0 categories", u"الفئات: 0"},
+          {1, u"1 category", u"فئة واحدة"},
+          {2, u"2 categories", u"الفئات: 2"},
+          {3, u"3 categories", u"الفئات: 3"},
+          {11, u"11 categories", u"الفئات: 11"},
+          {100, u"100 categories", u"الفئات: 100"}}},
+        {"menuCategoryCount",
+         &AppLocalizations::menuCategoryCount,
+         {{0, u"0 menu categories", u"فئات القائمة: 0"},
+          {1, u"1 menu category", u"فئة قائمة واحدة"},
+          {2, u"2 menu categories", u"فئات القائمة: 2"},
+          {100, u"100 menu categories", u"فئات القائمة: 100"}}},
+        {"tableCount",
+         &AppLocalizations::tableCount,
+         {{0, u"0 tables", u"الطاولات: 0"},
+          {1, u"1 table", u"طاولة واحدة"},
+          {2, u"2 tables", u"الطاولات: 2"},
+          {11, u"11 tables", u"الطاولات: 11"}}},
+        {"receiptCount",
+         &AppLocalizations::receiptCount,
+         {{0, u"0 receipts", u"الإيصالات: 0"},
+          {1, u"1 receipt", u"إيصال واحد"},
+          {2, u"2 receipts", u"الإيصالات: 2"},
+          {3, u"3 receipts", u"الإيصالات: 3"},
+          {11, u"11 receipts", u"الإيصالات: 11"},
+          {100, u"100 receipts", u"الإيصالات: 100"}}},
+        {"saleCount",
+         &AppLocalizations::saleCount,
+         {{0, u"0 sales", u"المبيعات: 0"},
+          {1, u"1 sale", u"عملية بيع واحدة"},
+          {2, u"2 sales", u"المبيعات: 2"},
+          {3, u"3 sales", u"المبيعات: 3"},
+          {11, u"11 sales", u"المبيعات: 11"},
+          {100, u"100 sales", u"المبيعات: 100"}}},
+    };
+    const AppLocalizations en(AppLanguage::en);
+    const AppLocalizations ar(AppLanguage::ar);
+    for (const Key& key : keys) {
+        for (const Row& row : key.rows) {
+            EXPECT_EQ((en.*key.text)(row.count), QString::fromUtf16(row.en)) << key.name << ' ' << row.count;
+            EXPECT_EQ((ar.*key.text)(row.count), QString::fromUtf16(row.ar)) << key.name << ' ' << row.count;
+        }
+    }
+    // 0 takes the singular in French and Portuguese only.
+    EXPECT_EQ(AppLocalizations(AppLanguage::fr).receiptCount(0), QStringLiteral("0 reçu"));
+    EXPECT_EQ(AppLocalizations(AppLanguage::pt).saleCount(0), QStringLiteral("0 venda"));
+    EXPECT_EQ(AppLocalizations(AppLanguage::de).categoryCount(0), QStringLiteral("0 Kategorien"));
+    EXPECT_EQ(AppLocalizations(AppLanguage::de).categoryCount(1), QStringLiteral("1 Kategorie"));
+}
+
 // Texts with arguments, the quotation marks and spaces of each language, and
 // plural selects inside longer texts, as they must read.
 struct SampleCase {

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QStyle>
 
+#include <algorithm>
+
 namespace quorvane {
 
 namespace {
@@ -26,7 +28,9 @@ AppChip::AppChip(const QString& text, QWidget* parent)
 
 QSize AppChip::sizeHint() const {
     const int textWidth = fontMetrics().horizontalAdvance(text());
-    return {kPadding * 2 + textWidth + (isChecked() ? kCheck + AppSpacing::sm : 0), kHeight};
+    // A larger font (or a taller script) grows the chip rather than cutting its letters.
+    const int height = std::max(kHeight, fontMetrics().height() + AppSpacing::md);
+    return {kPadding * 2 + textWidth + (isChecked() ? kCheck + AppSpacing::sm : 0), height};
 }
 
 void AppChip::paintEvent(QPaintEvent*) {

@@ -15,11 +15,28 @@
 #include <QVBoxLayout>
 
 namespace quorvane {
+namespace {
+
+// A title wraps between words only: a word joiner after each inner hyphen keeps a
+// sale number such as "QV-T1-00001" on one line.
+QString wrapBetweenWordsOnly(const QString& text) {
+    QString out;
+    out.reserve(text.size() + 4);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        out += text[i];
+        if (text[i] == u'-' && i > 0 && i + 1 < text.size() && !text[i - 1].isSpace() &&
+            !text[i + 1].isSpace())
+            out += QChar(0x2060);
+    }
+    return out;
+}
+
+} // namespace
 
 AppDialog::AppDialog(const QString& title, QWidget* parent)
     : AppScreenHooks<QDialog>(parent)
     , m_header(new QHBoxLayout)
-    , m_title(new QLabel(title, this))
+    , m_title(new QLabel(wrapBetweenWordsOnly(title), this))
     , m_subtitle(new QLabel(this))
     , m_body(new QVBoxLayout)
     , m_actions(new QHBoxLayout) {
@@ -76,7 +93,7 @@ void AppDialog::setLeading(QWidget* leading) {
 }
 
 void AppDialog::setSubtitle(const QString& subtitle) {
-    m_subtitle->setText(subtitle);
+    m_subtitle->setText(wrapBetweenWordsOnly(subtitle));
     m_subtitle->setVisible(!subtitle.isEmpty());
     // Two lines at most: a long translation is cut rather than pushing the form down.
     m_subtitle->setMaximumHeight(2 * m_subtitle->fontMetrics().lineSpacing() + 2);

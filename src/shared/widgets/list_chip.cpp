@@ -4,6 +4,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 namespace quorvane {
 
 ListChip::ListChip(const QString& text, std::optional<AppIconKind> icon, bool selected, QWidget* parent)
@@ -22,7 +24,9 @@ ListChip::ListChip(const QString& text, std::optional<AppIconKind> icon, bool se
 QSize ListChip::sizeHint() const {
     QFont bold = font();
     bold.setBold(true);
-    return {QFontMetrics(bold).horizontalAdvance(text()) + 28 + (m_icon ? 22 : 0), 36};
+    const QFontMetrics metrics(bold);
+    // A larger font (or a taller script) grows the chip rather than cutting its letters.
+    return {metrics.horizontalAdvance(text()) + 28 + (m_icon ? 22 : 0), std::max(36, metrics.height() + 12)};
 }
 
 void ListChip::paintEvent(QPaintEvent*) {

@@ -16,13 +16,16 @@
 #include "l10n/widget_texts.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -539,6 +542,105 @@ TEST(AppDialog, ActionsCloseWithTheirResult) {
         dialog.addAction(QStringLiteral("Delete"), AppButton::Variant::filled, QDialog::Accepted);
     QTimer::singleShot(0, yes, [yes] { QTest::mouseClick(yes, Qt::LeftButton); });
     EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+}
+
+TEST(AppChip, LeavesRoomForItsWholeLabelAtAnyFontSize) {
+    for (const int pixels : {14, 24, 40}) {
+        SCOPED_TRACE(pixels);
+        AppChip chip(QStringLiteral("Bakery Gyros"));
+        QFont font = chip.font();
+        font.setPixelSize(pixels);
+        chip.setFont(font);
+        const QSize hint = chip.sizeHint();
+        EXPECT_GE(hint.height(), QFontMetrics(font).height() + 2);
+        EXPECT_GE(hint.width(), QFontMetrics(font).horizontalAdvance(chip.text()));
+        if (pixels == 14) EXPECT_EQ(hint.height(), 32) << "the usual chip keeps its height";
+    }
+}
+
+// A row of chips wider than its place shows its scroll bar under the chips,
+// never over their lower part, and gives the room back when everything fits.
+TEST(AppChipScroller, ItsScrollBarTakesRoomOfItsOwnBelowTheChips) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* scroller = new AppChipScroller;
+    scroller->setRowHeight(48);
+    auto* row = new QWidget;
+    auto* chips = new QHBoxLayout(row);
+    chips->setContentsMargins(0, 0, 0, 0);
+    QList<AppChip*> all;
+    for (const char* name : {"Bakery", "Beverages", "Dairy", "Frozen", "Pantry", "Produce", "Unpaid"}) {
+        all << new AppChip(QString::fromUtf8(name));
+        chips->addWidget(all.last());
+    }
+    scroller->setWidget(row);
+    layout->addWidget(scroller);
+    layout->addStretch(1);
+    const auto chipsWhole = [&] {
+        for (AppChip* chip : all) {
+            const QRect inView(chip->mapTo(scroller->viewport(), QPoint()), chip->size());
+            if (inView.top() < 0 || inView.bottom() >= scroller->viewport()->height()) return false;
+        }
+        return true;
+    };
+    for (const int width : {260, 2000, 260}) {
+        SCOPED_TRACE(width);
+        window.resize(width, 300);
+        window.show();
+        for (int i = 0; i < 4; ++i)
+            QCoreApplication::processEvents();
+        const bool scrolls = width < 1000;
+        EXPECT_EQ(scroller->horizontalScrollBar()->isVisible(), scrolls);
+        EXPECT_TRUE(chipsWhole());
+        EXPECT_GE(scroller->viewport()->height(), 48);
+        if (!scrolls) EXPECT_EQ(scroller->height(), 48);
+        if (scrolls) {
+            const QScrollBar* scrollBar = scroller->horizontalScrollBar();
+            const QRect bar(scrollBar->mapTo(scroller, QPoint()), scrollBar->size());
+            for (AppChip* chip : all)
+                EXPECT_FALSE(QRect(chip->mapTo(scroller, QPoint()), chip->size()).intersects(bar))
+                    << chip->text().toStdString();
+        }
+    }
+}
+
+// The lines of a label's text as Qt wraps them at the label's width.
+QStringList wrappedLines(const QLabel* label) {
+    QTextLayout layout(label->text(), label->font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QStringList lines;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(label->contentsRect().width());
+        lines << label->text().mid(line.textStart(), line.textLength()).remove(QChar(0x2060)).trimmed();
+    }
+    layout.endLayout();
+    return lines;
+}
+
+// A narrow dialog wraps its title between words, never inside a sale number.
+TEST(AppDialog, TheTitleWrapsBetweenWordsAndKeepsASaleNumberWhole) {
+    const QString number = QStringLiteral("#QV-T1-00001");
+    for (const QString& title :
+         {QStringLiteral("Refund sale #QV-T1-00001?"), QStringLiteral("Rückerstattungsverkauf #QV-T1-00001?"),
+          QStringLiteral("رد أموال البيع #QV-T1-00001؟")}) {
+        SCOPED_TRACE(title.toStdString());
+        AppDialog dialog(title);
+        dialog.setContent(new QLabel(QStringLiteral("x")));
+        auto* label = dialog.findChild<QLabel*>(QStringLiteral("appDialogTitle"));
+        ASSERT_NE(label, nullptr);
+        for (const int width : {280, 320, 360, 420, 560}) {
+            dialog.setFixedWidth(width);
+            dialog.show();
+            QCoreApplication::processEvents();
+            const QStringList lines = wrappedLines(label);
+            EXPECT_EQ(lines.filter(QStringLiteral("QV")).size(), 1)
+                << width << ": " << lines.join(u'|').toStdString();
+            EXPECT_EQ(lines.filter(number).size(), 1) << width << ": " << lines.join(u'|').toStdString();
+        }
+    }
 }
 
 } // namespace

@@ -506,6 +506,27 @@ TEST(StatCardGridLayout, ColumnsFollowTheAvailableWidth) {
     }
 }
 
+// The cards are placed by hand: switching to or from Arabic must move them
+// without waiting for a resize.
+TEST(StatCardGridLayout, CardsFollowTheReadingDirectionWhenItChanges) {
+    for (const int width : {700, 1000}) {
+        SCOPED_TRACE(width);
+        StatCardGrid grid;
+        grid.resize(width, grid.heightForWidth(width));
+        grid.show();
+        QCoreApplication::processEvents();
+        const QList<StatCard*>& cards = grid.cards();
+        EXPECT_LT(cards[0]->x(), cards[1]->x());
+        grid.setLayoutDirection(Qt::RightToLeft);
+        QCoreApplication::processEvents();
+        EXPECT_GT(cards[0]->x(), cards[1]->x());
+        EXPECT_GT(cards[0]->geometry().center().x(), grid.width() / 2);
+        grid.setLayoutDirection(Qt::LeftToRight);
+        QCoreApplication::processEvents();
+        EXPECT_LT(cards[0]->x(), cards[1]->x());
+    }
+}
+
 } // namespace
 
 } // namespace quorvane::test

@@ -6,8 +6,11 @@
 #include "pos_fixture.h"
 
 #include <QAbstractButton>
+#include <QImage>
 #include <QLabel>
 #include <QTest>
+
+#include <memory>
 
 using namespace quorvane;
 using namespace quorvane::test;
@@ -105,9 +108,9 @@ class CartPanelTest : public PosTest {
 protected:
     CartPanel* makePanel(std::function<void()> action = {}) {
         window.resize(500, 700);
-        auto* panel = new CartPanel(business, scope[posCartProvider].watch(),
-                                    scope[productsForBusinessProvider](businessId), false,
-                                    std::move(action), &window);
+        auto* panel =
+            new CartPanel(business, scope[posCartProvider].watch(),
+                          scope[productsForBusinessProvider](businessId), false, std::move(action), &window);
         panel->resize(window.size());
         window.show();
         return panel;
@@ -170,6 +173,52 @@ TEST_F(CartPanelTest, ShowsServiceAndTaxOnlyWithLinesAndClearsAtOnce) {
     EXPECT_EQ(cart->state().discountAmount, 0);
     QCoreApplication::processEvents();
     EXPECT_EQ(panel->findChild<QLabel*>(QStringLiteral("cartSubtitle"))->text(), "No items yet");
+}
+
+// The columns of a label where its text left ink on its background.
+std::pair<int, int> inkColumns(QWidget* widget) {
+    const QImage image = widget->grab().toImage();
+    const QRgb background = image.pixel(0, 0);
+    int first = image.width();
+    int last = -1;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (image.pixel(x, y) != background) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+    return {first, last};
+}
+
+// A Latin product name starts where the page reads from, away from its line total.
+TEST_F(CartPanelTest, ALineStartsItsNameWhereThePageReadsFrom) {
+    const QString id = addProduct({QStringLiteral("Bakery")});
+    auto cart = scope[posCartProvider].watch();
+    ASSERT_TRUE(cart->addProduct(product(id), false));
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::RightToLeft ? "rtl" : "ltr");
+        window.setLayoutDirection(direction);
+        std::unique_ptr<CartPanel> panel(makePanel());
+        QCoreApplication::processEvents();
+        auto* name = panel->findChild<QLabel*>(QStringLiteral("cartLineName"));
+        auto* total = panel->findChild<QLabel*>(QStringLiteral("cartLineTotal"));
+        ASSERT_TRUE(name && total);
+        const int nameX = name->mapTo(panel.get(), QPoint()).x();
+        const int totalX = total->mapTo(panel.get(), QPoint()).x();
+        for (const char* leading : {"cartLineName", "cartLineUnit", "cartSubtitle"}) {
+            auto* label = panel->findChild<QLabel*>(QLatin1String(leading));
+            const auto [first, last] = inkColumns(label);
+            ASSERT_LE(first, last) << leading << " shows nothing";
+            if (direction == Qt::LeftToRight)
+                EXPECT_LE(first, 2) << leading;
+            else
+                EXPECT_GE(last, label->width() - 3) << leading;
+        }
+        if (direction == Qt::LeftToRight)
+            EXPECT_LT(nameX, totalX);
+        else
+            EXPECT_GT(nameX, totalX);
+    }
 }
 
 } // namespace

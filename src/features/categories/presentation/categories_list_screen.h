@@ -54,6 +54,7 @@ private:
     void placeAddButton();
     bool restaurant() const;
     QString screenTitle() const;
+    QString countLine(qsizetype count) const;
 
     AppScope& m_scope;
     ShellSession& m_session;

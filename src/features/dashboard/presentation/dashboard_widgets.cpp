@@ -179,6 +179,12 @@ void StatCardGrid::resizeEvent(QResizeEvent* event) {
     place();
 }
 
+void StatCardGrid::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // The cards are placed by hand, so a change of language to or from Arabic moves them here.
+    if (event->type() == QEvent::LayoutDirectionChange) place();
+}
+
 void StatCardGrid::place() {
     const StatGridShape shape = statGridShapeFor(width());
     if (shape.columns == 1) {

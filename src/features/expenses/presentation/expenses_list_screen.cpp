@@ -6,6 +6,7 @@
 #include "core/utils/money_format.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_chip.h"
+#include "core/widgets/app_chip_scroller.h"
 #include "core/widgets/app_combo_box.h"
 #include "core/widgets/app_date_edit.h"
 #include "core/widgets/app_dialog.h"
@@ -471,8 +472,11 @@ QWidget* ExpensesListScreen::buildFilterPanel(bool wide) {
             height = std::max(height, chip->sizeHint().height());
         }
         row->addStretch(1);
-        QScrollArea* scroll = scrollOver(box, Qt::Horizontal);
-        scroll->setFixedHeight(height + 14);
+        auto* scroll = new AppChipScroller;
+        scroll->viewport()->setAutoFillBackground(false);
+        box->setAutoFillBackground(false);
+        scroll->setWidget(box);
+        scroll->setRowHeight(height);
         column->addWidget(scroll);
     };
 

@@ -211,7 +211,7 @@ StockHistoryScreen::StockHistoryScreen(AppScope& scope, ShellSession& session,
     // The range pills may run wider than a narrow side column.
     auto* rangeScroll = new AppChipScroller(filters);
     rangeScroll->setObjectName(QStringLiteral("stockHistoryRangeScroll"));
-    rangeScroll->setFixedHeight(52);
+    rangeScroll->setRowHeight(52);
     auto* rangeStrip = new QWidget;
     rangeStrip->setLayout(m_rangePills);
     m_rangePills->setContentsMargins(0, 0, 0, 0);

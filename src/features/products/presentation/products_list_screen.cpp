@@ -185,7 +185,7 @@ ProductsListScreen::ProductsListScreen(AppScope& scope, ShellSession& session, A
 
     auto* chipScroll = new AppChipScroller(m_catalogue);
     chipScroll->setObjectName(QStringLiteral("productsChipScroll"));
-    chipScroll->setFixedHeight(48);
+    chipScroll->setRowHeight(48);
     // The chips take the focus themselves; the strip would be a stop with nothing to do.
     chipScroll->setFocusPolicy(Qt::NoFocus);
     m_chipStrip = new QWidget(chipScroll);

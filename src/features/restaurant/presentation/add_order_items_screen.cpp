@@ -7,6 +7,7 @@
 #include "core/utils/money_units.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_chip.h"
+#include "core/widgets/app_chip_scroller.h"
 #include "core/widgets/app_error_panel.h"
 #include "core/widgets/app_icon_button.h"
 #include "core/widgets/app_search_field.h"
@@ -492,11 +493,8 @@ AddOrderItemsScreen::AddOrderItemsScreen(AppScope& scope, BusinessEntity busines
     header->addWidget(m_camera);
     leftColumn->addLayout(header);
 
-    m_chipScroll = new QScrollArea(left);
-    m_chipScroll->setFrameShape(QFrame::NoFrame);
-    m_chipScroll->setWidgetResizable(true);
-    m_chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_chipScroll->setFixedHeight(48);
+    m_chipScroll = new AppChipScroller(left);
+    m_chipScroll->setRowHeight(48);
     auto* chips = new QWidget(m_chipScroll);
     m_chipRow = new QHBoxLayout(chips);
     m_chipRow->setContentsMargins(16, 0, 16, 0);

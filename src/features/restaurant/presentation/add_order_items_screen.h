@@ -13,13 +13,13 @@
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
-class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
 
 namespace quorvane {
 
 class AppButton;
+class AppChipScroller;
 class AppIconButton;
 class AppScope;
 class AppTitleBar;
@@ -130,7 +130,7 @@ private:
     QLineEdit* m_search;
     AppIconButton* m_clear;
     AppIconButton* m_camera;
-    QScrollArea* m_chipScroll;
+    AppChipScroller* m_chipScroll;
     QHBoxLayout* m_chipRow;
     QStackedWidget* m_gridStack;
     OrderProductsGrid* m_grid;

@@ -7,6 +7,7 @@
 #include "core/widgets/app_icon_button.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/app_text_field.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/widget_style.h"
 #include "features/sales/presentation/pos_cart.h"
 #include "l10n/widget_texts.h"
@@ -146,6 +147,14 @@ QLabel* label(const QString& name, QWidget* parent) {
     return l;
 }
 
+// A line that starts where the page reads from, even for a Latin product name
+// on a right-to-left page, where a plain label would sit on the left.
+QLabel* leadingLine(const QString& name, QWidget* parent) {
+    auto* l = new ElidedLabel(parent);
+    l->setObjectName(name);
+    return l;
+}
+
 // One line of the cart with its quantity buttons.
 class CartLineTile : public QWidget {
 public:
@@ -164,7 +173,7 @@ public:
         column->setContentsMargins(gap + 4, gap, gap + 4, gap);
         column->setSpacing(2);
         auto* top = new QHBoxLayout;
-        auto* name = label(QStringLiteral("cartLineName"), this);
+        auto* name = leadingLine(QStringLiteral("cartLineName"), this);
         name->setText(line.productName);
         styleLabel(name, theme.text(AppTextStyle::titleSmall), theme.colors.onSurface);
         name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -177,7 +186,7 @@ public:
 
         auto* bottom = new QHBoxLayout;
         bottom->setSpacing(gap);
-        auto* unit = label(QStringLiteral("cartLineUnit"), this);
+        auto* unit = leadingLine(QStringLiteral("cartLineUnit"), this);
         unit->setText(formatMoney(currency, line.unitPrice) + QStringLiteral(" x"));
         styleLabel(unit, theme.text(AppTextStyle::bodySmall), theme.colors.onSurfaceVariant);
         bottom->addWidget(unit, 1);
@@ -246,7 +255,7 @@ CartPanel::CartPanel(BusinessEntity business, std::shared_ptr<PosCart> cart,
     auto* titles = new QVBoxLayout;
     titles->setSpacing(0);
     m_title = label(QStringLiteral("cartTitle"), this);
-    m_subtitle = label(QStringLiteral("cartSubtitle"), this);
+    m_subtitle = leadingLine(QStringLiteral("cartSubtitle"), this);
     titles->addWidget(m_title);
     titles->addWidget(m_subtitle);
     header->addLayout(titles, 1);

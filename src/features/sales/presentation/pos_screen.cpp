@@ -8,6 +8,7 @@
 #include "core/utils/money_format.h"
 #include "core/widgets/app_bottom_sheet.h"
 #include "core/widgets/app_button.h"
+#include "core/widgets/app_chip_scroller.h"
 #include "core/widgets/app_error_panel.h"
 #include "core/widgets/app_icon_button.h"
 #include "core/widgets/app_search_field.h"
@@ -608,12 +609,9 @@ PosScreen::PosScreen(AppScope& scope, ShellSession& session, Actions actions, QW
 
     m_chipsRow = new QWidget(m_pane);
     m_chipsRow->setObjectName(QStringLiteral("posChips"));
-    auto* chipsScroll = new QScrollArea(m_pane);
+    auto* chipsScroll = new AppChipScroller(m_pane);
     chipsScroll->setObjectName(QStringLiteral("posChipsScroll"));
-    chipsScroll->setFrameShape(QFrame::NoFrame);
-    chipsScroll->setWidgetResizable(true);
-    chipsScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipsScroll->setFixedHeight(44);
+    chipsScroll->setRowHeight(44);
     new QHBoxLayout(m_chipsRow);
     m_chipsRow->layout()->setContentsMargins(0, 0, 0, 0);
     m_chipsRow->layout()->setSpacing(AppSpacing::sm);

@@ -8,6 +8,7 @@
 #include "core/utils/money_units.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_card.h"
+#include "core/widgets/app_chip_scroller.h"
 #include "core/widgets/app_combo_box.h"
 #include "core/widgets/app_error_panel.h"
 #include "core/widgets/app_icon_button.h"
@@ -274,12 +275,9 @@ SalesListScreen::SalesListScreen(AppScope& scope, ShellSession& session,
     auto* statusRow = new QHBoxLayout(m_statusChips);
     statusRow->setContentsMargins(0, 0, 0, 0);
     statusRow->setSpacing(8);
-    auto* statusScroll = new QScrollArea(m_filterPanel);
+    auto* statusScroll = new AppChipScroller(m_filterPanel);
     statusScroll->setWidget(m_statusChips);
-    statusScroll->setWidgetResizable(true);
-    statusScroll->setFrameShape(QFrame::NoFrame);
-    statusScroll->setFixedHeight(48);
-    statusScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    statusScroll->setRowHeight(48);
     filters->addWidget(statusScroll);
     filters->addStretch(1);
 
@@ -534,17 +532,12 @@ void SalesListScreen::rebuildTotals() {
         line->setStyleSheet(QStringLiteral("color: %1;").arg(theme.divider.name(QColor::HexArgb)));
         row->addWidget(line);
     };
-    // These count words stay English in every language.
-    auto counted = [](int count, const char* word) {
-        return QString::number(count) + QLatin1Char(' ') + QLatin1String(word) +
-               (count == 1 ? QString() : QStringLiteral("s"));
-    };
     block(texts.netSales(), formatMoney(currency, fromMinorUnits(totals.netSalesMinor)),
-          counted(totals.receiptCount, "receipt"), theme.colors.primary, "totalsNet");
+          texts.receiptCount(totals.receiptCount), theme.colors.primary, "totalsNet");
     if (totals.refundedCount > 0) {
         divider();
         block(texts.refunded(), formatMoney(currency, fromMinorUnits(totals.refundedMinor)),
-              counted(totals.refundedCount, "sale"), theme.colors.error, "totalsRefunded");
+              texts.saleCount(totals.refundedCount), theme.colors.error, "totalsRefunded");
     }
     if (totals.expensesMinor > 0) {
         divider();
@@ -619,7 +612,7 @@ QWidget* SalesListScreen::saleCard(const SaleEntity& sale, const QHash<QString, 
     auto* column = new QVBoxLayout;
     column->setSpacing(4);
     auto* first = new QHBoxLayout;
-    auto* number = plainLabel(QStringLiteral("Sale #") + sale.saleNumber, card);
+    auto* number = plainLabel(texts.saleIdLabel(sale.saleNumber), card);
     alignToReadingStart(number);
     number->setObjectName(QStringLiteral("saleCardNumber"));
     styleLabel(number, theme.text(AppTextStyle::titleSmall), theme.colors.onSurface);
