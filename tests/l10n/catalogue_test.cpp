@@ -23,9 +23,8 @@ TEST(Catalogue, HoldsEveryKeyWithATextInEveryLanguage) {
     // 931 keys of the screens plus "More" of the navigation bar, the business-limit warning,
     // the message of a build without sync, the last-administrator refusal, the wrong-PIN wait and
     // the refusal of a product change to a member without the right, the stock history's cap
-    // notice, the stock page's submit label and where a shared file was saved; the counts of
-    // categories, menu categories, tables, receipts and sales and the custom period's chip.
-    EXPECT_EQ(AppLocalizations::keyCount(), 948);
+    // notice, the stock page's submit label and where a shared file was saved.
+    EXPECT_EQ(AppLocalizations::keyCount(), 942);
     EXPECT_EQ(AppLocalizations::keyName(0), u"aboutQuorvane");
     for (AppLanguage language : supportedLanguages()) {
         const AppLocalizations t(language);
@@ -82,7 +81,6 @@ TEST(Catalogue, NoTextIsLeftInEnglish) {
           "stockCount",
           "supportFeedbackCategoryQuestion",
           "supportFeedbackMessageLabel",
-          "tableCount",
           "total",
           "transactions",
           "type"}},

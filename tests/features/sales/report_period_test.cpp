@@ -110,14 +110,12 @@ TEST(ReportPeriodTest, TodayHoldsItsLastSecondButNotTheNextMidnight) {
     EXPECT_EQ(today.from.secsTo(today.to), 86'400);
 }
 
-TEST(ReportPeriodTest, CustomChipLabelReadsItsWordUntilARangeIsPicked) {
-    EXPECT_EQ(customChipLabel(std::nullopt, QStringLiteral("Personalizado")), "Personalizado");
-    EXPECT_EQ(
-        customChipLabel(ReportDateRange{QDate(2026, 3, 3), QDate(2026, 3, 9)}, QStringLiteral("Custom")),
-        QStringLiteral("Mar 3 \u2013 Mar 9"));
-    EXPECT_EQ(
-        customChipLabel(ReportDateRange{QDate(2025, 12, 29), QDate(2026, 1, 4)}, QStringLiteral("Custom")),
-        QStringLiteral("Dec 29 \u2013 Jan 4"));
+TEST(ReportPeriodTest, CustomChipLabelReadsCustomUntilARangeIsPicked) {
+    EXPECT_EQ(customChipLabel(std::nullopt), "Custom");
+    EXPECT_EQ(customChipLabel(ReportDateRange{QDate(2026, 3, 3), QDate(2026, 3, 9)}),
+              QStringLiteral("Mar 3 \u2013 Mar 9"));
+    EXPECT_EQ(customChipLabel(ReportDateRange{QDate(2025, 12, 29), QDate(2026, 1, 4)}),
+              QStringLiteral("Dec 29 \u2013 Jan 4"));
 }
 
 TEST(ReportPeriodTest, PickerOffersFrom2020ToTheYearAfterNextAndOpensOnTheLastWeek) {
@@ -164,15 +162,6 @@ TEST_F(ReportPeriodChipsTest, StartsOnTodayAndReloadsOnEveryTapOfAPeriod) {
     tap("periodWeek");
     EXPECT_EQ(chips.period(), ReportPeriod::week);
     EXPECT_EQ(reloads, 2);
-}
-
-TEST_F(ReportPeriodChipsTest, CustomChipReadsInThePagesLanguage) {
-    chips.setLocale(QLocale(QLocale::Arabic));
-    chips.retranslate();
-    EXPECT_EQ(customLabel(), QStringLiteral("مخصص"));
-    chips.setLocale(QLocale(QLocale::German));
-    chips.retranslate();
-    EXPECT_EQ(customLabel(), QStringLiteral("Benutzerdefiniert"));
 }
 
 TEST_F(ReportPeriodChipsTest, CancelledPickerKeepsThePeriodAndStartsNoLoad) {

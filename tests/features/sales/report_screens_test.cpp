@@ -393,41 +393,6 @@ TEST_F(ReportScreensTest, PaymentStatusChipsKeepWholeLabelsInArabic) {
         sales.grab().save(dir + u"/sales_list_ar.png"_s);
 }
 
-// The totals' counts and the cards' sale numbers are catalogue texts of the page's language.
-TEST_F(ReportScreensTest, SalesListCountsAndSaleNumbersReadInThePagesLanguage) {
-    struct Case {
-        QLocale::Language language;
-        Qt::LayoutDirection direction;
-        QString oneReceipt, twoReceipts, numberPrefix;
-    };
-    const Case cases[] = {
-        {QLocale::English, Qt::LeftToRight, u"1 receipt"_s, u"2 receipts"_s, u"Sale #QV-"_s},
-        {QLocale::Arabic, Qt::RightToLeft, u"إيصال واحد"_s, u"الإيصالات: 2"_s, u"بيع #QV-"_s},
-    };
-    const auto restore = qScopeGuard([] {
-        QLocale::setDefault(QLocale(QLocale::English));
-        QApplication::setLayoutDirection(Qt::LeftToRight);
-    });
-    signIn(StaffRole::admin);
-    for (const int sales : {1, 2}) {
-        sell({{u"Cash"_s, 50.00}});
-        for (const Case& c : cases) {
-            QLocale::setDefault(QLocale(c.language));
-            QApplication::setLayoutDirection(c.direction);
-            SalesListScreen screen(scope, session);
-            screen.resize(1280, 800);
-            screen.show();
-            const QString note = sales == 1 ? c.oneReceipt : c.twoReceipts;
-            EXPECT_TRUE(waitUntil([&] { return label(screen, u"totalsNetNote"_s) == note; }))
-                << label(screen, u"totalsNetNote"_s).toStdString();
-            const QList<QLabel*> numbers = shown<QLabel>(screen, u"saleCardNumber"_s);
-            ASSERT_EQ(numbers.size(), sales);
-            for (QLabel* number : numbers)
-                EXPECT_TRUE(number->text().startsWith(c.numberPrefix)) << number->text().toStdString();
-        }
-    }
-}
-
 // The pages as the shell stacks them: sales list, payment lines, one sale, and back.
 TEST_F(ReportScreensTest, CashierReachesTheSaleBehindAPaymentLineAndComesBack) {
     sell({{u"Card"_s, 30.00}, {u"Cash"_s, 20.00}});

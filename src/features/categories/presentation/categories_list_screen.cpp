@@ -265,11 +265,6 @@ QString CategoriesListScreen::screenTitle() const {
     return restaurant() ? texts.restaurantMenuCategories() : texts.categories();
 }
 
-QString CategoriesListScreen::countLine(qsizetype count) const {
-    const AppLocalizations texts = textsFor(this);
-    return restaurant() ? texts.menuCategoryCount(count) : texts.categoryCount(count);
-}
-
 void CategoriesListScreen::followBusiness(const std::optional<QString>& businessId) {
     const std::optional<QString> id = businessId && !businessId->isEmpty() ? businessId : std::nullopt;
     if (id != m_businessId || !m_categories) {
@@ -324,7 +319,7 @@ void CategoriesListScreen::rebuildCards() {
     }
     m_columns = layout.columns;
     m_cardGrid->setVerticalSpacing(layout.columns == 2 ? 12 : 10);
-    m_sideCount->setText(countLine(m_sorted.size()));
+    m_sideCount->setText(QStringLiteral("%1 %2").arg(m_sorted.size()).arg(screenTitle()));
     while (QLayoutItem* item = m_cardGrid->takeAt(0)) {
         delete item->widget();
         delete item;

@@ -54,7 +54,6 @@ private:
     void placeAddButton();
     bool restaurant() const;
     QString screenTitle() const;
-    QString countLine(qsizetype count) const;
 
     AppScope& m_scope;
     ShellSession& m_session;

@@ -51,9 +51,8 @@ QDate pickerLastDate(const QDateTime& now) {
     return QDate(now.toLocalTime().date().year() + 2, 1, 1);
 }
 
-QString customChipLabel(const std::optional<ReportDateRange>& range, const QString& noRange,
-                        const QString& separator) {
-    if (!range) return noRange;
+QString customChipLabel(const std::optional<ReportDateRange>& range, const QString& separator) {
+    if (!range) return QStringLiteral("Custom");
     // Dates on these screens keep the English forms whatever the language.
     const QLocale english(QLocale::English, QLocale::UnitedStates);
     const QString format = QStringLiteral("MMM d");

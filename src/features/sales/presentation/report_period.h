@@ -37,8 +37,8 @@ QDate pickerFirstDate();
 // 1 January of the year after next, so all of next year can be picked.
 QDate pickerLastDate(const QDateTime& now);
 
-// `noRange` without a range, else "Mar 3 – Mar 9" (English month names).
-QString customChipLabel(const std::optional<ReportDateRange>& range, const QString& noRange,
+// "Custom" without a range, else "Mar 3 – Mar 9" (English month names).
+QString customChipLabel(const std::optional<ReportDateRange>& range,
                         const QString& separator = QStringLiteral(" \u2013 "));
 
 } // namespace quorvane

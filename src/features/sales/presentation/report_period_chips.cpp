@@ -111,7 +111,7 @@ void ReportPeriodChips::refresh() {
         }
         chip->setChecked(m_period == period);
     }
-    m_customChip->setText(customChipLabel(m_custom, texts.customRange(), m_options.rangeSeparator));
+    m_customChip->setText(customChipLabel(m_custom, m_options.rangeSeparator));
     m_customChip->setChecked(m_period == ReportPeriod::custom);
 }
 

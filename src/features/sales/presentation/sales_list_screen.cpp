@@ -532,12 +532,17 @@ void SalesListScreen::rebuildTotals() {
         line->setStyleSheet(QStringLiteral("color: %1;").arg(theme.divider.name(QColor::HexArgb)));
         row->addWidget(line);
     };
+    // These count words stay English in every language.
+    auto counted = [](int count, const char* word) {
+        return QString::number(count) + QLatin1Char(' ') + QLatin1String(word) +
+               (count == 1 ? QString() : QStringLiteral("s"));
+    };
     block(texts.netSales(), formatMoney(currency, fromMinorUnits(totals.netSalesMinor)),
-          texts.receiptCount(totals.receiptCount), theme.colors.primary, "totalsNet");
+          counted(totals.receiptCount, "receipt"), theme.colors.primary, "totalsNet");
     if (totals.refundedCount > 0) {
         divider();
         block(texts.refunded(), formatMoney(currency, fromMinorUnits(totals.refundedMinor)),
-              texts.saleCount(totals.refundedCount), theme.colors.error, "totalsRefunded");
+              counted(totals.refundedCount, "sale"), theme.colors.error, "totalsRefunded");
     }
     if (totals.expensesMinor > 0) {
         divider();
@@ -612,7 +617,7 @@ QWidget* SalesListScreen::saleCard(const SaleEntity& sale, const QHash<QString, 
     auto* column = new QVBoxLayout;
     column->setSpacing(4);
     auto* first = new QHBoxLayout;
-    auto* number = plainLabel(texts.saleIdLabel(sale.saleNumber), card);
+    auto* number = plainLabel(QStringLiteral("Sale #") + sale.saleNumber, card);
     alignToReadingStart(number);
     number->setObjectName(QStringLiteral("saleCardNumber"));
     styleLabel(number, theme.text(AppTextStyle::titleSmall), theme.colors.onSurface);

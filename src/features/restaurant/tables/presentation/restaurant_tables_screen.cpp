@@ -315,7 +315,7 @@ void RestaurantTablesScreen::rebuildTiles() {
     m_columns = layout.columns;
     m_tileGrid->setHorizontalSpacing(12);
     m_tileGrid->setVerticalSpacing(m_columns == 2 ? 12 : 10);
-    m_sideCount->setText(texts.tableCount(m_tables->size()));
+    m_sideCount->setText(QStringLiteral("%1 %2").arg(m_tables->size()).arg(texts.restaurantTables()));
     clearLayout(m_tileGrid);
     for (int i = 0; i < m_tables->size(); ++i) {
         const RestaurantTableEntity table = m_tables->at(i);
