@@ -17,6 +17,9 @@ const QList<SecondaryIndex>& secondaryIndexes() {
          "business_id, order_status, created_at, id"},
         {"idx_sales_business_id_order_status_payment_status", "sales",
          "business_id, order_status, payment_status"},
+        // The catalogue in the order the shop made it, without sorting.
+        {"idx_products_business_id_created_at_id", "products", "business_id, created_at, id"},
+        {"idx_categories_business_id_created_at_id", "categories", "business_id, created_at, id"},
         // Windows over the newest sales and their items, such as the kitchen history.
         {"idx_sales_business_id_created_at", "sales", "business_id, created_at"},
         // Only the few items still in the kitchen: the rest of the history is

@@ -614,7 +614,8 @@ SyncPull::Applied SyncPull::applyChanges(SqlConnection& c, AppDatabase& database
     for (const QString& saleId : std::as_const(touchedSales)) {
         // An order whose pulled lines add up past any amount stays as it was.
         try {
-            if (database.saleDao().reconcileOpenOrderTotals(c, businessId, saleId)) touched.insert(kSales);
+            if (database.saleDao().reconcilePulledOpenOrderTotals(c, businessId, saleId))
+                touched.insert(kSales);
         } catch (const std::exception& e) {
             say(QStringLiteral("Kept the totals of order %1: %2").arg(saleId, QString::fromUtf8(e.what())));
         }

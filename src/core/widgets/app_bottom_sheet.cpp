@@ -4,9 +4,11 @@
 
 #include "core/widgets/widget_style.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 
 namespace quorvane {
 
@@ -36,6 +38,20 @@ AppBottomSheet::AppBottomSheet(QWidget* window, QWidget* content, int height)
     content->setParent(this);
     window->installEventFilter(this);
     relayout();
+    // The page under the scrim takes no keys: when a tapped button in the
+    // sheet goes away (a line rebuilt or removed), its focus would pass on to
+    // the page behind, and Escape and typing would go there.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (!isVisible() || m_dismissed) return;
+        if (now && (now->window() != this->window() || now == this || isAncestorOf(now))) return;
+        for (QWidget* w = now; w; w = w->parentWidget())
+            if (qobject_cast<AppBottomSheet*>(w)) return; // a sheet over this one
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible() && !m_dismissed && this->window()->focusWidget() != this &&
+                !isAncestorOf(this->window()->focusWidget()))
+                setFocus(Qt::OtherFocusReason);
+        });
+    });
 }
 
 QRect AppBottomSheet::sheetRect() const {
@@ -51,6 +67,8 @@ void AppBottomSheet::relayout() {
 }
 
 void AppBottomSheet::dismiss() {
+    // Whoever hears closed() may hand the keys back to the page.
+    m_dismissed = true;
     emit closed();
     close();
 }

@@ -5,7 +5,8 @@
 namespace quorvane {
 
 // A sheet that rises from the bottom of a window over a scrim. Clicking the
-// scrim or pressing Escape closes it; it deletes itself when closed.
+// scrim or pressing Escape closes it; it deletes itself when closed. While it
+// is open the keys stay in it.
 class AppBottomSheet : public QWidget {
     Q_OBJECT
 public:
@@ -31,6 +32,7 @@ private:
 
     QWidget* m_content;
     int m_height;
+    bool m_dismissed = false;
 };
 
 } // namespace quorvane

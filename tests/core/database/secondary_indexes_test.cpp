@@ -119,6 +119,10 @@ TEST_F(SecondaryIndexTest, TimeOrderedListsReadInIndexOrder) {
          "DESC, "
          "id DESC, rowid DESC",
          "idx_sales_business_id_order_status_created_at_id (business_id=? AND order_status=?)"},
+        {"SELECT * FROM products WHERE (business_id = 'b') ORDER BY created_at ASC, id ASC, rowid ASC",
+         "idx_products_business_id_created_at_id (business_id=?)"},
+        {"SELECT * FROM categories WHERE (business_id = 'b') ORDER BY created_at ASC, id ASC, rowid ASC",
+         "idx_categories_business_id_created_at_id (business_id=?)"},
     };
     for (const auto& c : cases) {
         const QString steps = plan(QString::fromLatin1(c.sql));
@@ -128,21 +132,24 @@ TEST_F(SecondaryIndexTest, TimeOrderedListsReadInIndexOrder) {
     }
 }
 
-// The catalogue comes back in the order it was stored, as screens expect.
-TEST_F(SecondaryIndexTest, UnorderedListKeepsInsertionOrder) {
+// The catalogue comes back in the order the shop made it, as screens expect,
+// whatever order its rows were stored in.
+TEST_F(SecondaryIndexTest, CatalogueComesInTheOrderItWasMade) {
     const QString business = insertBusiness();
     const QDateTime now = clock.now();
-    QStringList inserted;
+    QStringList made(3);
+    int second = 2;
     for (const char* name : {"Zeta", "Alpha", "Mid"}) {
-        auto product = ProductsCompanion::insert(business, QString::fromLatin1(name), 1.0, now, now);
+        auto product =
+            ProductsCompanion::insert(business, QString::fromLatin1(name), 1.0, now.addSecs(second), now);
         product.id = generateUuid();
-        inserted.append(product.id.value());
+        made[second--] = product.id.value();
         db->products().insert(product).waitForFinished();
     }
     QStringList read;
     for (const Product& product : db->async(&ProductDao::listByBusiness, business).result())
         read.append(product.id);
-    EXPECT_EQ(read, inserted);
+    EXPECT_EQ(read, made);
 }
 
 } // namespace

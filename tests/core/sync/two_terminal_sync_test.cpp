@@ -1,3 +1,4 @@
+#include "core/database/daos/sale_dao.h"
 #include "core/database/daos/sync_dao.h"
 #include "core/sync/account_deletion.h"
 #include "support/fake_cloud_server.h"
@@ -162,6 +163,46 @@ TEST_F(TwoTerminalSync, ASaleOnOneTerminalArrivesOnceOnTheOtherAndNothingEchoes)
     EXPECT_EQ(fingerprint(a), fingerprint(b));
     EXPECT_EQ(b.value("SELECT COUNT(*) FROM sales").toInt(), 2);
     EXPECT_EQ(b.value("SELECT stock_qty FROM products WHERE id = 'p1'").toInt(), 6);
+}
+
+TEST_F(TwoTerminalSync, AnOpenOrderKeepsItsAmountsWhenTaxIsTurnedOnUntilItsItemsChange) {
+    // Sent to the kitchen before the shop set its tax: two teas, 5.00 to pay.
+    a.exec("INSERT INTO sales (id, business_id, total_amount, final_amount, payment_method, created_at, "
+           "device_id, device_code, device_sequence, sale_number, sale_type, paid_amount, balance_amount, "
+           "payment_status, order_status) VALUES ('o1', 'biz', 500, 500, 'Pending', 100, 'dev-a', 'T1', 1, "
+           "'O1', 'cash', 0, 500, 'unpaid', 'open')");
+    a.exec("INSERT INTO sale_items (id, sale_id, product_id, quantity, price, total) VALUES "
+           "('o1-i', 'o1', 'p1', 2, 250, 500)");
+    ASSERT_TRUE(a.run());
+    ASSERT_TRUE(a.run());
+    joinB();
+    a.exec("UPDATE businesses SET tax_percent = 10 WHERE id = 'biz'");
+    for (int i = 0; i < 3; ++i)
+        runBoth();
+    const QString amounts = "SELECT total_amount || ' ' || tax_amount || ' ' || final_amount || ' ' || "
+                            "balance_amount FROM sales WHERE id = 'o1'";
+    EXPECT_EQ(b.value("SELECT tax_percent FROM businesses").toDouble(), 10.0);
+    EXPECT_EQ(a.value(amounts).toString(), "500 0 500 500");
+    EXPECT_EQ(b.value(amounts).toString(), "500 0 500 500");
+
+    // A tea added on B re-prices the order there, under today's tax; A takes
+    // those amounts as sent.
+    b.db()
+        .async(&SaleDao::addItemsToOpenOrder, false, QStringLiteral("biz"),
+               QList<SaleLineDraft>{{"p1", 1, 2.50}}, QStringLiteral("o1"), std::optional<QString>())
+        .waitForFinished();
+    EXPECT_EQ(b.value(amounts).toString(), "750 75 825 825");
+    // A's own change to the order may hold its row back, so that only the new
+    // item lands: the order is then re-totalled from its items.
+    a.exec("UPDATE sales SET table_name = 'Garden 2' WHERE id = 'o1'");
+    ASSERT_TRUE(b.run());
+    ASSERT_TRUE(a.run());
+    EXPECT_EQ(a.value(amounts).toString(), "750 75 825 825");
+    for (int i = 0; i < 3; ++i)
+        runBoth();
+    EXPECT_EQ(pendingRows(a), 0);
+    EXPECT_EQ(pendingRows(b), 0);
+    EXPECT_EQ(fingerprint(a), fingerprint(b));
 }
 
 TEST_F(TwoTerminalSync, APairingCodeRotatedElsewhereRemovesOnlyThatBusinessOnceItsRowsAreSent) {

@@ -218,6 +218,29 @@ TEST_F(CatalogueImportTest, RowsMatchTheProductsStoredWhenTheImportRuns) {
     EXPECT_EQ(productRow(foreign).name, "Theirs");
 }
 
+// The sale screen shows products in the order the shop made them: a file's
+// rows, all written in one second, must still come in file order.
+TEST_F(CatalogueImportTest, NewProductsAreListedInFileOrderAfterThoseMadeBefore) {
+    const QString made = insertProduct({.name = u"Made by hand"_s});
+    clock.advance(std::chrono::minutes(5));
+    QString text = u"id,name,price\n"_s + made + u",Made by hand,4\n"_s;
+    QStringList names{u"Made by hand"_s};
+    // Names whose random ids would sort them any other way.
+    for (const char* name : {"Zucchini", "Apple", "Mango", "Bread", "Tea", "Kiwi", "Fig", "Yam"}) {
+        text += u",%1,1\n"_s.arg(QLatin1String(name));
+        names << QLatin1String(name);
+    }
+    ASSERT_EQ(import(text).created, 8);
+
+    QStringList listed;
+    for (const ProductEntity& p : ProductRepositoryImpl(*db).listByBusiness(businessId).result())
+        listed << p.name;
+    EXPECT_EQ(listed, names);
+    EXPECT_LE(rawValue(u"SELECT MAX(created_at) FROM products"_s).toLongLong(),
+              clock.now().toSecsSinceEpoch())
+        << "no product is made in the future";
+}
+
 TEST_F(CatalogueImportTest, NewProductsCountStockByEditionAndNeverForAService) {
     const struct {
         bool restaurant;

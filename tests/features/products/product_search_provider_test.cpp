@@ -17,7 +17,8 @@ protected:
         product.businessId = businessId;
         product.name = name;
         product.categoryId = categoryId;
-        product.createdAt = product.updatedAt = clock.now();
+        // One after another, as a shop makes them: lists show them in this order.
+        product.createdAt = product.updatedAt = clock.now().addSecs(made++);
         return scope[productRepositoryProvider].read()->create(product).result();
     }
 
@@ -32,6 +33,7 @@ protected:
     }
 
     QString businessId;
+    int made = 0;
 };
 
 TEST_F(ProductSearchProviderTest, FollowsProductChangesAndIsSharedByItsHolders) {

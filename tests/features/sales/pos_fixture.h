@@ -47,7 +47,8 @@ protected:
         product.price = item.price;
         product.tracksStock = item.tracksStock;
         product.isService = item.isService;
-        product.createdAt = product.updatedAt = clock.now();
+        // Made one after another, as a shop does: lists show them in this order.
+        product.createdAt = product.updatedAt = clock.now().addSecs(m_made++);
         return scope[productRepositoryProvider].read()->create(product).result();
     }
 
@@ -64,7 +65,7 @@ protected:
         category.businessId = businessId;
         category.name = name;
         category.iconName = icon;
-        category.createdAt = clock.now();
+        category.createdAt = clock.now().addSecs(m_made++);
         return scope[categoryRepositoryProvider].read()->create(category).result();
     }
 
@@ -112,6 +113,7 @@ protected:
     }
 
     FakePlatform platform;
+    int m_made = 0;
     QString businessId;
     BusinessEntity business;
 };

@@ -12,6 +12,7 @@
 #include <QAbstractScrollArea>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -264,6 +265,40 @@ TEST_F(PosScreenTest, TheCartSheetStartsCheckoutOnlyFromItsMainButton) {
     ASSERT_TRUE(waitUntil([&] { return checkouts == 1; }));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(window.findChild<AppBottomSheet*>(), nullptr);
+}
+
+// Escape reaches the sheet wherever the keys are after a tap in it: a line's
+// buttons are rebuilt under the pointer and their focus has to go somewhere.
+TEST_F(PosScreenTest, EscapeClosesTheCartSheetAfterATapInIt) {
+    addProduct({QStringLiteral("Cola"), QStringLiteral("555")});
+    addProduct({QStringLiteral("Tea"), QStringLiteral("556")});
+    open(700);
+    QTest::keyClicks(screen->searchField(), "555");
+    QCoreApplication::processEvents();
+    QTest::keyClicks(screen->searchField(), "556");
+    QCoreApplication::processEvents();
+    for (const char* tapped : {"", "cartLinePlus", "cartLineMinus", "cartLineRemove"}) {
+        QTest::mouseClick(floating(), Qt::LeftButton);
+        QPointer<AppBottomSheet> sheet = window.findChild<AppBottomSheet*>();
+        ASSERT_NE(sheet, nullptr) << tapped;
+        if (*tapped) {
+            auto* button = sheet->findChild<QAbstractButton*>(QString::fromLatin1(tapped));
+            ASSERT_NE(button, nullptr) << tapped;
+            QTest::mouseClick(button, Qt::LeftButton);
+            QCoreApplication::processEvents();
+        }
+        QWidget* keys = window.focusWidget();
+        ASSERT_NE(keys, nullptr) << tapped;
+        QTest::keyClick(keys, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(!sheet || !sheet->isVisible())
+            << tapped << ": keys were in " << keys->objectName().toStdString();
+        if (sheet) sheet->dismiss();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // The scanner gets its keys back.
+        EXPECT_EQ(window.focusWidget(), screen->searchField()) << tapped;
+    }
+    EXPECT_EQ(checkouts, 0);
 }
 
 // The page is built before it is first shown, as the shell builds it: the

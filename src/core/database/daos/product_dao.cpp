@@ -7,11 +7,17 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace quorvane {
 
 namespace {
 
 const QString kOfBusiness = QStringLiteral("business_id = ?");
+// The order the shop made them in. Rows reach each terminal's table in
+// another order (a pull, a restore), so that order is never used; the id
+// settles rows of one second alike everywhere.
+const QString kOldestFirst = QStringLiteral("created_at ASC, id ASC");
 
 QString categoryKey(const QString& name) {
     return name.simplified().toLower();
@@ -41,7 +47,7 @@ QList<Product> ProductDao::listByBusiness(SqlConnection& c, const QString& busin
 }
 
 TableQuery ProductDao::ofBusiness(const QString& businessId) {
-    return {kOfBusiness, {businessId}, {}, -1};
+    return {kOfBusiness, {businessId}, kOldestFirst, -1};
 }
 
 std::optional<Product> ProductDao::getById(SqlConnection& c, const QString& id) const {
@@ -76,6 +82,13 @@ CatalogueImportResult ProductDao::importCatalogue(SqlConnection& c, const Catalo
         QHash<QString, Product> existing;
         for (Product& row : listByBusiness(t, import.businessId))
             existing.insert(row.id, std::move(row));
+
+        // New rows get one second each, the last one now, so that lists read
+        // by creation time show them in file order on every terminal.
+        qint64 newRows = 0;
+        for (const CatalogueImport::Row& row : import.rows)
+            if (row.id.isEmpty() || !existing.contains(row.id)) ++newRows;
+        QDateTime created = import.now.addSecs(-std::max<qint64>(newRows - 1, 0));
 
         // Opening stock goes into each new row; its movements follow in one batch.
         QList<StockAdjustmentDao::Movement> openings;
@@ -112,7 +125,8 @@ CatalogueImportResult ProductDao::importCatalogue(SqlConnection& c, const Catalo
             // A service never counts stock, whatever the file says.
             const bool tracks = !service && (!import.restaurant || row.stock > 0);
             auto insert =
-                ProductsCompanion::insert(import.businessId, row.name, row.price, import.now, import.now);
+                ProductsCompanion::insert(import.businessId, row.name, row.price, created, import.now);
+            created = created.addSecs(1);
             insert.description = description();
             insert.costPrice = row.cost.value_or(row.price);
             const bool opens = tracks && row.stock > 0;

@@ -232,6 +232,18 @@ std::optional<Sale> saleById(SqlConnection& connection, AppDatabase& database, c
     return database.sales().selectOne(connection, QStringLiteral("id = ?"), {saleId});
 }
 
+// Hundredths, refusing a sum past what an amount can hold.
+qint64 itemsSubtotal(SqlConnection& c, AppDatabase& database, const QString& saleId) {
+    qint64 subtotal = 0;
+    for (const SaleItem& item : database.saleItems().select(c, QStringLiteral("sale_id = ?"), {saleId})) {
+        qint64 lineTotal = 0;
+        if (__builtin_mul_overflow(toMinorUnits(item.price), item.quantity, &lineTotal))
+            throw InvalidArgumentException(kAmountOutOfRange);
+        subtotal = checkedSum(subtotal, lineTotal, kAmountOutOfRange);
+    }
+    return subtotal;
+}
+
 // The sale, when it exists and belongs to the business.
 std::optional<Sale> saleOfBusiness(SqlConnection& connection, AppDatabase& database,
                                    const QString& businessId, const QString& saleId) {
@@ -491,14 +503,7 @@ bool SaleDao::reconcileOpenOrderTotals(SqlConnection& connection, AppDatabase& d
             database.businesses().selectOne(c, QStringLiteral("id = ?"), {order->businessId});
         if (!business) throw StateException(QStringLiteral("Business not found"));
 
-        qint64 subtotal = 0;
-        for (const SaleItem& item : database.saleItems().select(c, QStringLiteral("sale_id = ?"), {order->id},
-                                                                QStringLiteral("rowid"))) {
-            qint64 lineTotal = 0;
-            if (__builtin_mul_overflow(toMinorUnits(item.price), item.quantity, &lineTotal))
-                throw InvalidArgumentException(kAmountOutOfRange);
-            subtotal = checkedSum(subtotal, lineTotal, kAmountOutOfRange);
-        }
+        const qint64 subtotal = itemsSubtotal(c, database, order->id);
         const qint64 discount = discountHundredths(*business, *order, subtotal);
         const qint64 serviceCharge = percentOfMinorUnits(subtotal - discount, business->serviceChargePercent);
         const qint64 taxBase = checkedSum(subtotal - discount, serviceCharge, kAmountOutOfRange);
@@ -521,6 +526,17 @@ bool SaleDao::reconcileOpenOrderTotals(SqlConnection& connection, AppDatabase& d
         amounts.syncStatus = kPending;
         database.sales().write(c, amounts, QStringLiteral("id = ?"), {order->id});
         return true;
+    });
+}
+
+bool SaleDao::reconcilePulledOpenOrderTotals(SqlConnection& connection, const QString& businessId,
+                                             const QString& saleId) const {
+    AppDatabase& db = m_database;
+    return connection.transaction([&](SqlConnection& c) {
+        const auto order = saleOfBusiness(c, db, businessId, saleId);
+        if (!order || order->orderStatus != kOpen) return false;
+        if (itemsSubtotal(c, db, order->id) == toMinorUnits(order->totalAmount)) return false;
+        return reconcileOpenOrderTotals(c, db, businessId, saleId);
     });
 }
 

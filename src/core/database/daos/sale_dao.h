@@ -71,6 +71,11 @@ public:
     bool reconcileOpenOrderTotals(SqlConnection& c, const QString& businessId, const QString& saleId) const;
     static bool reconcileOpenOrderTotals(SqlConnection& connection, AppDatabase& database,
                                          const QString& businessId, const QString& saleId);
+    // For rows that came from another terminal: an order whose items still
+    // add up to its stored total keeps the amounts it was sent with, so a tax
+    // or service change made since does not re-price it. Otherwise as above.
+    bool reconcilePulledOpenOrderTotals(SqlConnection& c, const QString& businessId,
+                                        const QString& saleId) const;
 
     void refundSale(SqlConnection& c, const QString& businessId, const QString& saleId,
                     const std::optional<QString>& userId) const;

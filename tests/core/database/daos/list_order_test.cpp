@@ -1,6 +1,8 @@
+#include "core/database/daos/category_dao.h"
 #include "core/database/daos/customer_dao.h"
 #include "core/database/daos/expense_dao.h"
 #include "core/database/daos/payment_method_dao.h"
+#include "core/database/daos/product_dao.h"
 #include "core/database/daos/sale_dao_queries.h"
 #include "core/database/daos/staff_dao.h"
 #include "core/database/daos/stock_adjustment_dao.h"
@@ -32,6 +34,26 @@ QStringList idsOf(const QList<Row>& rows) {
 }
 
 const ListCase kLists[] = {
+    // The sale screen shows these in list order: made in one second, as an
+    // import or a quick shop does.
+    {"products by creation time",
+     [](AppDatabase& db, const QString& b, const QString& id, const QDateTime& now) {
+         auto row = ProductsCompanion::insert(b, "Tea", 2, now, now);
+         row.id = id;
+         db.products().insert(row).waitForFinished();
+     },
+     [](AppDatabase& db, SqlConnection& c, const QString& b) {
+         return idsOf(db.productDao().listByBusiness(c, b));
+     }},
+    {"categories by creation time",
+     [](AppDatabase& db, const QString& b, const QString& id, const QDateTime& now) {
+         auto row = CategoriesCompanion::insert(b, "Drinks", now);
+         row.id = id;
+         db.categories().insert(row).waitForFinished();
+     },
+     [](AppDatabase& db, SqlConnection& c, const QString& b) {
+         return idsOf(db.categoryDao().listByBusiness(c, b));
+     }},
     {"staff by name",
      [](AppDatabase& db, const QString& b, const QString& id, const QDateTime& now) {
          auto row = StaffUsersCompanion::insert(b, "Sam", "cashier", "salt", "hash", now);
