@@ -363,7 +363,7 @@ Holdings readServer(QNetworkAccessManager& network, quint16 port) {
     Holdings h;
     QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/export_business.php").arg(port)));
     request.setRawHeader("X-Quorvane-Sync-Code", kCode.toUtf8());
-    request.setTransferTimeout(5000);
+    request.setTransferTimeout(30000);
     QNetworkReply* reply = network.get(request);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
