@@ -60,11 +60,26 @@ QByteArray reasonFor(int status) {
     }
 }
 
+qint64 whole(const QJsonValue& value) {
+    return qint64(value.toDouble());
+}
+
+// Products and expenses carry the time of their last edit.
+bool datesEdits(const QJsonObject& payload) {
+    return payload.value("updated_at").isDouble();
+}
+
 // The endpoint path with a leading "/api" removed, so both layouts answer alike.
 QString endpointPath(const QString& path) {
     return path.startsWith(QLatin1String("/api/")) ? path.mid(4) : path;
 }
 } // namespace
+
+void FakeCloudServer::Request::locate() {
+    const QUrl url(QStringLiteral("http://host") + fullPath);
+    path = endpointPath(url.path());
+    query = QUrlQuery(url);
+}
 
 QJsonObject FakeCloudServer::Request::json() const {
     return QJsonDocument::fromJson(body).object();
@@ -79,7 +94,9 @@ FakeCloudServer::FakeCloudServer(Mode mode, quint16 port, QObject* parent)
     connect(&m_sockets, &QWebSocketServer::newConnection, this, &FakeCloudServer::acceptSocket);
 }
 
-FakeCloudServer::~FakeCloudServer() = default;
+FakeCloudServer::~FakeCloudServer() {
+    closeJournal();
+}
 
 QString FakeCloudServer::baseUrl() const {
     return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort());
@@ -125,9 +142,7 @@ void FakeCloudServer::readFrom(QTcpSocket* socket) {
         if (colon > 0)
             request.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
     }
-    const QUrl url(QStringLiteral("http://host") + request.fullPath);
-    request.path = endpointPath(url.path());
-    request.query = QUrlQuery(url);
+    request.locate();
 
     if (request.headers.value("upgrade").toLower() == "websocket") {
         disconnect(socket, nullptr, this, nullptr);
@@ -151,7 +166,7 @@ void FakeCloudServer::answer(QTcpSocket* socket, const Request& request) {
         // As a server that goes down mid-request: the work done or not, no answer.
         if (m_drops.value(request.path)) {
             fromStore(request);
-            saveState();
+            journal(request);
         }
         socket->abort();
         return;
@@ -160,7 +175,7 @@ void FakeCloudServer::answer(QTcpSocket* socket, const Request& request) {
                   : m_mode == Mode::store ? fromStore(request)
                                           : m_default;
     // Stored before the answer leaves: what a terminal saw accepted survives a kill.
-    if (m_mode == Mode::store && request.method == "POST") saveState();
+    if (m_mode == Mode::store && request.method == "POST") journal(request);
     if (next.delay.count() <= 0) {
         write(socket, next);
         return;
@@ -249,6 +264,12 @@ FakeCloudServer::Answer FakeCloudServer::push(const Request& request) {
     }
     StoredBusiness& store = m_stores[code];
     const QString device = body.value("device_id").toString();
+    // A terminal that numbers with a device it made itself keeps its code
+    // when it claims one later.
+    const QString numbering =
+        body.value("numbering_device").toObject().value("device_code").toString().trimmed().toUpper();
+    if (!device.isEmpty() && !numbering.isEmpty() && !store.deviceCodes.contains(device))
+        store.deviceCodes.insert(device, numbering);
     QJsonObject applied;
     for (const QJsonValue& value : records) {
         const QJsonObject record = value.toObject();
@@ -257,13 +278,26 @@ FakeCloudServer::Answer FakeCloudServer::push(const Request& request) {
         if (table.isEmpty() || rowId.isEmpty()) return failure(400, "record without table or row_id");
         const QString op = record.value("op").toString() == QLatin1String("delete") ? "delete" : "upsert";
         const QJsonObject payload = record.value("payload").toObject();
+        const auto stored = store.rows.constFind({table, rowId});
         if (op == QLatin1String("delete")) {
             store.rows.remove({table, rowId});
+            store.changes << Change{++m_lastCursor, table, rowId, op, payload, device};
+        } else if (stored != store.rows.cend() && datesEdits(*stored) && datesEdits(payload) &&
+                   whole(payload.value("updated_at")) <= whole(stored->value("updated_at"))) {
+            // Rows that date their edits keep the newest one. An older row is
+            // accepted but not kept, and the kept row goes out again for every
+            // device, the sender included, so it learns the row it lost to.
+            // One of the same second wins, as the later arrival, and goes out
+            // to every device too: a terminal that has since read the other
+            // one of that second settles on the same row.
+            const bool newest = whole(payload.value("updated_at")) == whole(stored->value("updated_at"));
+            if (newest) store.rows.insert({table, rowId}, payload);
+            store.changes << Change{++m_lastCursor, table, rowId, op, newest ? payload : *stored, QString()};
         } else {
             store.rows.insert({table, rowId}, payload);
             if (table == QLatin1String("businesses")) store.businessId = rowId;
+            store.changes << Change{++m_lastCursor, table, rowId, op, payload, device};
         }
-        store.changes << Change{++m_lastCursor, table, rowId, op, payload, device};
         QJsonArray ids = applied.value(table).toArray();
         ids.append(rowId);
         applied.insert(table, ids);
@@ -512,8 +546,19 @@ FakeCloudServer::Answer FakeCloudServer::claimDevice(const Request& request) {
     if (!m_stores.contains(code)) return failure(404, "unknown sync code");
     StoredBusiness& store = m_stores[code];
     const QString device = body.value("device_id").toString();
-    if (!store.deviceCodes.contains(device))
-        store.deviceCodes.insert(device, QStringLiteral("T%1").arg(store.deviceCodes.size() + 1));
+    if (!store.deviceCodes.contains(device)) {
+        // A code no terminal of the business numbers with: neither one given
+        // out before nor one a terminal made itself and sent as its device.
+        QSet<QString> taken(store.deviceCodes.cbegin(), store.deviceCodes.cend());
+        for (auto it = store.rows.cbegin(); it != store.rows.cend(); ++it) {
+            if (it.key().first == QLatin1String("business_devices"))
+                taken.insert(it->value("device_code").toString().trimmed().toUpper());
+        }
+        int next = 1;
+        while (taken.contains(QStringLiteral("T%1").arg(next)))
+            ++next;
+        store.deviceCodes.insert(device, QStringLiteral("T%1").arg(next));
+    }
     return json(200, {{"ok", true}, {"device_code", store.deviceCodes.value(device)}});
 }
 
@@ -697,9 +742,6 @@ QHash<QString, QString> stringMap(const QJsonObject& object) {
 }
 
 // Cursors are whole numbers well inside a double's exact range.
-qint64 whole(const QJsonValue& value) {
-    return qint64(value.toDouble());
-}
 } // namespace
 
 QJsonObject FakeCloudServer::stateJson() const {
@@ -746,7 +788,8 @@ QJsonObject FakeCloudServer::stateJson() const {
                                            {"menu", it->menu},
                                            {"publishes", it->publishes}});
     }
-    return {{"last_cursor", double(m_lastCursor)},
+    return {{"generation", double(m_generation)},
+            {"last_cursor", double(m_lastCursor)},
             {"last_asset", double(m_lastAsset)},
             {"history_start", double(m_historyStart)},
             {"retired_codes", stringMap(m_retiredCodes)},
@@ -813,28 +856,91 @@ bool FakeCloudServer::loadState(const QJsonObject& state) {
     m_lastCursor = whole(state.value("last_cursor"));
     m_lastAsset = whole(state.value("last_asset"));
     m_historyStart = whole(state.value("history_start"));
+    m_generation = whole(state.value("generation"));
     return true;
 }
 
 bool FakeCloudServer::keepStateIn(const QString& path, QString* error) {
     m_statePath = path;
+    closeJournal();
     QFile file(path);
-    if (!file.exists()) return true;
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error) *error = file.errorString();
-        return false;
+    if (file.exists()) {
+        if (!file.open(QIODevice::ReadOnly)) {
+            if (error) *error = file.errorString();
+            return false;
+        }
+        QJsonParseError parse{};
+        const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parse);
+        if (parse.error != QJsonParseError::NoError || !document.isObject() ||
+            !loadState(document.object())) {
+            if (error) *error = QStringLiteral("not a saved server state: ") + parse.errorString();
+            return false;
+        }
     }
-    QJsonParseError parse{};
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parse);
-    if (parse.error != QJsonParseError::NoError || !document.isObject() || !loadState(document.object())) {
-        if (error) *error = QStringLiteral("not a saved server state: ") + parse.errorString();
-        return false;
-    }
+    replayJournal();
+    // Compacted at every start: the requests replayed go into the snapshot
+    // under a new generation, so a kill before the journal is emptied does
+    // not replay them twice.
+    ++m_generation;
+    writeSnapshot();
+    const QByteArray journalName = QFile::encodeName(m_statePath + QStringLiteral(".log"));
+    m_journal = ::open(journalName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+    if (m_journal < 0) qFatal("Could not open the server journal %s", journalName.constData());
+    ::fsync(m_journal);
     return true;
 }
 
-void FakeCloudServer::saveState() {
-    if (m_statePath.isEmpty()) return;
+void FakeCloudServer::replayJournal() {
+    QFile file(m_statePath + QStringLiteral(".log"));
+    if (!file.open(QIODevice::ReadOnly)) return;
+    m_replaying = true;
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine();
+        // A line cut by a kill was never answered: it is not part of the state.
+        if (!line.endsWith('\n')) break;
+        const QJsonObject entry = QJsonDocument::fromJson(line).object();
+        if (whole(entry.value("g")) <= m_generation) continue;
+        Request request;
+        request.method = entry.value("m").toString().toUtf8();
+        request.fullPath = entry.value("u").toString();
+        const QJsonObject headers = entry.value("h").toObject();
+        for (auto it = headers.begin(); it != headers.end(); ++it)
+            request.headers.insert(it.key().toUtf8(), it.value().toString().toUtf8());
+        request.body = QByteArray::fromBase64(entry.value("b").toString().toLatin1());
+        request.locate();
+        fromStore(request);
+    }
+    m_replaying = false;
+}
+
+void FakeCloudServer::journal(const Request& request) {
+    if (m_statePath.isEmpty() || m_replaying || m_journal < 0) return;
+    QJsonObject headers;
+    for (auto it = request.headers.cbegin(); it != request.headers.cend(); ++it)
+        headers.insert(QString::fromUtf8(it.key()), QString::fromUtf8(it.value()));
+    const QByteArray line = QJsonDocument(QJsonObject{{"g", double(m_generation + 1)},
+                                                      {"m", QString::fromUtf8(request.method)},
+                                                      {"u", request.fullPath},
+                                                      {"h", headers},
+                                                      {"b", QString::fromLatin1(request.body.toBase64())}})
+                                .toJson(QJsonDocument::Compact) +
+                            '\n';
+    // One write per request on an append-only file, synced before the answer.
+    for (qsizetype done = 0; done < line.size();) {
+        const ssize_t n = ::write(m_journal, line.constData() + done, size_t(line.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) qFatal("Could not append to the server journal");
+        done += n;
+    }
+    if (::fdatasync(m_journal) != 0) qFatal("Could not sync the server journal");
+}
+
+void FakeCloudServer::closeJournal() {
+    if (m_journal >= 0) ::close(m_journal);
+    m_journal = -1;
+}
+
+void FakeCloudServer::writeSnapshot() {
     // A kill at any moment leaves the old file or the new one, whole.
     const QByteArray bytes = QJsonDocument(stateJson()).toJson(QJsonDocument::Compact);
     const QString temporary = m_statePath + QStringLiteral(".tmp");

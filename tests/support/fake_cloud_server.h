@@ -59,6 +59,8 @@ public:
         QByteArray body;
 
         QJsonObject json() const;
+        // Sets path and query from fullPath.
+        void locate();
         QByteArray header(const QByteArray& name) const { return headers.value(name.toLower()); }
     };
 
@@ -146,10 +148,11 @@ public:
     // cursor lower than its own.
     void startNewHistory();
     qint64 lastCursor() const { return m_lastCursor; }
-    // Keeps the store in `path` across restarts: loads it when the file
-    // exists, and writes it again (temporary file, fsync, rename) after every
-    // request that changed it, before answering. False, with the reason, when
-    // the file cannot be read.
+    // Keeps the store in `path` across restarts: a snapshot in `path` and an
+    // append-only journal of the requests since, in `path` + ".log", each
+    // synced before its answer leaves. Loading replays the journal over the
+    // snapshot and compacts both into a new snapshot. False, with the reason,
+    // when the snapshot cannot be read.
     bool keepStateIn(const QString& path, QString* error = nullptr);
     // Sockets that passed their token check.
     int authenticatedSockets() const { return int(m_authenticated.size()); }
@@ -203,12 +206,19 @@ private:
     void socketMessage(QWebSocket* socket, const QString& message);
     void announceChanges(const QString& syncCode, const QString& originDevice);
 
-    void saveState();
+    void journal(const Request& request);
+    void replayJournal();
+    void closeJournal();
+    void writeSnapshot();
     QJsonObject stateJson() const;
     bool loadState(const QJsonObject& state);
 
     Mode m_mode;
     QString m_statePath;
+    // Journal lines of a generation up to this one are in the snapshot.
+    qint64 m_generation = 0;
+    int m_journal = -1;
+    bool m_replaying = false;
     // The first cursor value of this run's history; older ones name data it lost.
     qint64 m_historyStart = 0;
     QTcpServer m_server;

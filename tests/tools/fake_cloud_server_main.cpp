@@ -1,9 +1,10 @@
 // The fake cloud server in store mode, for trying the application by hand:
 //   scripts/fake-cloud-server [--port N] [--state FILE]
 // then start quorvane with QUORVANE_SYNC_SERVER_URL set to the printed address.
-// With --state the server keeps its data in FILE and finds it again after a
-// kill; without it, or with a missing file, it starts empty, as a server that
-// lost its data.
+// With --state the server keeps its data in FILE (a snapshot) and FILE.log (a
+// journal of the requests since, synced before each answer) and finds it
+// again after a kill; without it, or with a missing file, it starts empty, as
+// a server that lost its data.
 #include "support/fake_cloud_server.h"
 
 #include <QCommandLineParser>

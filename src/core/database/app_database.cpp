@@ -158,16 +158,30 @@ QString AppDatabase::syncPendingTriggerSql(const QString& table) {
     // A local update never sets sync_status, so it leaves it unchanged and the
     // row goes back to pending; the sync engine's marks change the value and
     // are kept as written.
+    QString when = QStringLiteral("NEW.sync_status = OLD.sync_status AND NEW.sync_status != 'pending'");
+    if (table == QLatin1String("products")) {
+        // Stock is never sent: each terminal's movements carry it. A sale that
+        // only moves stock must not send the terminal's copy of the name and
+        // price back out as if it had edited them.
+        static const char* const kSentColumns[] = {
+            "business_id", "name",         "description", "price",       "cost_price",
+            "sku",         "barcode",      "image",       "category_id", "is_available",
+            "is_service",  "tracks_stock", "created_at",  "updated_at"};
+        QStringList changed;
+        for (const char* column : kSentColumns)
+            changed << QStringLiteral("NEW.%1 IS NOT OLD.%1").arg(QLatin1String(column));
+        when += QStringLiteral("\n  AND (") + changed.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    }
     return QStringLiteral("CREATE TRIGGER IF NOT EXISTS trg_%1_sync_pending_on_update\n"
                           "AFTER UPDATE ON %1\n"
                           "FOR EACH ROW\n"
-                          "WHEN NEW.sync_status = OLD.sync_status AND NEW.sync_status != 'pending'\n"
+                          "WHEN %2\n"
                           "BEGIN\n"
                           "  UPDATE %1\n"
                           "  SET sync_status = 'pending'\n"
                           "  WHERE id = NEW.id;\n"
                           "END;\n")
-        .arg(table);
+        .arg(table, when);
 }
 
 const QString& AppDatabase::syncTombstonesTableSql() {
@@ -211,6 +225,30 @@ std::unique_ptr<SqlConnection> AppDatabase::openReader() const {
     return std::make_unique<SqlConnection>(filePath(), SqlConnection::Access::readOnly);
 }
 
+namespace {
+// Makes again the triggers of an older store whose text changed; run at every
+// open.
+void refreshSyncPendingTriggers(SqlConnection& connection) {
+    // CREATE ... IF NOT EXISTS keeps an older trigger as it was; one whose
+    // text differs from today's is made again.
+    for (const QString& table : AppDatabase::syncedTableNames()) {
+        const QString name = QStringLiteral("trg_%1_sync_pending_on_update").arg(table);
+        const QString sql = AppDatabase::syncPendingTriggerSql(table);
+        const auto stored = connection.selectOne(
+            QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?"), {name});
+        // Compared without the IF NOT EXISTS and the white space around,
+        // which sqlite_master may keep or not.
+        const auto plain = [](QString text) {
+            return text.replace(QStringLiteral("IF NOT EXISTS "), QString()).trimmed();
+        };
+        // A missing one is the schema steps' to make, with its table.
+        if (!stored || plain(stored->value(0).toString()) == plain(sql)) continue;
+        connection.execute(QStringLiteral("DROP TRIGGER ") + name);
+        connection.execute(sql);
+    }
+}
+} // namespace
+
 std::unique_ptr<SqlConnection> AppDatabase::open() {
     setSqliteTempDirectoryOnce();
     auto connection = std::make_unique<SqlConnection>(filePath());
@@ -225,6 +263,7 @@ std::unique_ptr<SqlConnection> AppDatabase::open() {
     const int stored = versionRow ? int(versionRow->value(0).toLongLong()) : 0;
     if (stored == schemaVersion) {
         ensureSecondaryIndexes(*connection);
+        refreshSyncPendingTriggers(*connection);
         return connection;
     }
     if (stored != 0 && !m_upgrade) {
@@ -239,6 +278,7 @@ std::unique_ptr<SqlConnection> AppDatabase::open() {
             m_upgrade(c, stored, schemaVersion);
         }
         ensureSecondaryIndexes(c);
+        refreshSyncPendingTriggers(c);
         // Written last: a failed creation or upgrade runs again at the next open.
         c.execute(QStringLiteral("PRAGMA user_version = %1").arg(schemaVersion));
     };

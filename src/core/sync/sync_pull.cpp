@@ -561,16 +561,13 @@ SyncPull::Applied SyncPull::applyChanges(SqlConnection& c, AppDatabase& database
                     const QString productId = payload.value("product_id").toString();
                     const qint64 whole = wireWholeNumber(payload.value("quantity_delta")).value_or(0);
                     if (!productId.isEmpty() && whole != 0) {
-                        const QJsonValue createdAt = payload.value("created_at");
-                        const QVariant at = createdAt.isNull() || createdAt.isUndefined()
-                                                ? QVariant(now)
-                                                : createdAt.toVariant();
-                        // Only a product of this business moves.
+                        // Only a product of this business moves, and only its stock:
+                        // updated_at dates its details, compared with pulled ones.
                         SyncRowApplication::runCustomStatement(
                             c,
                             "UPDATE products SET stock_qty = CASE WHEN stock_qty + ? < 0 THEN 0 ELSE "
-                            "stock_qty + ? END, updated_at = ? WHERE id = ? AND business_id = ?",
-                            {whole, whole, at, productId, businessId});
+                            "stock_qty + ? END WHERE id = ? AND business_id = ?",
+                            {whole, whole, productId, businessId});
                         done.touched.insert(kProducts);
                     }
                 }

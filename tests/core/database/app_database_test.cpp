@@ -461,6 +461,60 @@ INSTANTIATE_TEST_SUITE_P(
                       TriggerCase{"SyncedMarkedPending", "synced", "sync_status = 'pending'", "pending"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A product's stock is never sent: a change of it alone leaves the row as
+// the sync engine marked it, any other change makes it pending.
+struct ProductUpdateCase {
+    const char* name;
+    const char* update; // the SET clause
+    const char* expected;
+};
+
+class ProductSyncTrigger : public DatabaseTest, public ::testing::WithParamInterface<ProductUpdateCase> {};
+
+TEST_P(ProductSyncTrigger, SendsTheProductAgainOnlyForWhatIsSent) {
+    const ProductUpdateCase& c = GetParam();
+    const QString id = insertBusiness();
+    rawExecute(QStringLiteral("INSERT INTO products (id, business_id, name, price, stock_qty, created_at, "
+                              "updated_at, sync_status) VALUES ('p1', ?, 'Tea', 250, 10, 0, 100, 'synced')"),
+               {id});
+    rawExecute(QStringLiteral("UPDATE products SET %1 WHERE id = 'p1'").arg(QString::fromLatin1(c.update)));
+    EXPECT_EQ(rawValue(QStringLiteral("SELECT sync_status FROM products WHERE id = 'p1'")).toString(),
+              QString::fromLatin1(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , ProductSyncTrigger,
+    ::testing::Values(ProductUpdateCase{"StockOnly", "stock_qty = stock_qty - 2", "synced"},
+                      ProductUpdateCase{"StockToTheSameLevel", "stock_qty = 10", "synced"},
+                      ProductUpdateCase{"Name", "name = 'Green tea'", "pending"},
+                      ProductUpdateCase{"Price", "price = 300", "pending"},
+                      ProductUpdateCase{"DescriptionFromNothing", "description = 'Hot'", "pending"},
+                      ProductUpdateCase{"StockAndPrice", "stock_qty = 3, price = 300", "pending"},
+                      ProductUpdateCase{"SavedUnchanged", "updated_at = 200", "pending"},
+                      // Nothing of it changed: nothing to send again.
+                      ProductUpdateCase{"MarkedSyncedAgain", "sync_status = 'synced'", "synced"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AppDatabaseTest, AnOlderStoresProductTriggerIsMadeAgainAtOpen) {
+    const QString id = insertBusiness();
+    rawExecute(QStringLiteral("DROP TRIGGER trg_products_sync_pending_on_update"));
+    rawExecute(
+        QStringLiteral("CREATE TRIGGER trg_products_sync_pending_on_update AFTER UPDATE ON products "
+                       "FOR EACH ROW WHEN NEW.sync_status = OLD.sync_status AND NEW.sync_status != "
+                       "'pending' BEGIN UPDATE products SET sync_status = 'pending' WHERE id = NEW.id; "
+                       "END"));
+    db.reset();
+    db = makeDatabase();
+    rawExecute(QStringLiteral("INSERT INTO products (id, business_id, name, price, stock_qty, created_at, "
+                              "updated_at, sync_status) VALUES ('p1', ?, 'Tea', 250, 10, 0, 100, 'synced')"),
+               {id});
+    rawExecute(QStringLiteral("UPDATE products SET stock_qty = 4 WHERE id = 'p1'"));
+    EXPECT_EQ(rawValue(QStringLiteral("SELECT sync_status FROM products WHERE id = 'p1'")).toString(),
+              "synced");
+    EXPECT_EQ(rawValue(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'")).toInt(),
+              13);
+}
+
 TEST_F(AppDatabaseTest, SyncStateAndTombstoneUpdatesFireNoTrigger) {
     const QString id = insertBusiness();
     rawExecute(QStringLiteral("INSERT INTO sync_states (business_id) VALUES (?)"), {id});

@@ -226,13 +226,18 @@ TEST_F(SchemaMigrationTest, NewerStoreOpensUnchangedAndIsMarkedCurrent) {
     loadStore("store_v31.sql");
     const QStringList before = describeFile(filePath());
     EXPECT_EQ(integer(QStringLiteral("PRAGMA user_version")), 30);
-    // Only the secondary indexes every open ensures are added.
+    // Only the secondary indexes every open ensures are added, and the
+    // product trigger of an older text is made again as today's.
     QStringList expected = before;
     for (const SecondaryIndex& index : secondaryIndexes()) {
         expected.append(
             QStringLiteral("index %1(%2) unique=0 origin=c")
                 .arg(QLatin1String(index.table), QString::fromLatin1(index.columns).remove(u' ')));
     }
+    const QString productTrigger = QStringLiteral("trigger trg_products_sync_pending_on_update ");
+    expected.removeIf([&](const QString& line) { return line.startsWith(productTrigger); });
+    for (const QString& line : freshSchema())
+        if (line.startsWith(productTrigger)) expected.append(line);
     expected.sort();
     EXPECT_EQ(currentSchema(), expected);
     EXPECT_EQ(text(QStringLiteral("SELECT name FROM categories WHERE id = 'c1'")), "Drinks");

@@ -4,6 +4,7 @@
 #include "support/wait.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -169,6 +170,62 @@ TEST_F(FakeCloudStoreTest, KeepsItsStoreInAFileAcrossARestart) {
     FakeCloudServer unreadable{FakeCloudServer::Mode::store};
     EXPECT_FALSE(unreadable.keepStateIn(broken.fileName(), &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(FakeCloudStoreTest, ItsJournalKeepsEveryAnsweredRequestAcrossRestarts) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("server.json");
+    ASSERT_TRUE(server.keepStateIn(path));
+    push("K7Q2M9", "till-a", {record("businesses", "b1"), record("products", "p1")});
+    // Each keepStateIn is a restart: the snapshot, then the journal replayed.
+    ASSERT_TRUE(server.keepStateIn(path));
+    EXPECT_EQ(server.lastCursor(), 2);
+    push("K7Q2M9", "till-a", {record("products", "p2")});
+    // Killed while appending: the cut line was never answered.
+    QFile journal(path + ".log");
+    ASSERT_TRUE(journal.open(QIODevice::Append));
+    journal.write(R"({"g":99,"m":"POST","u":"/sync_push.php")");
+    journal.close();
+    ASSERT_TRUE(server.keepStateIn(path));
+    EXPECT_EQ(server.lastCursor(), 3);
+    EXPECT_EQ(server.business("K7Q2M9")->rows.size(), 3);
+    // Compacted: started again at once, nothing is replayed twice.
+    EXPECT_EQ(QFileInfo(path + ".log").size(), 0);
+    ASSERT_TRUE(server.keepStateIn(path));
+    EXPECT_EQ(server.lastCursor(), 3);
+    EXPECT_EQ(server.business("K7Q2M9")->changes.size(), 3);
+}
+
+TEST_F(FakeCloudStoreTest, KeepsTheLatestEditOfARowAndSendsItBackToTheDeviceThatLost) {
+    const auto product = [](const char* name, double at) {
+        return QJsonObject{{"table", "products"},
+                           {"row_id", "p1"},
+                           {"op", "upsert"},
+                           {"payload", QJsonObject{{"name", name}, {"updated_at", at}}}};
+    };
+    push("K7Q2M9", "till-a", {record("businesses", "b1"), product("A", 100)});
+    struct Case {
+        const char* name;
+        double at;
+        const char* kept;
+        // The sender reads the row back: it must learn which one stays.
+        bool sentBack;
+    };
+    const Case cases[] = {{"older", 90, "A", true},
+                          {"same second", 100, "same second", true},
+                          {"newer", 110, "newer", false},
+                          {"older again", 100, "newer", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 before = server.lastCursor();
+        const QJsonObject answer = push("K7Q2M9", "till-b", {product(c.name, c.at)});
+        EXPECT_EQ(answer.value("applied").toObject().value("products").toArray(), QJsonArray{"p1"});
+        EXPECT_EQ(server.business("K7Q2M9")->rows.value({"products", "p1"}).value("name").toString(), c.kept);
+        const QJsonArray back = pull("K7Q2M9", "till-b", before).value("changes").toArray();
+        ASSERT_EQ(back.size(), c.sentBack ? 1 : 0);
+        if (c.sentBack)
+            EXPECT_EQ(back.first().toObject().value("payload").toObject().value("name").toString(), c.kept);
+    }
 }
 
 TEST_F(FakeCloudStoreTest, ACursorThisServerNeverGaveOutIsAnsweredWithALowerOne) {

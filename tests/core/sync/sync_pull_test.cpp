@@ -319,9 +319,9 @@ TEST_F(SyncPullTest, MovesStockOnceForANewRemoteAdjustment) {
         EXPECT_EQ(value("SELECT stock_qty FROM products WHERE id = 'p1'").toInt(), 0) << run;
         EXPECT_EQ(value("SELECT sync_status FROM stock_adjustments WHERE id = 'a1'").toString(), "synced");
     }
-    // The moved stock waits to be sent, so the second answer is asked for again.
-    EXPECT_EQ(value("SELECT sync_status FROM products WHERE id = 'p1'").toString(), "pending");
-    EXPECT_EQ(cursor(), 10);
+    // Stock is not sent: the product stays as sent and the pull moves on.
+    EXPECT_EQ(value("SELECT sync_status FROM products WHERE id = 'p1'").toString(), "synced");
+    EXPECT_EQ(cursor(), 11);
 }
 
 TEST_F(SyncPullTest, SkipsOtherBusinessesAndHostileChangesAndMovesOn) {

@@ -67,12 +67,50 @@ TEST_F(SyncRowApplicationTest, WritesKnownColumnsWithMoneyInHundredthsAndEndsSyn
     EXPECT_EQ(value("SELECT sync_status FROM products WHERE id = 'p1'").toString(), "synced");
 
     // An update of a synced row stays synced instead of being sent back.
-    ASSERT_TRUE(upsert(
-        "products",
-        json(R"({"id":"p1","business_id":"A","name":"Green tea","price":2,"created_at":1,"updated_at":1})")));
+    ASSERT_TRUE(
+        upsert("products", json(R"({"id":"p1","business_id":"A","name":"Green tea","price":2,"created_at":1,)"
+                                R"("updated_at":1700000001})")));
     EXPECT_EQ(value("SELECT name FROM products WHERE id = 'p1'").toString(), "Green tea");
     EXPECT_EQ(value("SELECT price FROM products WHERE id = 'p1'").toLongLong(), 200);
     EXPECT_EQ(value("SELECT sync_status FROM products WHERE id = 'p1'").toString(), "synced");
+}
+
+TEST_F(SyncRowApplicationTest, KeepsTheLaterEditOfARowThatDatesItsEdits) {
+    exec(
+        "INSERT INTO products (id, business_id, name, price, stock_qty, created_at, updated_at, sync_status) "
+        "VALUES ('p1', 'A', 'Tea', 250, 7, 0, 1000, 'synced')");
+    exec("INSERT INTO expenses (id, business_id, category, amount, expense_date, created_at, updated_at, "
+         "sync_status) VALUES ('e1', 'A', 'Rent', 500, 0, 0, 1000, 'synced')");
+    struct Case {
+        const char* table;
+        const char* payload;
+        bool written;
+        const char* check;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"products",
+         R"({"id":"p1","business_id":"A","created_at":0,"name":"Old tea","price":1,"updated_at":999})", false,
+         "SELECT name || ' ' || price || ' ' || stock_qty FROM products", "Tea 250 7"},
+        {"products",
+         R"({"id":"p1","business_id":"A","created_at":0,"name":"Same second","price":3,"updated_at":1000})",
+         true, "SELECT name || ' ' || price || ' ' || stock_qty FROM products", "Same second 300 7"},
+        {"products",
+         R"({"id":"p1","business_id":"A","created_at":0,"name":"New tea","price":4,"updated_at":1001})", true,
+         "SELECT name || ' ' || price || ' ' || stock_qty FROM products", "New tea 400 7"},
+        {"expenses",
+         R"({"id":"e1","business_id":"A","created_at":0,"expense_date":0,"category":"Old","amount":1,"updated_at":900})",
+         false, "SELECT category || ' ' || amount FROM expenses", "Rent 500"},
+        {"expenses",
+         R"({"id":"e1","business_id":"A","created_at":0,"expense_date":0,"category":"Power","amount":2,"updated_at":1100})",
+         true, "SELECT category || ' ' || amount FROM expenses", "Power 200"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.payload);
+        EXPECT_EQ(upsert(c.table, json(c.payload)), c.written);
+        EXPECT_EQ(value(c.check).toString(), c.expected);
+        EXPECT_EQ(value(QStringLiteral("SELECT sync_status FROM %1").arg(c.table)).toString(), "synced");
+    }
 }
 
 TEST_F(SyncRowApplicationTest, LeavesRowsWaitingToBeSentAsTheyAre) {

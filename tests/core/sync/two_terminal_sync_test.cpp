@@ -365,6 +365,174 @@ INSTANTIATE_TEST_SUITE_P(, ServerLoss, ::testing::Bool(), [](const auto& info) {
     return std::string(info.param ? "OneTerminalAwayWhileTheOtherResends" : "BothMeetTheEmptyServer");
 });
 
+namespace {
+// A sale of one tea through the checkout transaction: it writes the product
+// row for the stock, as every sale at the counter does.
+void sellTea(SyncTerminal& t) {
+    t.db()
+        .async(&SaleDao::completeSale, QStringLiteral("biz"), false, QStringLiteral("completed"),
+               QList<SaleLineDraft>{{"p1", 1, 2.50}}, QList<PaymentSplitDraft>{{"Cash", 2.50}}, 0.0, 0.0, 0.0,
+               std::optional<QString>(), CompleteSaleOptions{})
+        .waitForFinished();
+}
+
+// An edit as the product form saves it: the whole row, stamped with the time.
+void editTea(SyncTerminal& t, const QString& name, qint64 price, qint64 at) {
+    t.exec("UPDATE products SET name = ?, price = ?, description = NULL, is_available = 1, updated_at = ? "
+           "WHERE id = 'p1'",
+           {name, price, at});
+}
+
+QString teaOn(SyncTerminal& t) {
+    return t.value("SELECT name || ' ' || price || ' ' || updated_at FROM products WHERE id = 'p1'")
+        .toString();
+}
+
+QString teaOn(const FakeCloudServer& server) {
+    const QJsonObject row = server.business(kCode)->rows.value({"products", "p1"});
+    return QStringLiteral("%1 %2 %3")
+        .arg(row.value("name").toString())
+        .arg(qRound64(row.value("price").toDouble() * 100))
+        .arg(qint64(row.value("updated_at").toDouble()));
+}
+} // namespace
+
+TEST_F(TwoTerminalSync, AJoiningTerminalNumbersItsSalesApartFromTheFirstOnesOwnDevice) {
+    // A numbers with a device it made itself before it ever synced.
+    sellTea(a);
+    ASSERT_TRUE(a.run());
+    ASSERT_TRUE(a.run());
+    joinB();
+    sellTea(b);
+    sellTea(a);
+    runBoth();
+    runBoth();
+    for (SyncTerminal* t : {&a, &b}) {
+        SCOPED_TRACE(t->name.toStdString());
+        EXPECT_EQ(t->value("SELECT COUNT(*) FROM sales").toInt(), 3);
+        EXPECT_EQ(t->value("SELECT COUNT(DISTINCT sale_number) FROM sales").toInt(), 3);
+        EXPECT_EQ(t->value("SELECT COUNT(DISTINCT device_code) FROM sales").toInt(), 2);
+    }
+}
+
+TEST_F(TwoTerminalSync, AnEditOnOneTerminalIsNotUndoneByTheOtherSellingTheProduct) {
+    a.exec("INSERT INTO stock_adjustments (id, business_id, product_id, quantity_delta, reason_code, "
+           "created_at) VALUES ('restock', 'biz', 'p1', 1000, 'restock', 50)");
+    a.exec("UPDATE products SET stock_qty = stock_qty + 1000 WHERE id = 'p1'");
+    ASSERT_TRUE(a.run());
+    ASSERT_TRUE(a.run());
+    joinB();
+    ASSERT_TRUE(b.run());
+
+    // Twenty edits, some in the same second, while B sells the tea in most of
+    // its sales and both run between them in either order.
+    int sold = 0;
+    for (int edit = 1; edit <= 20; ++edit) {
+        editTea(a, QStringLiteral("Tea %1").arg(edit), 250 + edit, 1000 + edit / 3);
+        for (int sale = 0; sale < 3; ++sale) {
+            if ((edit + sale) % 4 != 0) {
+                sellTea(b);
+                ++sold;
+            }
+        }
+        if (edit % 2 == 0) {
+            ASSERT_TRUE(a.run());
+            ASSERT_TRUE(b.run());
+        } else {
+            ASSERT_TRUE(b.run());
+            ASSERT_TRUE(a.run());
+        }
+        sellTea(b);
+        ++sold;
+    }
+    for (int i = 0; i < 3; ++i)
+        runBoth();
+
+    const QString last = QStringLiteral("Tea 20 270 1006");
+    EXPECT_EQ(teaOn(a), last);
+    EXPECT_EQ(teaOn(b), last);
+    EXPECT_EQ(teaOn(*server), last);
+    for (SyncTerminal* t : {&a, &b}) {
+        SCOPED_TRACE(t->name.toStdString());
+        EXPECT_EQ(pendingRows(*t), 0);
+        EXPECT_EQ(t->value("SELECT stock_qty FROM products WHERE id = 'p1'").toInt(), 1010 - sold);
+        EXPECT_EQ(
+            t->value("SELECT SUM(quantity_delta) FROM stock_adjustments WHERE product_id = 'p1'").toInt(),
+            1010 - sold);
+    }
+    // B's sales sent the tea's movements, never the tea itself.
+    QSet<QString> senders;
+    for (const FakeCloudServer::Request& request : server->requestsTo("/sync_push.php")) {
+        for (const QJsonValue& record : request.json().value("records").toArray()) {
+            if (record.toObject().value("table").toString() == QLatin1String("products"))
+                senders << request.json().value("device_id").toString();
+        }
+    }
+    EXPECT_EQ(senders.size(), 1);
+}
+
+namespace {
+struct RivalEdits {
+    const char* name;
+    qint64 atA;
+    qint64 atB;
+    bool bSendsFirst;
+    // B edits only after it has read A's edit.
+    bool bHasReadA;
+    const char* kept;
+};
+
+class RivalEdit : public TwoTerminalSync, public ::testing::WithParamInterface<RivalEdits> {};
+} // namespace
+
+// Both terminals edit the tea before they hear of each other: the newer edit
+// stays everywhere; of two in one second, the one the server took last.
+TEST_P(RivalEdit, SettlesOnOneEditOnBothTerminalsAndTheServer) {
+    const RivalEdits& c = GetParam();
+    ASSERT_TRUE(a.run());
+    ASSERT_TRUE(a.run());
+    joinB();
+    ASSERT_TRUE(b.run());
+    sellTea(b);
+
+    editTea(a, "Tea A", 300, c.atA);
+    if (c.bHasReadA) {
+        ASSERT_TRUE(a.run());
+        ASSERT_TRUE(b.run());
+        ASSERT_EQ(teaOn(b), QStringLiteral("Tea A 300 %1").arg(c.atA));
+    }
+    editTea(b, "Tea B", 400, c.atB);
+    sellTea(a);
+    for (SyncTerminal* t : c.bSendsFirst ? std::initializer_list<SyncTerminal*>{&b, &a}
+                                         : std::initializer_list<SyncTerminal*>{&a, &b})
+        ASSERT_TRUE(t->run());
+    for (int i = 0; i < 3; ++i)
+        runBoth();
+
+    const QString kept = QString::fromLatin1(c.kept) == QLatin1String("A")
+                             ? QStringLiteral("Tea A 300 %1").arg(c.atA)
+                             : QStringLiteral("Tea B 400 %1").arg(c.atB);
+    EXPECT_EQ(teaOn(a), kept);
+    EXPECT_EQ(teaOn(b), kept);
+    EXPECT_EQ(teaOn(*server), kept);
+    EXPECT_EQ(pendingRows(a), 0);
+    EXPECT_EQ(pendingRows(b), 0);
+    EXPECT_EQ(fingerprint(a), fingerprint(b));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , RivalEdit,
+    ::testing::Values(RivalEdits{"OlderSentLast", 2000, 1990, false, false, "A"},
+                      RivalEdits{"NewerSentLast", 2000, 2010, false, false, "B"},
+                      RivalEdits{"NewerSentFirst", 2000, 2010, true, false, "B"},
+                      RivalEdits{"OlderSentFirst", 2000, 1990, true, false, "A"},
+                      RivalEdits{"SameSecondBLast", 2000, 2000, false, false, "B"},
+                      RivalEdits{"SameSecondALast", 2000, 2000, true, false, "A"},
+                      RivalEdits{"SameSecondAfterReadingTheOther", 2000, 2000, false, true, "B"},
+                      // B's clock runs behind: its edit, made later, dates earlier.
+                      RivalEdits{"AfterReadingTheOtherWithASlowClock", 2000, 1995, false, true, "A"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(TwoTerminalSync, AnAccountDeletedOnOneTerminalIsNotSentBackByTheOther) {
     ASSERT_TRUE(a.run());
     ASSERT_TRUE(a.run());

@@ -117,11 +117,14 @@ TEST_F(StockAdjustmentTest, ProductOfAnotherBusinessOrMissingIsNotFound) {
     EXPECT_EQ(adjustmentCount(), 0);
 }
 
-TEST_F(StockAdjustmentTest, RecordsTheMovementAndStampsTheProductWithOneTime) {
+// The movement goes to other terminals; the product row is not sent again for
+// a stock change alone, and its edit time stays that of its last edit.
+TEST_F(StockAdjustmentTest, RecordsTheMovementAndLeavesTheProductAsLastEdited) {
     ProductSpec spec;
     spec.stock = 5;
     const QString productId = insertProduct(spec);
     markAllSynced(QStringLiteral("products"));
+    const QDateTime edited = productRow(productId).updatedAt;
     clock.set(QDateTime(QDate(2026, 4, 2), QTime(16, 45, 30)));
 
     repository()
@@ -141,8 +144,8 @@ TEST_F(StockAdjustmentTest, RecordsTheMovementAndStampsTheProductWithOneTime) {
 
     const Product product = productRow(productId);
     EXPECT_EQ(product.stockQty, 3);
-    EXPECT_EQ(product.updatedAt, row.createdAt);
-    EXPECT_EQ(product.syncStatus, "pending");
+    EXPECT_EQ(product.updatedAt, edited);
+    EXPECT_EQ(product.syncStatus, "synced");
 }
 
 TEST_F(StockAdjustmentTest, BusinessHistoryHoldsTheNewest200NewestFirst) {

@@ -202,9 +202,10 @@ void requireStock(const Product& product, qint64 requested) {
 void moveStock(SqlConnection& connection, AppDatabase& database, const QString& businessId,
                const Product& product, qint64 delta, const QString& reasonCode, const QString& note,
                const QDateTime& now, const std::optional<QString>& userId) {
+    // Only the stock: updated_at dates the product's own details, which the
+    // sync engine compares between terminals.
     ProductsCompanion stock;
     stock.stockQty = stockAfter(product, delta);
-    stock.updatedAt = now;
     database.products().write(connection, stock, QStringLiteral("id = ?"), {product.id});
 
     auto movement = StockAdjustmentsCompanion::insert(businessId, product.id, delta, reasonCode, now);

@@ -115,10 +115,10 @@ void StockAdjustmentDao::applyAdjustment(SqlConnection& c, const QString& busine
         movement.userId = userId;
         m_db.stockAdjustments().insert(t, movement);
 
+        // The movement row carries the change to other terminals; the product
+        // row itself is not sent again for it.
         ProductsCompanion stock;
         stock.stockQty = newStock;
-        stock.updatedAt = now;
-        stock.syncStatus = QStringLiteral("pending");
         m_db.products().write(t, stock, QStringLiteral("id = ?"), {productId});
     });
 }
