@@ -4,6 +4,7 @@
 #include "features/inventory/inventory_providers.h"
 #include "features/sales/presentation/pos_cart.h"
 #include "pos_fixture.h"
+#include "support/ink.h"
 
 #include <QAbstractButton>
 #include <QImage>
@@ -173,21 +174,6 @@ TEST_F(CartPanelTest, ShowsServiceAndTaxOnlyWithLinesAndClearsAtOnce) {
     EXPECT_EQ(cart->state().discountAmount, 0);
     QCoreApplication::processEvents();
     EXPECT_EQ(panel->findChild<QLabel*>(QStringLiteral("cartSubtitle"))->text(), "No items yet");
-}
-
-// The columns of a label where its text left ink on its background.
-std::pair<int, int> inkColumns(QWidget* widget) {
-    const QImage image = widget->grab().toImage();
-    const QRgb background = image.pixel(0, 0);
-    int first = image.width();
-    int last = -1;
-    for (int x = 0; x < image.width(); ++x)
-        for (int y = 0; y < image.height(); ++y)
-            if (image.pixel(x, y) != background) {
-                first = std::min(first, x);
-                last = std::max(last, x);
-            }
-    return {first, last};
 }
 
 // A Latin product name starts where the page reads from, away from its line total.

@@ -5,6 +5,7 @@
 #include "features/sales/presentation/sale_detail_screen.h"
 #include "features/shell/presentation/shell_session.h"
 #include "pos_fixture.h"
+#include "support/ink.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -134,6 +135,46 @@ TEST_F(SaleDetailScreenTest, ALineOfTwoPlacedItemsAsksWhichToEdit) {
     QWidget* editor = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (editor = screen->findChild<QWidget*>("editOrderItemDialog")); }));
     EXPECT_EQ(editor->findChild<QLineEdit*>("editOrderItemQuantity")->text(), "2");
+}
+
+// A Latin product name starts where the page reads from, away from its line total.
+TEST_F(SaleDetailScreenTest, ALineStartsItsNameWhereThePageReadsFrom) {
+    const QString id = scope[salesRepositoryProvider]
+                           .read()
+                           ->completeSale({.businessId = businessId,
+                                           .blockSaleWhenOutOfStock = true,
+                                           .lines = {{fries, QStringLiteral("Fries"), 2.00, 1}},
+                                           .payments = {{QStringLiteral("Cash"), 2.00}},
+                                           .saleType = QStringLiteral("cash"),
+                                           .customerId = std::nullopt,
+                                           .userId = session.staff->id})
+                           .result();
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::RightToLeft ? "rtl" : "ltr");
+        auto screen = std::make_unique<SaleDetailScreen>(scope, session, id);
+        screen->setLayoutDirection(direction);
+        screen->resize(1000, 800);
+        screen->show();
+        ASSERT_TRUE(waitUntil([&] { return screen->findChild<QLabel*>("saleLineName") != nullptr; }));
+        QCoreApplication::processEvents();
+        auto* name = screen->findChild<QLabel*>("saleLineName");
+        auto* total = screen->findChild<QLabel*>("saleLineTotal");
+        ASSERT_TRUE(name && total);
+        for (QLabel* label : {name, screen->findChild<QLabel*>("saleLineDetail")}) {
+            const auto [first, last] = inkColumns(label);
+            ASSERT_LE(first, last) << label->objectName().toStdString() << " shows nothing";
+            if (direction == Qt::LeftToRight)
+                EXPECT_LE(first, 2) << label->objectName().toStdString();
+            else
+                EXPECT_GE(last, label->width() - 3) << label->objectName().toStdString();
+        }
+        const int nameX = name->mapTo(screen.get(), QPoint()).x();
+        const int totalX = total->mapTo(screen.get(), QPoint()).x();
+        if (direction == Qt::LeftToRight)
+            EXPECT_LT(nameX, totalX);
+        else
+            EXPECT_GT(nameX, totalX);
+    }
 }
 
 TEST_F(SaleDetailScreenTest, OneSplitShowsNoSplitsSection) {

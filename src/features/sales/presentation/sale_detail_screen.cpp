@@ -14,6 +14,7 @@
 #include "core/widgets/app_icon_button.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/app_title_bar.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/plain_widgets.h"
 #include "core/widgets/widget_style.h"
 #include "features/business/business_providers.h"
@@ -462,7 +463,10 @@ QWidget* SaleDetailScreen::itemsSection() {
                 .arg(theme.colors.secondaryContainer.name(), theme.colors.onSecondaryContainer.name()));
         line->addWidget(position, 0, Qt::AlignTop);
         auto* text = new QVBoxLayout;
-        auto* name = plainLabel(m_controller->productName(group.productId(), texts));
+        // Starts where the page reads from, also for a Latin name on a right-to-left page.
+        auto* name = new ElidedLabel;
+        name->setText(m_controller->productName(group.productId(), texts));
+        name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         name->setObjectName(QStringLiteral("saleLineName"));
         styleLabel(name, theme.text(AppTextStyle::titleSmall), theme.colors.onSurface);
         text->addWidget(name);
@@ -482,8 +486,10 @@ QWidget* SaleDetailScreen::itemsSection() {
             badges->addStretch(1);
             text->addLayout(badges);
         }
-        auto* detail = plainLabel(QString::number(group.quantity()) + QStringLiteral(" \u00D7 ") +
-                                  formatMoney(currency, group.price()));
+        auto* detail = new ElidedLabel;
+        detail->setText(QString::number(group.quantity()) + QStringLiteral(" \u00D7 ") +
+                        formatMoney(currency, group.price()));
+        detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         detail->setObjectName(QStringLiteral("saleLineDetail"));
         styleLabel(detail, theme.text(AppTextStyle::bodySmall), theme.colors.onSurfaceVariant);
         text->addWidget(detail);
