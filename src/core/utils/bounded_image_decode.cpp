@@ -27,17 +27,28 @@ bool fitsLimit(const QSize& size) {
     return bytes <= qint64(kImageDecodeAllocationLimitMb) * 1024 * 1024;
 }
 
+// A reader of the bytes in the format their first bytes name, never one
+// guessed from the content.
+struct SniffedReader {
+    SniffedReader(const QByteArray& bytes, const char* format) {
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        reader.setDevice(&buffer);
+        reader.setFormat(format);
+        reader.setDecideFormatFromContent(false);
+    }
+    QBuffer buffer;
+    QImageReader reader;
+};
+
 } // namespace
 
 std::optional<QImage> decodeImageBounded(const QByteArray& bytes) {
     const char* format = formatOf(bytes);
     if (!format) return std::nullopt;
     try {
-        QBuffer buffer;
-        buffer.setData(bytes);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer, format);
-        reader.setDecideFormatFromContent(false);
+        SniffedReader sniffed(bytes, format);
+        QImageReader& reader = sniffed.reader;
         reader.setAllocationLimit(kImageDecodeAllocationLimitMb);
         // A header that claims more than the limit is refused before any
         // decoder allocates for it.
@@ -66,12 +77,8 @@ std::optional<QSize> imageHeaderSize(const QByteArray& bytes) {
     const char* format = formatOf(bytes);
     if (!format) return std::nullopt;
     try {
-        QBuffer buffer;
-        buffer.setData(bytes);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer, format);
-        reader.setDecideFormatFromContent(false);
-        const QSize size = reader.size();
+        SniffedReader sniffed(bytes, format);
+        const QSize size = sniffed.reader.size();
         if (!size.isValid() || size.isEmpty()) return std::nullopt;
         return size;
     } catch (const std::exception&) {

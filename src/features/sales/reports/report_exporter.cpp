@@ -1,5 +1,6 @@
 #include "features/sales/reports/report_exporter.h"
 
+#include "core/diagnostics/guarded_zone.h"
 #include "core/pdf/pdf_document.h"
 #include "core/pdf/pdf_report.h"
 #include "core/widgets/app_snack_bar.h"
@@ -26,16 +27,6 @@ struct BuiltDocument {
     std::optional<pdf::PagedDocument> document;
     std::optional<QString> error;
 };
-
-QString failureText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
 
 } // namespace
 
@@ -92,7 +83,7 @@ bool ReportExporter::print(std::function<pdf::PagedDocument()> build) {
         try {
             return {build(), std::nullopt};
         } catch (...) {
-            return {std::nullopt, failureText(std::current_exception())};
+            return {std::nullopt, errorText(std::current_exception())};
         }
     }));
     return true;
@@ -113,7 +104,7 @@ void ReportExporter::printDocument(const pdf::PagedDocument& document) {
     } catch (...) {
         if (m_screen)
             AppSnackBar::error(m_screen,
-                               textsFor(m_screen).couldNotPrint(failureText(std::current_exception())));
+                               textsFor(m_screen).couldNotPrint(errorText(std::current_exception())));
     }
 }
 
