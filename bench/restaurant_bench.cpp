@@ -207,6 +207,10 @@ public:
                                            ErrorCallback) override {
         return {};
     }
+    LiveSubscription watchSalesChanges(const QString&, QObject*, DataCallback<quint64>,
+                                       ErrorCallback) override {
+        return {};
+    }
     LiveSubscription watchOpenOrdersForBusiness(const QString&, QObject*, DataCallback<QList<SaleEntity>>,
                                                 ErrorCallback) override {
         return {};

@@ -22,6 +22,15 @@ const FamilyDef<QString, QList<SaleEntity>> salesForBusinessProvider{
                             });
     }};
 
+const FamilyDef<QString, quint64> saleChangesForBusinessProvider{
+    "saleChangesForBusinessProvider", [](AppScope& scope) {
+        return liveListOver(scope, saleChangesForBusinessProvider, salesRepositoryProvider,
+                            [](auto& r, const QString& id, const auto& sink) {
+                                return r.watchSalesChanges(id, sink.context(), sink.dataCallback(),
+                                                           sink.errorCallback());
+                            });
+    }};
+
 const ProviderDef<PosCartProvider> posCartProvider{
     "posCartProvider", [](AppScope&) { return std::make_shared<PosCartProvider>(); }};
 

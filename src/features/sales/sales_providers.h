@@ -15,6 +15,8 @@ extern const RepositoryDef<SalesRepository> salesRepositoryProvider;
 
 // Closed sales only.
 extern const FamilyDef<QString, QList<SaleEntity>> salesForBusinessProvider;
+// Goes up with every change of the sales (SalesReadRepository::watchSalesChanges).
+extern const FamilyDef<QString, quint64> saleChangesForBusinessProvider;
 
 // The cart of the sale being rung up.
 extern const ProviderDef<PosCartProvider> posCartProvider;

@@ -68,7 +68,7 @@ protected:
         deps.expenses = [&expenses] { return expenses.read(); };
         deps.currentStaff = [this] { return signedIn; };
         deps.period = [this] { return reportPeriodBounds(period, std::nullopt, clock.now()); };
-        deps.liveSales = &scope[salesForBusinessProvider];
+        deps.liveSales = &scope[saleChangesForBusinessProvider];
         deps.liveExpenses = &scope[expensesForBusinessProvider];
         deps.staff = &scope[staffForBusinessProvider];
         deps.customers = &scope[customersForBusinessProvider];
@@ -244,8 +244,8 @@ TEST_F(SalesListControllerTest, BurstOfChangesReloadsOnce150MsAfterTheLast) {
         insertSale({QStringLiteral("S%1").arg(i), today(9, i)});
         // Each change reaches the list before the next.
         ASSERT_TRUE(waitUntil([&] {
-            const auto* value = scope[salesForBusinessProvider](businessId)->value().usableValue();
-            return value && value->size() == i + 1;
+            const auto* value = scope[saleChangesForBusinessProvider](businessId)->value().usableValue();
+            return value && *value == quint64(i + 1);
         }));
         QCoreApplication::processEvents();
         scheduler.advance(std::chrono::milliseconds(100));
@@ -296,6 +296,10 @@ public:
     LiveSubscription watchSalesForBusiness(const QString& a, QObject* b, DataCallback<QList<SaleEntity>> c,
                                            ErrorCallback d) override {
         return m_real->watchSalesForBusiness(a, b, c, d);
+    }
+    LiveSubscription watchSalesChanges(const QString& a, QObject* b, DataCallback<quint64> c,
+                                       ErrorCallback d) override {
+        return m_real->watchSalesChanges(a, b, c, d);
     }
     LiveSubscription watchOpenOrdersForBusiness(const QString& a, QObject* b,
                                                 DataCallback<QList<SaleEntity>> c, ErrorCallback d) override {

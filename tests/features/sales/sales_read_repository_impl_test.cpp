@@ -268,7 +268,12 @@ TEST_F(SaleReadBackTest, ClosingAnOrderMovesItFromTheOpenListToTheSalesList) {
         repository->watchSalesForBusiness(business, &context, closed.receiver());
     const LiveSubscription openWatch =
         repository->watchOpenOrdersForBusiness(business, &context, open.receiver());
-    ASSERT_TRUE(waitUntil([&] { return !closed.values.isEmpty() && !open.values.isEmpty(); }));
+    Emissions<quint64> changes;
+    const LiveSubscription changesWatch =
+        repository->watchSalesChanges(business, &context, changes.receiver());
+    ASSERT_TRUE(waitUntil(
+        [&] { return !closed.values.isEmpty() && !open.values.isEmpty() && !changes.values.isEmpty(); }));
+    EXPECT_EQ(changes.values.last(), 0u);
     EXPECT_EQ(numbersOf(closed.values.last()), QStringList{"C1"});
     QStringList openNumbers;
     for (const SaleEntity& sale : open.values.last())
@@ -283,6 +288,7 @@ TEST_F(SaleReadBackTest, ClosingAnOrderMovesItFromTheOpenListToTheSalesList) {
     ASSERT_TRUE(waitUntil([&] { return closed.values.last().size() == 2; }));
     EXPECT_EQ(numbersOf(closed.values.last()), (QStringList{"C1", "O-b"}));
     EXPECT_EQ(open.values.last().first().saleNumber, "O-late");
+    ASSERT_TRUE(waitUntil([&] { return changes.values.last() > 0; })); // the close counts as a change
 }
 
 TEST_F(SaleReadBackTest, ItemsOfASaleFollowWrites) {

@@ -43,6 +43,19 @@ LiveSubscription SalesReadRepositoryImpl::watchSalesForBusiness(const QString& b
                                                 std::move(onError));
 }
 
+LiveSubscription SalesReadRepositoryImpl::watchSalesChanges(const QString&, QObject* context,
+                                                            DataCallback<quint64> onChange,
+                                                            ErrorCallback onError) {
+    // Runs of one watch never overlap, so the count needs no lock.
+    auto count = std::make_shared<quint64>(0);
+    return m_database.watchChanges<quint64>(
+        {m_database.sales().aliasName()},
+        [count](SqlConnection&, const TableChanges* changes) {
+            return std::optional<quint64>(changes ? ++*count : *count);
+        },
+        context, std::move(onChange), std::move(onError));
+}
+
 LiveSubscription SalesReadRepositoryImpl::watchOpenOrdersForBusiness(const QString& businessId,
                                                                      QObject* context,
                                                                      DataCallback<QList<SaleEntity>> onData,

@@ -17,6 +17,8 @@ public:
     LiveSubscription watchSalesForBusiness(const QString& businessId, QObject* context,
                                            DataCallback<QList<SaleEntity>> onData,
                                            ErrorCallback onError = {}) override;
+    LiveSubscription watchSalesChanges(const QString& businessId, QObject* context,
+                                       DataCallback<quint64> onChange, ErrorCallback onError = {}) override;
     LiveSubscription watchOpenOrdersForBusiness(const QString& businessId, QObject* context,
                                                 DataCallback<QList<SaleEntity>> onData,
                                                 ErrorCallback onError = {}) override;

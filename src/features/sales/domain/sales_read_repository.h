@@ -27,6 +27,12 @@ public:
     virtual LiveSubscription watchSalesForBusiness(const QString& businessId, QObject* context,
                                                    DataCallback<QList<SaleEntity>> onData,
                                                    ErrorCallback onError = {}) = 0;
+    // A number that goes up with each committed change of the sales table:
+    // for a screen that only needs to know when to read its own page again,
+    // without holding every sale of a year in memory. Delivers 0 at once.
+    virtual LiveSubscription watchSalesChanges(const QString& businessId, QObject* context,
+                                               DataCallback<quint64> onChange,
+                                               ErrorCallback onError = {}) = 0;
     // The open orders, newest first.
     virtual LiveSubscription watchOpenOrdersForBusiness(const QString& businessId, QObject* context,
                                                         DataCallback<QList<SaleEntity>> onData,

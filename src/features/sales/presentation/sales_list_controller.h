@@ -58,7 +58,8 @@ public:
         std::function<std::optional<StaffEntity>()> currentStaff;
         // The bounds of the screen's period at the time of asking.
         std::function<ReportPeriodBounds()> period;
-        Family<QString, QList<SaleEntity>>* liveSales = nullptr;
+        // Only when the sales changed, not the sales themselves.
+        Family<QString, quint64>* liveSales = nullptr;
         Family<QString, QList<ExpenseEntity>>* liveExpenses = nullptr;
         Family<QString, QList<StaffEntity>>* staff = nullptr;
         Family<QString, QList<CustomerEntity>>* customers = nullptr;
@@ -153,7 +154,7 @@ private:
     LiveSubscription m_expensesRead;
     bool m_salesPrimed = false;
     bool m_expensesPrimed = false;
-    Watch<QList<SaleEntity>> m_liveSales;
+    Watch<quint64> m_liveSales;
     Watch<QList<ExpenseEntity>> m_liveExpenses;
     Watch<QList<StaffEntity>> m_staff;
     Watch<QList<CustomerEntity>> m_customers;

@@ -104,7 +104,7 @@ SalesListScreen::SalesListScreen(AppScope& scope, ShellSession& session,
     deps.expenses = [&expenseRepository] { return expenseRepository.read(); };
     deps.currentStaff = [&session] { return session.currentStaff(); };
     deps.period = [chips = m_periodChips] { return chips->bounds(); };
-    deps.liveSales = &scope[salesForBusinessProvider];
+    deps.liveSales = &scope[saleChangesForBusinessProvider];
     deps.liveExpenses = &scope[expensesForBusinessProvider];
     deps.staff = &scope[staffForBusinessProvider];
     deps.customers = &scope[customersForBusinessProvider];
