@@ -8,6 +8,8 @@
 #include <QScreen>
 #include <QWheelEvent>
 
+#include <algorithm>
+
 namespace quorvane {
 
 namespace {
@@ -38,7 +40,10 @@ void AppComboBox::setBare(bool bare) {
 QSize AppComboBox::sizeHint() const {
     const AppInputStyle& input = appTheme().input;
     int widest = fontMetrics().horizontalAdvance(placeholderText());
-    for (int i = 0; i < count(); ++i)
+    // A long list (a catalogue's products) is a chooser whose width the page
+    // decides; measuring tens of thousands of names on every layout is not.
+    const int measured = std::min(count(), kMeasuredItems);
+    for (int i = 0; i < measured; ++i)
         widest = std::max(widest, fontMetrics().horizontalAdvance(itemText(i)));
     const int padding = m_bare ? 0 : 2 * input.padding;
     return {widest + padding + kChevron + AppSpacing::sm, m_bare ? fontMetrics().height() : kHeight};

@@ -12,6 +12,8 @@ class AppComboBox : public QComboBox {
     Q_OBJECT
 public:
     static constexpr int kHeight = 52;
+    // The size hint measures the first this many items.
+    static constexpr int kMeasuredItems = 200;
 
     explicit AppComboBox(QWidget* parent = nullptr);
 

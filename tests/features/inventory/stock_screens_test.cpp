@@ -24,6 +24,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
 #include <QLabel>
@@ -288,6 +289,40 @@ TEST_F(StockHistoryScreensTest, TheBusinessHistoryShowsTodayNamesProductsAndStaf
     EXPECT_EQ(page.bodyName(), "restricted");
     session.set(std::nullopt);
     EXPECT_EQ(page.bodyName(), "restricted");
+}
+
+TEST_F(StockHistoryScreensTest, TheProductFilterOffersTrackedProductsByNameAndFollowsTheCatalogue) {
+    move(tea, 4, clock.now());
+    move(cola, 2, clock.now().addSecs(-10));
+    StockAdjustmentHistoryScreen page(scope, session, {});
+    page.resize(1000, 700);
+    page.show();
+    auto* filter = page.findChild<QComboBox*>(QStringLiteral("stockHistoryProductFilter"));
+    ASSERT_NE(filter, nullptr);
+    auto choices = [filter] {
+        QStringList texts;
+        for (int i = 0; i < filter->count(); ++i)
+            texts << filter->itemText(i);
+        return texts;
+    };
+    ASSERT_TRUE(waitUntil([&] { return page.cardTexts().size() == 2 && filter->count() == 3; }));
+    EXPECT_EQ(choices(), (QStringList{"All products", "Cola", "Tea"}));
+
+    emit filter->activated(2);
+    ASSERT_TRUE(waitUntil([&] { return page.controller().productFilter() == std::optional<QString>(tea); }));
+    ASSERT_TRUE(waitUntil([&] { return page.cardTexts().size() == 1; }));
+    EXPECT_EQ(filter->currentText(), "Tea");
+
+    // A new product joins the choices; the chosen one stays chosen.
+    addProduct(QStringLiteral("Apple"), 1);
+    ASSERT_TRUE(waitUntil([&] { return filter->count() == 4; }));
+    EXPECT_EQ(choices(), (QStringList{"All products", "Apple", "Cola", "Tea"}));
+    EXPECT_EQ(filter->currentText(), "Tea");
+    EXPECT_EQ(filter->currentData().toString(), tea);
+
+    emit filter->activated(0);
+    ASSERT_TRUE(waitUntil([&] { return page.cardTexts().size() == 2; }));
+    EXPECT_FALSE(page.controller().productFilter());
 }
 
 TEST_F(StockHistoryScreensTest, ACutWindowSaysSoAndThePickedRangeBecomesTheChipLabel) {

@@ -49,6 +49,7 @@ bool StockAdjustmentController::mayAdjust() const {
 
 void StockAdjustmentController::setProducts(const QList<ProductEntity>& products) {
     m_offered.clear();
+    ++m_offeredRevision;
     for (const ProductEntity& p : products)
         if (p.tracksStock && !p.isService) m_offered.append(p);
     // Plain code-unit order, as stored; equal names keep no particular order.

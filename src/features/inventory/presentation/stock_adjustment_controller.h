@@ -46,6 +46,9 @@ public:
     // service are offered, by name.
     void setProducts(const QList<ProductEntity>& products);
     const QList<ProductEntity>& offeredProducts() const { return m_offered; }
+    // Goes up with every setProducts(): a view compares it instead of the
+    // whole list, which holds a year's catalogue.
+    int offeredRevision() const { return m_offeredRevision; }
     // The offered products whose name holds the search, letter case ignored.
     QList<ProductEntity> shownProducts() const;
     static QList<ProductEntity> matching(const QList<ProductEntity>& products, const QString& query);
@@ -94,6 +97,7 @@ private:
     AppLocalizations m_texts;
     QString m_businessId;
     QList<ProductEntity> m_offered;
+    int m_offeredRevision = 0;
     QStringList m_selected;
     QHash<QString, QString> m_quantities;
     bool m_stockIn = true;

@@ -336,16 +336,16 @@ void StockAdjustmentScreen::redraw() {
 
 void StockAdjustmentScreen::redrawPicker() {
     const AppLocalizations texts = textsFor(this);
-    const QList<ProductEntity> shown = m_controller->shownProducts();
-    QStringList parts{texts.localeName()};
-    for (const ProductEntity& p : shown)
-        parts << p.id << p.name << QString::number(p.stockQty);
-    parts << m_controller->selectedIds().join(QLatin1Char(','));
-    const QString signature = parts.join(QChar(0x1f));
-    m_pickerList->setVisible(!shown.isEmpty());
-    m_pickerEmpty->setVisible(shown.isEmpty());
+    // The shown rows follow from the offered products and the search alone.
+    const QString signature =
+        QStringList{texts.localeName(), QString::number(m_controller->offeredRevision()),
+                    m_controller->search(), m_controller->selectedIds().join(QLatin1Char(','))}
+            .join(QChar(0x1f));
     if (signature == m_pickerSignature) return;
     m_pickerSignature = signature;
+    const QList<ProductEntity> shown = m_controller->shownProducts();
+    m_pickerList->setVisible(!shown.isEmpty());
+    m_pickerEmpty->setVisible(shown.isEmpty());
     m_pickRows->setRows(shown);
     syncTicks(m_pickerList, m_controller->selectedIds());
 }

@@ -37,6 +37,8 @@ void StockHistoryController::setBusinessId(const std::optional<QString>& busines
     m_productNames.clear();
     m_staffNames.clear();
     m_productOptions.clear();
+    m_productOptionIds.clear();
+    ++m_productOptionsRevision;
     m_productsLoaded = false;
     if (m_businessId) {
         if (m_deps.products)
@@ -127,15 +129,21 @@ void StockHistoryController::takeHistory() {
 void StockHistoryController::takeProducts() {
     m_productNames.clear();
     m_productOptions.clear();
+    m_productOptionIds.clear();
+    ++m_productOptionsRevision;
     const QList<ProductEntity>* products = m_products ? m_products.value().usableValue() : nullptr;
     m_productsLoaded = products != nullptr;
     if (products) {
+        m_productNames.reserve(products->size());
         for (const ProductEntity& p : *products) {
             m_productNames.insert(p.id, p.name);
-            if (p.tracksStock && !p.isService) m_productOptions.append(p);
+            if (p.tracksStock && !p.isService) {
+                m_productOptions.append({p.id, p.name});
+                m_productOptionIds.insert(p.id);
+            }
         }
         std::stable_sort(m_productOptions.begin(), m_productOptions.end(),
-                         [](const ProductEntity& a, const ProductEntity& b) { return a.name < b.name; });
+                         [](const ProductOption& a, const ProductOption& b) { return a.name < b.name; });
     }
     recompute();
 }
@@ -164,9 +172,7 @@ StockHistoryController::narrowed(const QList<StockAdjustmentEntity>& rows) const
 void StockHistoryController::recompute() {
     // A choice that no longer fits the lists is dropped.
     if (m_reasonFilter && !StockAdjustmentReasons::allCodes.contains(*m_reasonFilter)) m_reasonFilter.reset();
-    if (m_productFilter && std::none_of(m_productOptions.begin(), m_productOptions.end(),
-                                        [this](const ProductEntity& p) { return p.id == *m_productFilter; }))
-        m_productFilter.reset();
+    if (m_productFilter && !m_productOptionIds.contains(*m_productFilter)) m_productFilter.reset();
     m_rows = narrowed(m_windowRows);
     emit changed();
 }

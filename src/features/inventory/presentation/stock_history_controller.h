@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 
 #include <qcoro/qcorotask.h>
 
@@ -71,7 +72,15 @@ public:
     const QHash<QString, QString>& productNames() const { return m_productNames; }
     const QHash<QString, QString>& staffNames() const { return m_staffNames; }
     // Products the product filter offers: stock tracked, no service, by name.
-    const QList<ProductEntity>& productOptions() const { return m_productOptions; }
+    // Only id and name: a year's catalogue has tens of thousands.
+    struct ProductOption {
+        QString id;
+        QString name;
+    };
+    const QList<ProductOption>& productOptions() const { return m_productOptions; }
+    // Goes up whenever productOptions() is rebuilt, so a view refills its
+    // drop-down only then, not on every change of the page.
+    int productOptionsRevision() const { return m_productOptionsRevision; }
 
     // Filters.
     const std::optional<QString>& productFilter() const { return m_productFilter; }
@@ -129,7 +138,9 @@ private:
     QList<StockAdjustmentEntity> m_rows;
     QHash<QString, QString> m_productNames;
     QHash<QString, QString> m_staffNames;
-    QList<ProductEntity> m_productOptions;
+    QList<ProductOption> m_productOptions;
+    QSet<QString> m_productOptionIds;
+    int m_productOptionsRevision = 0;
     bool m_productsLoaded = false;
 
     std::optional<QString> m_productFilter;

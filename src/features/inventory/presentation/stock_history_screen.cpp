@@ -33,17 +33,62 @@
 #include "l10n/widget_texts.h"
 #include "shared/widgets/list_chip.h"
 
+#include <QAbstractListModel>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListView>
 #include <QPointer>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace quorvane {
 
 namespace {
+
+// The product filter's choices, read from the controller's list: a year's
+// catalogue copied into the drop-down's own items took most of a second.
+class ProductChoices : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    void reset(QString allText, QList<StockHistoryController::ProductOption> options, int revision) {
+        beginResetModel();
+        m_allText = std::move(allText);
+        m_options = std::move(options);
+        m_revision = revision;
+        endResetModel();
+    }
+    bool isCurrent(const QString& allText, int revision) const {
+        return revision == m_revision && allText == m_allText;
+    }
+    // The row of a product, 0 (all products) when it is not offered.
+    int rowOf(const std::optional<QString>& productId) const {
+        if (!productId) return 0;
+        const auto it = std::find_if(m_options.cbegin(), m_options.cend(),
+                                     [&](const auto& option) { return option.id == *productId; });
+        return it == m_options.cend() ? 0 : int(it - m_options.cbegin()) + 1;
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : int(m_options.size()) + 1;
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() > m_options.size()) return {};
+        const int row = index.row();
+        if (role == Qt::DisplayRole) return row == 0 ? m_allText : m_options.at(row - 1).name;
+        if (role == Qt::UserRole) return row == 0 ? QString() : m_options.at(row - 1).id;
+        return {};
+    }
+
+private:
+    QString m_allText;
+    QList<StockHistoryController::ProductOption> m_options;
+    int m_revision = -1;
+};
 
 // The default picker: the reports' range dialog. Its two ends may be picked
 // in either order; the history keeps them first to last.
@@ -179,6 +224,8 @@ StockHistoryScreen::StockHistoryScreen(AppScope& scope, ShellSession& session,
     if (!m_product) {
         m_productFilter = new AppComboBox(filters);
         m_productFilter->setObjectName(QStringLiteral("stockHistoryProductFilter"));
+        m_productFilter->setModel(new ProductChoices(m_productFilter));
+        if (auto* list = qobject_cast<QListView*>(m_productFilter->view())) list->setUniformItemSizes(true);
         connect(m_productFilter, &QComboBox::activated, this, [this](int index) {
             const QString id = m_productFilter->itemData(index).toString();
             QMetaObject::invokeMethod(
@@ -428,12 +475,10 @@ void StockHistoryScreen::redrawFilters() {
     const StockHistoryController& c = *m_controller;
     if (m_productFilter) {
         const QSignalBlocker block(m_productFilter);
-        m_productFilter->clear();
-        m_productFilter->addItem(texts.allProducts(), QString());
-        for (const ProductEntity& p : c.productOptions())
-            m_productFilter->addItem(p.name, p.id);
-        m_productFilter->setCurrentIndex(c.productFilter() ? m_productFilter->findData(*c.productFilter())
-                                                           : 0);
+        auto* choices = static_cast<ProductChoices*>(m_productFilter->model());
+        if (!choices->isCurrent(texts.allProducts(), c.productOptionsRevision()))
+            choices->reset(texts.allProducts(), c.productOptions(), c.productOptionsRevision());
+        m_productFilter->setCurrentIndex(choices->rowOf(c.productFilter()));
     }
     if (m_reasonFilter) {
         const QSignalBlocker block(m_reasonFilter);
