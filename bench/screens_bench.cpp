@@ -486,9 +486,14 @@ void traceCommits() {
 bool fillCart(int round) {
     auto* pos = findShown<PosScreen>();
     if (!pos) return false;
-    const QList<ProductEntity> products = pos->controller().visibleProducts();
-    for (qsizetype i = 0; i < products.size(); ++i) {
-        const ProductEntity& product = products.at((round * 7 + i) % products.size());
+    // Read where the grid reads: a copy of the shown products would cost the
+    // tap a year's catalogue that a real tap never pays.
+    const PosController& controller = pos->controller();
+    if (!controller.catalogue()) return false;
+    const QList<qsizetype>& rows = controller.visibleRows();
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const ProductEntity& product =
+            controller.catalogue()->products().at(rows.at((round * 7 + i) % rows.size()));
         if (product.isService || product.stockQty > 5) {
             pos->controller().add(product);
             return true;
@@ -586,6 +591,9 @@ void repeatAction(Driver& driver, const QString& name, const std::function<bool(
 int runChild(int argc, char** argv, const QString& edition, const QString& task) {
     GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvane"));
+    // A focused text field's caret repaints twice a second for ever: not the
+    // screen's work, and it kept a dialog with a text field from settling.
+    QApplication::setCursorFlashTime(0);
     const QByteArray timeout = qgetenv("QUORVANE_SCREEN_TIMEOUT_S");
     if (!timeout.isEmpty()) g_timeoutMs = timeout.toInt() * 1000;
     WorkWatch watch;

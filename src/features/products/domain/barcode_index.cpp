@@ -5,12 +5,18 @@
 namespace quorvane {
 
 void BarcodeIndex::rebuild(const QList<ProductEntity>& products) {
+    QStringList codes;
+    codes.reserve(products.size());
+    for (const ProductEntity& product : products)
+        codes << (product.isAvailable && product.barcode ? product.barcode->trimmed() : QString());
+    // A sale changes its products' stock, not their codes: hashing and
+    // sorting a year's catalogue again after every sale is what this skips.
+    if (codes == m_codes) return;
+    m_codes = std::move(codes);
     m_byCode.clear();
     m_sorted.clear();
-    for (qsizetype i = 0; i < products.size(); ++i) {
-        const ProductEntity& product = products.at(i);
-        if (!product.isAvailable || !product.barcode) continue;
-        const QString code = product.barcode->trimmed();
+    for (qsizetype i = 0; i < m_codes.size(); ++i) {
+        const QString& code = m_codes.at(i);
         if (code.isEmpty()) continue;
         m_byCode.insert(code, i);
         m_sorted << code;

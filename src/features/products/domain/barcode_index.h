@@ -21,6 +21,7 @@ public:
     bool beginsLongerCode(const QString& code) const;
 
 private:
+    QStringList m_codes; // by position, empty where a product offers none
     QMultiHash<QString, qsizetype> m_byCode;
     QStringList m_sorted;
 };
