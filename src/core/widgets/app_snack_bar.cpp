@@ -2,6 +2,7 @@
 
 #include "core/widgets/app_animation.h"
 #include "core/widgets/app_button.h"
+#include "core/widgets/app_icon_button.h"
 #include "core/widgets/app_navigation.h"
 #include "core/widgets/widget_style.h"
 
@@ -25,6 +26,7 @@ constexpr int kShadow = 3; // room under the card for its shadow
 struct ToastSlot {
     QPointer<AppToast> entry;
     TimerHandle timer;
+    TimerHandle follow;
     Scheduler* scheduler = nullptr;
 };
 
@@ -84,6 +86,7 @@ QColor foregroundOf(AppSnackKind kind, const AppThemeData& theme) {
 void removeCurrent() {
     ToastSlot& s = slot();
     s.timer.cancel();
+    s.follow.cancel();
     if (s.entry) {
         s.entry->hide();
         s.entry->deleteLater();
@@ -103,16 +106,37 @@ int freeBottom(QWidget* window) {
     return bottom;
 }
 
+// Where a widget shows in the window, cut by every parent it sits in (a
+// scrolled list's rows end at its viewport).
+QRect shownArea(const QWidget* widget, const QWidget* window) {
+    QRect area(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    for (const QWidget* parent = widget->parentWidget(); parent && parent != window;
+         parent = parent->parentWidget())
+        area &= QRect(parent->mapTo(window, QPoint(0, 0)), parent->size());
+    return area;
+}
+
 // Where a toast of that size ends so that it covers none of the page's own
-// buttons in the band it would take (Create, Share PDF, Done): above them.
+// buttons (Create, Share PDF, Done, a kitchen card's next step): the lowest
+// place, climbing over each row of buttons in its way. Where every place is
+// taken up to the window's top it stays at the bottom.
 int clearOfActions(QWidget* window, const QWidget* toast, QRect band) {
-    int bottom = band.bottom() + 1;
-    for (const AppButton* button : window->findChildren<AppButton*>()) {
+    QList<QRect> buttons;
+    for (const QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        if (!qobject_cast<const AppButton*>(button) && !qobject_cast<const AppIconButton*>(button)) continue;
         if (!button->isVisibleTo(window) || toast->isAncestorOf(button)) continue;
-        const QRect area(button->mapTo(window, QPoint(0, 0)), button->size());
-        if (area.intersects(band)) bottom = std::min(bottom, area.top() - kEdge + kShadow);
+        const QRect area = shownArea(button, window);
+        if (!area.isEmpty()) buttons << area;
     }
-    return bottom;
+    QRect place = band;
+    while (place.top() >= kEdge) {
+        int bottom = place.bottom() + 1;
+        for (const QRect& area : buttons)
+            if (area.intersects(place)) bottom = std::min(bottom, area.top() - kEdge + kShadow);
+        if (bottom == place.bottom() + 1) return bottom;
+        place.moveBottom(bottom - 1);
+    }
+    return band.bottom() + 1;
 }
 
 } // namespace
@@ -247,6 +271,11 @@ void AppSnackBar::show(QWidget* context, const QString& message,
     s.timer = scheduler().singleShot(duration.value_or(defaultDuration(kind)), toast, [entry] {
         // A toast that was replaced meanwhile is not ours to remove.
         if (slot().entry == entry) removeCurrent();
+    });
+    // The page under the toast changes while it shows (another page, a
+    // scrolled list, a new card): it keeps clear of the buttons that come.
+    s.follow = scheduler().periodic(std::chrono::milliseconds(250), toast, [entry] {
+        if (entry) entry->reposition();
     });
 }
 
