@@ -106,6 +106,22 @@ int freeBottom(QWidget* window) {
     return bottom;
 }
 
+// The window's span beside a navigation rail on show, so a toast never
+// hides its destinations.
+std::pair<int, int> freeSpan(QWidget* window) {
+    int left = 0;
+    int right = window->width();
+    for (const AppNavigationRail* rail : window->findChildren<AppNavigationRail*>()) {
+        if (!rail->isVisibleTo(window)) continue;
+        const QRect area(rail->mapTo(window, QPoint(0, 0)), rail->size());
+        if (area.center().x() < window->width() / 2)
+            left = std::max(left, area.right() + 1);
+        else
+            right = std::min(right, area.left());
+    }
+    return {left, right};
+}
+
 // Where a widget shows in the window, cut by every parent it sits in (a
 // scrolled list's rows end at its viewport).
 QRect shownArea(const QWidget* widget, const QWidget* window) {
@@ -203,14 +219,15 @@ void AppToast::restyle() {
 void AppToast::reposition() {
     QWidget* window = parentWidget();
     if (!window) return;
-    const int available = window->width() - 2 * kEdge;
+    const auto [spanLeft, spanRight] = freeSpan(window);
+    const int available = spanRight - spanLeft - 2 * kEdge;
     const int width = std::max(0, std::min(available, kMaxWidth));
     const int height =
         layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : sizeHint().height();
     // Keep clear of an on-screen keyboard when one is up.
     const int keyboard = int(QGuiApplication::inputMethod()->keyboardRectangle().height());
     int bottom = std::min(window->height() - keyboard, freeBottom(window)) - kEdge + kShadow;
-    const int left = (window->width() - width) / 2;
+    const int left = spanLeft + (spanRight - spanLeft - width) / 2;
     bottom = clearOfActions(window, this, QRect(left, bottom - height, width, height));
     const int top = std::max(kEdge, bottom - height);
     setGeometry(left, top + int(m_offset), width, bottom - top);

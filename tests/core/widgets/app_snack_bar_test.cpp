@@ -8,6 +8,7 @@
 #include "support/wait.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -141,6 +142,37 @@ TEST_F(SnackBarTest, SitsAboveTheBottomNavigation) {
     bar->hide();
     QApplication::processEvents();
     EXPECT_GE(toast->geometry().bottom(), window.height() - 16);
+}
+
+// A window of 700 px with its navigation rail: the toast sits over the page
+// beside the rail, never over its destinations, on either side.
+TEST_F(SnackBarTest, SitsBesideTheNavigationRail) {
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction);
+        QWidget page;
+        page.setLayoutDirection(direction);
+        page.resize(700, 600);
+        auto* row = new QHBoxLayout(&page);
+        row->setContentsMargins(0, 0, 0, 0);
+        auto* rail = new AppNavigationRail(
+            {{QIcon(), QStringLiteral("Orders")}, {QIcon(), QStringLiteral("Dashboard")}}, &page);
+        row->addWidget(rail);
+        row->addWidget(new QWidget(&page), 1);
+        page.show();
+        QApplication::processEvents();
+        ASSERT_GT(rail->width(), 0);
+
+        AppSnackBar::info(&page, QStringLiteral("Spaghetti is now Preparing"), 5s);
+        AppToast* toast = AppSnackBar::current();
+        ASSERT_TRUE(waitUntil([&] { return toast->entranceFinished(); }));
+        EXPECT_FALSE(toast->geometry().intersects(rail->geometry()));
+        const QRect railArea = rail->geometry();
+        const QRect pageArea = direction == Qt::LeftToRight
+                                   ? QRect(QPoint(railArea.right() + 1, 0), QPoint(page.width() - 1, 0))
+                                   : QRect(QPoint(0, 0), QPoint(railArea.left() - 1, 0));
+        EXPECT_NEAR(toast->geometry().center().x(), pageArea.center().x(), 1);
+        EXPECT_EQ(toast->width(), pageArea.width() - 32);
+    }
 }
 
 // The page's own actions at the bottom stay visible and usable under a toast;
