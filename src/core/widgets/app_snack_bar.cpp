@@ -290,9 +290,12 @@ void AppSnackBar::show(QWidget* context, const QString& message,
         if (slot().entry == entry) removeCurrent();
     });
     // The page under the toast changes while it shows (another page, a
-    // scrolled list, a new card): it keeps clear of the buttons that come.
+    // scrolled list, a new card, a sheet opened over it): it stays on top,
+    // clear of the buttons that come.
     s.follow = scheduler().periodic(std::chrono::milliseconds(250), toast, [entry] {
-        if (entry) entry->reposition();
+        if (!entry) return;
+        entry->raise();
+        entry->reposition();
     });
 }
 

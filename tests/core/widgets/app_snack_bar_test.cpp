@@ -230,6 +230,7 @@ TEST_F(SnackBarTest, KeepsClearOfEveryRowOfButtonsAndOfButtonsThatCome) {
     place(toast->y() + 10);
     timers.advance(250ms);
     EXPECT_EQ(covered(), QStringList());
+    EXPECT_EQ(window.children().last(), toast) << "a later sibling (a sheet) must not hide it";
 
     // Buttons from the bottom to the top leave no clear place: the bottom it is.
     for (int top = 10; top < 560; top += 50)
