@@ -40,6 +40,16 @@ void AppRowCard::addTrailing(QWidget* widget) {
     m_row->addWidget(widget);
 }
 
+void AppRowCard::resizeEvent(QResizeEvent* event) {
+    // Held lower than its natural height (a tile of a grid), the card gives
+    // up its own padding before its lines lose the bottoms of g, p and y.
+    const int spare = std::max(0, height() - m_row->sizeHint().height());
+    const int padding = std::min(AppSpacing::lg, spare / 2);
+    const QMargins margins(AppSpacing::lg, padding, AppSpacing::lg, padding);
+    if (contentsMargins() != margins) setContentsMargins(margins);
+    AppCard::resizeEvent(event);
+}
+
 void AppRowCard::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
         m_onTap();

@@ -2,6 +2,7 @@
 
 #include "core/widgets/app_animation.h"
 #include "core/widgets/app_button.h"
+#include "core/widgets/app_icon_button.h"
 #include "core/widgets/app_navigation.h"
 #include "core/widgets/widget_style.h"
 
@@ -25,6 +26,7 @@ constexpr int kShadow = 3; // room under the card for its shadow
 struct ToastSlot {
     QPointer<AppToast> entry;
     TimerHandle timer;
+    TimerHandle follow;
     Scheduler* scheduler = nullptr;
 };
 
@@ -84,6 +86,7 @@ QColor foregroundOf(AppSnackKind kind, const AppThemeData& theme) {
 void removeCurrent() {
     ToastSlot& s = slot();
     s.timer.cancel();
+    s.follow.cancel();
     if (s.entry) {
         s.entry->hide();
         s.entry->deleteLater();
@@ -103,16 +106,53 @@ int freeBottom(QWidget* window) {
     return bottom;
 }
 
-// Where a toast of that size ends so that it covers none of the page's own
-// buttons in the band it would take (Create, Share PDF, Done): above them.
-int clearOfActions(QWidget* window, const QWidget* toast, QRect band) {
-    int bottom = band.bottom() + 1;
-    for (const AppButton* button : window->findChildren<AppButton*>()) {
-        if (!button->isVisibleTo(window) || toast->isAncestorOf(button)) continue;
-        const QRect area(button->mapTo(window, QPoint(0, 0)), button->size());
-        if (area.intersects(band)) bottom = std::min(bottom, area.top() - kEdge + kShadow);
+// The window's span beside a navigation rail on show, so a toast never
+// hides its destinations.
+std::pair<int, int> freeSpan(QWidget* window) {
+    int left = 0;
+    int right = window->width();
+    for (const AppNavigationRail* rail : window->findChildren<AppNavigationRail*>()) {
+        if (!rail->isVisibleTo(window)) continue;
+        const QRect area(rail->mapTo(window, QPoint(0, 0)), rail->size());
+        if (area.center().x() < window->width() / 2)
+            left = std::max(left, area.right() + 1);
+        else
+            right = std::min(right, area.left());
     }
-    return bottom;
+    return {left, right};
+}
+
+// Where a widget shows in the window, cut by every parent it sits in (a
+// scrolled list's rows end at its viewport).
+QRect shownArea(const QWidget* widget, const QWidget* window) {
+    QRect area(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    for (const QWidget* parent = widget->parentWidget(); parent && parent != window;
+         parent = parent->parentWidget())
+        area &= QRect(parent->mapTo(window, QPoint(0, 0)), parent->size());
+    return area;
+}
+
+// Where a toast of that size ends so that it covers none of the page's own
+// buttons (Create, Share PDF, Done, a kitchen card's next step): the lowest
+// place, climbing over each row of buttons in its way. Where every place is
+// taken up to the window's top it stays at the bottom.
+int clearOfActions(QWidget* window, const QWidget* toast, QRect band) {
+    QList<QRect> buttons;
+    for (const QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        if (!qobject_cast<const AppButton*>(button) && !qobject_cast<const AppIconButton*>(button)) continue;
+        if (!button->isVisibleTo(window) || toast->isAncestorOf(button)) continue;
+        const QRect area = shownArea(button, window);
+        if (!area.isEmpty()) buttons << area;
+    }
+    QRect place = band;
+    while (place.top() >= kEdge) {
+        int bottom = place.bottom() + 1;
+        for (const QRect& area : buttons)
+            if (area.intersects(place)) bottom = std::min(bottom, area.top() - kEdge + kShadow);
+        if (bottom == place.bottom() + 1) return bottom;
+        place.moveBottom(bottom - 1);
+    }
+    return band.bottom() + 1;
 }
 
 } // namespace
@@ -179,14 +219,15 @@ void AppToast::restyle() {
 void AppToast::reposition() {
     QWidget* window = parentWidget();
     if (!window) return;
-    const int available = window->width() - 2 * kEdge;
+    const auto [spanLeft, spanRight] = freeSpan(window);
+    const int available = spanRight - spanLeft - 2 * kEdge;
     const int width = std::max(0, std::min(available, kMaxWidth));
     const int height =
         layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : sizeHint().height();
     // Keep clear of an on-screen keyboard when one is up.
     const int keyboard = int(QGuiApplication::inputMethod()->keyboardRectangle().height());
     int bottom = std::min(window->height() - keyboard, freeBottom(window)) - kEdge + kShadow;
-    const int left = (window->width() - width) / 2;
+    const int left = spanLeft + (spanRight - spanLeft - width) / 2;
     bottom = clearOfActions(window, this, QRect(left, bottom - height, width, height));
     const int top = std::max(kEdge, bottom - height);
     setGeometry(left, top + int(m_offset), width, bottom - top);
@@ -247,6 +288,14 @@ void AppSnackBar::show(QWidget* context, const QString& message,
     s.timer = scheduler().singleShot(duration.value_or(defaultDuration(kind)), toast, [entry] {
         // A toast that was replaced meanwhile is not ours to remove.
         if (slot().entry == entry) removeCurrent();
+    });
+    // The page under the toast changes while it shows (another page, a
+    // scrolled list, a new card, a sheet opened over it): it stays on top,
+    // clear of the buttons that come.
+    s.follow = scheduler().periodic(std::chrono::milliseconds(250), toast, [entry] {
+        if (!entry) return;
+        entry->raise();
+        entry->reposition();
     });
 }
 

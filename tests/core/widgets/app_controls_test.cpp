@@ -1,3 +1,4 @@
+#include "core/theme/app_theme_controller.h"
 #include "core/widgets/app_bottom_sheet.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_chip.h"
@@ -14,6 +15,7 @@
 #include "core/widgets/app_title_bar.h"
 #include "core/widgets/elided_label.h"
 #include "l10n/widget_texts.h"
+#include "support/ink.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -403,6 +405,51 @@ TEST(AppRowCard, LongTitlesStayOnOneLineAndOnlyTheBodyTaps) {
     EXPECT_EQ(taps, 0);
     QTest::mouseClick(&card, Qt::LeftButton, {}, card.titleLabel()->geometry().center());
     EXPECT_EQ(taps, 1);
+}
+
+// A table tile is a row card held at 78 px: the bottoms of g, p and y of its
+// title must still show, at the usual and at a large size, in either script.
+TEST(AppRowCard, TheTitleShowsItsWholeInkAtTheTilesHeight) {
+    AppThemeController theme(AppFlavor::restaurant, AppThemeController::Mode::light);
+    struct Case {
+        const char* title;
+        Qt::LayoutDirection page;
+        int pixels;
+        int height;
+    };
+    const Case cases[] = {
+        {"Takeaway gpy", Qt::LeftToRight, 0, 78},
+        {"Takeaway gpy", Qt::RightToLeft, 0, 78},
+        {"\u0637\u0627\u0648\u0644\u0629 \u0627\u0644\u062d\u062f\u064a\u0642\u0629", Qt::RightToLeft, 0, 78},
+        {"Takeaway gpy", Qt::LeftToRight, 24, 102},
+        {"\u0637\u0627\u0648\u0644\u0629 \u0627\u0644\u062d\u062f\u064a\u0642\u0629", Qt::RightToLeft, 24,
+         102},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        SCOPED_TRACE(c.pixels);
+        QWidget window;
+        window.setLayoutDirection(c.page);
+        auto* layout = new QVBoxLayout(&window);
+        auto* number = new QWidget;
+        number->setFixedSize(44, 44);
+        auto* card = new AppRowCard(number, QString::fromUtf8(c.title), QStringLiteral("#1"), {});
+        card->addTrailing(new AppIconButton(AppIconKind::moreHoriz));
+        if (c.pixels) {
+            QFont font = card->titleLabel()->font();
+            font.setPixelSize(c.pixels);
+            card->titleLabel()->setFont(font);
+        }
+        card->setFixedHeight(c.height);
+        layout->addWidget(card);
+        layout->addStretch(1);
+        window.resize(420, 200);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ElidedLabel* title = card->titleLabel();
+        EXPECT_EQ(shownInkHeight(title), uncutInkHeight(title->text(), title->font()))
+            << "label " << title->height() << " px, hint " << title->sizeHint().height();
+    }
 }
 
 TEST(AppNavigation, RailAndBarSwitchDestinationsAndBadgesCap) {

@@ -8,6 +8,7 @@
 #include "support/wait.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -41,7 +42,8 @@ TEST_F(SnackBarTest, ANewToastReplacesTheOldAndKeepsItsOwnFullDuration) {
     AppToast* second = AppSnackBar::current();
     ASSERT_NE(second, first.data());
     EXPECT_TRUE(!first || first->isHidden()); // gone at once
-    EXPECT_EQ(timers.pendingCount(), 1);      // the first timer was cancelled
+    // The second's end and its keeping clear of buttons; the first's were cancelled.
+    EXPECT_EQ(timers.pendingCount(), 2);
 
     timers.advance(4999ms); // 4 s after the first toast's end: it must not remove the second
     EXPECT_EQ(AppSnackBar::current(), second);
@@ -142,6 +144,37 @@ TEST_F(SnackBarTest, SitsAboveTheBottomNavigation) {
     EXPECT_GE(toast->geometry().bottom(), window.height() - 16);
 }
 
+// A window of 700 px with its navigation rail: the toast sits over the page
+// beside the rail, never over its destinations, on either side.
+TEST_F(SnackBarTest, SitsBesideTheNavigationRail) {
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction);
+        QWidget page;
+        page.setLayoutDirection(direction);
+        page.resize(700, 600);
+        auto* row = new QHBoxLayout(&page);
+        row->setContentsMargins(0, 0, 0, 0);
+        auto* rail = new AppNavigationRail(
+            {{QIcon(), QStringLiteral("Orders")}, {QIcon(), QStringLiteral("Dashboard")}}, &page);
+        row->addWidget(rail);
+        row->addWidget(new QWidget(&page), 1);
+        page.show();
+        QApplication::processEvents();
+        ASSERT_GT(rail->width(), 0);
+
+        AppSnackBar::info(&page, QStringLiteral("Spaghetti is now Preparing"), 5s);
+        AppToast* toast = AppSnackBar::current();
+        ASSERT_TRUE(waitUntil([&] { return toast->entranceFinished(); }));
+        EXPECT_FALSE(toast->geometry().intersects(rail->geometry()));
+        const QRect railArea = rail->geometry();
+        const QRect pageArea = direction == Qt::LeftToRight
+                                   ? QRect(QPoint(railArea.right() + 1, 0), QPoint(page.width() - 1, 0))
+                                   : QRect(QPoint(0, 0), QPoint(railArea.left() - 1, 0));
+        EXPECT_NEAR(toast->geometry().center().x(), pageArea.center().x(), 1);
+        EXPECT_EQ(toast->width(), pageArea.width() - 32);
+    }
+}
+
 // The page's own actions at the bottom stay visible and usable under a toast;
 // buttons outside its place do not move it.
 TEST_F(SnackBarTest, KeepsClearOfThePagesBottomActions) {
@@ -163,6 +196,46 @@ TEST_F(SnackBarTest, KeepsClearOfThePagesBottomActions) {
     create->hide();
     window.resize(1000, 600);
     QApplication::processEvents();
+    EXPECT_GE(toast->geometry().bottom(), window.height() - 16);
+}
+
+// A kitchen's cards put a row of buttons every few lines: climbing over the
+// bottom row must not land the toast on the row above, and buttons that come
+// under it later (another page, a new card) push it clear too.
+TEST_F(SnackBarTest, KeepsClearOfEveryRowOfButtonsAndOfButtonsThatCome) {
+    window.resize(1000, 700);
+    QList<AppButton*> buttons;
+    const auto place = [&](int top) {
+        auto* button = new AppButton(QStringLiteral("Start preparing"), AppButton::Variant::filled, &window);
+        button->setGeometry(400, top, 200, 40);
+        button->show();
+        buttons << button;
+    };
+    place(630);
+    place(570);
+    QApplication::processEvents();
+
+    AppSnackBar::info(&window, QStringLiteral("Soup is now Ready"), 5s);
+    AppToast* toast = AppSnackBar::current();
+    ASSERT_TRUE(waitUntil([&] { return toast->entranceFinished(); }));
+    const auto covered = [&] {
+        QStringList found;
+        for (const AppButton* button : buttons)
+            if (toast->geometry().intersects(button->geometry())) found << QString::number(button->y());
+        return found;
+    };
+    EXPECT_EQ(covered(), QStringList());
+    EXPECT_GT(toast->geometry().bottom(), 400) << "it stays as low as it can";
+
+    place(toast->y() + 10);
+    timers.advance(250ms);
+    EXPECT_EQ(covered(), QStringList());
+    EXPECT_EQ(window.children().last(), toast) << "a later sibling (a sheet) must not hide it";
+
+    // Buttons from the bottom to the top leave no clear place: the bottom it is.
+    for (int top = 10; top < 560; top += 50)
+        place(top);
+    timers.advance(250ms);
     EXPECT_GE(toast->geometry().bottom(), window.height() - 16);
 }
 

@@ -111,6 +111,8 @@ protected:
         window.resize(width, 800);
         screen = new OpenOrdersScreen(scope, session, {}, &window);
         screen->resize(window.size());
+        // A screen made again in a window already on show shows by itself only when told.
+        screen->show();
         window.show();
         ASSERT_TRUE(
             waitUntil([&] { return screen->bodyName() != "loading" && screen->bodyName() != "noBusiness"; }));
@@ -195,6 +197,44 @@ TEST_F(OpenOrdersTest, NumberAndLineNamesStartOnTheReadingSide) {
             EXPECT_EQ(label->alignment() & Qt::AlignHorizontal_Mask, side | Qt::AlignAbsolute)
                 << label->objectName().toStdString() << " " << direction;
         }
+        delete screen;
+    }
+}
+
+// German labels are longer than the English ones the 360 px rule was made
+// for: on three columns at 1366 px they were cut to "Artikel hinzuf…" and
+// "Verkauf abschli…". Every label stays whole at every width; English keeps
+// the amount and the buttons on one row where the cards are wide.
+TEST_F(OpenOrdersTest, TheFooterButtonsKeepTheirWholeLabelsInEveryLanguage) {
+    order({{soup, "Soup", 4.0, 1}}, waiter.id);
+    struct Case {
+        QLocale::Language language;
+        int width;
+        bool oneRow;
+    };
+    for (const Case c : {Case{QLocale::English, 1366, true}, Case{QLocale::German, 1366, false},
+                         Case{QLocale::German, 1000, false}, Case{QLocale::German, 700, true},
+                         Case{QLocale::English, 400, false}}) {
+        SCOPED_TRACE(QLocale::languageToString(c.language).toStdString() + " " + std::to_string(c.width));
+        window.setLocale(QLocale(c.language));
+        open(cashier, c.width);
+        const auto footerButtons = [&] {
+            return shown<QAbstractButton>(screen, "openOrderAddItems") +
+                   shown<QAbstractButton>(screen, "openOrderClose");
+        };
+        ASSERT_TRUE(waitUntil([&] { return footerButtons().size() >= 2; }));
+        // A card rebuilt for the language leaves its old widgets until deleted.
+        QTest::qWait(50);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QList<QAbstractButton*> buttons = footerButtons();
+        ASSERT_EQ(buttons.size(), 2);
+        for (QAbstractButton* button : buttons)
+            EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+        QLabel* amount = shown<QLabel>(screen, "openOrderAmount").value(0);
+        ASSERT_NE(amount, nullptr);
+        const int amountMiddle = amount->mapTo(screen, amount->rect().center()).y();
+        const int buttonMiddle = buttons[0]->mapTo(screen, buttons[0]->rect().center()).y();
+        EXPECT_EQ(std::abs(amountMiddle - buttonMiddle) < 8, c.oneRow);
         delete screen;
     }
 }

@@ -171,28 +171,38 @@ protected:
     }
 
 private:
-    // One row from 360 wide: the amount at the start, the buttons at the end.
+    // One row from 360 wide: the amount at the start, the buttons at the end;
+    // narrower, the amount above the buttons. Labels longer than the Part's
+    // English ones ("Artikel hinzufügen", "Verkauf abschließen") keep whole:
+    // the row gives way to the stack, and buttons that still do not fit side
+    // by side stand one above the other.
     void layoutFooter(bool force) {
-        const bool wide = m_footer->width() >= 360;
-        if (!force && wide == m_footerWide) return;
-        m_footerWide = wide;
+        const int width = m_footer->width();
+        const int buttons = m_add->sizeHint().width() + 8 + m_close->sizeHint().width();
+        const int amount = m_amount->fontMetrics().horizontalAdvance(m_amount->text());
+        const FooterShape shape = width >= 360 && amount + 16 + buttons <= width ? FooterShape::row
+                                  : buttons <= width                             ? FooterShape::stacked
+                                                                                 : FooterShape::column;
+        if (!force && shape == m_footerShape) return;
+        m_footerShape = shape;
         delete m_footer->layout();
-        auto* buttons = new QHBoxLayout;
-        buttons->setSpacing(8);
-        buttons->addWidget(m_add);
-        buttons->addWidget(m_close);
-        if (wide) {
+        QBoxLayout* buttonBox =
+            shape == FooterShape::column ? static_cast<QBoxLayout*>(new QVBoxLayout) : new QHBoxLayout;
+        buttonBox->setSpacing(8);
+        buttonBox->addWidget(m_add, 0, shape == FooterShape::column ? Qt::AlignTrailing : Qt::Alignment());
+        buttonBox->addWidget(m_close, 0, shape == FooterShape::column ? Qt::AlignTrailing : Qt::Alignment());
+        if (shape == FooterShape::row) {
             auto* row = new QHBoxLayout(m_footer);
             row->setContentsMargins(0, 0, 0, 0);
             row->addWidget(m_amount, 1);
-            row->addLayout(buttons);
+            row->addLayout(buttonBox);
         } else {
             auto* stack = new QVBoxLayout(m_footer);
             stack->setContentsMargins(0, 0, 0, 0);
             stack->addWidget(m_amount);
             auto* end = new QHBoxLayout;
             end->addStretch(1);
-            end->addLayout(buttons);
+            end->addLayout(buttonBox);
             stack->addLayout(end);
         }
     }
@@ -258,7 +268,8 @@ private:
     QLabel* m_amount;
     AppButton* m_add;
     AppButton* m_close;
-    bool m_footerWide = false;
+    enum class FooterShape { none, row, stacked, column };
+    FooterShape m_footerShape = FooterShape::none;
 };
 
 } // namespace
