@@ -433,6 +433,42 @@ TEST_F(StockHistoryScreensTest, TheHistoriesWriteTimesInTheirLanguagesOwnDateOrd
     EXPECT_TRUE(QString::fromUtf8(share.shared[0].bytes).contains(u'"' + cases[2].time + u'"'));
 }
 
+// The summary's figures show whole beside the list (a 1280 or 1366 pixel
+// window) and above it (700), in every language: "Overall change" and
+// "Removed" were once cut in the side column.
+TEST_F(StockHistoryScreensTest, TheSummaryFiguresShowWholeAtEveryWidth) {
+    move(tea, 12, clock.now());
+    move(cola, -1250, clock.now());
+    StockAdjustmentHistoryScreen page(scope, session, {});
+    page.resize(1280, 800);
+    page.show();
+    ASSERT_TRUE(waitUntil([&] { return page.bodyName() == "history"; }));
+    auto* summary = page.findChild<QWidget*>(QStringLiteral("stockHistorySummary"));
+    ASSERT_NE(summary, nullptr);
+    for (const char* language : {"en", "de", "fr", "es", "pt", "ar"}) {
+        page.setLocale(QLocale(QString::fromLatin1(language)));
+        page.setLayoutDirection(QLatin1String(language) == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        for (const int width : {1280, 1366, 700}) {
+            SCOPED_TRACE(std::string(language) + " " + std::to_string(width));
+            page.resize(width, 800);
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            const QRect inside = summary->contentsRect();
+            for (int i = 0; i < 4; ++i) {
+                for (const QString& name : {QStringLiteral("stockHistoryMetricLabel%1").arg(i),
+                                            QStringLiteral("stockHistoryMetric%1").arg(i)}) {
+                    auto* label = summary->findChild<QLabel*>(name);
+                    ASSERT_NE(label, nullptr) << name.toStdString();
+                    const QRect placed(label->mapTo(summary, QPoint()), label->size());
+                    EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+                    EXPECT_TRUE(inside.contains(placed)) << label->text().toStdString();
+                }
+            }
+        }
+    }
+    page.setLayoutDirection(Qt::LeftToRight);
+}
+
 TEST_F(StockHistoryScreensTest, TheWheelScrollsTheNarrowRowOfPeriodChips) {
     StockAdjustmentHistoryScreen page(scope, session, {});
     page.resize(360, 700);
