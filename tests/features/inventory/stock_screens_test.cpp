@@ -445,14 +445,23 @@ TEST_F(StockHistoryScreensTest, TheSummaryFiguresShowWholeAtEveryWidth) {
     ASSERT_TRUE(waitUntil([&] { return page.bodyName() == "history"; }));
     auto* summary = page.findChild<QWidget*>(QStringLiteral("stockHistorySummary"));
     ASSERT_NE(summary, nullptr);
+    auto* side = page.findChild<QScrollArea*>(QStringLiteral("stockHistorySideScroll"));
+    ASSERT_NE(side, nullptr);
     for (const char* language : {"en", "de", "fr", "es", "pt", "ar"}) {
         page.setLocale(QLocale(QString::fromLatin1(language)));
         page.setLayoutDirection(QLatin1String(language) == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
-        for (const int width : {1280, 1366, 700}) {
-            SCOPED_TRACE(std::string(language) + " " + std::to_string(width));
-            page.resize(width, 800);
+        for (const auto& [width, height] :
+             {std::pair(1280, 800), std::pair(1366, 800), std::pair(1280, 480), std::pair(700, 800)}) {
+            SCOPED_TRACE(std::string(language) + " " + std::to_string(width) + "x" + std::to_string(height));
+            page.resize(width, height);
             QCoreApplication::processEvents();
             QCoreApplication::processEvents();
+            if (width >= 1080) {
+                // Beside the list the column's cards stand clear of its scroll bar.
+                const QRect card(summary->mapTo(side->viewport(), QPoint()), summary->size());
+                EXPECT_TRUE(side->viewport()->rect().contains(card))
+                    << card.right() << " in " << side->viewport()->width();
+            }
             const QRect inside = summary->contentsRect();
             for (int i = 0; i < 4; ++i) {
                 for (const QString& name : {QStringLiteral("stockHistoryMetricLabel%1").arg(i),

@@ -38,6 +38,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -205,7 +206,14 @@ StockHistoryScreen::StockHistoryScreen(AppScope& scope, ShellSession& session,
     auto* sideColumn = new QVBoxLayout(sideHolder);
     sideColumn->addStretch(1);
     m_sideScroll = pageScroll(sideHolder);
+    m_sideScroll->setObjectName(QStringLiteral("stockHistorySideScroll"));
     m_sideScroll->setParent(m_history);
+    // The column keeps its width beside its own scroll bar, not under it.
+    connect(m_sideScroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int most) {
+        if (!m_wide) return;
+        const int bar = most > 0 ? m_sideScroll->verticalScrollBar()->sizeHint().width() : 0;
+        m_sideScroll->setFixedWidth((m_product ? 280 : 320) + bar);
+    });
     m_list = new AppListView(m_history);
     m_list->setObjectName(QStringLiteral("stockHistoryList"));
     m_list->setModel(&m_rows);
@@ -764,7 +772,9 @@ void StockHistoryScreen::place() {
     if (wide) {
         m_side->setFixedWidth(m_product ? 280 : 320);
         sideColumn->insertWidget(0, m_side);
-        m_sideScroll->setFixedWidth(m_product ? 280 : 320);
+        const QScrollBar* bar = m_sideScroll->verticalScrollBar();
+        m_sideScroll->setFixedWidth((m_product ? 280 : 320) +
+                                    (bar->maximum() > 0 ? bar->sizeHint().width() : 0));
         m_sideScroll->show();
     } else {
         m_side->setMinimumWidth(0);
