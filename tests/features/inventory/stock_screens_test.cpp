@@ -461,6 +461,10 @@ TEST_F(StockHistoryScreensTest, TheSummaryFiguresShowWholeAtEveryWidth) {
                 const QRect card(summary->mapTo(side->viewport(), QPoint()), summary->size());
                 EXPECT_TRUE(side->viewport()->rect().contains(card))
                     << card.right() << " in " << side->viewport()->width();
+                // And keep the page's padding on their own side, also on a right-to-left page.
+                const QRect onPage(summary->mapTo(&page, QPoint()), summary->size());
+                const bool rtl = page.layoutDirection() == Qt::RightToLeft;
+                EXPECT_GE(rtl ? page.width() - 1 - onPage.right() : onPage.left(), 27);
             }
             const QRect inside = summary->contentsRect();
             for (int i = 0; i < 4; ++i) {

@@ -756,7 +756,12 @@ void StockHistoryScreen::place() {
     const int pad = m_product ? (wide ? 20 : 14) : (w >= 1080 ? 28 : w >= 720 ? 20 : 14);
     if (wide) {
         // The side column scrolls by itself; the list's scroll bar stays at the window's edge.
-        m_page->setContentsMargins(pad, 0, 0, 0);
+        // The padding on the column's own side: a layout's margins do not
+        // turn with a right-to-left page, the list's padding does.
+        if (layoutDirection() == Qt::RightToLeft)
+            m_page->setContentsMargins(0, 0, pad, 0);
+        else
+            m_page->setContentsMargins(pad, 0, 0, 0);
         m_sideScroll->widget()->layout()->setContentsMargins(0, 16, 0, 28);
         m_list->setPadding({0, 16, pad, 28});
     } else {
@@ -794,6 +799,7 @@ void StockHistoryScreen::resizeEvent(QResizeEvent* event) {
 }
 
 void StockHistoryScreen::retranslate() {
+    place(); // the reading direction may have turned
     const AppLocalizations texts = textsFor(this);
     m_bar->setTitle(m_product ? texts.stockHistory() : texts.stockAdjustmentHistory());
     m_bar->setSubtitle(m_product ? m_product->name : texts.manualInventoryCorrections());
