@@ -16,6 +16,7 @@
 #include "features/shell/presentation/shell_session.h"
 #include "support/app_scope_fixture.h"
 #include "support/fake_printing.h"
+#include "support/ink.h"
 #include "support/pdf_tools.h"
 #include "support/wait.h"
 
@@ -467,6 +468,20 @@ TEST_F(StockHistoryScreensTest, TheSummaryFiguresShowWholeAtEveryWidth) {
                 EXPECT_GE(rtl ? page.width() - 1 - onPage.right() : onPage.left(), 27);
             }
             const QRect inside = summary->contentsRect();
+            // Each figure starts where its label starts, on the page's reading side.
+            for (int i = 0; i < 4; ++i) {
+                auto* label = summary->findChild<QLabel*>(QStringLiteral("stockHistoryMetricLabel%1").arg(i));
+                auto* value = summary->findChild<QLabel*>(QStringLiteral("stockHistoryMetric%1").arg(i));
+                ASSERT_TRUE(label && value);
+                const auto [labelFirst, labelLast] = inkColumns(label);
+                const auto [valueFirst, valueLast] = inkColumns(value);
+                if (page.layoutDirection() == Qt::RightToLeft)
+                    EXPECT_NEAR(label->x() + labelLast, value->x() + valueLast, 3)
+                        << value->text().toStdString();
+                else
+                    EXPECT_NEAR(label->x() + labelFirst, value->x() + valueFirst, 3)
+                        << value->text().toStdString();
+            }
             for (int i = 0; i < 4; ++i) {
                 for (const QString& name : {QStringLiteral("stockHistoryMetricLabel%1").arg(i),
                                             QStringLiteral("stockHistoryMetric%1").arg(i)}) {

@@ -820,7 +820,12 @@ void StockHistoryScreen::restyle() {
     const AppThemeData& theme = appTheme();
     styleLabel(m_summaryTitle, theme.text(AppTextStyle::titleMedium), theme.colors.onSurface);
     styleLabel(m_summaryText, theme.text(AppTextStyle::bodySmall), theme.colors.onSurfaceVariant);
+    // A figure has no direction of its own and would stand on the left of
+    // its tile on a right-to-left page, away from its label.
+    const Qt::Alignment leading =
+        (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;
     for (int i = 0; i < 4; ++i) {
+        m_metricValues[i]->setAlignment(leading | Qt::AlignVCenter);
         styleLabel(m_metricLabels[i], theme.text(AppTextStyle::labelSmall), theme.colors.onSurfaceVariant);
         styleLabel(m_metricValues[i], theme.text(AppTextStyle::titleMedium),
                    i == 1   ? AppStatusColors::success
