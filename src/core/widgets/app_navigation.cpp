@@ -11,18 +11,31 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 namespace quorvane {
 
 namespace {
 constexpr int kIcon = 24;
-constexpr int kLabelInset = 2; // on each side of a label
 constexpr int kIndicatorLabelGap = 4;
 constexpr int kRailItemHeight = 72; // with a one-line label
 constexpr int kBarHeight = 80;      // with one-line labels
 
 QString joinWords(const QStringList& words, qsizetype from, qsizetype to) {
     return words.mid(from, to - from).join(QLatin1Char(' '));
+}
+
+// The wider of a line's advance and its ink: some scripts' glyphs (Arabic
+// ones from a fallback font) reach past their advance.
+int lineWidth(const QFontMetrics& metrics, const QString& line) {
+    return std::max(metrics.horizontalAdvance(line), metrics.boundingRect(line).width());
+}
+
+QString elideToInk(const QFontMetrics& metrics, const QString& line, int width) {
+    QString shown = metrics.elidedText(line, Qt::ElideRight, width);
+    for (int room = width - 1; room > 0 && lineWidth(metrics, shown) > width; --room)
+        shown = metrics.elidedText(line, Qt::ElideRight, room);
+    return shown;
 }
 } // namespace
 
@@ -47,15 +60,15 @@ void paintNavBadge(QPainter& p, const QRect& icon, int count, Qt::LayoutDirectio
 }
 
 QStringList navLabelLines(const QString& label, const QFontMetrics& metrics, int width) {
-    if (metrics.horizontalAdvance(label) <= width) return {label};
+    if (lineWidth(metrics, label) <= width) return {label};
     const QStringList words = label.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (words.size() < 2) return {metrics.elidedText(label, Qt::ElideRight, width)};
+    if (words.size() < 2) return {elideToInk(metrics, label, width)};
     qsizetype best = -1;
     qsizetype greedy = 1;
     int bestWidth = INT_MAX;
     for (qsizetype k = 1; k < words.size(); ++k) {
-        const int first = metrics.horizontalAdvance(joinWords(words, 0, k));
-        const int second = metrics.horizontalAdvance(joinWords(words, k, words.size()));
+        const int first = lineWidth(metrics, joinWords(words, 0, k));
+        const int second = lineWidth(metrics, joinWords(words, k, words.size()));
         if (first <= width) greedy = k;
         const int widest = std::max(first, second);
         if (widest <= width && widest < bestWidth) {
@@ -66,7 +79,7 @@ QStringList navLabelLines(const QString& label, const QFontMetrics& metrics, int
     const qsizetype split = best >= 0 ? best : greedy;
     QStringList lines{joinWords(words, 0, split), joinWords(words, split, words.size())};
     for (QString& line : lines) {
-        if (metrics.horizontalAdvance(line) > width) line = metrics.elidedText(line, Qt::ElideRight, width);
+        if (lineWidth(metrics, line) > width) line = elideToInk(metrics, line, width);
     }
     return lines;
 }
@@ -102,8 +115,8 @@ int AppNavigationBase::labelLineStep() {
     return appTheme().text(AppTextStyle::labelMedium).lineHeight;
 }
 
-int AppNavigationBase::labelWidthIn(int itemWidth) {
-    return itemWidth - 2 * kLabelInset;
+int AppNavigationBase::labelWidthIn(int itemWidth) const {
+    return itemWidth - 2 * labelPadding();
 }
 
 int AppNavigationBase::itemHeightFor(int lines) const {
@@ -114,6 +127,13 @@ QStringList AppNavigationBase::labelLines(int index) const {
     if (index < 0 || index >= count()) return {};
     return navLabelLines(m_destinations[index].label, QFontMetrics(labelFont(true)),
                          labelWidthIn(destinationRect(index).width()));
+}
+
+QRect AppNavigationBase::labelArea(int index) const {
+    const QRect item = destinationRect(index);
+    if (item.isEmpty()) return {};
+    const int top = item.top() + indicatorTop() + indicatorSize().height() + kIndicatorLabelGap;
+    return {item.left() + labelPadding(), top, labelWidthIn(item.width()), item.bottom() + 1 - top};
 }
 
 void AppNavigationBase::paintEvent(QPaintEvent*) {
@@ -144,12 +164,17 @@ void AppNavigationBase::paintEvent(QPaintEvent*) {
         p.setFont(labelFont(selected));
         p.setPen(selected ? c.onSurface : c.onSurfaceVariant);
         const int step = labelLineStep();
-        QRect line(item.left() + kLabelInset, indicator.bottom() + 1 + kIndicatorLabelGap,
-                   labelWidthIn(item.width()), step);
+        const QFontMetrics metrics(p.font());
+        QRect line = labelArea(i);
+        line.setHeight(step);
         for (const QString& text : labelLines(i)) {
-            // Glyphs of a fallback font may reach past the line box; they
-            // must not be cut.
-            p.drawText(line, Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip, text);
+            // Centred by its ink, which may stand off its advance, so that
+            // the padding stays free on both sides. Glyphs of a fallback font
+            // may reach past the line box's height; they must not be cut.
+            const QRect ink = metrics.boundingRect(text);
+            const int advance = metrics.horizontalAdvance(text);
+            const int shift = (advance - ink.width()) / 2 - ink.left();
+            p.drawText(line.translated(shift, 0), Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip, text);
             line.translate(0, step);
         }
         if (m_focusRing && selected) {
@@ -165,6 +190,8 @@ void AppNavigationBase::paintEvent(QPaintEvent*) {
 }
 
 void AppNavigationBase::mouseReleaseEvent(QMouseEvent* event) {
+    // The ring shows where the keyboard is; a click is the pointer's.
+    if (std::exchange(m_focusRing, false)) update();
     for (int i = 0; i < count(); ++i) {
         if (destinationRect(i).contains(event->position().toPoint())) setCurrentIndex(i);
     }
@@ -180,9 +207,12 @@ void AppNavigationBase::keyPressEvent(QKeyEvent* event) {
         if (event->key() == Qt::Key_Down) step = 1;
         if (event->key() == Qt::Key_Up) step = -1;
     }
-    if (step != 0)
+    if (step != 0) {
+        // Walking by keys shows where the keyboard is, however the focus came.
+        m_focusRing = true;
+        update();
         setCurrentIndex(m_current + step);
-    else
+    } else
         QWidget::keyPressEvent(event);
 }
 
@@ -196,8 +226,8 @@ void AppNavigationRail::updateMetrics() {
     const QFontMetrics metrics(labelFont(true));
     int widest = 0;
     for (int i = 0; i < count(); ++i)
-        widest = std::max(widest, metrics.horizontalAdvance(destination(i).label));
-    const int railWidth = std::clamp(widest + 2 * kLabelInset, kMinWidth, kMaxWidth);
+        widest = std::max(widest, lineWidth(metrics, destination(i).label));
+    const int railWidth = std::clamp(widest + 2 * kLabelPadding, kMinWidth, kMaxWidth);
     setFixedWidth(railWidth);
     m_itemTops.clear();
     int top = AppSpacing::md;

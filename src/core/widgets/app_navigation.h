@@ -29,6 +29,9 @@ public:
     virtual QRect destinationRect(int index) const = 0;
     // The label of a destination as drawn, one entry per line.
     QStringList labelLines(int index) const;
+    // Where a destination's label lines are drawn: its width less the label
+    // padding on each side, below the indicator.
+    QRect labelArea(int index) const;
     // Keyboard focus outlines the current destination.
     bool showsFocusRing() const { return m_focusRing; }
 
@@ -52,8 +55,10 @@ protected:
     // rewraps it.
     static QFont labelFont(bool selected);
     static int labelLineStep();
+    // Space kept free on each side of a label.
+    virtual int labelPadding() const = 0;
     // Text width of a destination's label area, and its height for `lines`.
-    static int labelWidthIn(int itemWidth);
+    int labelWidthIn(int itemWidth) const;
     int itemHeightFor(int lines) const;
     // Sizes changed with the fonts or the style.
     virtual void updateMetrics() {}
@@ -65,12 +70,14 @@ private:
 };
 
 // The side navigation of wide windows: as wide as its longest label on one
-// line, between 80 and 104 pixels; labels longer than that wrap.
+// line with its padding, between 80 and 104 pixels; labels longer than that
+// wrap, and elide what still does not fit.
 class AppNavigationRail : public AppNavigationBase {
     Q_OBJECT
 public:
     static constexpr int kMinWidth = 80;
     static constexpr int kMaxWidth = 104;
+    static constexpr int kLabelPadding = 8;
 
     explicit AppNavigationRail(QList<AppNavDestination> destinations, QWidget* parent = nullptr);
     QRect destinationRect(int index) const override;
@@ -82,6 +89,7 @@ protected:
     bool horizontal() const override { return false; }
     int indicatorTop() const override { return 6; }
     qreal indicatorRadius() const override { return 12; }
+    int labelPadding() const override { return kLabelPadding; }
     void updateMetrics() override;
 
 private:
@@ -103,6 +111,7 @@ protected:
     QSize indicatorSize() const override { return {64, 32}; }
     bool horizontal() const override { return true; }
     int indicatorTop() const override { return 12; }
+    int labelPadding() const override { return 2; }
 };
 
 // "99+" above 99.
@@ -112,7 +121,7 @@ void paintNavBadge(QPainter& painter, const QRect& icon, int count, Qt::LayoutDi
 
 // A navigation label in `width`: one line when it fits, else two lines broken
 // at a space (the break that leaves the shorter long line), eliding only what
-// still does not fit.
+// still does not fit. A line fits when its ink does as well as its advance.
 QStringList navLabelLines(const QString& label, const QFontMetrics& metrics, int width);
 
 } // namespace quorvane

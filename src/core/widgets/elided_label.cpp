@@ -1,5 +1,6 @@
 #include "core/widgets/elided_label.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QStyle>
 
@@ -11,6 +12,23 @@ void drawElidedLine(QPainter& painter, const QRect& box, Qt::Alignment alignment
     painter.setLayoutDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
     painter.drawText(box, int(alignment | Qt::AlignAbsolute), shown);
     painter.restore();
+}
+
+void drawTwoElidedLines(QPainter& painter, const QRect& firstLine, Qt::Alignment alignment,
+                        const QString& text) {
+    const QFontMetricsF metrics(painter.font());
+    const QStringList words = text.split(u' ');
+    QString first;
+    qsizetype used = 0;
+    for (; used < words.size(); ++used) {
+        const QString trial = first.isEmpty() ? words[used] : first + u' ' + words[used];
+        if (metrics.horizontalAdvance(trial) > firstLine.width() && !first.isEmpty()) break;
+        first = trial;
+    }
+    drawElidedLine(painter, firstLine, alignment, first);
+    const QString rest = words.mid(used).join(u' ');
+    if (!rest.isEmpty())
+        drawElidedLine(painter, firstLine.translated(0, firstLine.height()), alignment, rest);
 }
 
 ElidedLabel::ElidedLabel(QWidget* parent)

@@ -16,6 +16,7 @@
 #include "features/shell/presentation/shell_session.h"
 #include "support/app_scope_fixture.h"
 #include "support/fake_printing.h"
+#include "support/ink.h"
 #include "support/pdf_tools.h"
 #include "support/wait.h"
 
@@ -466,6 +467,69 @@ TEST_F(StockHistoryScreensTest, TheHistoriesWriteTimesInTheirLanguagesOwnDateOrd
     productPage.exportAs(HistoryExportFormat::csv);
     ASSERT_TRUE(waitUntil([&] { return share.shared.size() == 1; }));
     EXPECT_TRUE(QString::fromUtf8(share.shared[0].bytes).contains(u'"' + cases[2].time + u'"'));
+}
+
+// The summary's figures show whole beside the list (a 1280 or 1366 pixel
+// window) and above it (700), in every language: "Overall change" and
+// "Removed" were once cut in the side column.
+TEST_F(StockHistoryScreensTest, TheSummaryFiguresShowWholeAtEveryWidth) {
+    move(tea, 12, clock.now());
+    move(cola, -1250, clock.now());
+    StockAdjustmentHistoryScreen page(scope, session, {});
+    page.resize(1280, 800);
+    page.show();
+    ASSERT_TRUE(waitUntil([&] { return page.bodyName() == "history"; }));
+    auto* summary = page.findChild<QWidget*>(QStringLiteral("stockHistorySummary"));
+    ASSERT_NE(summary, nullptr);
+    auto* side = page.findChild<QScrollArea*>(QStringLiteral("stockHistorySideScroll"));
+    ASSERT_NE(side, nullptr);
+    for (const char* language : {"en", "de", "fr", "es", "pt", "ar"}) {
+        page.setLocale(QLocale(QString::fromLatin1(language)));
+        page.setLayoutDirection(QLatin1String(language) == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        for (const auto& [width, height] :
+             {std::pair(1280, 800), std::pair(1366, 800), std::pair(1280, 480), std::pair(700, 800)}) {
+            SCOPED_TRACE(std::string(language) + " " + std::to_string(width) + "x" + std::to_string(height));
+            page.resize(width, height);
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            if (width >= 1080) {
+                // Beside the list the column's cards stand clear of its scroll bar.
+                const QRect card(summary->mapTo(side->viewport(), QPoint()), summary->size());
+                EXPECT_TRUE(side->viewport()->rect().contains(card))
+                    << card.right() << " in " << side->viewport()->width();
+                // And keep the page's padding on their own side, also on a right-to-left page.
+                const QRect onPage(summary->mapTo(&page, QPoint()), summary->size());
+                const bool rtl = page.layoutDirection() == Qt::RightToLeft;
+                EXPECT_GE(rtl ? page.width() - 1 - onPage.right() : onPage.left(), 27);
+            }
+            const QRect inside = summary->contentsRect();
+            // Each figure starts where its label starts, on the page's reading side.
+            for (int i = 0; i < 4; ++i) {
+                auto* label = summary->findChild<QLabel*>(QStringLiteral("stockHistoryMetricLabel%1").arg(i));
+                auto* value = summary->findChild<QLabel*>(QStringLiteral("stockHistoryMetric%1").arg(i));
+                ASSERT_TRUE(label && value);
+                const auto [labelFirst, labelLast] = inkColumns(label);
+                const auto [valueFirst, valueLast] = inkColumns(value);
+                if (page.layoutDirection() == Qt::RightToLeft)
+                    EXPECT_NEAR(label->x() + labelLast, value->x() + valueLast, 3)
+                        << value->text().toStdString();
+                else
+                    EXPECT_NEAR(label->x() + labelFirst, value->x() + valueFirst, 3)
+                        << value->text().toStdString();
+            }
+            for (int i = 0; i < 4; ++i) {
+                for (const QString& name : {QStringLiteral("stockHistoryMetricLabel%1").arg(i),
+                                            QStringLiteral("stockHistoryMetric%1").arg(i)}) {
+                    auto* label = summary->findChild<QLabel*>(name);
+                    ASSERT_NE(label, nullptr) << name.toStdString();
+                    const QRect placed(label->mapTo(summary, QPoint()), label->size());
+                    EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+                    EXPECT_TRUE(inside.contains(placed)) << label->text().toStdString();
+                }
+            }
+        }
+    }
+    page.setLayoutDirection(Qt::LeftToRight);
 }
 
 TEST_F(StockHistoryScreensTest, TheWheelScrollsTheNarrowRowOfPeriodChips) {

@@ -3,18 +3,27 @@
 #include "core/widgets/app_bottom_sheet.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_error_panel.h"
+#include "core/widgets/app_navigation.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/restaurant/restaurant_providers.h"
 #include "features/sales/presentation/cart_panel.h"
+#include "features/shell/presentation/app_shell.h"
+#include "features/shell/presentation/role_based_shell.h"
 #include "features/shell/presentation/shell_session.h"
 #include "pos_fixture.h"
+#include "support/ink.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTest>
+
+#include <climits>
+#include <map>
 
 using namespace quorvane;
 using namespace quorvane::test;
@@ -212,6 +221,154 @@ TEST_F(PosScreenTest, ATapOnACardAddsAndADisabledCardIgnoresIt) {
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(soldOut).center());
     EXPECT_EQ(cartUnits(screen->controller()), QStringList({"Cola"}));
     EXPECT_EQ(platform.audio->played.size(), 1);
+}
+
+// A seller signed in to the test's business, for the shell around the screen.
+class CashierSession : public ShellSession {
+public:
+    explicit CashierSession(QString businessId)
+        : m_staff{QStringLiteral("cashier-1"), std::move(businessId), QStringLiteral("Maya"),
+                  StaffRole::cashier, true} {}
+    std::optional<StaffEntity> currentStaff() const override { return m_staff; }
+    std::optional<QString> effectiveBusinessId() const override { return m_staff.businessId; }
+    void signOut() override {}
+
+private:
+    StaffEntity m_staff;
+};
+
+// Back on the sale screen through the rail, a scan goes to the search field,
+// not to the rail that was clicked; a rail walked by keyboard keeps its keys.
+TEST_F(PosScreenTest, ComingBackThroughTheRailTheNextScanGoesToTheSearchField) {
+    addProduct({QStringLiteral("Cola"), QStringLiteral("555")});
+    CashierSession cashier(businessId);
+    PosScreen* pos = nullptr;
+    RoleBasedShell shell(AppConfig::retail(), cashier, ShellCountFeeds{},
+                         [&](ShellScreen kind, const QString&, ShellSession& s) -> QWidget* {
+                             if (kind != ShellScreen::pos) return nullptr;
+                             return pos = new PosScreen(scope, s, actions);
+                         });
+    shell.resize(1280, 800);
+    shell.show();
+    QApplication::setActiveWindow(&shell);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&shell));
+    ASSERT_NE(pos, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return pos->grid()->model()->rowCount() == 1; }));
+    AppNavigationRail* rail = shell.appShell()->rail();
+    ASSERT_EQ(rail->count(), 2); // POS, Sales
+    // What a wedge scanner does: the code and Enter, into whatever holds the keys.
+    const auto scan = [&] {
+        QWidget* keys = shell.focusWidget();
+        if (!keys) return;
+        QTest::keyClicks(keys, "555");
+        QTest::keyClick(keys, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    };
+    const auto clickRail = [&](int index) {
+        rail->setFocus(Qt::MouseFocusReason); // as a real press gives it
+        QTest::mouseClick(rail, Qt::LeftButton, {}, rail->destinationRect(index).center());
+        QCoreApplication::processEvents();
+    };
+    QCoreApplication::processEvents();
+    scan();
+    EXPECT_EQ(cartUnits(pos->controller()), QStringList({"Cola"}));
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        clickRail(1);
+        ASSERT_EQ(shell.appShell()->selectedIndex(), 1);
+        clickRail(0);
+        ASSERT_EQ(shell.appShell()->currentScreen(), pos);
+        EXPECT_EQ(shell.focusWidget(), pos->searchField());
+        scan();
+        EXPECT_EQ(cartUnits(pos->controller()).size(), round + 2);
+    }
+
+    // Walking the rail by keys through the sale screen leaves the keys there.
+    clickRail(0);
+    QTest::keyClick(rail, Qt::Key_Down);
+    QTest::keyClick(rail, Qt::Key_Up);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shell.appShell()->currentScreen(), pos);
+    EXPECT_EQ(shell.focusWidget(), rail);
+    QTest::keyClick(rail, Qt::Key_Down);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shell.appShell()->selectedIndex(), 1);
+}
+
+using InkColumns = QList<std::optional<std::pair<int, int>>>;
+
+int firstInk(const InkColumns& columns) {
+    for (int x = 0; x < columns.size(); ++x)
+        if (columns[x]) return x;
+    return -1;
+}
+
+// Which end of a drawn "=SUM(A1)" holds the "=", the one glyph that stays
+// clear of both the top of the line and the baseline over four or more
+// columns: -1 the left end, 1 the right end, 0 neither (or nothing drawn).
+int equalsSignEnd(const InkColumns& columns) {
+    std::map<int, int> bottoms;
+    int first = -1;
+    int last = -1;
+    int top = INT_MAX;
+    for (int x = 0; x < columns.size(); ++x) {
+        if (!columns[x]) continue;
+        ++bottoms[columns[x]->second];
+        top = std::min(top, columns[x]->first);
+        if (first < 0) first = x;
+        last = x;
+    }
+    if (first < 0) return 0;
+    // Most columns end on the baseline.
+    const int baseline = std::max_element(bottoms.begin(), bottoms.end(), [](auto a, auto b) {
+                             return a.second < b.second;
+                         })->first;
+    const auto inside = [&](int x) {
+        return columns[x] && columns[x]->first > top + 2 && columns[x]->second < baseline;
+    };
+    for (int x = first; x <= last;) {
+        int end = x;
+        while (end <= last && inside(end))
+            ++end;
+        if (end - x >= 4) {
+            if (x <= first + 2) return -1;
+            if (end - 1 >= last - 2) return 1;
+        }
+        x = std::max(end, x + 1);
+    }
+    return 0;
+}
+
+// A name reads in its own direction: "=SUM(A1)" on an Arabic page still
+// starts with its "=", on the page's side of the card and of the cart line.
+TEST_F(PosScreenTest, ALatinNameOnAnArabicPageKeepsItsOrder) {
+    const QString formula = addProduct({QStringLiteral("=SUM(A1)")});
+    addProduct({QStringLiteral(" ")}); // the same card without a visible name
+    // As an Arabic page is set up: the whole application reads right to left.
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    const auto restore = qScopeGuard([] { QApplication::setLayoutDirection(Qt::LeftToRight); });
+    window.setLayoutDirection(Qt::RightToLeft);
+    open(1280);
+    ProductGridView* grid = screen->grid();
+    ASSERT_EQ(grid->model()->rowCount(), 2);
+    const QImage cards = grid->viewport()->grab().toImage();
+    const QRect named = grid->visualRect(grid->model()->index(0, 0));
+    const QRect unnamed = grid->visualRect(grid->model()->index(1, 0));
+    const auto card = textInkColumns(cards.copy(named), cards.copy(unnamed));
+
+    EXPECT_EQ(equalsSignEnd(card), -1) << "the name does not start with =";
+    EXPECT_GT(firstInk(card), named.width() / 2) << "the name left the page's side";
+
+    ASSERT_TRUE(screen->controller().cart().addProduct(product(formula), false));
+    QCoreApplication::processEvents();
+    auto* line = sidePanel()->findChild<QLabel*>(QStringLiteral("cartLineName"));
+    ASSERT_NE(line, nullptr);
+    const QImage withName = line->grab().toImage();
+    line->setText(QString());
+    const auto cart = textInkColumns(withName, line->grab().toImage());
+    EXPECT_EQ(equalsSignEnd(cart), -1);
+    EXPECT_GT(firstInk(cart), line->width() / 2);
 }
 
 struct Breakpoint {

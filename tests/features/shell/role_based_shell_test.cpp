@@ -6,6 +6,7 @@
 #include "features/shell/presentation/role_based_shell.h"
 #include "features/shell/presentation/shell_placeholder_screen.h"
 #include "features/shell/presentation/staff_account_menu_button.h"
+#include "support/ink.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -225,7 +226,10 @@ TEST_F(RoleBasedShellTest, WideningFrom699To700SwitchesToTheRailAndKeepsTheSelec
 class ShellLabels : public RoleBasedShellTest,
                     public ::testing::WithParamInterface<std::tuple<AppLanguage, AppFlavor>> {
 protected:
-    void TearDown() override { QLocale::setDefault(QLocale(QLocale::English)); }
+    void TearDown() override {
+        QLocale::setDefault(QLocale(QLocale::English));
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+    }
     static void expectUncut(const AppNavigationBase* navigation) {
         for (int i = 0; i < navigation->count(); ++i) {
             const QStringList lines = navigation->labelLines(i);
@@ -238,15 +242,27 @@ protected:
 TEST_P(ShellLabels, FitTheRailAndTheBarWithoutEliding) {
     const auto [language, flavor] = GetParam();
     QLocale::setDefault(QLocale(languageCode(language)));
+    if (language == AppLanguage::ar) QApplication::setLayoutDirection(Qt::RightToLeft);
     make(flavor == AppFlavor::restaurant ? AppConfig::restaurant() : AppConfig::retail(), StaffRole::admin,
          1100);
-    const AppNavigationRail* rail = appShell()->rail();
+    AppNavigationRail* rail = appShell()->rail();
     EXPECT_EQ(rail->destination(0).label, flavor == AppFlavor::restaurant
                                               ? AppLocalizations(language).restaurantOrders()
                                               : QStringLiteral("POS"));
     EXPECT_GE(rail->width(), AppNavigationRail::kMinWidth);
     EXPECT_LE(rail->width(), AppNavigationRail::kMaxWidth);
     expectUncut(rail);
+    // Every label's ink keeps the rail's padding free on both sides
+    // ("لوحة المعلومات" once ran into the edge).
+    const QImage painted = rail->grab().toImage();
+    for (int i = 0; i < rail->count(); ++i) {
+        const QRect area = rail->labelArea(i);
+        const auto [first, last] = inkColumns(painted, QRect(0, area.top(), rail->width(), area.height()));
+        ASSERT_LE(first, last) << i << " shows no label";
+        EXPECT_GE(first, AppNavigationRail::kLabelPadding) << rail->destination(i).label.toStdString();
+        EXPECT_LT(last, rail->width() - AppNavigationRail::kLabelPadding)
+            << rail->destination(i).label.toStdString();
+    }
     // The brand's column is the rail's width: nothing hangs over the divider.
     EXPECT_EQ(rail->parentWidget()->width(), rail->width());
     EXPECT_GE(rail->height(), rail->sizeHint().height());

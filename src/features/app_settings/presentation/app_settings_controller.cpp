@@ -1,5 +1,6 @@
 #include "features/app_settings/presentation/app_settings_controller.h"
 
+#include "core/diagnostics/guarded_zone.h"
 #include "core/providers/anonymous_usage_preference_notifier.h"
 #include "core/providers/fullscreen_preference_notifier.h"
 #include "core/providers/pos_feedback_preferences_notifier.h"
@@ -10,20 +11,6 @@
 #include <exception>
 
 namespace quorvane {
-
-namespace {
-
-QString errorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
-
-} // namespace
 
 AppSettingsController::AppSettingsController(Dependencies deps, AppLocalizations texts, Notify notify,
                                              QObject* parent)

@@ -40,7 +40,9 @@
 #include <QListView>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -88,24 +90,106 @@ private:
     QString m_allText;
     QList<StockHistoryController::ProductOption> m_options;
     int m_revision = -1;
-};
 
-// The default picker: the reports' range dialog. Its two ends may be picked
-// in either order; the history keeps them first to last.
-void showHistoryRangeDialog(QWidget* parent, HistoryDays initial, QDate first, QDate last,
-                            std::function<void(std::optional<HistoryDays>)> done) {
-    showReportRangeDialog(
-        parent, ReportDateRange{initial.first, initial.last}, first, last,
-        [done = std::move(done)](std::optional<ReportDateRange> picked) {
-            if (!picked) {
-                done(std::nullopt);
-                return;
+    // The summary's figures side by side while they fit there, each column as
+    // wide as its text needs and the rest shared out; else two by two, else one
+    // under another. A label such as "Overall change" or "Gesamtänderung" then
+    // shows whole in the side column's 320 pixels.
+    class MetricTilesLayout : public QLayout {
+    public:
+        MetricTilesLayout(QWidget* parent, int spacing)
+            : QLayout(parent) {
+            setContentsMargins(0, 0, 0, 0);
+            setSpacing(spacing);
+        }
+        ~MetricTilesLayout() override {
+            while (QLayoutItem* item = takeAt(0))
+                delete item;
+        }
+
+        void addItem(QLayoutItem* item) override { m_items.append(item); }
+        int count() const override { return int(m_items.size()); }
+        QLayoutItem* itemAt(int index) const override { return m_items.value(index); }
+        QLayoutItem* takeAt(int index) override {
+            return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
+        }
+        Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+        bool hasHeightForWidth() const override { return true; }
+        int heightForWidth(int width) const override { return place(QRect(0, 0, width, 0), false); }
+        QSize sizeHint() const override { return {needed(count()), tileHeight()}; }
+        // One column: the widest tile decides.
+        QSize minimumSize() const override { return {needed(1), heightForWidth(needed(1))}; }
+        void setGeometry(const QRect& rect) override {
+            QLayout::setGeometry(rect);
+            place(rect, true);
+        }
+
+    private:
+        // Each column's width for `columns` columns, as its widest tile needs.
+        QList<int> columnWidths(int columns) const {
+            QList<int> widths(columns, 0);
+            for (int i = 0; i < count(); ++i)
+                widths[i % columns] = std::max(widths[i % columns], m_items[i]->sizeHint().width());
+            return widths;
+        }
+        int needed(int columns) const {
+            int sum = (columns - 1) * spacing();
+            for (const int w : columnWidths(columns))
+                sum += w;
+            return sum;
+        }
+        int columnsFor(int width) const {
+            for (int columns = count(); columns > 1; columns /= 2) {
+                if (needed(columns) <= width) return columns;
             }
-            done(HistoryDays{std::min(picked->start, picked->end), std::max(picked->start, picked->end)});
-        });
-}
+            return 1;
+        }
+        int tileHeight() const {
+            int height = 0;
+            for (const QLayoutItem* item : m_items)
+                height = std::max(height, item->sizeHint().height());
+            return height;
+        }
+        int place(const QRect& rect, bool apply) const {
+            if (m_items.isEmpty()) return 0;
+            const int columns = columnsFor(rect.width());
+            QList<int> widths = columnWidths(columns);
+            const int extra = std::max(0, rect.width() - needed(columns)) / columns;
+            const int height = tileHeight();
+            const Qt::LayoutDirection direction =
+                parentWidget() ? parentWidget()->layoutDirection() : Qt::LeftToRight;
+            int x = rect.x();
+            for (int i = 0; apply && i < count(); ++i) {
+                const int column = i % columns;
+                if (column == 0) x = rect.x();
+                const QRect cell(x, rect.y() + (i / columns) * (height + spacing()), widths[column] + extra,
+                                 height);
+                m_items[i]->setGeometry(QStyle::visualRect(direction, rect, cell));
+                x += cell.width() + spacing();
+            }
+            const int rows = (count() + columns - 1) / columns;
+            return rows * height + (rows - 1) * spacing();
+        }
 
-constexpr int kCardHeight = 141;
+        QList<QLayoutItem*> m_items;
+    };
+
+    // The default picker: the reports' range dialog. Its two ends may be picked
+    // in either order; the history keeps them first to last.
+    void showHistoryRangeDialog(QWidget* parent, HistoryDays initial, QDate first, QDate last,
+                                std::function<void(std::optional<HistoryDays>)> done) {
+        showReportRangeDialog(
+            parent, ReportDateRange{initial.first, initial.last}, first, last,
+            [done = std::move(done)](std::optional<ReportDateRange> picked) {
+                if (!picked) {
+                    done(std::nullopt);
+                    return;
+                }
+                done(HistoryDays{std::min(picked->start, picked->end), std::max(picked->start, picked->end)});
+            });
+    }
+
+    constexpr int kCardHeight = 141;
 
 } // namespace
 
@@ -166,7 +250,14 @@ StockHistoryScreen::StockHistoryScreen(AppScope& scope, ShellSession& session,
     auto* sideColumn = new QVBoxLayout(sideHolder);
     sideColumn->addStretch(1);
     m_sideScroll = pageScroll(sideHolder);
+    m_sideScroll->setObjectName(QStringLiteral("stockHistorySideScroll"));
     m_sideScroll->setParent(m_history);
+    // The column keeps its width beside its own scroll bar, not under it.
+    connect(m_sideScroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int most) {
+        if (!m_wide) return;
+        const int bar = most > 0 ? m_sideScroll->verticalScrollBar()->sizeHint().width() : 0;
+        m_sideScroll->setFixedWidth((m_product ? 280 : 320) + bar);
+    });
     m_list = new AppListView(m_history);
     m_list->setObjectName(QStringLiteral("stockHistoryList"));
     m_list->setModel(&m_rows);
@@ -197,17 +288,23 @@ StockHistoryScreen::StockHistoryScreen(AppScope& scope, ShellSession& session,
     m_summaryText->setWordWrap(true);
     summaryColumn->addWidget(m_summaryTitle);
     summaryColumn->addWidget(m_summaryText);
-    auto* metrics = new QHBoxLayout;
+    auto* metrics = new QWidget(summary);
+    metrics->setObjectName(QStringLiteral("stockHistoryMetrics"));
+    auto* tiles = new MetricTilesLayout(metrics, AppSpacing::sm);
     for (int i = 0; i < 4; ++i) {
-        auto* tile = new QVBoxLayout;
-        m_metricLabels[i] = new QLabel(summary);
-        m_metricValues[i] = new QLabel(summary);
+        auto* tile = new QWidget(metrics);
+        auto* tileColumn = new QVBoxLayout(tile);
+        tileColumn->setContentsMargins(0, 0, 0, 0);
+        tileColumn->setSpacing(2);
+        m_metricLabels[i] = new QLabel(tile);
+        m_metricLabels[i]->setObjectName(QStringLiteral("stockHistoryMetricLabel%1").arg(i));
+        m_metricValues[i] = new QLabel(tile);
         m_metricValues[i]->setObjectName(QStringLiteral("stockHistoryMetric%1").arg(i));
-        tile->addWidget(m_metricLabels[i]);
-        tile->addWidget(m_metricValues[i]);
-        metrics->addLayout(tile, 1);
+        tileColumn->addWidget(m_metricLabels[i]);
+        tileColumn->addWidget(m_metricValues[i]);
+        tiles->addWidget(tile);
     }
-    summaryColumn->addLayout(metrics);
+    summaryColumn->addWidget(metrics);
     auto* filters = new AppCard(m_side);
     auto* filterColumn = new QVBoxLayout(filters);
     filterColumn->setContentsMargins(AppSpacing::lg, AppSpacing::lg, AppSpacing::lg, AppSpacing::lg);
@@ -703,7 +800,12 @@ void StockHistoryScreen::place() {
     const int pad = m_product ? (wide ? 20 : 14) : (w >= 1080 ? 28 : w >= 720 ? 20 : 14);
     if (wide) {
         // The side column scrolls by itself; the list's scroll bar stays at the window's edge.
-        m_page->setContentsMargins(pad, 0, 0, 0);
+        // The padding on the column's own side: a layout's margins do not
+        // turn with a right-to-left page, the list's padding does.
+        if (layoutDirection() == Qt::RightToLeft)
+            m_page->setContentsMargins(0, 0, pad, 0);
+        else
+            m_page->setContentsMargins(pad, 0, 0, 0);
         m_sideScroll->widget()->layout()->setContentsMargins(0, 16, 0, 28);
         m_list->setPadding({0, 16, pad, 28});
     } else {
@@ -719,7 +821,9 @@ void StockHistoryScreen::place() {
     if (wide) {
         m_side->setFixedWidth(m_product ? 280 : 320);
         sideColumn->insertWidget(0, m_side);
-        m_sideScroll->setFixedWidth(m_product ? 280 : 320);
+        const QScrollBar* bar = m_sideScroll->verticalScrollBar();
+        m_sideScroll->setFixedWidth((m_product ? 280 : 320) +
+                                    (bar->maximum() > 0 ? bar->sizeHint().width() : 0));
         m_sideScroll->show();
     } else {
         m_side->setMinimumWidth(0);
@@ -739,6 +843,7 @@ void StockHistoryScreen::resizeEvent(QResizeEvent* event) {
 }
 
 void StockHistoryScreen::retranslate() {
+    place(); // the reading direction may have turned
     const AppLocalizations texts = textsFor(this);
     m_bar->setTitle(m_product ? texts.stockHistory() : texts.stockAdjustmentHistory());
     m_bar->setSubtitle(m_product ? m_product->name : texts.manualInventoryCorrections());
@@ -759,7 +864,12 @@ void StockHistoryScreen::restyle() {
     const AppThemeData& theme = appTheme();
     styleLabel(m_summaryTitle, theme.text(AppTextStyle::titleMedium), theme.colors.onSurface);
     styleLabel(m_summaryText, theme.text(AppTextStyle::bodySmall), theme.colors.onSurfaceVariant);
+    // A figure has no direction of its own and would stand on the left of
+    // its tile on a right-to-left page, away from its label.
+    const Qt::Alignment leading =
+        (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;
     for (int i = 0; i < 4; ++i) {
+        m_metricValues[i]->setAlignment(leading | Qt::AlignVCenter);
         styleLabel(m_metricLabels[i], theme.text(AppTextStyle::labelSmall), theme.colors.onSurfaceVariant);
         styleLabel(m_metricValues[i], theme.text(AppTextStyle::titleMedium),
                    i == 1   ? AppStatusColors::success

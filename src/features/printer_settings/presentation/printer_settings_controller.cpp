@@ -1,5 +1,6 @@
 #include "features/printer_settings/presentation/printer_settings_controller.h"
 
+#include "core/diagnostics/guarded_zone.h"
 #include "core/state/clock.h"
 #include "core/utils/printer_settings_notifier.h"
 #include "core/utils/sale_number_display.h"
@@ -14,16 +15,6 @@
 namespace quorvane {
 
 namespace {
-
-QString errorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
 
 bool blank(const std::optional<QString>& text) {
     return !text || text->trimmed().isEmpty();

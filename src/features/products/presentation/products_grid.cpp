@@ -3,6 +3,7 @@
 #include "core/utils/local_asset_paths.h"
 #include "core/utils/money_format.h"
 #include "core/widgets/app_icons.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/widget_style.h"
 #include "features/categories/presentation/category_icon.h"
 #include "shared/widgets/product_image.h"
@@ -94,11 +95,14 @@ public:
         p->setPen(available ? theme.colors.onSurface : theme.colors.onSurfaceVariant);
         const QRect nameRect = rtl ? QRect(menu.right() + 4, text.top(), text.right() - menu.right() - 4, 40)
                                    : QRect(text.left(), text.top(), menu.left() - 4 - text.left(), 40);
-        const QFontMetrics nameMetrics(nameFont);
-        QString name = index.data(Qt::DisplayRole).toString();
-        // Two lines at most, the second cut with an ellipsis.
-        const QString twoLines = nameMetrics.elidedText(name, Qt::ElideRight, nameRect.width() * 2 - 8);
-        p->drawText(nameRect, align | Qt::TextWordWrap, twoLines);
+        // Two lines at most, the second cut with an ellipsis; a name of one
+        // line stands in the middle of both. Either reads in its own direction.
+        const QString name = index.data(Qt::DisplayRole).toString();
+        if (QFontMetrics(nameFont).horizontalAdvance(name) <= nameRect.width())
+            drawElidedLine(*p, nameRect, Qt::Alignment(align), name);
+        else
+            drawTwoElidedLines(*p, QRect(nameRect.topLeft(), QSize(nameRect.width(), nameRect.height() / 2)),
+                               Qt::Alignment(align), name);
 
         // Category and stock badge.
         const int line2 = card.top() + 62;

@@ -13,6 +13,7 @@
 #include "core/widgets/app_search_field.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/app_title_bar.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/plain_widgets.h"
 #include "core/widgets/widget_style.h"
 #include "features/auth/auth_providers.h"
@@ -314,22 +315,10 @@ void OrderProductsGrid::paintEvent(QPaintEvent* event) {
             QFont nameFont = theme.text(AppTextStyle::titleSmall).font();
             p.setFont(nameFont);
             p.setPen(theme.colors.onSurface);
-            const QFontMetricsF metrics(nameFont);
-            // Two lines at most.
-            const QStringList words = product.name.split(u' ');
-            QString first;
-            int used = 0;
-            for (; used < words.size(); ++used) {
-                const QString trial = first.isEmpty() ? words[used] : first + u' ' + words[used];
-                if (metrics.horizontalAdvance(trial) > parts.name.width() && !first.isEmpty()) break;
-                first = trial;
-            }
-            const QString rest = words.mid(used).join(u' ');
-            p.drawText(QRectF(parts.name.left(), parts.name.top(), parts.name.width(), 20), align,
-                       metrics.elidedText(first, Qt::ElideRight, parts.name.width()));
-            if (!rest.isEmpty())
-                p.drawText(QRectF(parts.name.left(), parts.name.top() + 20, parts.name.width(), 20), align,
-                           metrics.elidedText(rest, Qt::ElideRight, parts.name.width()));
+            // Two lines at most, each in the name's own direction.
+            drawTwoElidedLines(
+                p, QRectF(parts.name.left(), parts.name.top(), parts.name.width(), 20).toAlignedRect(),
+                Qt::Alignment(align), product.name);
             p.setPen(theme.colors.primary);
             p.drawText(parts.price, align, formatMoney(currency, product.price));
             paintRoundButton(p, parts.minus, AppIconKind::remove, quantity > 0, false);

@@ -11,8 +11,10 @@
 #include "core/widgets/app_chip_scroller.h"
 #include "core/widgets/app_error_panel.h"
 #include "core/widgets/app_icon_button.h"
+#include "core/widgets/app_navigation.h"
 #include "core/widgets/app_search_field.h"
 #include "core/widgets/app_snack_bar.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/widget_style.h"
 #include "features/business/business_providers.h"
 #include "features/categories/categories_providers.h"
@@ -179,25 +181,10 @@ public:
         QFont nameFont = theme.text(AppTextStyle::titleSmall).font();
         p->setFont(nameFont);
         p->setPen(theme.colors.onSurface);
-        const QFontMetricsF nameMetrics(nameFont);
-        const QString name = index.data(Qt::DisplayRole).toString();
-        // Two lines at most; the second one ends in an ellipsis.
-        {
-            const QStringList words = name.split(u' ');
-            QString first;
-            int used = 0;
-            for (; used < words.size(); ++used) {
-                const QString trial = first.isEmpty() ? words[used] : first + u' ' + words[used];
-                if (nameMetrics.horizontalAdvance(trial) > inner.width() && !first.isEmpty()) break;
-                first = trial;
-            }
-            const QString rest = words.mid(used).join(u' ');
-            p->drawText(QRectF(inner.left(), y, inner.width(), 20), align | Qt::AlignVCenter,
-                        nameMetrics.elidedText(first, Qt::ElideRight, inner.width()));
-            if (!rest.isEmpty())
-                p->drawText(QRectF(inner.left(), y + 20, inner.width(), 20), align | Qt::AlignVCenter,
-                            nameMetrics.elidedText(rest, Qt::ElideRight, inner.width()));
-        }
+        // The name reads in its own direction ("=SUM(A1)" stays so on an
+        // Arabic page) and still sits on the page's side of the card.
+        drawTwoElidedLines(*p, QRectF(inner.left(), y, inner.width(), 20).toAlignedRect(),
+                           Qt::Alignment(align) | Qt::AlignVCenter, index.data(Qt::DisplayRole).toString());
         y += 40;
         p->setFont(theme.text(AppTextStyle::titleSmall).font());
         p->setPen(theme.colors.primary);
@@ -689,11 +676,18 @@ void PosScreen::setActions(Actions actions) {
 
 void PosScreen::showEvent(QShowEvent* event) {
     AppScreen::showEvent(event);
-    if (m_focused) return;
-    m_focused = true;
-    // A keyboard-wedge scanner types into the field without a click.
+    // Each time the screen comes back (from the rail, a pushed page) a
+    // keyboard-wedge scanner types into the field without a click. Whatever
+    // holds the keys over the page (a dialog, a sheet, a menu) keeps them, and
+    // so does a navigation walked by keyboard, which would lose its place.
     QTimer::singleShot(0, this, [this] {
-        if (isVisible()) m_search->setFocus(Qt::OtherFocusReason);
+        if (!isVisible() || QApplication::activeModalWidget() || QApplication::activePopupWidget()) return;
+        for (const AppBottomSheet* sheet : window()->findChildren<AppBottomSheet*>())
+            if (sheet->isVisible()) return;
+        if (const auto* nav = qobject_cast<const AppNavigationBase*>(window()->focusWidget());
+            nav && nav->showsFocusRing())
+            return;
+        m_search->setFocus(Qt::OtherFocusReason);
     });
 }
 

@@ -156,7 +156,6 @@ private:
     Watch<std::optional<BusinessEntity>> m_business;
     LiveSubscription m_openOrders;
     int m_openOrderCount = 0;
-    bool m_focused = false;
     bool m_sideCart = false;
     QString m_chipsKey;
 

@@ -1,5 +1,6 @@
 #include "features/sales/receipt/receipt_print_actions.h"
 
+#include "core/diagnostics/guarded_zone.h"
 #include "core/pdf/pdf_document.h"
 #include "core/printing/printer_transports.h"
 #include "core/state/clock.h"
@@ -80,33 +81,17 @@ void buildOffUiThread(std::function<T()> build,
     }));
 }
 
-QString errorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
-
-void notifyPrintFailure(const QPointer<QWidget>& context, const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const PlatformMissingError&) {
-        if (context) AppSnackBar::warning(context, textsFor(context).printerPluginNotReady());
-    } catch (const PlatformCallError& e) {
-        qWarning().noquote() << "Print failed with code" << e.code() << e.message().value_or(QString());
-        if (!context) return;
-        const AppLocalizations texts = textsFor(context);
-        const QString message =
-            e.message() && !e.message()->isEmpty() ? *e.message() : texts.noErrorMessage();
-        AppSnackBar::error(context, texts.printFailedWithCode(e.code(), message));
-    } catch (...) {
-        const QString text = errorText(error);
-        qWarning().noquote() << "Print failed:" << text;
-        if (context) AppSnackBar::error(context, textsFor(context).printFailed(shortPrintError(text)));
-    }
+// The words of a failed receipt print.
+const PrintFailureTexts& receiptPrintFailureTexts() {
+    static const PrintFailureTexts texts{
+        [](const AppLocalizations& t) { return t.printerPluginNotReady(); },
+        [](const AppLocalizations& t, const QString& code, const std::optional<QString>& message) {
+            return t.printFailedWithCode(code,
+                                         message && !message->isEmpty() ? *message : t.noErrorMessage());
+        },
+        [](const AppLocalizations& t, const QString& text) { return t.printFailed(shortPrintError(text)); },
+    };
+    return texts;
 }
 
 // The installed printer's address; the receipt goes there as one roll page.
@@ -140,6 +125,22 @@ bool isSystemUsbPrinterId(const std::optional<QString>& id) {
 std::optional<QString> systemUsbPrinterUrl(const std::optional<QString>& id) {
     if (!isSystemUsbPrinterId(id)) return std::nullopt;
     return id->mid(kSystemPrinterPrefix.size());
+}
+
+void notifyPrintFailure(QWidget* context, const std::exception_ptr& error, const PrintFailureTexts& texts) {
+    const QPointer<QWidget> guard(context);
+    try {
+        std::rethrow_exception(error);
+    } catch (const PlatformMissingError&) {
+        if (guard) AppSnackBar::warning(guard, texts.missing(textsFor(guard)));
+    } catch (const PlatformCallError& e) {
+        qWarning().noquote() << "Print failed with code" << e.code() << e.message().value_or(QString());
+        if (guard) AppSnackBar::error(guard, texts.refused(textsFor(guard), e.code(), e.message()));
+    } catch (...) {
+        const QString text = errorText(error);
+        qWarning().noquote() << "Print failed:" << text;
+        if (guard) AppSnackBar::error(guard, texts.failed(textsFor(guard), text));
+    }
 }
 
 QString shortPrintError(const QString& text) {
@@ -192,7 +193,7 @@ void printReceiptWithSelectedPrinterOrNotify(QWidget* context, const ReceiptData
     const QPointer<QWidget> guard(context);
     auto finish = [guard, done](std::exception_ptr error) {
         if (error) {
-            notifyPrintFailure(guard, error);
+            notifyPrintFailure(guard, error, receiptPrintFailureTexts());
         } else if (guard) {
             AppSnackBar::success(guard, textsFor(guard).receiptSentToPrinter());
         }

@@ -6,6 +6,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -13,6 +14,7 @@ class QWidget;
 
 namespace quorvane {
 
+class AppLocalizations;
 class PreferenceStore;
 class PrinterTransports;
 class PrintingService;
@@ -41,6 +43,21 @@ std::optional<QString> systemUsbPrinterUrl(const std::optional<QString>& id);
 // At most 300 characters and "..."; a character outside the basic plane is
 // never cut in half.
 QString shortPrintError(const QString& text);
+
+// The words of a failed print: the print service missing (shown as a
+// warning), the platform's refusal with its code and message, or any other
+// failure's text.
+struct PrintFailureTexts {
+    std::function<QString(const AppLocalizations&)> missing;
+    std::function<QString(const AppLocalizations&, const QString& code,
+                          const std::optional<QString>& message)>
+        refused;
+    std::function<QString(const AppLocalizations&, const QString& text)> failed;
+};
+
+// Tells the user on `context`, while it is still there, why a print failed,
+// and logs what the platform or the error said.
+void notifyPrintFailure(QWidget* context, const std::exception_ptr& error, const PrintFailureTexts& texts);
 
 // A file name safe on any file system: letters, digits, ".", "_" and "-"
 // only, no "..", no leading dot, never empty.

@@ -94,17 +94,15 @@ void ReportExporter::printDocument(const pdf::PagedDocument& document) {
     try {
         PrintingService& service = m_printing ? *m_printing : PlatformRegistry::instance().printing();
         service.printPagesWithDialog(QString(), document, m_screen);
-    } catch (const PlatformMissingError&) {
-        if (m_screen) AppSnackBar::warning(m_screen, textsFor(m_screen).printingNotReady());
-    } catch (const PlatformCallError& e) {
-        if (m_screen)
-            AppSnackBar::error(m_screen,
-                               textsFor(m_screen).couldNotPrint(
-                                   e.message() && !e.message()->isEmpty() ? *e.message() : e.code()));
     } catch (...) {
-        if (m_screen)
-            AppSnackBar::error(m_screen,
-                               textsFor(m_screen).couldNotPrint(errorText(std::current_exception())));
+        static const PrintFailureTexts texts{
+            [](const AppLocalizations& t) { return t.printingNotReady(); },
+            [](const AppLocalizations& t, const QString& code, const std::optional<QString>& message) {
+                return t.couldNotPrint(message && !message->isEmpty() ? *message : code);
+            },
+            [](const AppLocalizations& t, const QString& text) { return t.couldNotPrint(text); },
+        };
+        notifyPrintFailure(m_screen, std::current_exception(), texts);
     }
 }
 
