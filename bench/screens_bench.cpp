@@ -196,6 +196,10 @@ void say(const char* format, auto... values) {
 
 // Runs the program's event loop until done holds, looking every 20 ms: a
 // tighter loop would itself be the work the watch sees.
+// Set while a tile that may open a modal dialog is measured: the dialog runs
+// its own loop, which must end once settled before this one can.
+bool g_closeModalOnSettle = false;
+
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = 30'000) {
     if (done()) return true;
     QEventLoop loop;
@@ -206,6 +210,9 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs = 30'000) {
     tick.setInterval(20);
     QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
         met = done();
+        if (met && g_closeModalOnSettle) {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->reject();
+        }
         if (met || timer.elapsed() > timeoutMs) loop.quit();
     });
     tick.start();
@@ -442,13 +449,16 @@ bool openScreen(Driver& driver, const QString& name, const QString& label, int q
     driver.settle(nowNs(), 200, g_timeoutMs);
     ManagementTile* tile = dashboardTile(t->second);
     if (!tile) return false;
+    // Clicked from the event loop: a dialog's exec() would hold the click.
+    g_closeModalOnSettle = true;
     driver.measure(
         qPrintable(label),
         [&] {
-            click(tile);
+            QTimer::singleShot(0, tile, [tile] { click(tile); });
             return true;
         },
         quietMs);
+    g_closeModalOnSettle = false;
     if (t->second == DashboardTarget::businessReports) {
         if (auto* all = findShown<QAbstractButton>(QStringLiteral("periodAll")))
             driver.measure(qPrintable(label + QStringLiteral("_allDates")), [&] {
