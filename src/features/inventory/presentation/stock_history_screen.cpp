@@ -90,106 +90,107 @@ private:
     QString m_allText;
     QList<StockHistoryController::ProductOption> m_options;
     int m_revision = -1;
+};
 
-    // The summary's figures side by side while they fit there, each column as
-    // wide as its text needs and the rest shared out; else two by two, else one
-    // under another. A label such as "Overall change" or "Gesamtänderung" then
-    // shows whole in the side column's 320 pixels.
-    class MetricTilesLayout : public QLayout {
-    public:
-        MetricTilesLayout(QWidget* parent, int spacing)
-            : QLayout(parent) {
-            setContentsMargins(0, 0, 0, 0);
-            setSpacing(spacing);
-        }
-        ~MetricTilesLayout() override {
-            while (QLayoutItem* item = takeAt(0))
-                delete item;
-        }
-
-        void addItem(QLayoutItem* item) override { m_items.append(item); }
-        int count() const override { return int(m_items.size()); }
-        QLayoutItem* itemAt(int index) const override { return m_items.value(index); }
-        QLayoutItem* takeAt(int index) override {
-            return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
-        }
-        Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
-        bool hasHeightForWidth() const override { return true; }
-        int heightForWidth(int width) const override { return place(QRect(0, 0, width, 0), false); }
-        QSize sizeHint() const override { return {needed(count()), tileHeight()}; }
-        // One column: the widest tile decides.
-        QSize minimumSize() const override { return {needed(1), heightForWidth(needed(1))}; }
-        void setGeometry(const QRect& rect) override {
-            QLayout::setGeometry(rect);
-            place(rect, true);
-        }
-
-    private:
-        // Each column's width for `columns` columns, as its widest tile needs.
-        QList<int> columnWidths(int columns) const {
-            QList<int> widths(columns, 0);
-            for (int i = 0; i < count(); ++i)
-                widths[i % columns] = std::max(widths[i % columns], m_items[i]->sizeHint().width());
-            return widths;
-        }
-        int needed(int columns) const {
-            int sum = (columns - 1) * spacing();
-            for (const int w : columnWidths(columns))
-                sum += w;
-            return sum;
-        }
-        int columnsFor(int width) const {
-            for (int columns = count(); columns > 1; columns /= 2) {
-                if (needed(columns) <= width) return columns;
-            }
-            return 1;
-        }
-        int tileHeight() const {
-            int height = 0;
-            for (const QLayoutItem* item : m_items)
-                height = std::max(height, item->sizeHint().height());
-            return height;
-        }
-        int place(const QRect& rect, bool apply) const {
-            if (m_items.isEmpty()) return 0;
-            const int columns = columnsFor(rect.width());
-            QList<int> widths = columnWidths(columns);
-            const int extra = std::max(0, rect.width() - needed(columns)) / columns;
-            const int height = tileHeight();
-            const Qt::LayoutDirection direction =
-                parentWidget() ? parentWidget()->layoutDirection() : Qt::LeftToRight;
-            int x = rect.x();
-            for (int i = 0; apply && i < count(); ++i) {
-                const int column = i % columns;
-                if (column == 0) x = rect.x();
-                const QRect cell(x, rect.y() + (i / columns) * (height + spacing()), widths[column] + extra,
-                                 height);
-                m_items[i]->setGeometry(QStyle::visualRect(direction, rect, cell));
-                x += cell.width() + spacing();
-            }
-            const int rows = (count() + columns - 1) / columns;
-            return rows * height + (rows - 1) * spacing();
-        }
-
-        QList<QLayoutItem*> m_items;
-    };
-
-    // The default picker: the reports' range dialog. Its two ends may be picked
-    // in either order; the history keeps them first to last.
-    void showHistoryRangeDialog(QWidget* parent, HistoryDays initial, QDate first, QDate last,
-                                std::function<void(std::optional<HistoryDays>)> done) {
-        showReportRangeDialog(
-            parent, ReportDateRange{initial.first, initial.last}, first, last,
-            [done = std::move(done)](std::optional<ReportDateRange> picked) {
-                if (!picked) {
-                    done(std::nullopt);
-                    return;
-                }
-                done(HistoryDays{std::min(picked->start, picked->end), std::max(picked->start, picked->end)});
-            });
+// The summary's figures side by side while they fit there, each column as
+// wide as its text needs and the rest shared out; else two by two, else one
+// under another. A label such as "Overall change" or "Gesamtänderung" then
+// shows whole in the side column's 320 pixels.
+class MetricTilesLayout : public QLayout {
+public:
+    MetricTilesLayout(QWidget* parent, int spacing)
+        : QLayout(parent) {
+        setContentsMargins(0, 0, 0, 0);
+        setSpacing(spacing);
+    }
+    ~MetricTilesLayout() override {
+        while (QLayoutItem* item = takeAt(0))
+            delete item;
     }
 
-    constexpr int kCardHeight = 141;
+    void addItem(QLayoutItem* item) override { m_items.append(item); }
+    int count() const override { return int(m_items.size()); }
+    QLayoutItem* itemAt(int index) const override { return m_items.value(index); }
+    QLayoutItem* takeAt(int index) override {
+        return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
+    }
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return place(QRect(0, 0, width, 0), false); }
+    QSize sizeHint() const override { return {needed(count()), tileHeight()}; }
+    // One column: the widest tile decides.
+    QSize minimumSize() const override { return {needed(1), heightForWidth(needed(1))}; }
+    void setGeometry(const QRect& rect) override {
+        QLayout::setGeometry(rect);
+        place(rect, true);
+    }
+
+private:
+    // Each column's width for `columns` columns, as its widest tile needs.
+    QList<int> columnWidths(int columns) const {
+        QList<int> widths(columns, 0);
+        for (int i = 0; i < count(); ++i)
+            widths[i % columns] = std::max(widths[i % columns], m_items[i]->sizeHint().width());
+        return widths;
+    }
+    int needed(int columns) const {
+        int sum = (columns - 1) * spacing();
+        for (const int w : columnWidths(columns))
+            sum += w;
+        return sum;
+    }
+    int columnsFor(int width) const {
+        for (int columns = count(); columns > 1; columns /= 2) {
+            if (needed(columns) <= width) return columns;
+        }
+        return 1;
+    }
+    int tileHeight() const {
+        int height = 0;
+        for (const QLayoutItem* item : m_items)
+            height = std::max(height, item->sizeHint().height());
+        return height;
+    }
+    int place(const QRect& rect, bool apply) const {
+        if (m_items.isEmpty()) return 0;
+        const int columns = columnsFor(rect.width());
+        QList<int> widths = columnWidths(columns);
+        const int extra = std::max(0, rect.width() - needed(columns)) / columns;
+        const int height = tileHeight();
+        const Qt::LayoutDirection direction =
+            parentWidget() ? parentWidget()->layoutDirection() : Qt::LeftToRight;
+        int x = rect.x();
+        for (int i = 0; apply && i < count(); ++i) {
+            const int column = i % columns;
+            if (column == 0) x = rect.x();
+            const QRect cell(x, rect.y() + (i / columns) * (height + spacing()), widths[column] + extra,
+                             height);
+            m_items[i]->setGeometry(QStyle::visualRect(direction, rect, cell));
+            x += cell.width() + spacing();
+        }
+        const int rows = (count() + columns - 1) / columns;
+        return rows * height + (rows - 1) * spacing();
+    }
+
+    QList<QLayoutItem*> m_items;
+};
+
+// The default picker: the reports' range dialog. Its two ends may be picked
+// in either order; the history keeps them first to last.
+void showHistoryRangeDialog(QWidget* parent, HistoryDays initial, QDate first, QDate last,
+                            std::function<void(std::optional<HistoryDays>)> done) {
+    showReportRangeDialog(
+        parent, ReportDateRange{initial.first, initial.last}, first, last,
+        [done = std::move(done)](std::optional<ReportDateRange> picked) {
+            if (!picked) {
+                done(std::nullopt);
+                return;
+            }
+            done(HistoryDays{std::min(picked->start, picked->end), std::max(picked->start, picked->end)});
+        });
+}
+
+constexpr int kCardHeight = 141;
 
 } // namespace
 
