@@ -92,17 +92,20 @@ struct Terminal {
             .preferences = &preferences,
             .appType = QStringLiteral("retail"),
             .steps =
-                [](AppDatabase& db) {
-                    return std::make_unique<CloudSyncRunSteps>(db, Scheduler::system(), "retail");
+                [this](AppDatabase& db) {
+                    return std::make_unique<CloudSyncRunSteps>(db, Scheduler::system(), "retail",
+                                                               HttpLimits{},
+                                                               [this](const QString& line) { write(line); });
                 },
             .serverUrl = [url = options.url] { return url; },
-            .log =
-                [this](const QString& line) {
-                    log.write(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toUtf8() + ' ' +
-                              line.toUtf8() + '\n');
-                    log.flush();
-                },
+            .log = [this](const QString& line) { write(line); },
         });
+    }
+
+    void write(const QString& line) {
+        log.write(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toUtf8() + ' ' + line.toUtf8() +
+                  '\n');
+        log.flush();
     }
 
     AppDatabase& db() { return *database.read(); }
@@ -222,6 +225,14 @@ QCoro::Task<void> sellAll(Terminal& t, SalesRepositoryImpl& sales) {
     }
     ensureEditJournal(t);
     t.engine->start();
+    if (t.options.founder) {
+        // As a shop sets up before it sells: the new business reaches the
+        // server, and has its one-time check against the server's copy,
+        // while it is still small.
+        const QString reconciled = CloudSyncRunSteps::snapshotReconciledKey(kBusiness);
+        for (int waited = 0; waited < 600 && !t.preferences.getBool(reconciled).value_or(false); ++waited)
+            co_await QCoro::sleepFor(100ms);
+    }
 
     int made = t.value("SELECT COUNT(*) FROM sales WHERE user_id = ?", {clerkOf(t.options.name)}).toInt();
     while (made < t.options.sales) {

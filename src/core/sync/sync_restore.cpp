@@ -8,6 +8,7 @@
 #include "core/sync/sync_server_url.h"
 #include "core/sync/wire_numbers.h"
 #include "core/utils/sync_codes.h"
+#include "platform/preference_store.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -36,6 +37,10 @@ std::optional<QJsonObject> okObject(const QString& body) {
 
 SyncRestore::SyncRestore(Dependencies dependencies)
     : m_deps(std::move(dependencies)) {}
+
+QString SyncRestore::snapshotReconciledKey(const QString& businessId) {
+    return QStringLiteral("quorvane_sync_snapshot_reconciled_v11_") + businessId;
+}
 
 QCoro::Task<int> SyncRestore::restoreFromSyncCode(QString baseUrl, QString code,
                                                   bool reconcileMissingSyncedRows,
@@ -199,7 +204,10 @@ SyncRestore::ImportedRows SyncRestore::importSnapshotRows(SqlConnection& c, AppD
             }
             if (group.table == kBusinesses) {
                 if (!imported.restored.contains(id)) imported.restored << id;
-                if (isNew) joined.insert(id);
+                if (isNew) {
+                    joined.insert(id);
+                    imported.joined << id;
+                }
             }
             touched.insert(group.table);
             ++imported.count;
@@ -289,6 +297,12 @@ QCoro::Task<int> SyncRestore::importExportPayload(QJsonObject snapshot, QString 
     for (const QString& line : imported.lines)
         log(line);
 
+    for (const QString& businessId : imported.joined) {
+        // Everything here came from the server's snapshot just now: the
+        // one-time reconciliation would fetch and write all of it again, at
+        // the first quiet moment, however large the business has grown by then.
+        db->preferenceStore().setBool(snapshotReconciledKey(businessId), true);
+    }
     for (const QString& businessId : imported.restored) {
         db->markBusinessAsRestoredLocally(businessId);
         const std::optional<QString> deviceCode = co_await claimServerDeviceCode(baseUrl, syncCode);

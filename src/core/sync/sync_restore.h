@@ -55,6 +55,10 @@ public:
                                          bool reconcileMissingSyncedRows,
                                          std::optional<QString> expectedBusinessId = std::nullopt);
 
+    // The preference that says a business had its one-time reconciliation
+    // with the server's snapshot.
+    static QString snapshotReconciledKey(const QString& businessId);
+
     // A snapshot's rows by table, parents before children.
     struct SnapshotTable {
         QString table;
@@ -67,6 +71,8 @@ public:
     struct ImportedRows {
         int count = 0;
         QStringList restored;
+        // Restored businesses this terminal did not hold before.
+        QStringList joined;
         QStringList lines;
     };
     struct SnapshotImport {

@@ -283,7 +283,6 @@ TEST_F(TwoTerminalSync, ABacklogOfSeveralPagesCrossesInOneRun) {
     ASSERT_TRUE(a.run());
     ASSERT_TRUE(a.run());
     joinB();
-    // B's first run reads the whole business once; later ones only pull.
     ASSERT_TRUE(b.run());
     // 200 sales at once: 1,000 rows, more than two pages of changes.
     const int sales = 200;
@@ -305,6 +304,25 @@ TEST_F(TwoTerminalSync, ABacklogOfSeveralPagesCrossesInOneRun) {
     EXPECT_EQ(server->requestsTo("/sync_pull.php").size(), 3);
     EXPECT_EQ(b.value("SELECT COUNT(*) FROM sales").toInt(), sales);
     EXPECT_EQ(b.value("SELECT stock_qty FROM products WHERE id = 'p1'").toInt(), 10 + 1000 - 2 * sales);
+    EXPECT_EQ(fingerprint(b), fingerprint(a));
+}
+
+TEST_F(TwoTerminalSync, AJoinedTerminalNeverFetchesTheWholeBusinessAgain) {
+    ASSERT_TRUE(a.run());
+    ASSERT_TRUE(a.run());
+    joinB();
+    server->clearRequests();
+    // Quiet runs, busy runs: the business grows on both sides, and only
+    // changes cross. A whole copy now would hold B's runs and its database
+    // for as long as the business is large.
+    for (int i = 1; i <= 3; ++i) {
+        sell(a, QStringLiteral("s%1").arg(i), i);
+        sell(b, QStringLiteral("t%1").arg(i), i);
+        runBoth();
+        runBoth();
+    }
+    EXPECT_EQ(server->requestsTo("/export_business.php").size(), 0);
+    EXPECT_EQ(b.value("SELECT COUNT(*) FROM sales").toInt(), 6);
     EXPECT_EQ(fingerprint(b), fingerprint(a));
 }
 
