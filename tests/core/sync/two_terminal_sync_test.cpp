@@ -326,6 +326,30 @@ TEST_F(TwoTerminalSync, AJoinedTerminalNeverFetchesTheWholeBusinessAgain) {
     EXPECT_EQ(fingerprint(b), fingerprint(a));
 }
 
+TEST(SyncRunsGoOn, AServerThatStopsAnsweringMidRunDoesNotStopLaterRuns) {
+    FakeCloudServer server(FakeCloudServer::Mode::store);
+    SyncTerminal a([&server] { return server.baseUrl(); }, Scheduler::system(), "A",
+                   HttpLimits{.connect = 500ms, .response = 500ms, .read = 500ms});
+    a.exec("INSERT INTO businesses (id, name, created_at, sync_enabled, sync_code) VALUES "
+           "('biz', 'Corner Cafe', 0, 1, ?)",
+           {kCode});
+    // Frozen: it takes every request and never answers.
+    server.setSilent(true);
+    a.engine->start();
+    ASSERT_TRUE(
+        waitUntil([&] { return a.lines.filter("Sync run finished with failures").size() >= 1; }, 30s));
+    EXPECT_EQ(pendingRows(a), 1);
+    // Back, and the wait after the failure over: the engine's own schedule
+    // sends the row, nobody asks it to.
+    server.setSilent(false);
+    a.clock.advance(SyncEngine::retryDelayAfter(0) + 1s);
+    const bool sent = waitUntil([&] { return pendingRows(a) == 0; }, 40s);
+    if (!sent) a.dumpLog();
+    EXPECT_TRUE(sent);
+    EXPECT_NE(server.business(kCode), nullptr);
+    a.engine->stop();
+}
+
 namespace {
 // Whether B is away while A sends everything again, so that B comes back to a
 // server that knows the business again yet not what B had sent it.
