@@ -10,8 +10,10 @@
 #include "core/utils/sync_codes.h"
 #include "platform/preference_store.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPromise>
 #include <QUrl>
 
 #include <qcoro/qcorofuture.h>
@@ -318,6 +320,36 @@ QCoro::Task<int> SyncRestore::importExportPayload(QJsonObject snapshot, QString 
 }
 
 QCoro::Task<std::optional<QString>> SyncRestore::claimServerDeviceCode(QString baseUrl, QString syncCode) {
+    // Without its code a joining terminal numbers its sales with one it makes
+    // itself, which can be another terminal's: then neither takes the other's
+    // sales. A connection lost for a moment is worth waiting out.
+    // A server that lets requests wait out their time is not waited for again.
+    QElapsedTimer trying;
+    trying.start();
+    for (int attempt = 1;; ++attempt) {
+        try {
+            co_return co_await claimServerDeviceCodeOnce(baseUrl, syncCode);
+        } catch (const SyncRequestError& e) {
+            if (attempt >= kDeviceClaimAttempts ||
+                std::chrono::milliseconds(trying.elapsed()) > kDeviceClaimRetryDelay * 10) {
+                log(QStringLiteral("claim_device exception: ") + QString::fromUtf8(e.what()));
+                co_return std::nullopt;
+            }
+            log(QStringLiteral("claim_device attempt %1 failed: %2")
+                    .arg(attempt)
+                    .arg(QString::fromUtf8(e.what())));
+        }
+        auto waited = std::make_shared<QPromise<void>>();
+        waited->start();
+        const QFuture<void> pause = waited->future();
+        TimerHandle timer =
+            m_deps.scheduler->singleShot(kDeviceClaimRetryDelay * attempt, [waited] { waited->finish(); });
+        co_await pause;
+    }
+}
+
+QCoro::Task<std::optional<QString>> SyncRestore::claimServerDeviceCodeOnce(QString baseUrl,
+                                                                           QString syncCode) {
     try {
         const QString deviceId = m_deps.deviceId ? m_deps.deviceId() : QString();
         SyncRequest request{.method = "POST",
@@ -340,6 +372,8 @@ QCoro::Task<std::optional<QString>> SyncRestore::claimServerDeviceCode(QString b
         const QJsonValue code = answer->value(QLatin1String("device_code"));
         if (!code.isString()) co_return std::nullopt;
         co_return code.toString().trimmed().toUpper();
+    } catch (const SyncRequestError&) {
+        throw;
     } catch (const std::exception& e) {
         log(QStringLiteral("claim_device exception: ") + QString::fromUtf8(e.what()));
     }

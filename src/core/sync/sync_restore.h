@@ -12,6 +12,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -93,7 +94,12 @@ public:
     static ImportedRows importSnapshotRows(SqlConnection& c, AppDatabase& database,
                                            const QList<SnapshotTable>& tables, const SnapshotImport& import);
     // This terminal's device code for the business's sale numbers; nothing on any failure.
+    // Tried again after a lost connection, with a growing pause.
     QCoro::Task<std::optional<QString>> claimServerDeviceCode(QString baseUrl, QString syncCode);
+    // Throws SyncRequestError when no answer came; else nothing or the code.
+    QCoro::Task<std::optional<QString>> claimServerDeviceCodeOnce(QString baseUrl, QString syncCode);
+    static constexpr int kDeviceClaimAttempts = 5;
+    static constexpr std::chrono::milliseconds kDeviceClaimRetryDelay{1000};
 
     // Deletes the business's synced customers, products, categories and
     // tables whose ids the snapshot does not hold, as a remote delete does

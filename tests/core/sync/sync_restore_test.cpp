@@ -199,7 +199,21 @@ TEST_F(SyncRestoreTest, StoresTheSnapshotCursorAndSucceedsWithoutADeviceCode) {
     ASSERT_EQ(restore("ABCD2345EF", false, &error), 1) << error.toStdString();
     EXPECT_EQ(t.db().async(&SyncDao::lastPulledCursorForBusiness, QStringLiteral("biz")).result(), 77);
     EXPECT_EQ(t.value("SELECT COUNT(*) FROM business_devices").toInt(), 0);
+    // A refusal is an answer: asked once.
+    ASSERT_EQ(server.requestsTo("/claim_device.php").size(), 1);
     EXPECT_EQ(server.requestsTo("/claim_device.php").first().json().value("sync_code"), "ABCD2345EF");
+}
+
+TEST_F(SyncRestoreTest, AskedAgainForItsDeviceCodeWhenTheServerWasGoneForAMoment) {
+    server.queue(jsonAnswer(snapshot(R"({"businesses":[{"id":"biz","name":"Cafe","created_at":1}]})", 77)));
+    // The connection dies twice before the server answers.
+    server.queue(FakeCloudServer::Answer{.drop = true});
+    server.queue(FakeCloudServer::Answer{.drop = true});
+    server.queue(jsonAnswer(R"({"ok":true,"device_code":"q2"})"));
+    QString error;
+    ASSERT_EQ(restore("ABCD2345EF", false, &error), 1) << error.toStdString();
+    EXPECT_EQ(server.requestsTo("/claim_device.php").size(), 3);
+    EXPECT_EQ(t.value("SELECT device_code FROM business_devices WHERE business_id = 'biz'").toString(), "Q2");
 }
 
 TEST_F(SyncRestoreTest, TakesTheServersEpochOnlyForABusinessItJoins) {

@@ -347,7 +347,9 @@ TEST(SyncRunsGoOn, AServerThatStopsAnsweringMidRunDoesNotStopLaterRuns) {
     if (!sent) a.dumpLog();
     EXPECT_TRUE(sent);
     EXPECT_NE(server.business(kCode), nullptr);
+    // A run still under way logs into this terminal: it ends before the terminal does.
     a.engine->stop();
+    EXPECT_TRUE(waitUntil([&] { return !a.engine->isRunning(); }, 30s));
 }
 
 namespace {
