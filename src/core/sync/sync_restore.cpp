@@ -2,6 +2,7 @@
 
 #include "core/database/app_database.h"
 #include "core/database/daos/sync_dao.h"
+#include "core/database/sale_numbering.h"
 #include "core/database/sql/sql_connection.h"
 #include "core/sync/sync_pull.h"
 #include "core/sync/sync_row_application.h"
@@ -234,6 +235,11 @@ SyncRestore::ImportedRows SyncRestore::importSnapshotRows(SqlConnection& c, AppD
                   {businessId});
         database.syncDao().markRowsSyncStatus(c, settled, SyncStatus::synced, QStringLiteral("products"));
         touched.insert(QStringLiteral("products"));
+        if (import.deviceCode && !import.deviceCode->isEmpty()) {
+            sale_numbering::ensureLocalDevice(c, database.businessDevices(), database.preferenceStore(),
+                                              database.clock().now(), businessId, *import.deviceCode);
+            say(QStringLiteral("Claimed server device code for %1: %2").arg(businessId, *import.deviceCode));
+        }
         if (import.serverCursor >= 1) {
             database.syncDao().updatePullCursorForBusiness(c, businessId, import.serverCursor, std::nullopt);
             say(QStringLiteral("Set pull cursor to server_cursor=%1 after restore for %2")
@@ -292,6 +298,19 @@ QCoro::Task<int> SyncRestore::importExportPayload(QJsonObject snapshot, QString 
         }
     }
 
+    // Asked before the rows are written, and written with them: a terminal
+    // stopped in between would otherwise hold the business without its own
+    // number series and make one up at its first sale, maybe another
+    // terminal's. A snapshot with a row id that is not text is refused first.
+    for (const SnapshotTable& rows : std::as_const(tables)) {
+        for (const QJsonObject& row : rows.rows) {
+            const QJsonValue id = row.value(QLatin1String("id"));
+            if (!id.isUndefined() && !id.isString() && !id.isNull())
+                throw InvalidRowId(("A " + rows.table + " row id is not text").toStdString());
+        }
+    }
+    if (!import.businessId.isEmpty()) import.deviceCode = co_await claimServerDeviceCode(baseUrl, syncCode);
+
     AppDatabase* db = m_deps.database;
     const QFuture<ImportedRows> importing = db->transaction(
         [db, tables, import](SqlConnection& c) { return importSnapshotRows(c, *db, tables, import); });
@@ -307,12 +326,6 @@ QCoro::Task<int> SyncRestore::importExportPayload(QJsonObject snapshot, QString 
     }
     for (const QString& businessId : imported.restored) {
         db->markBusinessAsRestoredLocally(businessId);
-        const std::optional<QString> deviceCode = co_await claimServerDeviceCode(baseUrl, syncCode);
-        if (deviceCode && !deviceCode->isEmpty()) {
-            const QFuture<BusinessDevice> ensured = db->ensureLocalBusinessDevice(businessId, *deviceCode);
-            co_await ensured;
-            log(QStringLiteral("Claimed server device code for %1: %2").arg(businessId, *deviceCode));
-        }
         if (m_deps.assets)
             co_await m_deps.assets->repairLocalAssetMarkersForBusiness(businessId, baseUrl, syncCode);
     }
@@ -322,8 +335,8 @@ QCoro::Task<int> SyncRestore::importExportPayload(QJsonObject snapshot, QString 
 QCoro::Task<std::optional<QString>> SyncRestore::claimServerDeviceCode(QString baseUrl, QString syncCode) {
     // Without its code a joining terminal numbers its sales with one it makes
     // itself, which can be another terminal's: then neither takes the other's
-    // sales. A connection lost for a moment is worth waiting out.
-    // A server that lets requests wait out their time is not waited for again.
+    // sales. A connection lost for a moment is worth waiting out; a server
+    // that lets requests run out their time is not waited for much longer.
     QElapsedTimer trying;
     trying.start();
     for (int attempt = 1;; ++attempt) {

@@ -82,6 +82,9 @@ public:
         qint64 serverCursor = 0;
         std::optional<qint64> authEpoch;
         bool reconcileMissingSyncedRows = false;
+        // The numbering device the server gave this terminal, written with
+        // the rows it restores.
+        std::optional<QString> deviceCode{};
     };
     // A row whose id is neither text nor null: nothing of the snapshot can be
     // trusted, so the whole import is undone.
