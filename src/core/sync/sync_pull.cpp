@@ -574,11 +574,13 @@ SyncPull::Applied SyncPull::applyChanges(SqlConnection& c, AppDatabase& database
                     if (!productId.isEmpty() && whole != 0) {
                         // Only a product of this business moves, and only its stock:
                         // updated_at dates its details, compared with pulled ones.
+                        // Not held at zero: a product sold below it here before its
+                        // movements arrived would lose them, and the terminals'
+                        // stock of the same movements would differ for good.
                         SyncRowApplication::runCustomStatement(
                             c,
-                            "UPDATE products SET stock_qty = CASE WHEN stock_qty + ? < 0 THEN 0 ELSE "
-                            "stock_qty + ? END WHERE id = ? AND business_id = ?",
-                            {whole, whole, productId, businessId});
+                            "UPDATE products SET stock_qty = stock_qty + ? WHERE id = ? AND business_id = ?",
+                            {whole, productId, businessId});
                         done.touched.insert(kProducts);
                     }
                 }

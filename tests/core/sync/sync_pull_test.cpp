@@ -313,10 +313,13 @@ TEST_F(SyncPullTest, MovesStockOnceForANewRemoteAdjustment) {
     const QJsonObject product =
         change("products", "p1",
                R"({"business_id":"A","name":"Tea","price":1,"stock_qty":50,"created_at":1,"updated_at":1})");
+    // Stock is the sum of its movements, below zero too: held at zero, the
+    // −2 would be lost here and this terminal would count two more than the
+    // others from then on.
     for (int run = 0; run < 2; ++run) {
         answer({product, adjustment}, 10 + run);
         ASSERT_TRUE(pull());
-        EXPECT_EQ(value("SELECT stock_qty FROM products WHERE id = 'p1'").toInt(), 0) << run;
+        EXPECT_EQ(value("SELECT stock_qty FROM products WHERE id = 'p1'").toInt(), -2) << run;
         EXPECT_EQ(value("SELECT sync_status FROM stock_adjustments WHERE id = 'a1'").toString(), "synced");
     }
     // Stock is not sent: the product stays as sent and the pull moves on.
