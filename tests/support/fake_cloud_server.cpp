@@ -26,6 +26,7 @@ namespace quorvane::test {
 
 namespace {
 const QByteArray kHeaderEnd = "\r\n\r\n";
+constexpr qsizetype kKeptHealthReports = 100;
 
 FakeCloudServer::Answer json(int status, const QJsonObject& body) {
     return {.status = status, .body = QJsonDocument(body).toJson(QJsonDocument::Compact)};
@@ -146,7 +147,7 @@ void FakeCloudServer::readFrom(QTcpSocket* socket) {
 
     if (request.headers.value("upgrade").toLower() == "websocket") {
         disconnect(socket, nullptr, this, nullptr);
-        m_requests << request;
+        if (m_recording) m_requests << request;
         if (onRequest) onRequest(request);
         m_sockets.handleConnection(socket);
         return;
@@ -155,7 +156,7 @@ void FakeCloudServer::readFrom(QTcpSocket* socket) {
     if (buffered.size() < headerEnd + kHeaderEnd.size() + length) return;
     socket->read(headerEnd + kHeaderEnd.size());
     request.body = socket->read(length);
-    m_requests << request;
+    if (m_recording) m_requests << request;
     if (onRequest) onRequest(request);
     if (m_silent) return;
     answer(socket, request);
@@ -237,7 +238,10 @@ FakeCloudServer::Answer FakeCloudServer::fromStore(const Request& given) {
     if (path == QLatin1String("/sync_health_report.php")) {
         const QString code = QString::fromUtf8(request.header("X-Quorvane-Sync-Code"));
         if (!m_stores.contains(code)) return failure(404, "unknown sync code");
-        m_stores[code].healthReports << request.json();
+        // The latest ones: a terminal reports after every run.
+        QList<QJsonObject>& reports = m_stores[code].healthReports;
+        reports << request.json();
+        if (reports.size() > kKeptHealthReports) reports.remove(0, reports.size() - kKeptHealthReports);
         return json(200, {{"ok", true}});
     }
     return failure(404, "unknown endpoint");
@@ -443,9 +447,13 @@ FakeCloudServer::Answer FakeCloudServer::pull(const Request& request) {
     const bool ahead = after > latest;
     qint64 cursor = older ? 0 : ahead ? latest : after;
     QJsonArray changes;
-    for (const Change& change : store->changes) {
+    // Changes are kept in cursor order: start at the first one past the cursor.
+    const auto first =
+        std::upper_bound(store->changes.cbegin(), store->changes.cend(), after,
+                         [](qint64 cursor, const Change& change) { return cursor < change.cursor; });
+    for (auto it = first; it != store->changes.cend(); ++it) {
+        const Change& change = *it;
         if (older || ahead) break;
-        if (change.cursor <= after) continue;
         if (changes.size() >= limit) break;
         cursor = change.cursor;
         if (excludeOwn && change.originDevice == device) continue;
@@ -495,12 +503,14 @@ FakeCloudServer::Answer FakeCloudServer::socketToken(const Request& request) {
 }
 
 QJsonObject FakeCloudServer::snapshotOf(const StoredBusiness& store) const {
+    // One list per table, filled in place: copying a table's list out of the
+    // object for every row made a large store's snapshot take minutes.
+    QHash<QString, QJsonArray> lists;
+    for (auto it = store.rows.cbegin(); it != store.rows.cend(); ++it)
+        lists[it.key().first].append(it.value());
     QJsonObject tables;
-    for (auto it = store.rows.cbegin(); it != store.rows.cend(); ++it) {
-        QJsonArray rows = tables.value(it.key().first).toArray();
-        rows.append(it.value());
-        tables.insert(it.key().first, rows);
-    }
+    for (auto it = lists.cbegin(); it != lists.cend(); ++it)
+        tables.insert(it.key(), it.value());
     const qint64 cursor = store.changes.isEmpty() ? 0 : store.changes.last().cursor;
     return {{"ok", true}, {"tables", tables}, {"server_cursor", cursor}, {"auth_epoch", store.authEpoch}};
 }
@@ -754,12 +764,16 @@ QJsonObject FakeCloudServer::stateJson() const {
                 QJsonObject{{"table", row.key().first}, {"row_id", row.key().second}, {"payload", *row}});
         QJsonArray changes;
         for (const Change& change : store.changes) {
-            changes.append(QJsonObject{{"cursor", double(change.cursor)},
-                                       {"table", change.table},
-                                       {"row_id", change.rowId},
-                                       {"op", change.op},
-                                       {"payload", change.payload},
-                                       {"origin", change.originDevice}});
+            QJsonObject saved{{"cursor", double(change.cursor)},
+                              {"table", change.table},
+                              {"row_id", change.rowId},
+                              {"op", change.op},
+                              {"origin", change.originDevice}};
+            // Most changes carry the row as it still is: kept once, the
+            // snapshot of a large store is half the size to write and read.
+            const auto row = store.rows.constFind({change.table, change.rowId});
+            if (row == store.rows.cend() || *row != change.payload) saved.insert("payload", change.payload);
+            changes.append(saved);
         }
         QJsonObject assets;
         for (auto asset = store.assets.cbegin(); asset != store.assets.cend(); ++asset) {
@@ -814,9 +828,16 @@ bool FakeCloudServer::loadState(const QJsonObject& state) {
         }
         for (const QJsonValue& value : saved.value("changes").toArray()) {
             const QJsonObject change = value.toObject();
-            store.changes << Change{whole(change.value("cursor")),      change.value("table").toString(),
-                                    change.value("row_id").toString(),  change.value("op").toString(),
-                                    change.value("payload").toObject(), change.value("origin").toString()};
+            const QString table = change.value("table").toString();
+            const QString rowId = change.value("row_id").toString();
+            const QJsonValue payload = change.value("payload");
+            store.changes << Change{whole(change.value("cursor")),
+                                    table,
+                                    rowId,
+                                    change.value("op").toString(),
+                                    payload.isObject() ? payload.toObject()
+                                                       : store.rows.value({table, rowId}),
+                                    change.value("origin").toString()};
         }
         const QJsonObject assets = saved.value("assets").toObject();
         for (auto asset = assets.begin(); asset != assets.end(); ++asset) {
@@ -877,27 +898,39 @@ bool FakeCloudServer::keepStateIn(const QString& path, QString* error) {
             return false;
         }
     }
-    replayJournal();
-    // Compacted at every start: the requests replayed go into the snapshot
-    // under a new generation, so a kill before the journal is emptied does
-    // not replay them twice.
-    ++m_generation;
-    writeSnapshot();
+    const qint64 kept = replayJournal();
     const QByteArray journalName = QFile::encodeName(m_statePath + QStringLiteral(".log"));
-    m_journal = ::open(journalName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+    // Compacted when the journal has grown or there is no snapshot yet: the
+    // requests replayed go into the snapshot under a new generation, so a
+    // kill before the journal is emptied does not replay them twice. A
+    // snapshot of a large store takes seconds to write, too long for every
+    // start of a server that is killed again and again.
+    if (!file.exists() || kept > kCompactJournalBytes) {
+        ++m_generation;
+        writeSnapshot();
+        m_journal =
+            ::open(journalName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+    } else {
+        m_journal = ::open(journalName.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        // A line cut by a kill goes, so the next one starts a line of its own.
+        if (m_journal >= 0 && ::ftruncate(m_journal, kept) != 0)
+            qFatal("Could not cut the server journal %s", journalName.constData());
+    }
     if (m_journal < 0) qFatal("Could not open the server journal %s", journalName.constData());
     ::fsync(m_journal);
     return true;
 }
 
-void FakeCloudServer::replayJournal() {
+qint64 FakeCloudServer::replayJournal() {
     QFile file(m_statePath + QStringLiteral(".log"));
-    if (!file.open(QIODevice::ReadOnly)) return;
+    if (!file.open(QIODevice::ReadOnly)) return 0;
     m_replaying = true;
+    qint64 kept = 0;
     while (!file.atEnd()) {
         const QByteArray line = file.readLine();
         // A line cut by a kill was never answered: it is not part of the state.
         if (!line.endsWith('\n')) break;
+        kept += line.size();
         const QJsonObject entry = QJsonDocument::fromJson(line).object();
         if (whole(entry.value("g")) <= m_generation) continue;
         Request request;
@@ -911,6 +944,7 @@ void FakeCloudServer::replayJournal() {
         fromStore(request);
     }
     m_replaying = false;
+    return kept;
 }
 
 void FakeCloudServer::journal(const Request& request) {

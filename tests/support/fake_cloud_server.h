@@ -125,6 +125,9 @@ public:
     QStringList requestedPaths() const;
     QList<Request> requestsTo(const QString& path) const;
     void clearRequests() { m_requests.clear(); }
+    // Off: requests are passed to onRequest but not kept, for a server that
+    // runs long (the kept bodies would grow without end).
+    void setRecording(bool on) { m_recording = on; }
 
     // Store mode.
     const StoredBusiness* business(const QString& syncCode) const;
@@ -151,8 +154,8 @@ public:
     // Keeps the store in `path` across restarts: a snapshot in `path` and an
     // append-only journal of the requests since, in `path` + ".log", each
     // synced before its answer leaves. Loading replays the journal over the
-    // snapshot and compacts both into a new snapshot. False, with the reason,
-    // when the snapshot cannot be read.
+    // snapshot, and compacts both into a new snapshot once the journal is
+    // large. False, with the reason, when the snapshot cannot be read.
     bool keepStateIn(const QString& path, QString* error = nullptr);
     // Sockets that passed their token check.
     int authenticatedSockets() const { return int(m_authenticated.size()); }
@@ -207,7 +210,9 @@ private:
     void announceChanges(const QString& syncCode, const QString& originDevice);
 
     void journal(const Request& request);
-    void replayJournal();
+    // Gives the length of the journal's whole lines.
+    qint64 replayJournal();
+    static constexpr qint64 kCompactJournalBytes = 32 * 1024 * 1024;
     void closeJournal();
     void writeSnapshot();
     QJsonObject stateJson() const;
@@ -229,6 +234,7 @@ private:
     QHash<QString, bool> m_drops;
     qint64 m_lastAsset = 0;
     QList<Request> m_requests;
+    bool m_recording = true;
 
     QHash<QString, StoredBusiness> m_stores;
     QHash<QString, QString> m_retiredCodes; // old pairing code -> current

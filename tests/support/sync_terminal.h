@@ -22,7 +22,10 @@ namespace quorvane::test {
 // started by hand; nothing is scheduled until start().
 struct SyncTerminal {
     explicit SyncTerminal(std::function<QString()> serverUrl, Scheduler& scheduler = Scheduler::system(),
-                          QString name = QStringLiteral("terminal"))
+                          QString name = QStringLiteral("terminal"),
+                          HttpLimits limits = {.connect = std::chrono::seconds(5),
+                                               .response = std::chrono::seconds(5),
+                                               .read = std::chrono::seconds(5)})
         : name(std::move(name)) {
         engine = std::make_unique<SyncEngine>(SyncEngine::Dependencies{
             .database = &database,
@@ -31,13 +34,9 @@ struct SyncTerminal {
             .preferences = &preferences,
             .appType = "restaurant",
             .steps =
-                [&scheduler, this](AppDatabase& db) {
+                [&scheduler, limits, this](AppDatabase& db) {
                     return std::make_unique<CloudSyncRunSteps>(
-                        db, scheduler, "restaurant",
-                        HttpLimits{.connect = std::chrono::seconds(5),
-                                   .response = std::chrono::seconds(5),
-                                   .read = std::chrono::seconds(5)},
-                        [this](const QString& line) { lines << line; });
+                        db, scheduler, "restaurant", limits, [this](const QString& line) { lines << line; });
                 },
             .serverUrl = std::move(serverUrl),
             .log = [this](const QString& line) { lines << line; },

@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
         out << "Could not read " << state << ": " << error << Qt::endl;
         return 1;
     }
+    server.setRecording(false);
     server.onRequest = [&out](const FakeCloudServer::Request& request) {
         // A test tool: codes are logged so a person can follow each business.
         const QByteArray code = request.header("X-Quorvane-Sync-Code");

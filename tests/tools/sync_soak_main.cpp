@@ -92,17 +92,20 @@ struct Terminal {
             .preferences = &preferences,
             .appType = QStringLiteral("retail"),
             .steps =
-                [](AppDatabase& db) {
-                    return std::make_unique<CloudSyncRunSteps>(db, Scheduler::system(), "retail");
+                [this](AppDatabase& db) {
+                    return std::make_unique<CloudSyncRunSteps>(db, Scheduler::system(), "retail",
+                                                               HttpLimits{},
+                                                               [this](const QString& line) { write(line); });
                 },
             .serverUrl = [url = options.url] { return url; },
-            .log =
-                [this](const QString& line) {
-                    log.write(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toUtf8() + ' ' +
-                              line.toUtf8() + '\n');
-                    log.flush();
-                },
+            .log = [this](const QString& line) { write(line); },
         });
+    }
+
+    void write(const QString& line) {
+        log.write(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toUtf8() + ' ' + line.toUtf8() +
+                  '\n');
+        log.flush();
     }
 
     AppDatabase& db() { return *database.read(); }
@@ -222,6 +225,14 @@ QCoro::Task<void> sellAll(Terminal& t, SalesRepositoryImpl& sales) {
     }
     ensureEditJournal(t);
     t.engine->start();
+    if (t.options.founder) {
+        // As a shop sets up before it sells: the new business reaches the
+        // server, and has its one-time check against the server's copy,
+        // while it is still small.
+        const QString reconciled = CloudSyncRunSteps::snapshotReconciledKey(kBusiness);
+        for (int waited = 0; waited < 600 && !t.preferences.getBool(reconciled).value_or(false); ++waited)
+            co_await QCoro::sleepFor(100ms);
+    }
 
     int made = t.value("SELECT COUNT(*) FROM sales WHERE user_id = ?", {clerkOf(t.options.name)}).toInt();
     while (made < t.options.sales) {
@@ -417,6 +428,22 @@ Holdings readServer(QNetworkAccessManager& network, quint16 port) {
     return h;
 }
 
+// The server's latest cursor for the business, -1 when it does not answer.
+qint64 serverCursor(QNetworkAccessManager& network, quint16 port) {
+    QNetworkRequest request(
+        QUrl(QStringLiteral("http://127.0.0.1:%1/export_business.php?mode=meta").arg(port)));
+    request.setRawHeader("X-Quorvane-Sync-Code", kCode.toUtf8());
+    request.setTransferTimeout(30000);
+    QNetworkReply* reply = network.get(request);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    reply->deleteLater();
+    if (reply->error() != QNetworkReply::NoError) return -1;
+    const QJsonValue cursor = QJsonDocument::fromJson(reply->readAll()).object().value("server_cursor");
+    return cursor.isDouble() ? qint64(cursor.toDouble()) : -1;
+}
+
 // The edits each product may end with: those of its latest second, from
 // both terminals' journals (the server takes the later of one second).
 QHash<QString, QSet<QString>> lastEdits(const QStringList& dirs, const Holdings& founder) {
@@ -500,6 +527,37 @@ Verdict judge(const Holdings& a, const Holdings& b, const Holdings& server,
     return v;
 }
 
+// Counts and sums of what a store holds, its products as they are and what
+// it still has to send: equal on both terminals once they agree. Nothing
+// when it cannot be read.
+std::optional<QString> summaryOf(const QString& dir) {
+    try {
+        SqlConnection c(dir + QStringLiteral("/") + kDatabaseName + QStringLiteral(".sqlite"),
+                        SqlConnection::Access::readOnly);
+        const QList<SqlRow> rows = c.select(
+            "SELECT (SELECT COUNT(*) || '/' || TOTAL(final_amount) FROM sales), (SELECT COUNT(*) || '/' || "
+            "TOTAL(total) FROM sale_items), (SELECT COUNT(*) || '/' || TOTAL(amount) FROM "
+            "sale_payment_splits), "
+            "(SELECT COUNT(*) || '/' || TOTAL(quantity_delta) FROM stock_adjustments), (SELECT "
+            "group_concat(p, "
+            "',') FROM (SELECT id || ':' || name || ':' || price || ':' || updated_at || ':' || stock_qty AS "
+            "p "
+            "FROM products ORDER BY id)), (SELECT COUNT(*) FROM sales WHERE sync_status <> 'synced') + "
+            "(SELECT "
+            "COUNT(*) FROM sale_items WHERE sync_status <> 'synced') + (SELECT COUNT(*) FROM "
+            "sale_payment_splits WHERE sync_status <> 'synced') + (SELECT COUNT(*) FROM stock_adjustments "
+            "WHERE "
+            "sync_status <> 'synced') + (SELECT COUNT(*) FROM products WHERE sync_status <> 'synced')");
+        if (rows.isEmpty() || rows.first().value(5).toLongLong() != 0) return std::nullopt;
+        QStringList parts;
+        for (int i = 0; i < 5; ++i)
+            parts << rows.first().value(i).toString();
+        return parts.join('|');
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 QSet<QString> salesMadeBy(const QString& dir, const QString& terminal) {
     QSet<QString> ids;
     try {
@@ -558,19 +616,47 @@ public:
         Verdict verdict;
         std::optional<double> converged;
         const qint64 limitMs = qint64(std::max(m_options.convergeLimit, 1.0) * 1000) * 6;
+        // Reading three large stores in full takes seconds: a cheap look says
+        // when the terminals agree, and the full reading then confirms it.
+        // What was agreed on must still stand after the full reading, the
+        // server's cursor included, or the time of agreeing does not count.
+        std::optional<qint64> agreedAt;
+        std::optional<QString> agreed;
+        qint64 agreedCursor = -1;
+        bool judged = false;
         for (;;) {
+            const qint64 since = QDateTime::currentMSecsSinceEpoch() - *allSold;
+            if (since > limitMs) break;
+            if (!agreedAt) {
+                agreed = summaryOf(dirOf("A"));
+                if (!agreed || agreed != summaryOf(dirOf("B"))) {
+                    pause(50ms);
+                    continue;
+                }
+                agreedAt = since;
+                agreedCursor = serverCursor(network, m_port);
+            }
             const Holdings a = readStore(dirOf("A"));
             const Holdings b = readStore(dirOf("B"));
             const Holdings server = readServer(network, m_port);
             verdict = judge(a, b, server, lastEdits({dirOf("A"), dirOf("B")}, a), made);
-            const qint64 since = QDateTime::currentMSecsSinceEpoch() - *allSold;
+            judged = true;
             if (verdict.lost == 0 && verdict.doubled == 0 && verdict.mismatched == 0 && a.pending == 0 &&
                 b.pending == 0) {
-                converged = double(since) / 1000.0;
+                const bool stood = agreedCursor >= 0 && serverCursor(network, m_port) == agreedCursor &&
+                                   summaryOf(dirOf("A")) == agreed && summaryOf(dirOf("B")) == agreed;
+                converged =
+                    double(stood ? *agreedAt : QDateTime::currentMSecsSinceEpoch() - *allSold) / 1000.0;
                 break;
             }
-            if (since > limitMs) break;
+            agreedAt.reset();
             pause(200ms);
+        }
+        if (!converged && !judged) {
+            // They never agreed: the full reading says how they differ.
+            const Holdings a = readStore(dirOf("A"));
+            verdict = judge(a, readStore(dirOf("B")), readServer(network, m_port),
+                            lastEdits({dirOf("A"), dirOf("B")}, a), made);
         }
         const int madeA = int(salesMadeBy(dirOf("A"), "A").size());
         const int madeB = int(salesMadeBy(dirOf("B"), "B").size());

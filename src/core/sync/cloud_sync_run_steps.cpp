@@ -64,7 +64,7 @@ CloudSyncRunSteps::CloudSyncRunSteps(AppDatabase& database, Scheduler& scheduler
                       }}) {}
 
 QString CloudSyncRunSteps::snapshotReconciledKey(const QString& businessId) {
-    return QStringLiteral("quorvane_sync_snapshot_reconciled_v11_") + businessId;
+    return SyncRestore::snapshotReconciledKey(businessId);
 }
 
 QCoro::Task<std::optional<bool>>

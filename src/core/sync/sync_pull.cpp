@@ -61,6 +61,13 @@ QCoro::Task<void> writeAssetPath(AppDatabase* db, QString sql, QString path, QSt
 SyncPull::SyncPull(Dependencies dependencies)
     : m_deps(std::move(dependencies)) {}
 
+QString SyncPull::skippedRowsError(const QStringList& skipped) {
+    // The first reason in full; a sale whose number is taken here names it.
+    QString text = QStringLiteral("pull_rows_skipped %1: %2").arg(skipped.size()).arg(skipped.first());
+    if (skipped.size() > 1) text += QStringLiteral(" (and %1 more)").arg(skipped.size() - 1);
+    return text;
+}
+
 bool SyncPull::isUnknownSyncCodeResponse(const QString& body, int status) {
     if (status != 404) return false;
     const QJsonDocument document = QJsonDocument::fromJson(body.toUtf8());
@@ -429,7 +436,11 @@ QCoro::Task<SyncPull::Page> SyncPull::pullPage(SyncBusinessContext business, boo
         co_await repairLocalAssetMarkersForBusiness(businessId, business.baseUrl, business.syncCode);
 
         const bool held = stillHeldBack(businessId, applied.heldKeys);
-        co_await storeCursor(businessId, held ? cursor : next, std::nullopt);
+        const std::optional<QString> skipped =
+            applied.skipped.isEmpty() ? std::nullopt
+                                      : std::optional<QString>(skippedRowsError(applied.skipped));
+        if (skipped) log(QStringLiteral("Pull error for business %1: %2").arg(businessId, *skipped));
+        co_await storeCursor(businessId, held ? cursor : next, skipped);
         log(QStringLiteral("Pull applied: %1 cursor=%2 afterCursor=%3 deferred_assets=%4 deferred_local=%5")
                 .arg(applied.counts)
                 .arg(next)
@@ -563,11 +574,13 @@ SyncPull::Applied SyncPull::applyChanges(SqlConnection& c, AppDatabase& database
                     if (!productId.isEmpty() && whole != 0) {
                         // Only a product of this business moves, and only its stock:
                         // updated_at dates its details, compared with pulled ones.
+                        // Not held at zero: a product sold below it here before its
+                        // movements arrived would lose them, and the terminals'
+                        // stock of the same movements would differ for good.
                         SyncRowApplication::runCustomStatement(
                             c,
-                            "UPDATE products SET stock_qty = CASE WHEN stock_qty + ? < 0 THEN 0 ELSE "
-                            "stock_qty + ? END WHERE id = ? AND business_id = ?",
-                            {whole, whole, productId, businessId});
+                            "UPDATE products SET stock_qty = stock_qty + ? WHERE id = ? AND business_id = ?",
+                            {whole, productId, businessId});
                         done.touched.insert(kProducts);
                     }
                 }
@@ -576,6 +589,7 @@ SyncPull::Applied SyncPull::applyChanges(SqlConnection& c, AppDatabase& database
         } catch (const std::exception& e) {
             say(QStringLiteral("Skipped change for table=%1 row=%2: %3")
                     .arg(table, rowId, QString::fromUtf8(e.what())));
+            applied.skipped << QStringLiteral("%1/%2: %3").arg(table, rowId, QString::fromUtf8(e.what()));
             continue;
         }
         touched.unite(outcome.touched);

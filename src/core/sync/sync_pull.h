@@ -80,6 +80,10 @@ public:
     void setPendingBusinessLogoAssetRef(const QString& marker, const QString& businessId);
     void clearPendingBusinessLogoAssetRef(const QString& businessId);
 
+    // The error stored with the cursor when changes of an answer could not
+    // be written: the cursor moves on, so they would otherwise go unnoticed.
+    static QString skippedRowsError(const QStringList& skipped);
+
     // A 404 that names an unknown pairing code.
     static bool isUnknownSyncCodeResponse(const QString& body, int status);
 
@@ -91,6 +95,8 @@ public:
         QStringList lines;
         // Logo markers that could not be fetched, kept to fetch later.
         QStringList pendingLogos;
+        // "table/row: reason" of each change that could not be written.
+        QStringList skipped;
         bool assetsDeferred = false;
         bool localDeferred = false;
     };

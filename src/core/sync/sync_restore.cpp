@@ -2,15 +2,19 @@
 
 #include "core/database/app_database.h"
 #include "core/database/daos/sync_dao.h"
+#include "core/database/sale_numbering.h"
 #include "core/database/sql/sql_connection.h"
 #include "core/sync/sync_pull.h"
 #include "core/sync/sync_row_application.h"
 #include "core/sync/sync_server_url.h"
 #include "core/sync/wire_numbers.h"
 #include "core/utils/sync_codes.h"
+#include "platform/preference_store.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPromise>
 #include <QUrl>
 
 #include <qcoro/qcorofuture.h>
@@ -36,6 +40,10 @@ std::optional<QJsonObject> okObject(const QString& body) {
 
 SyncRestore::SyncRestore(Dependencies dependencies)
     : m_deps(std::move(dependencies)) {}
+
+QString SyncRestore::snapshotReconciledKey(const QString& businessId) {
+    return QStringLiteral("quorvane_sync_snapshot_reconciled_v11_") + businessId;
+}
 
 QCoro::Task<int> SyncRestore::restoreFromSyncCode(QString baseUrl, QString code,
                                                   bool reconcileMissingSyncedRows,
@@ -199,7 +207,10 @@ SyncRestore::ImportedRows SyncRestore::importSnapshotRows(SqlConnection& c, AppD
             }
             if (group.table == kBusinesses) {
                 if (!imported.restored.contains(id)) imported.restored << id;
-                if (isNew) joined.insert(id);
+                if (isNew) {
+                    joined.insert(id);
+                    imported.joined << id;
+                }
             }
             touched.insert(group.table);
             ++imported.count;
@@ -224,6 +235,11 @@ SyncRestore::ImportedRows SyncRestore::importSnapshotRows(SqlConnection& c, AppD
                   {businessId});
         database.syncDao().markRowsSyncStatus(c, settled, SyncStatus::synced, QStringLiteral("products"));
         touched.insert(QStringLiteral("products"));
+        if (import.deviceCode && !import.deviceCode->isEmpty()) {
+            sale_numbering::ensureLocalDevice(c, database.businessDevices(), database.preferenceStore(),
+                                              database.clock().now(), businessId, *import.deviceCode);
+            say(QStringLiteral("Claimed server device code for %1: %2").arg(businessId, *import.deviceCode));
+        }
         if (import.serverCursor >= 1) {
             database.syncDao().updatePullCursorForBusiness(c, businessId, import.serverCursor, std::nullopt);
             say(QStringLiteral("Set pull cursor to server_cursor=%1 after restore for %2")
@@ -282,6 +298,19 @@ QCoro::Task<int> SyncRestore::importExportPayload(QJsonObject snapshot, QString 
         }
     }
 
+    // Asked before the rows are written, and written with them: a terminal
+    // stopped in between would otherwise hold the business without its own
+    // number series and make one up at its first sale, maybe another
+    // terminal's. A snapshot with a row id that is not text is refused first.
+    for (const SnapshotTable& rows : std::as_const(tables)) {
+        for (const QJsonObject& row : rows.rows) {
+            const QJsonValue id = row.value(QLatin1String("id"));
+            if (!id.isUndefined() && !id.isString() && !id.isNull())
+                throw InvalidRowId(("A " + rows.table + " row id is not text").toStdString());
+        }
+    }
+    if (!import.businessId.isEmpty()) import.deviceCode = co_await claimServerDeviceCode(baseUrl, syncCode);
+
     AppDatabase* db = m_deps.database;
     const QFuture<ImportedRows> importing = db->transaction(
         [db, tables, import](SqlConnection& c) { return importSnapshotRows(c, *db, tables, import); });
@@ -289,14 +318,14 @@ QCoro::Task<int> SyncRestore::importExportPayload(QJsonObject snapshot, QString 
     for (const QString& line : imported.lines)
         log(line);
 
+    for (const QString& businessId : imported.joined) {
+        // Everything here came from the server's snapshot just now: the
+        // one-time reconciliation would fetch and write all of it again, at
+        // the first quiet moment, however large the business has grown by then.
+        db->preferenceStore().setBool(snapshotReconciledKey(businessId), true);
+    }
     for (const QString& businessId : imported.restored) {
         db->markBusinessAsRestoredLocally(businessId);
-        const std::optional<QString> deviceCode = co_await claimServerDeviceCode(baseUrl, syncCode);
-        if (deviceCode && !deviceCode->isEmpty()) {
-            const QFuture<BusinessDevice> ensured = db->ensureLocalBusinessDevice(businessId, *deviceCode);
-            co_await ensured;
-            log(QStringLiteral("Claimed server device code for %1: %2").arg(businessId, *deviceCode));
-        }
         if (m_deps.assets)
             co_await m_deps.assets->repairLocalAssetMarkersForBusiness(businessId, baseUrl, syncCode);
     }
@@ -304,6 +333,36 @@ QCoro::Task<int> SyncRestore::importExportPayload(QJsonObject snapshot, QString 
 }
 
 QCoro::Task<std::optional<QString>> SyncRestore::claimServerDeviceCode(QString baseUrl, QString syncCode) {
+    // Without its code a joining terminal numbers its sales with one it makes
+    // itself, which can be another terminal's: then neither takes the other's
+    // sales. A connection lost for a moment is worth waiting out; a server
+    // that lets requests run out their time is not waited for much longer.
+    QElapsedTimer trying;
+    trying.start();
+    for (int attempt = 1;; ++attempt) {
+        try {
+            co_return co_await claimServerDeviceCodeOnce(baseUrl, syncCode);
+        } catch (const SyncRequestError& e) {
+            if (attempt >= kDeviceClaimAttempts ||
+                std::chrono::milliseconds(trying.elapsed()) > kDeviceClaimRetryDelay * 10) {
+                log(QStringLiteral("claim_device exception: ") + QString::fromUtf8(e.what()));
+                co_return std::nullopt;
+            }
+            log(QStringLiteral("claim_device attempt %1 failed: %2")
+                    .arg(attempt)
+                    .arg(QString::fromUtf8(e.what())));
+        }
+        auto waited = std::make_shared<QPromise<void>>();
+        waited->start();
+        const QFuture<void> pause = waited->future();
+        TimerHandle timer =
+            m_deps.scheduler->singleShot(kDeviceClaimRetryDelay * attempt, [waited] { waited->finish(); });
+        co_await pause;
+    }
+}
+
+QCoro::Task<std::optional<QString>> SyncRestore::claimServerDeviceCodeOnce(QString baseUrl,
+                                                                           QString syncCode) {
     try {
         const QString deviceId = m_deps.deviceId ? m_deps.deviceId() : QString();
         SyncRequest request{.method = "POST",
@@ -326,6 +385,8 @@ QCoro::Task<std::optional<QString>> SyncRestore::claimServerDeviceCode(QString b
         const QJsonValue code = answer->value(QLatin1String("device_code"));
         if (!code.isString()) co_return std::nullopt;
         co_return code.toString().trimmed().toUpper();
+    } catch (const SyncRequestError&) {
+        throw;
     } catch (const std::exception& e) {
         log(QStringLiteral("claim_device exception: ") + QString::fromUtf8(e.what()));
     }

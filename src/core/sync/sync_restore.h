@@ -12,6 +12,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -55,6 +56,10 @@ public:
                                          bool reconcileMissingSyncedRows,
                                          std::optional<QString> expectedBusinessId = std::nullopt);
 
+    // The preference that says a business had its one-time reconciliation
+    // with the server's snapshot.
+    static QString snapshotReconciledKey(const QString& businessId);
+
     // A snapshot's rows by table, parents before children.
     struct SnapshotTable {
         QString table;
@@ -67,6 +72,8 @@ public:
     struct ImportedRows {
         int count = 0;
         QStringList restored;
+        // Restored businesses this terminal did not hold before.
+        QStringList joined;
         QStringList lines;
     };
     struct SnapshotImport {
@@ -75,6 +82,9 @@ public:
         qint64 serverCursor = 0;
         std::optional<qint64> authEpoch;
         bool reconcileMissingSyncedRows = false;
+        // The numbering device the server gave this terminal, written with
+        // the rows it restores.
+        std::optional<QString> deviceCode{};
     };
     // A row whose id is neither text nor null: nothing of the snapshot can be
     // trusted, so the whole import is undone.
@@ -87,7 +97,12 @@ public:
     static ImportedRows importSnapshotRows(SqlConnection& c, AppDatabase& database,
                                            const QList<SnapshotTable>& tables, const SnapshotImport& import);
     // This terminal's device code for the business's sale numbers; nothing on any failure.
+    // Tried again after a lost connection, with a growing pause.
     QCoro::Task<std::optional<QString>> claimServerDeviceCode(QString baseUrl, QString syncCode);
+    // Throws SyncRequestError when no answer came; else nothing or the code.
+    QCoro::Task<std::optional<QString>> claimServerDeviceCodeOnce(QString baseUrl, QString syncCode);
+    static constexpr int kDeviceClaimAttempts = 5;
+    static constexpr std::chrono::milliseconds kDeviceClaimRetryDelay{1000};
 
     // Deletes the business's synced customers, products, categories and
     // tables whose ids the snapshot does not hold, as a remote delete does

@@ -189,11 +189,17 @@ TEST_F(FakeCloudStoreTest, ItsJournalKeepsEveryAnsweredRequestAcrossRestarts) {
     ASSERT_TRUE(server.keepStateIn(path));
     EXPECT_EQ(server.lastCursor(), 3);
     EXPECT_EQ(server.business("K7Q2M9")->rows.size(), 3);
-    // Compacted: started again at once, nothing is replayed twice.
-    EXPECT_EQ(QFileInfo(path + ".log").size(), 0);
-    ASSERT_TRUE(server.keepStateIn(path));
-    EXPECT_EQ(server.lastCursor(), 3);
-    EXPECT_EQ(server.business("K7Q2M9")->changes.size(), 3);
+    // The cut line is gone, so the next request's line stands on its own.
+    ASSERT_TRUE(journal.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(journal.readAll().endsWith('\n'));
+    journal.close();
+    push("K7Q2M9", "till-a", {record("products", "p3")});
+    // Started again at once: nothing is replayed twice.
+    for (int restart = 0; restart < 2; ++restart) {
+        ASSERT_TRUE(server.keepStateIn(path));
+        EXPECT_EQ(server.lastCursor(), 4);
+        EXPECT_EQ(server.business("K7Q2M9")->changes.size(), 4);
+    }
 }
 
 TEST_F(FakeCloudStoreTest, KeepsTheLatestEditOfARowAndSendsItBackToTheDeviceThatLost) {

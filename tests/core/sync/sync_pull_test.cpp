@@ -313,10 +313,13 @@ TEST_F(SyncPullTest, MovesStockOnceForANewRemoteAdjustment) {
     const QJsonObject product =
         change("products", "p1",
                R"({"business_id":"A","name":"Tea","price":1,"stock_qty":50,"created_at":1,"updated_at":1})");
+    // Stock is the sum of its movements, below zero too: held at zero, the
+    // −2 would be lost here and this terminal would count two more than the
+    // others from then on.
     for (int run = 0; run < 2; ++run) {
         answer({product, adjustment}, 10 + run);
         ASSERT_TRUE(pull());
-        EXPECT_EQ(value("SELECT stock_qty FROM products WHERE id = 'p1'").toInt(), 0) << run;
+        EXPECT_EQ(value("SELECT stock_qty FROM products WHERE id = 'p1'").toInt(), -2) << run;
         EXPECT_EQ(value("SELECT sync_status FROM stock_adjustments WHERE id = 'a1'").toString(), "synced");
     }
     // Stock is not sent: the product stays as sent and the pull moves on.
@@ -420,9 +423,45 @@ TEST_F(SyncPullTest, ARowThatCannotBeWrittenIsSkippedAndTheRestApplied) {
     for (const char* skipped : {"products row=noName", "products row=badFlag", "business_devices row=d2",
                                 "stock_adjustments row=m1: quantity_delta is out of range"})
         EXPECT_TRUE(logged(QStringLiteral("Skipped change for table=") + skipped)) << skipped;
-    // The answer is done with: the next pull asks for what follows it.
+    // The answer is done with: the next pull asks for what follows it, and
+    // the business's sync state says what it left behind.
     EXPECT_EQ(cursor(), 12);
+    EXPECT_TRUE(lastError().toString().startsWith("pull_rows_skipped 4: products/noName: "))
+        << lastError().toString().toStdString();
+    EXPECT_TRUE(lastError().toString().endsWith("(and 3 more)")) << lastError().toString().toStdString();
+
+    // A clean answer clears it.
+    answer({change("products", "good",
+                   R"({"business_id":"A","name":"Cake","price":3,"created_at":1,"updated_at":2})")},
+           13);
+    ASSERT_TRUE(pull());
     EXPECT_EQ(lastError(), QVariant());
+}
+
+TEST_F(SyncPullTest, APulledSaleWhoseNumberIsTakenHereIsReportedNotDroppedSilently) {
+    exec("INSERT INTO business_devices (id, business_id, device_code, created_at, sync_status) VALUES "
+         "('d1', 'A', 'T1', 0, 'synced')");
+    exec(
+        "INSERT INTO sales (id, business_id, total_amount, final_amount, payment_method, created_at, "
+        "device_id, device_code, device_sequence, sale_number, sale_type, paid_amount, balance_amount, "
+        "payment_status, order_status, sync_status) VALUES ('mine', 'A', 500, 500, 'Cash', 1, 'd1', 'T1', 1, "
+        "'T1-0001', 'retail', 500, 0, 'paid', 'closed', 'synced')");
+    setCursor(5);
+    answer(
+        {change(
+            "sales", "theirs",
+            R"({"business_id":"A","total_amount":7,"final_amount":7,"payment_method":"Cash","created_at":2,)"
+            R"("device_id":"d1","device_code":"T1","device_sequence":1,"sale_number":"T1-0001",)"
+            R"("sale_type":"retail","paid_amount":7,"balance_amount":0,"payment_status":"paid",)"
+            R"("order_status":"closed"})")},
+        9);
+    ASSERT_TRUE(pull());
+    EXPECT_EQ(value("SELECT group_concat(id) FROM sales").toString(), "mine");
+    EXPECT_EQ(cursor(), 9);
+    const QString error = lastError().toString();
+    EXPECT_TRUE(error.startsWith("pull_rows_skipped 1: sales/theirs: ")) << error.toStdString();
+    EXPECT_TRUE(error.contains("sale_number")) << error.toStdString();
+    EXPECT_TRUE(logged("Pull error for business A: pull_rows_skipped 1: sales/theirs"));
 }
 
 TEST_F(SyncPullTest, AChangeStopsHoldingTheCursorOnItsThirdPull) {

@@ -199,7 +199,40 @@ TEST_F(SyncRestoreTest, StoresTheSnapshotCursorAndSucceedsWithoutADeviceCode) {
     ASSERT_EQ(restore("ABCD2345EF", false, &error), 1) << error.toStdString();
     EXPECT_EQ(t.db().async(&SyncDao::lastPulledCursorForBusiness, QStringLiteral("biz")).result(), 77);
     EXPECT_EQ(t.value("SELECT COUNT(*) FROM business_devices").toInt(), 0);
+    // A refusal is an answer: asked once.
+    ASSERT_EQ(server.requestsTo("/claim_device.php").size(), 1);
     EXPECT_EQ(server.requestsTo("/claim_device.php").first().json().value("sync_code"), "ABCD2345EF");
+}
+
+TEST_F(SyncRestoreTest, WritesTheBusinessOnlyTogetherWithItsNumberingDevice) {
+    server.queue(jsonAnswer(snapshot(R"({"businesses":[{"id":"biz","name":"Cafe","created_at":1}]})", 77)));
+    FakeCloudServer::Answer claimed = jsonAnswer(R"({"ok":true,"device_code":"q2"})");
+    claimed.delay = 1s;
+    server.queue(claimed);
+    std::optional<int> restored;
+    bool done = false;
+    auto restoring = [](SyncTerminal& t, std::optional<int>& out, bool& done) -> QCoro::Task<void> {
+        out = co_await t.engine->restoreBusinessFromSyncCode(QStringLiteral("ABCD2345EF"), false);
+        done = true;
+    }(t, restored, done);
+    // While the device code is on its way, a stop would leave nothing behind.
+    EXPECT_TRUE(waitUntil([&] { return !server.requestsTo("/claim_device.php").isEmpty(); }, 30s));
+    EXPECT_EQ(t.value("SELECT COUNT(*) FROM businesses").toInt(), 0);
+    ASSERT_TRUE(waitUntil([&] { return done; }, 30s));
+    EXPECT_EQ(restored, 1);
+    EXPECT_EQ(t.value("SELECT device_code FROM business_devices WHERE business_id = 'biz'").toString(), "Q2");
+}
+
+TEST_F(SyncRestoreTest, AskedAgainForItsDeviceCodeWhenTheServerWasGoneForAMoment) {
+    server.queue(jsonAnswer(snapshot(R"({"businesses":[{"id":"biz","name":"Cafe","created_at":1}]})", 77)));
+    // The connection dies twice before the server answers.
+    server.queue(FakeCloudServer::Answer{.drop = true});
+    server.queue(FakeCloudServer::Answer{.drop = true});
+    server.queue(jsonAnswer(R"({"ok":true,"device_code":"q2"})"));
+    QString error;
+    ASSERT_EQ(restore("ABCD2345EF", false, &error), 1) << error.toStdString();
+    EXPECT_EQ(server.requestsTo("/claim_device.php").size(), 3);
+    EXPECT_EQ(t.value("SELECT device_code FROM business_devices WHERE business_id = 'biz'").toString(), "Q2");
 }
 
 TEST_F(SyncRestoreTest, TakesTheServersEpochOnlyForABusinessItJoins) {

@@ -283,7 +283,6 @@ TEST_F(TwoTerminalSync, ABacklogOfSeveralPagesCrossesInOneRun) {
     ASSERT_TRUE(a.run());
     ASSERT_TRUE(a.run());
     joinB();
-    // B's first run reads the whole business once; later ones only pull.
     ASSERT_TRUE(b.run());
     // 200 sales at once: 1,000 rows, more than two pages of changes.
     const int sales = 200;
@@ -306,6 +305,51 @@ TEST_F(TwoTerminalSync, ABacklogOfSeveralPagesCrossesInOneRun) {
     EXPECT_EQ(b.value("SELECT COUNT(*) FROM sales").toInt(), sales);
     EXPECT_EQ(b.value("SELECT stock_qty FROM products WHERE id = 'p1'").toInt(), 10 + 1000 - 2 * sales);
     EXPECT_EQ(fingerprint(b), fingerprint(a));
+}
+
+TEST_F(TwoTerminalSync, AJoinedTerminalNeverFetchesTheWholeBusinessAgain) {
+    ASSERT_TRUE(a.run());
+    ASSERT_TRUE(a.run());
+    joinB();
+    server->clearRequests();
+    // Quiet runs, busy runs: the business grows on both sides, and only
+    // changes cross. A whole copy now would hold B's runs and its database
+    // for as long as the business is large.
+    for (int i = 1; i <= 3; ++i) {
+        sell(a, QStringLiteral("s%1").arg(i), i);
+        sell(b, QStringLiteral("t%1").arg(i), i);
+        runBoth();
+        runBoth();
+    }
+    EXPECT_EQ(server->requestsTo("/export_business.php").size(), 0);
+    EXPECT_EQ(b.value("SELECT COUNT(*) FROM sales").toInt(), 6);
+    EXPECT_EQ(fingerprint(b), fingerprint(a));
+}
+
+TEST(SyncRunsGoOn, AServerThatStopsAnsweringMidRunDoesNotStopLaterRuns) {
+    FakeCloudServer server(FakeCloudServer::Mode::store);
+    SyncTerminal a([&server] { return server.baseUrl(); }, Scheduler::system(), "A",
+                   HttpLimits{.connect = 500ms, .response = 500ms, .read = 500ms});
+    a.exec("INSERT INTO businesses (id, name, created_at, sync_enabled, sync_code) VALUES "
+           "('biz', 'Corner Cafe', 0, 1, ?)",
+           {kCode});
+    // Frozen: it takes every request and never answers.
+    server.setSilent(true);
+    a.engine->start();
+    ASSERT_TRUE(
+        waitUntil([&] { return a.lines.filter("Sync run finished with failures").size() >= 1; }, 30s));
+    EXPECT_EQ(pendingRows(a), 1);
+    // Back, and the wait after the failure over: the engine's own schedule
+    // sends the row, nobody asks it to.
+    server.setSilent(false);
+    a.clock.advance(SyncEngine::retryDelayAfter(0) + 1s);
+    const bool sent = waitUntil([&] { return pendingRows(a) == 0; }, 40s);
+    if (!sent) a.dumpLog();
+    EXPECT_TRUE(sent);
+    EXPECT_NE(server.business(kCode), nullptr);
+    // A run still under way logs into this terminal: it ends before the terminal does.
+    a.engine->stop();
+    EXPECT_TRUE(waitUntil([&] { return !a.engine->isRunning(); }, 30s));
 }
 
 namespace {
