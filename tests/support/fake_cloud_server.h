@@ -251,4 +251,7 @@ private:
     QHash<QString, StoredMenu> m_menus; // by pairing code
 };
 
+// A pairing code of the form the server hands out.
+inline const QString kSyncCode = QStringLiteral("K7Q2M9AB2C");
+
 } // namespace quorvane::test

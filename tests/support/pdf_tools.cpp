@@ -37,6 +37,15 @@ QString PdfTools::fonts() const {
     return run(QStringLiteral("pdffonts"), {});
 }
 
+QImage PdfTools::image(int dpi) const {
+    QProcess process;
+    process.start(QStringLiteral("pdftoppm"),
+                  {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-png"),
+                   QStringLiteral("-singlefile"), m_path});
+    EXPECT_TRUE(process.waitForFinished(60000));
+    return QImage::fromData(process.readAllStandardOutput(), "PNG");
+}
+
 int PdfTools::pages() const {
     const auto match = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info());
     return match.hasMatch() ? match.captured(1).toInt() : 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QList>
 #include <QRectF>
 #include <QString>
@@ -20,6 +21,7 @@ public:
     int pages() const;             // "Pages:" of pdfinfo
     QString pageSize() const;      // "Page size:" of pdfinfo, e.g. "842 x 595 pts (A4)"
     QStringList pageTexts() const; // pdftotext per page
+    QImage image(int dpi) const;   // the first page drawn by pdftoppm
 
     struct Word {
         QString text;

@@ -6,10 +6,17 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 namespace quorvane::test {
+
+// Keeps a task's result where the caller can wait for it.
+template <typename T>
+QCoro::Task<void> into(QCoro::Task<T> task, std::optional<T>& out) {
+    out = co_await std::move(task);
+}
 
 // Runs a task on the event loop until it ends and gives back its failure, if
 // any (QCoro::waitFor does not come back from a task that throws).

@@ -151,9 +151,7 @@ TEST_P(BalancePayments, PayTheBalanceExactlyOrWriteNothing) {
     EXPECT_EQ(after.saleType, "credit");
 }
 
-const QString kCash = QStringLiteral("Cash");
 const QString kCard = QStringLiteral("Card");
-const char kNotPositive[] = "Payment amounts must be greater than zero";
 const BalanceCase kBalanceCases[] = {
     {"CashAndCard", {{kCash, 20.00}, {QStringLiteral(" Card "), 5.50}}, Failure::none, "", {20.00, 5.50}},
     {"LastPartTakesTheRest", {{kCash, 10.004}, {kCard, 15.496}}, Failure::none, "", {10.00, 15.50}},

@@ -1,5 +1,7 @@
 #include "sale_fixture.h"
 
+#include "support/non_finite.h"
+
 #include <QSet>
 
 #include <cmath>
@@ -11,9 +13,6 @@ using namespace quorvane;
 using namespace quorvane::test;
 
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 class SaleCompletionTest : public SaleDaoTest {};
 
@@ -191,10 +190,8 @@ TEST_P(PaymentValidation, RefusesBeforeAnythingIsWritten) {
     }
 }
 
-const QString kCash = QStringLiteral("Cash");
 const char kSplitRequired[] = "At least one payment split is required";
 const char kNameRequired[] = "Payment method name required";
-const char kNotPositive[] = "Payment amounts must be greater than zero";
 const char kOutOfRange[] = "Amount is out of range";
 
 const PaymentCase kPaymentCases[] = {

@@ -130,4 +130,8 @@ protected:
     QString businessId;
 };
 
+// The payment method and the refusal the payment cases share.
+inline const QString kCash = QStringLiteral("Cash");
+inline constexpr char kNotPositive[] = "Payment amounts must be greater than zero";
+
 } // namespace quorvane::test

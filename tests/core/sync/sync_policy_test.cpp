@@ -23,15 +23,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kCode = QStringLiteral("K7Q2M9AB2C");
-
 class SyncPolicyTest : public ::testing::Test {
 protected:
     void SetUp() override {
         db.setPreferenceStore(&preferences);
         exec("INSERT INTO businesses (id, name, created_at, sync_enabled, sync_code, sync_status) VALUES "
              "('biz', 'Cafe', 0, 1, ?, 'synced')",
-             {kCode});
+             {kSyncCode});
         exec(
             "INSERT INTO products (id, business_id, name, price, created_at, updated_at, sync_status) VALUES "
             "('p1', 'biz', 'Tea', 1, 0, 0, 'synced')");
@@ -79,7 +77,7 @@ protected:
         return error;
     }
     SyncBusinessContext business() const {
-        return {.businessId = "biz", .deviceId = "dev-1", .baseUrl = server.baseUrl(), .syncCode = kCode};
+        return {.businessId = "biz", .deviceId = "dev-1", .baseUrl = server.baseUrl(), .syncCode = kSyncCode};
     }
 
     QTemporaryDir dir;
@@ -184,13 +182,13 @@ TEST_F(SyncPolicyTest, SendsTheOwnersSwitchAndReportsWhatTheServerSaid) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
         server.queue(c.answer);
-        EXPECT_EQ(awaitVoid(policy.pushRemoteSyncPolicy(server.baseUrl(), "biz", true, kCode)), c.error);
+        EXPECT_EQ(awaitVoid(policy.pushRemoteSyncPolicy(server.baseUrl(), "biz", true, kSyncCode)), c.error);
         EXPECT_EQ(value("SELECT sync_enabled FROM businesses").toInt(), c.enabledAfter);
     }
     EXPECT_EQ(preferences.getInt(SyncPolicy::policyEpochKey("biz")), 7);
     const QJsonObject sent = server.requestsTo("/set_sync_policy.php").first().json();
     EXPECT_EQ(sent.value("sync_enabled"), true);
-    EXPECT_EQ(sent.value("sync_code"), kCode);
+    EXPECT_EQ(sent.value("sync_code"), kSyncCode);
     EXPECT_EQ(sent.value("business_id"), "biz");
 }
 
@@ -205,7 +203,7 @@ TEST_F(SyncPolicyTest, GivesABusinessWithoutARealCodeANewOneAndSendsItAgainInFul
     EXPECT_EQ(value("SELECT sync_status FROM products").toString(), "pending");
 
     row.syncCode = " k7q2m9ab2c ";
-    EXPECT_EQ(await(policy.ensureValidSyncCode(row)), std::optional<std::optional<QString>>(kCode));
+    EXPECT_EQ(await(policy.ensureValidSyncCode(row)), std::optional<std::optional<QString>>(kSyncCode));
 }
 
 TEST_F(SyncPolicyTest, RegeneratesThePairingCodeOnlyWithSyncOn) {
@@ -231,7 +229,7 @@ TEST_F(SyncPolicyTest, RegeneratesThePairingCodeOnlyWithSyncOn) {
 
 TEST_F(SyncPolicyTest, RefreshesTheProfileAtStartUpOnlyWhenTheServersMetadataChanged) {
     server.setMode(FakeCloudServer::Mode::store);
-    FakeCloudServer::StoredBusiness& stored = server.businessFor(kCode);
+    FakeCloudServer::StoredBusiness& stored = server.businessFor(kSyncCode);
     stored.businessId = "biz";
     stored.rows.insert(
         {"businesses", "biz"},

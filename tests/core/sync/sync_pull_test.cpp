@@ -7,6 +7,7 @@
 #include "support/fake_clock.h"
 #include "support/fake_cloud_server.h"
 #include "support/fake_platform.h"
+#include "support/task_outcome.h"
 #include "support/wait.h"
 
 #include <QFile>
@@ -23,11 +24,6 @@ namespace quorvane::test {
 using namespace std::chrono_literals;
 
 namespace {
-
-template <typename T>
-QCoro::Task<void> into(QCoro::Task<T> task, std::optional<T>& out) {
-    out = co_await std::move(task);
-}
 
 // An answer carrying these changes.
 QByteArray changesAnswer(const QJsonArray& changes, qint64 cursor, qint64 epoch = 0) {

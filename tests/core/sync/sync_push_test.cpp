@@ -8,6 +8,7 @@
 #include "support/fake_clock.h"
 #include "support/fake_cloud_server.h"
 #include "support/fake_platform.h"
+#include "support/task_outcome.h"
 #include "support/test_images.h"
 #include "support/wait.h"
 
@@ -28,12 +29,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kCode = QStringLiteral("K7Q2M9");
-
-template <typename T>
-QCoro::Task<void> into(QCoro::Task<T> task, std::optional<T>& out) {
-    out = co_await std::move(task);
-}
+const QString kShortCode = QStringLiteral("K7Q2M9");
 
 class SyncPushTest : public ::testing::Test {
 protected:
@@ -42,7 +38,7 @@ protected:
         exec("INSERT INTO businesses (id, name, logo, created_at, sync_enabled, sync_code, "
              "recovery_code_acknowledged_at, sync_status) VALUES ('b1', 'Corner Shop', NULL, 0, 1, ?, 5, "
              "'pending')",
-             {kCode});
+             {kShortCode});
     }
     void TearDown() override {
         if (HasFailure()) {
@@ -90,7 +86,7 @@ protected:
         return rows;
     }
     SyncBusinessContext context() const {
-        return {.businessId = "b1", .deviceId = "dev-1", .baseUrl = server.baseUrl(), .syncCode = kCode};
+        return {.businessId = "b1", .deviceId = "dev-1", .baseUrl = server.baseUrl(), .syncCode = kShortCode};
     }
     bool push(const QList<PendingSyncRow>& rows, std::optional<BusinessDevice> device = std::nullopt) {
         std::optional<bool> result;
@@ -344,7 +340,7 @@ TEST_F(SyncPushTest, SeedsTheBusinessRowAloneWithoutMarkingIt) {
     const QJsonObject payload = lastRecords().at(0)["payload"].toObject();
     EXPECT_FALSE(payload.contains("sync_status"));
     EXPECT_FALSE(payload.contains("logo"));
-    EXPECT_EQ(payload["sync_code"], kCode);
+    EXPECT_EQ(payload["sync_code"], kShortCode);
     EXPECT_EQ(payload["app_type"], "restaurant");
     EXPECT_EQ(payload["recovery_code_acknowledged_at"], 5);
     EXPECT_EQ(status("businesses", "b1"), "pending");
@@ -369,7 +365,7 @@ protected:
     SyncPushStoreTest() {
         server.setMode(FakeCloudServer::Mode::store);
         // The business reached the server earlier, with its seed push.
-        server.businessFor(kCode).businessId = "b1";
+        server.businessFor(kShortCode).businessId = "b1";
     }
 };
 
@@ -385,7 +381,7 @@ TEST_F(SyncPushStoreTest, UploadsThePictureAsAFormAndSendsItsMarker) {
     EXPECT_GE(boundary.size(), 32);
     EXPECT_EQ(uploads.first().body.count("--" + boundary), 8);
 
-    const QString marker = server.business(kCode)->rows.value({"products", "p1"})["image"].toString();
+    const QString marker = server.business(kShortCode)->rows.value({"products", "p1"})["image"].toString();
     ASSERT_TRUE(marker.startsWith("sync_asset:")) << marker.toStdString();
     const FakeCloudServer::StoredAsset* asset = server.asset(marker);
     ASSERT_NE(asset, nullptr);
@@ -418,7 +414,7 @@ TEST_F(SyncPushStoreTest, ARowEditedWhileTheServerAnswersGoesAgainNextTime) {
 
     ASSERT_TRUE(push(pending("products")));
     EXPECT_EQ(lastRecords().size(), 1);
-    EXPECT_EQ(server.business(kCode)->rows.value({"products", "p1"})["name"], "Green tea");
+    EXPECT_EQ(server.business(kShortCode)->rows.value({"products", "p1"})["name"], "Green tea");
     EXPECT_EQ(status("products", "p1"), "synced");
 }
 
@@ -432,14 +428,15 @@ TEST_F(SyncPushStoreTest, AServerLostMidRequestLosesNothingAndStoresEachRowOnce)
         server.restoreAnswers("/sync_push.php");
         EXPECT_EQ(status("categories", id), "failed");
         EXPECT_EQ(lastError(), "push_exception");
-        EXPECT_EQ(server.business(kCode) && server.business(kCode)->rows.contains({"categories", id}),
+        EXPECT_EQ(server.business(kShortCode) &&
+                      server.business(kShortCode)->rows.contains({"categories", id}),
                   afterStoring);
 
         ASSERT_TRUE(push(pending("categories")));
         EXPECT_EQ(status("categories", id), "synced");
         EXPECT_EQ(lastError(), QVariant());
     }
-    EXPECT_EQ(server.business(kCode)->rows.size(), 2);
+    EXPECT_EQ(server.business(kShortCode)->rows.size(), 2);
 }
 
 TEST(SyncPushRun, ARunCarriesAPickedPhotoToTheServerBesideItsProduct) {
@@ -463,7 +460,7 @@ TEST(SyncPushRun, ARunCarriesAPickedPhotoToTheServerBesideItsProduct) {
     const QString image = persistProductImage(picked);
     db.customStatement("INSERT INTO businesses (id, name, created_at, sync_enabled, sync_code) VALUES "
                        "('b1', 'Corner Shop', 0, 1, ?)",
-                       {kCode})
+                       {kShortCode})
         .waitForFinished();
     db.customStatement("INSERT INTO products (id, business_id, name, price, image, created_at, updated_at) "
                        "VALUES ('p1', 'b1', 'Tea', 250, ?, 0, 0)",
@@ -486,7 +483,7 @@ TEST(SyncPushRun, ARunCarriesAPickedPhotoToTheServerBesideItsProduct) {
     auto run = engine.runOnce();
     ASSERT_TRUE(waitUntil([&] { return !engine.isRunning(); }, 30s)) << lines.join("\n").toStdString();
 
-    const auto* stored = server.business(kCode);
+    const auto* stored = server.business(kShortCode);
     ASSERT_NE(stored, nullptr) << lines.join("\n").toStdString();
     const QString marker = stored->rows.value({"products", "p1"})["image"].toString();
     ASSERT_TRUE(marker.startsWith("sync_asset:")) << lines.join("\n").toStdString();
@@ -498,7 +495,7 @@ TEST(SyncPushRun, ARunCarriesAPickedPhotoToTheServerBesideItsProduct) {
     EXPECT_EQ(imageSize(jpeg), QSize(1200, 900));
     std::optional<SyncResponse> download;
     auto fetch = [](QString url, std::optional<SyncResponse>& out) -> QCoro::Task<void> {
-        SyncRequest request{.url = url, .syncCode = kCode};
+        SyncRequest request{.url = url, .syncCode = kShortCode};
         out = co_await sendSyncRequest(std::move(request), Scheduler::system());
     };
     const QString key = QString::fromUtf8(QUrl::toPercentEncoding(marker.mid(11)));

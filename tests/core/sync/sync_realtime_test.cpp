@@ -17,15 +17,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kCode = QStringLiteral("K7Q2M9AB2C");
-
 class SyncRealtimeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        server.businessFor(kCode).businessId = "biz";
+        server.businessFor(kSyncCode).businessId = "biz";
         exec("INSERT INTO businesses (id, name, created_at, sync_enabled, sync_code) VALUES "
              "('biz', 'Cafe', 0, 1, ?)",
-             {kCode});
+             {kSyncCode});
     }
     void TearDown() override {
         stopped = true;
@@ -70,7 +68,7 @@ protected:
 TEST_F(SyncRealtimeTest, AnAuthenticatedSocketAsksForOneRunPerBurstOfNotices) {
     realtime.refresh();
     ASSERT_TRUE(waitUntil([&] { return server.authenticatedSockets() == 1; }));
-    EXPECT_EQ(server.requestsTo("/sync_socket_token.php").first().header("X-Quorvane-Sync-Code"), kCode);
+    EXPECT_EQ(server.requestsTo("/sync_socket_token.php").first().header("X-Quorvane-Sync-Code"), kSyncCode);
     // "auth_ok" asks for a run a quarter of a second later.
     ASSERT_TRUE(
         waitUntil([&] { return scheduler.pendingCount() > 0 && realtime.openSockets().size() == 1; }));
@@ -81,8 +79,8 @@ TEST_F(SyncRealtimeTest, AnAuthenticatedSocketAsksForOneRunPerBurstOfNotices) {
     EXPECT_EQ(syncRequests, 1);
 
     for (int i = 0; i < 3; ++i)
-        server.sendToSockets(kCode, R"({"type":"sync_available","cursor":9})");
-    server.sendToSockets(kCode, "not json");
+        server.sendToSockets(kSyncCode, R"({"type":"sync_available","cursor":9})");
+    server.sendToSockets(kSyncCode, "not json");
     settle();
     scheduler.advance(250ms);
     EXPECT_EQ(syncRequests, 2);
@@ -122,7 +120,7 @@ TEST_F(SyncRealtimeTest, RetriesAfterGrowingDelaysUntilTheServerSaysAuthOk) {
     ASSERT_TRUE(waitUntil([&] { return tokenRequests() == before + 1; }));
     // No token or code ever reaches the log.
     for (const QString& line : std::as_const(lines))
-        EXPECT_FALSE(line.contains(kCode)) << line.toStdString();
+        EXPECT_FALSE(line.contains(kSyncCode)) << line.toStdString();
 }
 
 TEST_F(SyncRealtimeTest, OnlyBusinessesWithSyncOnAndARealCodeGetASocket) {

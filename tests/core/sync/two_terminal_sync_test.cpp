@@ -14,8 +14,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kCode = QStringLiteral("K7Q2M9AB2C");
-
 // Row counts and money sums per table, to compare two terminals.
 QStringList fingerprint(SyncTerminal& t) {
     QStringList out;
@@ -45,7 +43,7 @@ protected:
     void SetUp() override {
         a.exec("INSERT INTO businesses (id, name, created_at, sync_enabled, sync_code) VALUES "
                "('biz', 'Corner Cafe', 0, 1, ?)",
-               {kCode});
+               {kSyncCode});
         a.exec("INSERT INTO payment_methods (id, business_id, name, sort_order) VALUES ('m1', 'biz', 'Cash', "
                "0)");
         a.exec(
@@ -95,7 +93,8 @@ protected:
     // B joins the business A has sent.
     void joinB() {
         std::exception_ptr failure;
-        const std::optional<int> restored = b.await(b.engine->restoreBusinessFromSyncCode(kCode), &failure);
+        const std::optional<int> restored =
+            b.await(b.engine->restoreBusinessFromSyncCode(kSyncCode), &failure);
         ASSERT_TRUE(restored.has_value()) << SyncTerminal::what(failure).toStdString();
         ASSERT_GT(*restored, 0);
     }
@@ -121,7 +120,7 @@ TEST_F(TwoTerminalSync, ASaleOnOneTerminalArrivesOnceOnTheOtherAndNothingEchoes)
     ASSERT_TRUE(a.run());
     ASSERT_EQ(pendingRows(a), 0);
     std::exception_ptr failure;
-    const std::optional<int> restored = b.await(b.engine->restoreBusinessFromSyncCode(kCode), &failure);
+    const std::optional<int> restored = b.await(b.engine->restoreBusinessFromSyncCode(kSyncCode), &failure);
     ASSERT_TRUE(restored.has_value()) << SyncTerminal::what(failure).toStdString();
     ASSERT_GT(*restored, 0);
     EXPECT_EQ(b.value("SELECT stock_qty FROM products WHERE id = 'p1'").toInt(), 10);
@@ -151,12 +150,12 @@ TEST_F(TwoTerminalSync, ASaleOnOneTerminalArrivesOnceOnTheOtherAndNothingEchoes)
     auto restarted = std::make_unique<FakeCloudServer>(FakeCloudServer::Mode::store, server->port());
     restarted->adoptStoreOf(*server);
     server = std::move(restarted);
-    const qsizetype changesBefore = server->business(kCode)->changes.size();
+    const qsizetype changesBefore = server->business(kSyncCode)->changes.size();
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(a.run());
         ASSERT_TRUE(b.run());
     }
-    EXPECT_EQ(server->business(kCode)->changes.size(), changesBefore)
+    EXPECT_EQ(server->business(kSyncCode)->changes.size(), changesBefore)
         << "a terminal sent back what it pulled";
     EXPECT_EQ(pendingRows(a), 0);
     EXPECT_EQ(pendingRows(b), 0);
@@ -221,7 +220,7 @@ TEST_F(TwoTerminalSync, APairingCodeRotatedElsewhereRemovesOnlyThatBusinessOnceI
     ASSERT_TRUE(a.run());
 
     // Rotated on another terminal while a sale here still waits and cannot be sent.
-    server->businessFor(kCode).authEpoch = 2;
+    server->businessFor(kSyncCode).authEpoch = 2;
     sellOnA("s1", 1, "closed");
     server->loseAnswers("/sync_push.php", false);
     ASSERT_TRUE(a.run());
@@ -233,7 +232,7 @@ TEST_F(TwoTerminalSync, APairingCodeRotatedElsewhereRemovesOnlyThatBusinessOnceI
     a.engine->clearRetryBackoff();
     ASSERT_TRUE(a.run());
     EXPECT_EQ(wiped, QStringList{"biz"});
-    EXPECT_EQ(server->business(kCode)->rows.count({"sales", "s1"}), 1);
+    EXPECT_EQ(server->business(kSyncCode)->rows.count({"sales", "s1"}), 1);
     EXPECT_EQ(a.value("SELECT group_concat(id) FROM businesses").toString(), "other");
     EXPECT_EQ(a.value("SELECT COUNT(*) FROM sales").toInt(), 0);
 }
@@ -252,7 +251,7 @@ TEST_F(TwoTerminalSync, ACodeRegeneratedOnOneTerminalSignsTheOtherOutUntilItJoin
         });
     };
     ASSERT_TRUE(a.run());
-    ASSERT_GT(b.await(b.engine->restoreBusinessFromSyncCode(kCode)).value_or(-1), 0);
+    ASSERT_GT(b.await(b.engine->restoreBusinessFromSyncCode(kSyncCode)).value_or(-1), 0);
     signedInTo(a, wipedOnA);
     signedInTo(b, wipedOnB);
 
@@ -261,7 +260,7 @@ TEST_F(TwoTerminalSync, ACodeRegeneratedOnOneTerminalSignsTheOtherOutUntilItJoin
     sellOnA("s1", 1, "closed");
     ASSERT_TRUE(a.run());
     ASSERT_NE(server->business(code), nullptr) << "the business moved to the new code";
-    EXPECT_EQ(server->business(kCode), nullptr);
+    EXPECT_EQ(server->business(kSyncCode), nullptr);
     EXPECT_EQ(server->business(code)->rows.count({"sales", "s1"}), 1);
 
     ASSERT_TRUE(b.run());
@@ -382,7 +381,7 @@ TEST_P(ServerLoss, AServerRestartedWithoutItsDataGetsBothTerminalsBackInStep) {
             a.engine->clearRetryBackoff();
             ASSERT_TRUE(a.run());
         }
-        ASSERT_NE(server->business(kCode), nullptr);
+        ASSERT_NE(server->business(kSyncCode), nullptr);
     }
     for (int i = 0; i < 4; ++i)
         runBoth();
@@ -397,7 +396,7 @@ TEST_P(ServerLoss, AServerRestartedWithoutItsDataGetsBothTerminalsBackInStep) {
         EXPECT_EQ(t->value("SELECT stock_qty FROM products WHERE id = 'p1'").toInt(), 2);
     }
     EXPECT_EQ(fingerprint(b), fingerprint(a));
-    const FakeCloudServer::StoredBusiness* stored = server->business(kCode);
+    const FakeCloudServer::StoredBusiness* stored = server->business(kSyncCode);
     ASSERT_NE(stored, nullptr);
     for (const QString id : {"s1", "s2", "t1", "t2"})
         EXPECT_EQ(stored->rows.count({"sales", id}), 1) << id.toStdString();
@@ -433,7 +432,7 @@ QString teaOn(SyncTerminal& t) {
 }
 
 QString teaOn(const FakeCloudServer& server) {
-    const QJsonObject row = server.business(kCode)->rows.value({"products", "p1"});
+    const QJsonObject row = server.business(kSyncCode)->rows.value({"products", "p1"});
     return QStringLiteral("%1 %2 %3")
         .arg(row.value("name").toString())
         .arg(qRound64(row.value("price").toDouble() * 100))
@@ -587,14 +586,14 @@ TEST_F(TwoTerminalSync, AnAccountDeletedOnOneTerminalIsNotSentBackByTheOther) {
     ASSERT_EQ(b.value("SELECT COUNT(*) FROM sales").toInt(), 1);
 
     const std::optional<bool> deleted =
-        a.await(deleteAccount("restaurant", "biz", server->baseUrl(), kCode, Scheduler::system()));
+        a.await(deleteAccount("restaurant", "biz", server->baseUrl(), kSyncCode, Scheduler::system()));
     ASSERT_EQ(deleted, true);
     sell(b, "t1", 1);
     for (int i = 0; i < 3; ++i) {
         b.engine->clearRetryBackoff();
         ASSERT_TRUE(b.run());
     }
-    EXPECT_EQ(server->business(kCode), nullptr) << "the deleted business came back";
+    EXPECT_EQ(server->business(kSyncCode), nullptr) << "the deleted business came back";
     EXPECT_EQ(b.value("SELECT sync_enabled FROM businesses WHERE id = 'biz'").toInt(), 0);
     EXPECT_EQ(b.value("SELECT COUNT(*) FROM sales").toInt(), 2) << "the terminal keeps its own data";
     EXPECT_EQ(b.lines.filter("its account is gone").size(), 1);

@@ -22,6 +22,7 @@
 #include "features/business/business_providers.h"
 #include "platform/linux/json_preference_store.h"
 #include "support/app_scope_fixture.h"
+#include "support/toast_text.h"
 #include "support/wait.h"
 
 #include <QApplication>
@@ -34,10 +35,6 @@
 
 namespace quorvane::test {
 namespace {
-
-QString toastText() {
-    return AppSnackBar::current() ? AppSnackBar::current()->message() : QString();
-}
 
 AppDialog* wipeDialog() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {

@@ -8,6 +8,7 @@
 #include "support/app_scope_fixture.h"
 #include "support/fake_cloud_server.h"
 #include "support/scoped_env.h"
+#include "support/toast_text.h"
 #include "support/wait.h"
 
 #include <QJsonDocument>
@@ -19,10 +20,6 @@ namespace quorvane::test {
 namespace {
 
 constexpr char kServerVariable[] = "QUORVANE_SYNC_SERVER_URL";
-
-QString toastText() {
-    return AppSnackBar::current() ? AppSnackBar::current()->message() : QString();
-}
 
 class DeleteAccountTest : public AppScopeTest {
 protected:

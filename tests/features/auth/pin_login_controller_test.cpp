@@ -7,6 +7,7 @@
 #include "features/staff/domain/pin_attempt_throttle.h"
 #include "features/staff/staff_providers.h"
 #include "support/app_scope_fixture.h"
+#include "support/english.h"
 #include "support/wait.h"
 
 #include <QSignalSpy>
@@ -17,8 +18,6 @@
 namespace quorvane::test {
 
 namespace {
-
-const AppLocalizations kEnglish(AppLanguage::en);
 
 struct InitialsCase {
     const char* name;

@@ -1,4 +1,6 @@
 #include "features/business/business_selection.h"
+
+#include "business_entities.h"
 #include "support/fake_scheduler.h"
 #include "support/wait.h"
 
@@ -7,13 +9,6 @@
 namespace quorvane::test {
 
 namespace {
-
-BusinessEntity business(const QString& id) {
-    BusinessEntity b;
-    b.id = id;
-    b.name = QStringLiteral("Shop ") + id;
-    return b;
-}
 
 // The businesses table as a database watch would show it: the test decides
 // when rows arrive.

@@ -1,5 +1,7 @@
 #include "features/business/effective_business.h"
 
+#include "business_entities.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -7,13 +9,6 @@
 namespace quorvane::test {
 
 namespace {
-
-BusinessEntity business(const QString& id) {
-    BusinessEntity b;
-    b.id = id;
-    b.name = QStringLiteral("Shop ") + id;
-    return b;
-}
 
 const BusinessList kTwo{business("b1"), business("b2")};
 

@@ -599,14 +599,14 @@ TEST_F(OnboardingScreenTest, CurrencyListOpensInsideTheWindowInTheThemesColours)
 
 // --- Pictures ---
 
-struct RenderCase {
+struct OnboardingRenderCase {
     const char* name;
     bool restaurant;
     QLocale::Language language;
     int width;
 };
 
-const RenderCase kRenders[] = {
+const OnboardingRenderCase kRenders[] = {
     {"RetailWideEnglish", false, QLocale::English, 1200},
     {"RetailNarrowEnglish", false, QLocale::English, 600},
     {"RestaurantWideArabic", true, QLocale::Arabic, 1200},
@@ -615,7 +615,7 @@ const RenderCase kRenders[] = {
 
 // Lays each page out in both directions; with QUORVANE_SCREENSHOT_DIR set it
 // also saves the pictures there for a person to look at.
-class OnboardingRendering : public ::testing::TestWithParam<RenderCase> {
+class OnboardingRendering : public ::testing::TestWithParam<OnboardingRenderCase> {
 protected:
     void TearDown() override {
         QLocale::setDefault(QLocale(QLocale::English));
@@ -624,7 +624,7 @@ protected:
 };
 
 TEST_P(OnboardingRendering, PutsTheStepsOnTheReadingSide) {
-    const RenderCase& c = GetParam();
+    const OnboardingRenderCase& c = GetParam();
     const bool rtl = c.language == QLocale::Arabic;
     QLocale::setDefault(QLocale(c.language));
     QApplication::setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);

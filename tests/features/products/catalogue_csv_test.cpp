@@ -18,7 +18,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-ProductEntity product(QString id, QString name, double price) {
+ProductEntity csvProduct(QString id, QString name, double price) {
     ProductEntity p;
     p.id = std::move(id);
     p.businessId = u"b"_s;
@@ -175,7 +175,7 @@ TEST(CatalogueCsvTest, TextsComeBackAsTheExportWroteThem) {
     };
     QList<ProductEntity> products;
     for (const auto& [name, description] : cases) {
-        ProductEntity p = product(u"id"_s + QString::number(products.size()), name, 2);
+        ProductEntity p = csvProduct(u"id"_s + QString::number(products.size()), name, 2);
         p.description = description;
         p.barcode = u" 0042 "_s;
         products << p;
@@ -198,13 +198,13 @@ TEST(CatalogueCsvTest, TextsComeBackAsTheExportWroteThem) {
 }
 
 TEST(CatalogueCsvTest, ExportQuotesGuardsAndSumsAsSpreadsheetsReadIt) {
-    ProductEntity cola = product(u"p1"_s, u"Cola, \"big\""_s, 12.5);
+    ProductEntity cola = csvProduct(u"p1"_s, u"Cola, \"big\""_s, 12.5);
     cola.description = u"=HYPERLINK(\"http://x\",\"click\")"_s;
     cola.sku = u"  "_s;
     cola.categoryId = u"c1"_s;
     cola.stockQty = -3;
     cola.barcode = u"@sum"_s;
-    ProductEntity cut = product(u"p2"_s, u"-cut"_s, 25);
+    ProductEntity cut = csvProduct(u"p2"_s, u"-cut"_s, 25);
     cut.isService = true;
     cut.isAvailable = false;
     cut.sku = u" S-1 "_s;
@@ -228,7 +228,7 @@ TEST(CatalogueCsvTest, ExportQuotesGuardsAndSumsAsSpreadsheetsReadIt) {
 
     // Our reader takes exactly one guard off again, even from text that
     // already started with an apostrophe.
-    ProductEntity quoted = product(u"p3"_s, u"'=1+1"_s, 1);
+    ProductEntity quoted = csvProduct(u"p3"_s, u"'=1+1"_s, 1);
     const CatalogueImportPlan plan =
         parseCatalogueCsv(QString::fromUtf8(catalogueCsvExport({cola, cut, quoted}, {})));
     ASSERT_EQ(plan.rows.size(), 3);

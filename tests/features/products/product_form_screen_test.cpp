@@ -10,6 +10,7 @@
 #include "features/products/presentation/product_form_controller.h"
 #include "features/sales/pos_fixture.h"
 #include "features/shell/presentation/shell_session.h"
+#include "support/member_session.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -28,16 +29,6 @@ using namespace quorvane;
 using namespace quorvane::test;
 
 namespace {
-
-class StaffSession : public ShellSession {
-public:
-    std::optional<StaffEntity> currentStaff() const override { return staff; }
-    std::optional<QString> effectiveBusinessId() const override {
-        return staff ? std::optional(staff->businessId) : std::nullopt;
-    }
-    void signOut() override {}
-    std::optional<StaffEntity> staff;
-};
 
 class ProductFormTest : public PosTest {
 protected:
@@ -80,7 +71,7 @@ protected:
         return scope[productRepositoryProvider].read()->listByBusiness(businessId).result();
     }
 
-    StaffSession session;
+    MemberSession session;
     std::unique_ptr<ProductFormScreen> form;
     int closes = 0;
     std::optional<QString> scanned;

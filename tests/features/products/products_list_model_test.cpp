@@ -10,7 +10,7 @@ using namespace quorvane;
 
 namespace {
 
-ProductEntity product(const QString& name, const std::optional<QString>& category = std::nullopt) {
+ProductEntity listedProduct(const QString& name, const std::optional<QString>& category = std::nullopt) {
     ProductEntity entity;
     entity.id = name;
     entity.businessId = QStringLiteral("shop");
@@ -37,13 +37,14 @@ QStringList shownNames(const ProductsListModel& model) {
 class ProductsListModelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ProductEntity milk = product(QStringLiteral("Milk 1L"), QStringLiteral("dairy"));
+        ProductEntity milk = listedProduct(QStringLiteral("Milk 1L"), QStringLiteral("dairy"));
         milk.sku = QStringLiteral("xABCx");
         milk.barcode = QStringLiteral("5012345678900");
-        ProductEntity bread = product(QStringLiteral("Bread"), QStringLiteral("bakery"));
+        ProductEntity bread = listedProduct(QStringLiteral("Bread"), QStringLiteral("bakery"));
         bread.description = QStringLiteral("Sourdough loaf");
-        model.setCatalogue({product(QStringLiteral("apple")), milk, bread,
-                            product(QStringLiteral("Zebra cake")), product(QStringLiteral("Banana"))},
+        model.setCatalogue({listedProduct(QStringLiteral("apple")), milk, bread,
+                            listedProduct(QStringLiteral("Zebra cake")),
+                            listedProduct(QStringLiteral("Banana"))},
                            {category(QStringLiteral("dairy"), QStringLiteral("Dairy")),
                             category(QStringLiteral("bakery"), QStringLiteral("Bakery")),
                             category(QStringLiteral("empty"), QStringLiteral("Seasonal"))});
@@ -119,7 +120,7 @@ TEST(ProductsListModelOrderTest, LongSharedPrefixesAndNonAsciiNamesSortAndMatchA
                             QStringLiteral("Crème BRÛLÉE"),   QStringLiteral("Coffee beans 10")};
     QList<ProductEntity> products;
     for (qsizetype i = 0; i < names.size(); ++i) {
-        products << product(names[i]);
+        products << listedProduct(names[i]);
         products.last().id = QString::number(i);
     }
     ProductsListModel model;
@@ -179,7 +180,7 @@ TEST(ProductBadgeTest, BadgeAndAccessibleLabelFollowStockServiceAndEdition) {
         {"Wine", 4, true, false, true, StockBadgeKind::units, "4 units", "Wine, $2.00, Stock 4"},
     };
     for (const auto& c : cases) {
-        ProductEntity entity = product(QString::fromUtf8(c.name));
+        ProductEntity entity = listedProduct(QString::fromUtf8(c.name));
         entity.stockQty = c.stock;
         entity.tracksStock = c.tracks;
         entity.isService = c.service;

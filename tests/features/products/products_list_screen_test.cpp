@@ -6,6 +6,7 @@
 #include "features/products/presentation/products_grid.h"
 #include "features/sales/pos_fixture.h"
 #include "features/shell/presentation/shell_session.h"
+#include "support/member_session.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -21,16 +22,6 @@ using namespace quorvane;
 using namespace quorvane::test;
 
 namespace {
-
-class StaffSession : public ShellSession {
-public:
-    std::optional<StaffEntity> currentStaff() const override { return staff; }
-    std::optional<QString> effectiveBusinessId() const override {
-        return staff ? std::optional(staff->businessId) : std::nullopt;
-    }
-    void signOut() override {}
-    std::optional<StaffEntity> staff;
-};
 
 class ProductsListScreenTest : public PosTest {
 protected:
@@ -82,7 +73,7 @@ protected:
                           ProductsGridView::pillRect(cell, screen->layoutDirection()).center());
     }
 
-    StaffSession session;
+    MemberSession session;
     ProductsListScreen::Actions actions;
     QWidget window;
     ProductsListScreen* screen = nullptr;

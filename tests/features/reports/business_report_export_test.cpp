@@ -1,6 +1,7 @@
 #include "features/reports/presentation/business_report_export.h"
 
 #include "core/utils/csv.h"
+#include "support/english.h"
 #include "support/pdf_tools.h"
 
 #include <QRegularExpression>
@@ -12,7 +13,6 @@ using namespace Qt::StringLiterals;
 namespace quorvane::test {
 namespace {
 
-const AppLocalizations kEnglish(AppLanguage::en);
 const AppLocalizations kGerman(AppLanguage::de);
 
 QList<qint64> movedBy(qint64 purchase, qint64 posSale) {

@@ -2,6 +2,7 @@
 
 #include "features/reports/presentation/report_charts.h"
 #include "features/reports/presentation/report_row_list.h"
+#include "support/english.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -16,8 +17,6 @@ using namespace Qt::StringLiterals;
 
 namespace quorvane::test {
 namespace {
-
-const AppLocalizations kEnglish(AppLanguage::en);
 
 QStringList texts(QWidget& root, const QString& name) {
     QStringList found;

@@ -10,6 +10,7 @@
 #include "features/restaurant/kitchen/presentation/kitchen_status_badge.h"
 #include "features/sales/pos_fixture.h"
 #include "features/shell/presentation/shell_session.h"
+#include "support/shown_widgets.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -32,15 +33,6 @@ public:
     void signOut() override {}
     std::optional<StaffEntity> staff;
 };
-
-// Rebuilt cards leave their old widgets hidden until deleted.
-template <typename T = QWidget>
-QList<T*> shown(const QWidget* root, const QString& name = {}) {
-    QList<T*> found;
-    for (T* w : root->findChildren<T*>(name))
-        if (w->isVisible()) found << w;
-    return found;
-}
 
 KitchenOrderItem item(const QString& id, const QString& saleId) {
     KitchenOrderItem i;

@@ -9,6 +9,7 @@
 #include "features/sales/presentation/clear_balance_dialog.h"
 #include "features/sales/presentation/sale_receipt_sheet.h"
 #include "features/shell/presentation/shell_session.h"
+#include "support/shown_widgets.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -19,15 +20,6 @@ using namespace quorvane;
 using namespace quorvane::test;
 
 namespace {
-
-// Rebuilt rows leave their old widgets hidden until deleted.
-template <typename T = QWidget>
-QList<T*> shown(const QWidget* root, const QString& name) {
-    QList<T*> found;
-    for (T* w : root->findChildren<T*>(name))
-        if (w->isVisible()) found << w;
-    return found;
-}
 
 TEST(OpenOrdersLayout, GridAndBadgeFollowWidthAndCount) {
     struct Case {

@@ -1,5 +1,7 @@
 #include "features/sales/presentation/pos_cart.h"
 
+#include "support/non_finite.h"
+
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -8,9 +10,6 @@
 
 namespace quorvane::test {
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 ProductEntity product(const QString& id, double price, qint64 stock = 100) {
     ProductEntity p;

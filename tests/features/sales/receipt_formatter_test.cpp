@@ -3,17 +3,13 @@
 #include "core/config/app_config.h"
 #include "l10n/app_localizations.h"
 
+#include "support/non_finite.h"
 #include "support/sample_receipt.h"
 
 #include <gtest/gtest.h>
 
-#include <limits>
-
 namespace quorvane::test {
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 struct SumCase {
     const char* name;

@@ -1,14 +1,13 @@
 #include "features/sales/receipt/receipt_pdf.h"
 
 #include "core/utils/local_asset_paths.h"
+#include "support/pdf_tools.h"
 #include "support/sample_receipt.h"
 
 #include <QFile>
 #include <QImage>
 #include <QPainter>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include <ZXing/ReadBarcode.h>
 
@@ -16,39 +15,6 @@
 
 namespace quorvane::test {
 namespace {
-
-// Reads a PDF back with poppler's tools, which share no code with Qt's writer.
-class PdfTools {
-public:
-    explicit PdfTools(const QByteArray& pdf) {
-        m_path = m_dir.filePath(QStringLiteral("receipt.pdf"));
-        QFile file(m_path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(pdf);
-    }
-    QString run(const QString& tool, QStringList args) const {
-        QProcess process;
-        args << m_path;
-        if (tool != QLatin1String("pdfinfo")) args << QStringLiteral("-");
-        process.start(tool, args);
-        EXPECT_TRUE(process.waitForFinished(20000)) << tool.toStdString();
-        return QString::fromUtf8(process.readAllStandardOutput());
-    }
-    QString text() const { return run(QStringLiteral("pdftotext"), {QStringLiteral("-layout")}); }
-    QString info() const { return run(QStringLiteral("pdfinfo"), {}); }
-    QImage image(int dpi) const {
-        QProcess process;
-        process.start(QStringLiteral("pdftoppm"),
-                      {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-png"),
-                       QStringLiteral("-singlefile"), m_path});
-        EXPECT_TRUE(process.waitForFinished(20000));
-        return QImage::fromData(process.readAllStandardOutput(), "PNG");
-    }
-
-private:
-    QTemporaryDir m_dir;
-    QString m_path;
-};
 
 QByteArray pdfOf(const ReceiptData& receipt, ReceiptTemplate layout, double width = kReceiptRoll80Width,
                  const std::optional<QString>& logo = std::nullopt) {

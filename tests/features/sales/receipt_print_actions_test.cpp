@@ -8,6 +8,7 @@
 #include "support/fake_platform.h"
 #include "support/fake_printing.h"
 #include "support/sample_receipt.h"
+#include "support/toast_text.h"
 #include "support/wait.h"
 
 #include <QTcpServer>
@@ -18,10 +19,6 @@
 
 namespace quorvane::test {
 namespace {
-
-QString toast() {
-    return AppSnackBar::current() ? AppSnackBar::current()->message() : QString();
-}
 
 class PrintActionsTest : public ::testing::Test {
 protected:
@@ -78,7 +75,7 @@ TEST_F(PrintActionsTest, InstalledPrinterGetsTheReceiptAsOneRollPage) {
         EXPECT_DOUBLE_EQ(job.pageWidth, c.width);
         EXPECT_GT(job.pageHeight, 200);
         EXPECT_TRUE(job.pdf.startsWith("%PDF"));
-        EXPECT_EQ(toast(), "Receipt sent to printer");
+        EXPECT_EQ(toastText(), "Receipt sent to printer");
     }
 }
 
@@ -115,7 +112,7 @@ TEST_F(PrintActionsTest, FailuresBecomeOneNoticeAndAFalseResult) {
         printing.acceptJobs = true;
         if (c.arrange) c.arrange(printing);
         EXPECT_FALSE(print(c.settings).success) << c.name;
-        EXPECT_EQ(toast(), c.notice) << c.name;
+        EXPECT_EQ(toastText(), c.notice) << c.name;
         ASSERT_TRUE(AppSnackBar::current());
         EXPECT_EQ(AppSnackBar::current()->kind(), c.kind) << c.name;
     }
@@ -124,7 +121,7 @@ TEST_F(PrintActionsTest, FailuresBecomeOneNoticeAndAFalseResult) {
 TEST_F(PrintActionsTest, MissingPrintingFacilityAsksForARestart) {
     services.printing = nullptr; // nothing registered
     EXPECT_FALSE(print(usbSettings("system-printer:tm")).success);
-    EXPECT_EQ(toast(), "Printer plugin is not ready. Fully stop app and run again.");
+    EXPECT_EQ(toastText(), "Printer plugin is not ready. Fully stop app and run again.");
     EXPECT_EQ(AppSnackBar::current()->kind(), AppSnackKind::warning);
 }
 
@@ -146,7 +143,7 @@ TEST_F(PrintActionsTest, NetworkPrinterGetsExactlyTheBuildersBytes) {
                                                         PrinterPaperSize::mm80, ReceiptTemplate::minimal);
     ASSERT_TRUE(waitUntil([&] { return received.size() >= expected.size(); }));
     EXPECT_EQ(received, expected);
-    EXPECT_EQ(toast(), "Receipt sent to printer");
+    EXPECT_EQ(toastText(), "Receipt sent to printer");
 }
 
 TEST_F(PrintActionsTest, ClosedScreenGetsNoNoticeButThePrintStands) {
@@ -169,7 +166,7 @@ TEST_F(PrintActionsTest, ClosedScreenGetsNoNoticeButThePrintStands) {
     ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
     EXPECT_TRUE(result->success);
     EXPECT_TRUE(waitUntil([&] { return !received.isEmpty(); }));
-    EXPECT_EQ(toast(), "before");
+    EXPECT_EQ(toastText(), "before");
 }
 
 TEST(ShortPrintError, CutsAfterThreeHundredCharactersWithoutSplittingACharacter) {
@@ -235,7 +232,7 @@ TEST_F(PrintActionsTest, MissingShareFacilityWarns) {
     shareReceiptPdfOrNotify(
         &window, "r.pdf", receipt, "Receipt", [&] { done = true; }, services);
     ASSERT_TRUE(waitUntil([&] { return done; }));
-    EXPECT_EQ(toast(), "PDF sharing is not ready. Fully stop app and run again.");
+    EXPECT_EQ(toastText(), "PDF sharing is not ready. Fully stop app and run again.");
 }
 
 TEST_F(PrintActionsTest, APageClosedWhileItsPdfIsBuiltSharesAndPrintsNothing) {

@@ -8,6 +8,7 @@
 #include "core/widgets/app_snack_bar.h"
 #include "l10n/app_localizations.h"
 #include "platform/platform_failure.h"
+#include "support/english.h"
 #include "support/fake_printing.h"
 #include "support/pdf_tools.h"
 #include "support/wait.h"
@@ -23,7 +24,6 @@ using namespace Qt::StringLiterals;
 namespace quorvane::test {
 namespace {
 
-const AppLocalizations kEnglish(AppLanguage::en);
 const QDateTime kNow(QDate(2026, 3, 5), QTime(14, 7, 9));
 
 BusinessEntity shop(const QString& currency = u"EUR"_s) {

@@ -20,6 +20,7 @@
 #include "platform/linux/file_share_service.h"
 #include "platform/platform_registry.h"
 #include "support/app_scope_fixture.h"
+#include "support/member_session.h"
 #include "support/pdf_tools.h"
 #include "support/scoped_env.h"
 #include "support/wait.h"
@@ -38,16 +39,6 @@ using namespace Qt::StringLiterals;
 
 namespace quorvane::test {
 namespace {
-
-class MemberSession : public ShellSession {
-public:
-    std::optional<StaffEntity> currentStaff() const override { return staff; }
-    std::optional<QString> effectiveBusinessId() const override {
-        return staff ? std::optional(staff->businessId) : std::nullopt;
-    }
-    void signOut() override {}
-    std::optional<StaffEntity> staff;
-};
 
 // A shop with one product, sales made through the real sale transactions and
 // files shared into a folder, as on a desktop with QUORVANE_SHARE_DIR set.

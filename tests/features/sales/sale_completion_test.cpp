@@ -13,6 +13,7 @@
 #include "features/staff/staff_providers.h"
 #include "pos_fixture.h"
 #include "support/fake_printing.h"
+#include "support/toast_text.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -31,10 +32,6 @@ using namespace quorvane;
 using namespace quorvane::test;
 
 namespace {
-
-QString toast() {
-    return AppSnackBar::current() ? AppSnackBar::current()->message() : QString();
-}
 
 class SaleCompletionFlowTest : public PosTest {
 protected:
@@ -163,7 +160,7 @@ TEST_F(SaleCompletionFlowTest, StockRecheckStopsBeforeThePaymentAndKeepsTheCart)
     add(tea, 4);  // added before the business blocked
     running = completion->completePosSale(&window, business);
     ASSERT_TRUE(waitUntil([&] { return !completion->isRunning(); }));
-    EXPECT_EQ(toast(),
+    EXPECT_EQ(toastText(),
               R"(Not enough stock for "Tea" (3 available, 4 in cart). Reduce quantity or remove the line.)");
     EXPECT_EQ(window.findChild<CheckoutPaymentDialog*>(), nullptr);
     EXPECT_TRUE(storedSales().isEmpty());
@@ -180,7 +177,7 @@ TEST_F(SaleCompletionFlowTest, ADeletedProductIsNamedAsTheCartHadIt) {
     ASSERT_TRUE(cart->addProduct(ghost, false));
     running = completion->completePosSale(&window, business);
     ASSERT_TRUE(waitUntil([&] { return !completion->isRunning(); }));
-    EXPECT_EQ(toast(), "Product no longer available: Ghost");
+    EXPECT_EQ(toastText(), "Product no longer available: Ghost");
     EXPECT_TRUE(storedSales().isEmpty());
     EXPECT_EQ(cart->state().lines.size(), 2);
 }
@@ -243,8 +240,8 @@ TEST_F(SaleCompletionFlowTest, AFullDiscountIsRefusedAndNothingIsStored) {
     running = completion->completePosSale(&window, business);
     ASSERT_NE(dialog(), nullptr);
     dialog()->submit();
-    EXPECT_TRUE(waitUntil([] { return toast() == "Payment amounts must be greater than zero"; }))
-        << toast().toStdString();
+    EXPECT_TRUE(waitUntil([] { return toastText() == "Payment amounts must be greater than zero"; }))
+        << toastText().toStdString();
     EXPECT_TRUE(storedSales().isEmpty());
     EXPECT_EQ(cart->state().lines.size(), 1);
 }
@@ -523,8 +520,8 @@ TEST_F(SendToKitchenTest, TheOrderGoesToTheChosenTableWithNewItemsAndNoPayment) 
     ASSERT_NE(open, nullptr);
     EXPECT_EQ(window.findChildren<RestaurantTablePickerDialog*>().size(), 1);
     open->choose(1);
-    ASSERT_TRUE(waitUntil([] { return toast() == "Order QV-T1-00001 sent to kitchen"; }))
-        << toast().toStdString();
+    ASSERT_TRUE(waitUntil([] { return toastText() == "Order QV-T1-00001 sent to kitchen"; }))
+        << toastText().toStdString();
     const QList<SaleEntity> orders = openOrders();
     ASSERT_EQ(orders.size(), 1);
     EXPECT_EQ(orders[0].diningTableName, "Table 1");
@@ -546,7 +543,7 @@ TEST_F(SendToKitchenTest, AScreenClosedWhileTheOrderIsWrittenStillEmptiesTheCart
     ASSERT_TRUE(waitUntil([&] { return openOrders().size() == 1; }));
     EXPECT_TRUE(waitUntil([&] { return cart->state().lines.isEmpty(); }))
         << "the sent lines could be sent again";
-    EXPECT_EQ(toast(), "");
+    EXPECT_EQ(toastText(), "");
 }
 
 TEST_F(SendToKitchenTest, LowStockIsFoundAfterTheTableIsChosen) {
@@ -558,8 +555,8 @@ TEST_F(SendToKitchenTest, LowStockIsFoundAfterTheTableIsChosen) {
     ASSERT_NE(open, nullptr);
     open->choose(0);
     EXPECT_TRUE(waitUntil([] {
-        return toast().startsWith("Not enough stock for \"Soup\" (1 available, 2 in cart)");
-    })) << toast().toStdString();
+        return toastText().startsWith("Not enough stock for \"Soup\" (1 available, 2 in cart)");
+    })) << toastText().toStdString();
     EXPECT_TRUE(openOrders().isEmpty());
     EXPECT_EQ(cart->state().lines.size(), 1);
 }

@@ -1,13 +1,12 @@
 #include "features/shell/presentation/shell_destinations.h"
 
 #include "l10n/app_localizations.h"
+#include "support/english.h"
 
 #include <gtest/gtest.h>
 
 namespace quorvane::test {
 namespace {
-
-const AppLocalizations kEnglish(AppLanguage::en);
 
 struct DestinationCase {
     const char* name;

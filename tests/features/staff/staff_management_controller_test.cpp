@@ -3,6 +3,7 @@
 #include "features/auth/auth_providers.h"
 #include "staff_test_session.h"
 #include "support/app_scope_fixture.h"
+#include "support/english.h"
 #include "support/wait.h"
 
 #include <QSignalSpy>
@@ -10,8 +11,6 @@
 namespace quorvane::test {
 
 namespace {
-
-const AppLocalizations kEnglish(AppLanguage::en);
 
 StaffEntity member(const char* id, const char* name, StaffRole role, bool active = true) {
     return {QString::fromUtf8(id), QStringLiteral("shop"), QString::fromUtf8(name), role, active};

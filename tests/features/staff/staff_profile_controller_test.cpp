@@ -4,14 +4,13 @@
 #include "features/auth/auth_session_notifier.h"
 #include "features/staff/domain/pin_attempt_throttle.h"
 #include "support/app_scope_fixture.h"
+#include "support/english.h"
 
 #include <QSignalSpy>
 
 namespace quorvane::test {
 
 namespace {
-
-const AppLocalizations kEnglish(AppLanguage::en);
 
 struct PinCase {
     const char* name;

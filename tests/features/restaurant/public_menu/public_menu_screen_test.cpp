@@ -19,6 +19,7 @@
 #include "support/fake_cloud_server.h"
 #include "support/fake_file_chooser.h"
 #include "support/fake_printing.h"
+#include "support/member_session.h"
 #include "support/wait.h"
 
 #include <QBuffer>
@@ -52,16 +53,6 @@ Decoded decodeQr(const QImage& picture) {
     if (!result.isValid()) return {};
     return {QString::fromStdString(result.text()), QString::fromStdString(result.ecLevel())};
 }
-
-class MemberSession : public ShellSession {
-public:
-    std::optional<StaffEntity> currentStaff() const override { return staff; }
-    std::optional<QString> effectiveBusinessId() const override {
-        return staff ? std::optional(staff->businessId) : std::nullopt;
-    }
-    void signOut() override {}
-    std::optional<StaffEntity> staff;
-};
 
 // A restaurant with a pairing code that the fake server knows, its menu read
 // from the real catalogue tables.
