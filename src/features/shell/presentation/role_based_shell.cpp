@@ -1,5 +1,6 @@
 #include "features/shell/presentation/role_based_shell.h"
 
+#include "core/utils/freed_memory.h"
 #include "core/widgets/app_error_panel.h"
 #include "features/shell/presentation/app_shell.h"
 #include "features/shell/presentation/shell_placeholder_screen.h"
@@ -8,6 +9,7 @@
 #include <QEvent>
 #include <QPointer>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace quorvane {
@@ -111,6 +113,10 @@ void RoleBasedShell::popPage() {
     if (m_stack->count() <= 1) return;
     QWidget* top = m_stack->widget(m_stack->count() - 1);
     m_stack->removeWidget(top);
+    // Once the page and its children are gone (destroyed() comes before the
+    // children are), what they held goes back to the system too.
+    connect(top, &QObject::destroyed, this,
+            [this] { QTimer::singleShot(0, this, [] { releaseFreedMemory(); }); });
     top->deleteLater();
     m_stack->setCurrentIndex(m_stack->count() - 1);
 }
