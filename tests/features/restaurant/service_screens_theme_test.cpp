@@ -4,6 +4,7 @@
 #include "features/sales/pos_fixture.h"
 #include "features/shell/presentation/shell_session.h"
 #include "support/ink.h"
+#include "support/member_session.h"
 
 #include <QLabel>
 #include <QTest>
@@ -16,16 +17,6 @@ using namespace quorvane::test;
 namespace {
 
 using Mode = AppThemeController::Mode;
-
-class FixedSession : public ShellSession {
-public:
-    std::optional<StaffEntity> currentStaff() const override { return staff; }
-    std::optional<QString> effectiveBusinessId() const override {
-        return staff ? std::optional<QString>(staff->businessId) : std::nullopt;
-    }
-    void signOut() override {}
-    std::optional<StaffEntity> staff;
-};
 
 struct ServiceScreen {
     const char* name;
@@ -94,7 +85,7 @@ protected:
     }
 
     AppThemeController theme{AppFlavor::restaurant, Mode::light};
-    FixedSession session;
+    test::MemberSession session;
     QWidget window;
     QWidget* screen = nullptr;
 };
