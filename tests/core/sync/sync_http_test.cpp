@@ -163,11 +163,14 @@ TEST(SyncRequests, SendTheCodeAndJsonAndReturnAnyStatus) {
 
 TEST(SyncRequests, HostileAnswersFailTheRequest) {
     FakeCloudServer server;
-    const HttpLimits tight{.connect = 100ms, .response = 100ms, .read = 200ms};
+    // The connection itself may take its time on a loaded machine: a request
+    // that never reached the server would leave its queued answer to the next.
+    const HttpLimits tight{.connect = 10s, .response = 100ms, .read = 200ms};
 
     server.queue({.status = 200, .body = "{\"ok\":true}", .delay = 10s});
     EXPECT_TRUE(
         failureOf({.url = server.baseUrl() + "/sync_pull.php"}, tight).startsWith("Timed out waiting"));
+    ASSERT_TRUE(waitUntil([&] { return server.requests().size() == 1; }));
 
     server.queue({.status = 200, .body = QByteArray(4000, 'x'), .cut = true});
     EXPECT_TRUE(failureOf({.url = server.baseUrl() + "/sync_pull.php"}).startsWith("No answer"));

@@ -331,7 +331,7 @@ TEST(SyncRunsGoOn, AServerThatStopsAnsweringMidRunDoesNotStopLaterRuns) {
                    HttpLimits{.connect = 500ms, .response = 500ms, .read = 500ms});
     a.exec("INSERT INTO businesses (id, name, created_at, sync_enabled, sync_code) VALUES "
            "('biz', 'Corner Cafe', 0, 1, ?)",
-           {kCode});
+           {kSyncCode});
     // Frozen: it takes every request and never answers.
     server.setSilent(true);
     a.engine->start();
@@ -345,7 +345,7 @@ TEST(SyncRunsGoOn, AServerThatStopsAnsweringMidRunDoesNotStopLaterRuns) {
     const bool sent = waitUntil([&] { return pendingRows(a) == 0; }, 40s);
     if (!sent) a.dumpLog();
     EXPECT_TRUE(sent);
-    EXPECT_NE(server.business(kCode), nullptr);
+    EXPECT_NE(server.business(kSyncCode), nullptr);
     // A run still under way logs into this terminal: it ends before the terminal does.
     a.engine->stop();
     EXPECT_TRUE(waitUntil([&] { return !a.engine->isRunning(); }, 30s));

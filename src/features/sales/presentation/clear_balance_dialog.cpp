@@ -19,7 +19,17 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace quorvane {
+
+namespace {
+
+constexpr int kMaxWidth = 480;
+// Kept free on each side of the dialog in a narrow window.
+constexpr int kSideInset = 20;
+
+} // namespace
 
 ClearBalanceDialog::ClearBalanceDialog(double amount, QString currency, QStringList paymentMethodNames,
                                        bool closeOrder, QWidget* parent)
@@ -28,7 +38,10 @@ ClearBalanceDialog::ClearBalanceDialog(double amount, QString currency, QStringL
     , m_currency(std::move(currency))
     , m_closeOrder(closeOrder) {
     setObjectName(QStringLiteral("clearBalanceDialog"));
-    setMaximumWidth(480);
+    // One width from the start, as wide as the window allows: sized to its
+    // first content it was too narrow for the split lines' texts.
+    const QWidget* host = parent ? parent->window() : nullptr;
+    setFixedWidth(std::clamp(host ? host->width() - 2 * kSideInset : kMaxWidth, 280, kMaxWidth));
     auto* content = new QWidget(this);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -119,8 +132,12 @@ void ClearBalanceDialog::refresh() {
         }
         body->addLayout(grid);
     } else {
-        auto* status = new QHBoxLayout;
+        // The status takes the whole width and the button goes under it: side
+        // by side, "Balance last line to total" was cut at both ends.
+        auto* status = new QVBoxLayout;
+        status->setSpacing(0);
         auto* state = new QLabel;
+        state->setWordWrap(true);
         state->setObjectName(QStringLiteral("balanceSplitStatus"));
         if (m_payment.splitValid()) {
             state->setText(texts.splitAmountsMatchTotal());
@@ -130,7 +147,7 @@ void ClearBalanceDialog::refresh() {
                 texts.differenceAmount(formatMoney(m_currency, fromMinorUnits(m_payment.differenceMinor()))));
             styleLabel(state, theme.text(AppTextStyle::bodyMedium), theme.colors.error);
         }
-        status->addWidget(state, 1);
+        status->addWidget(state);
         auto* balance = new AppButton(texts.balanceLastLineToTotal(), AppButton::Variant::text);
         balance->setObjectName(QStringLiteral("balanceLastLine"));
         connect(balance, &QAbstractButton::clicked, this, [this] {
@@ -138,7 +155,7 @@ void ClearBalanceDialog::refresh() {
             QMetaObject::invokeMethod(
                 this, [this] { refresh(); }, Qt::QueuedConnection);
         });
-        status->addWidget(balance);
+        status->addWidget(balance, 0, Qt::AlignTrailing);
         body->addLayout(status);
         const QList<SalePaymentSplitInput>& lines = m_payment.lines();
         for (int i = 0; i < lines.size(); ++i) {
@@ -179,7 +196,14 @@ void ClearBalanceDialog::refresh() {
         body->addWidget(add, 0, Qt::AlignLeading);
     }
     m_confirm->setEnabled(m_payment.canSubmit());
-    adjustSize();
+    // The height for this width: wrapped texts take more than adjustSize()
+    // gives them, which pressed the split lines onto each other.
+    layout()->activate();
+    const int wanted = hasHeightForWidth() ? heightForWidth(width()) : sizeHint().height();
+    const QPoint centre = geometry().center();
+    resize(width(), std::max(wanted, minimumSizeHint().height()));
+    // Grown or shrunk about its middle, as it was placed.
+    if (isVisible()) move(centre - rect().center());
 }
 
 void ClearBalanceDialog::retranslate() {
