@@ -162,25 +162,31 @@ TEST(SyncRequests, SendTheCodeAndJsonAndReturnAnyStatus) {
 }
 
 TEST(SyncRequests, HostileAnswersFailTheRequest) {
-    FakeCloudServer server;
-    // The connection itself may take its time on a loaded machine: a request
-    // that never reached the server would leave its queued answer to the next.
-    const HttpLimits tight{.connect = 10s, .response = 100ms, .read = 200ms};
-
-    server.queue({.status = 200, .body = "{\"ok\":true}", .delay = 10s});
-    EXPECT_TRUE(
-        failureOf({.url = server.baseUrl() + "/sync_pull.php"}, tight).startsWith("Timed out waiting"));
-    ASSERT_TRUE(waitUntil([&] { return server.requests().size() == 1; }));
-
-    server.queue({.status = 200, .body = QByteArray(4000, 'x'), .cut = true});
-    EXPECT_TRUE(failureOf({.url = server.baseUrl() + "/sync_pull.php"}).startsWith("No answer"));
-
-    server.queue({.status = 200, .body = "{\"error\":\"\xC3\x28\"}"});
-    const SyncResponse garbled = answerTo({.url = server.baseUrl() + "/sync_pull.php"});
-    EXPECT_THROW(garbled.text(), SyncRequestError);
-
-    server.setSilent(true);
-    EXPECT_TRUE(failureOf({.url = server.baseUrl() + "/sync_pull.php"}, tight).startsWith("Timed out"));
+    const HttpLimits tight{.connect = 100ms, .response = 100ms, .read = 200ms};
+    // A server for each answer: on a loaded machine a request that times out
+    // may never reach its server, whose queued answer would go to the next.
+    {
+        FakeCloudServer server;
+        server.queue({.status = 200, .body = "{\"ok\":true}", .delay = 10s});
+        EXPECT_TRUE(
+            failureOf({.url = server.baseUrl() + "/sync_pull.php"}, tight).startsWith("Timed out waiting"));
+    }
+    {
+        FakeCloudServer server;
+        server.queue({.status = 200, .body = QByteArray(4000, 'x'), .cut = true});
+        EXPECT_TRUE(failureOf({.url = server.baseUrl() + "/sync_pull.php"}).startsWith("No answer"));
+    }
+    {
+        FakeCloudServer server;
+        server.queue({.status = 200, .body = "{\"error\":\"\xC3\x28\"}"});
+        const SyncResponse garbled = answerTo({.url = server.baseUrl() + "/sync_pull.php"});
+        EXPECT_THROW(garbled.text(), SyncRequestError);
+    }
+    {
+        FakeCloudServer server;
+        server.setSilent(true);
+        EXPECT_TRUE(failureOf({.url = server.baseUrl() + "/sync_pull.php"}, tight).startsWith("Timed out"));
+    }
 }
 
 TEST(SyncRequests, ACodeNeverFollowsARedirectToAnotherServer) {
