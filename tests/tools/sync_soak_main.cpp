@@ -40,6 +40,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <optional>
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 #include <qcoro/qcorotimer.h>
@@ -370,9 +371,11 @@ Holdings readStore(const QString& dir) {
     return h;
 }
 
-Holdings readServer(QNetworkAccessManager& network, quint16 port) {
-    Holdings h;
-    QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/export_business.php").arg(port)));
+// The server's export of the business (query: after the path, may be empty);
+// nothing when it does not answer.
+std::optional<QJsonObject> readExport(QNetworkAccessManager& network, quint16 port, const QString& query) {
+    QNetworkRequest request(
+        QUrl(QStringLiteral("http://127.0.0.1:%1/export_business.php%2").arg(port).arg(query)));
     request.setRawHeader("X-Quorvane-Sync-Code", kCode.toUtf8());
     request.setTransferTimeout(30000);
     QNetworkReply* reply = network.get(request);
@@ -380,8 +383,15 @@ Holdings readServer(QNetworkAccessManager& network, quint16 port) {
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     loop.exec();
     reply->deleteLater();
-    if (reply->error() != QNetworkReply::NoError) return h;
-    const QJsonObject tables = QJsonDocument::fromJson(reply->readAll()).object().value("tables").toObject();
+    if (reply->error() != QNetworkReply::NoError) return std::nullopt;
+    return QJsonDocument::fromJson(reply->readAll()).object();
+}
+
+Holdings readServer(QNetworkAccessManager& network, quint16 port) {
+    Holdings h;
+    const std::optional<QJsonObject> exported = readExport(network, port, QString());
+    if (!exported) return h;
+    const QJsonObject tables = exported->value("tables").toObject();
     const auto rows = [&](const char* table) { return tables.value(QLatin1String(table)).toArray(); };
     QHash<QString, int> numbers;
     for (const QJsonValue& v : rows("sales")) {
@@ -430,17 +440,9 @@ Holdings readServer(QNetworkAccessManager& network, quint16 port) {
 
 // The server's latest cursor for the business, -1 when it does not answer.
 qint64 serverCursor(QNetworkAccessManager& network, quint16 port) {
-    QNetworkRequest request(
-        QUrl(QStringLiteral("http://127.0.0.1:%1/export_business.php?mode=meta").arg(port)));
-    request.setRawHeader("X-Quorvane-Sync-Code", kCode.toUtf8());
-    request.setTransferTimeout(30000);
-    QNetworkReply* reply = network.get(request);
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
-    reply->deleteLater();
-    if (reply->error() != QNetworkReply::NoError) return -1;
-    const QJsonValue cursor = QJsonDocument::fromJson(reply->readAll()).object().value("server_cursor");
+    const std::optional<QJsonObject> meta = readExport(network, port, QStringLiteral("?mode=meta"));
+    if (!meta) return -1;
+    const QJsonValue cursor = meta->value("server_cursor");
     return cursor.isDouble() ? qint64(cursor.toDouble()) : -1;
 }
 

@@ -31,6 +31,20 @@ public:
 // The detail page over a real database, driven as a user would.
 class SaleDetailScreenTest : public PosTest {
 protected:
+    // One portion of fries, paid in cash in one part.
+    QString sellFriesForCash() {
+        return scope[salesRepositoryProvider]
+            .read()
+            ->completeSale({.businessId = businessId,
+                            .blockSaleWhenOutOfStock = true,
+                            .lines = {{fries, QStringLiteral("Fries"), 2.00, 1}},
+                            .payments = {{QStringLiteral("Cash"), 2.00}},
+                            .saleType = QStringLiteral("cash"),
+                            .customerId = std::nullopt,
+                            .userId = session.staff->id})
+            .result();
+    }
+
     void SetUp() override {
         const auto first = addBusiness(QStringLiteral("Corner Shop"));
         businessId = first.businessId;
@@ -139,16 +153,7 @@ TEST_F(SaleDetailScreenTest, ALineOfTwoPlacedItemsAsksWhichToEdit) {
 
 // A Latin product name starts where the page reads from, away from its line total.
 TEST_F(SaleDetailScreenTest, ALineStartsItsNameWhereThePageReadsFrom) {
-    const QString id = scope[salesRepositoryProvider]
-                           .read()
-                           ->completeSale({.businessId = businessId,
-                                           .blockSaleWhenOutOfStock = true,
-                                           .lines = {{fries, QStringLiteral("Fries"), 2.00, 1}},
-                                           .payments = {{QStringLiteral("Cash"), 2.00}},
-                                           .saleType = QStringLiteral("cash"),
-                                           .customerId = std::nullopt,
-                                           .userId = session.staff->id})
-                           .result();
+    const QString id = sellFriesForCash();
     for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
         SCOPED_TRACE(direction == Qt::RightToLeft ? "rtl" : "ltr");
         auto screen = std::make_unique<SaleDetailScreen>(scope, session, id);
@@ -178,16 +183,7 @@ TEST_F(SaleDetailScreenTest, ALineStartsItsNameWhereThePageReadsFrom) {
 }
 
 TEST_F(SaleDetailScreenTest, OneSplitShowsNoSplitsSection) {
-    const QString id = scope[salesRepositoryProvider]
-                           .read()
-                           ->completeSale({.businessId = businessId,
-                                           .blockSaleWhenOutOfStock = true,
-                                           .lines = {{fries, QStringLiteral("Fries"), 2.00, 1}},
-                                           .payments = {{QStringLiteral("Cash"), 2.00}},
-                                           .saleType = QStringLiteral("cash"),
-                                           .customerId = std::nullopt,
-                                           .userId = session.staff->id})
-                           .result();
+    const QString id = sellFriesForCash();
     const auto screen = show(id);
     EXPECT_EQ(screen->findChild<QWidget*>("salePaymentSplits"), nullptr);
     EXPECT_NE(screen->findChild<QAbstractButton*>("saleRefund"), nullptr);
