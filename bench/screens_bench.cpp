@@ -570,7 +570,9 @@ bool refundSale() {
 
 // Repeats an action, each time from a settled program, and reports the median.
 void repeatAction(Driver& driver, const QString& name, const std::function<bool(int)>& action) {
-    constexpr int kRounds = 5;
+    // More rounds for a profiler: QUORVANE_BENCH_ROUNDS.
+    const int rounds = std::max(1, qEnvironmentVariableIntValue("QUORVANE_BENCH_ROUNDS"));
+    const int kRounds = qEnvironmentVariableIsSet("QUORVANE_BENCH_ROUNDS") ? rounds : 5;
     std::vector<Step> steps;
     for (int round = 0; round < kRounds; ++round) {
         const QByteArray label = (name + QStringLiteral("_round")).toUtf8();

@@ -1,5 +1,7 @@
 #include "features/products/domain/product_search.h"
 
+#include <atomic>
+
 namespace quorvane {
 
 namespace {
@@ -11,9 +13,19 @@ constexpr ProductSearchField kFieldOrder[] = {ProductSearchField::name, ProductS
                                               ProductSearchField::barcode, ProductSearchField::description,
                                               ProductSearchField::categoryName};
 
+// Texts of a list patched after a sale share their data with the previous
+// list: comparing where they point spares reading every text of the catalogue.
+bool sameText(const QString& a, const QString& b) {
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
+bool sameText(const std::optional<QString>& a, const std::optional<QString>& b) {
+    return a.has_value() == b.has_value() && (!a || sameText(*a, *b));
+}
+
 bool sameSearchTexts(const ProductEntity& a, const ProductEntity& b) {
-    return a.name == b.name && a.sku == b.sku && a.barcode == b.barcode && a.description == b.description &&
-           a.categoryId == b.categoryId;
+    return sameText(a.name, b.name) && sameText(a.sku, b.sku) && sameText(a.barcode, b.barcode) &&
+           sameText(a.description, b.description) && sameText(a.categoryId, b.categoryId);
 }
 
 // How many leading fields the set is, or -1 when it is not a leading run.
@@ -25,6 +37,11 @@ int leadingRun(ProductSearchFields fields) {
         if (fields.testFlag(kFieldOrder[i])) return -1;
     }
     return count;
+}
+
+quint64 nextOfferId() {
+    static std::atomic<quint64> last{0};
+    return ++last;
 }
 
 } // namespace
@@ -48,6 +65,25 @@ QString ProductSearch::categoryNameOf(const std::optional<QString>& categoryId) 
 }
 
 void ProductSearch::setProducts(const QList<ProductEntity>& products) {
+    // Most new lists are the old one with stock changed: the held texts stay
+    // as they are, without a copy of a text per product.
+    if (products.size() == m_products.size()) {
+        qsizetype i = 0;
+        while (i < products.size() && sameText(products.at(i).id, m_products.at(i).id) &&
+               sameSearchTexts(products.at(i), m_products.at(i)))
+            ++i;
+        if (i == products.size()) {
+            m_products = products;
+            bool offerChanged = false;
+            for (qsizetype j = 0; j < products.size(); ++j) {
+                if (m_available.at(j) == products.at(j).isAvailable) continue;
+                m_available[j] = products.at(j).isAvailable;
+                offerChanged = true;
+            }
+            if (offerChanged) m_offerId = nextOfferId();
+            return;
+        }
+    }
     QList<Texts> texts;
     texts.reserve(products.size());
     // A new list is mostly the old one with a few rows changed in place.
@@ -77,6 +113,7 @@ void ProductSearch::setProducts(const QList<ProductEntity>& products) {
     m_available.resize(products.size());
     for (qsizetype i = 0; i < products.size(); ++i)
         m_available[i] = products.at(i).isAvailable;
+    m_offerId = nextOfferId();
 }
 
 void ProductSearch::setCategoryNames(const QHash<QString, QString>& namesById) {

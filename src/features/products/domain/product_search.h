@@ -49,6 +49,10 @@ public:
     void setCategoryNames(const QHash<QString, QString>& namesById);
 
     const QList<ProductEntity>& products() const { return m_products; }
+    // Another value whenever the products offered, their availability or
+    // their categories may have changed (not on stock or price changes): a
+    // summary of the offer is kept while it stays the same.
+    quint64 offerId() const { return m_offerId; }
     // The positions in products() of the matching products, in list order.
     QList<qsizetype> matchingIndexes(const ProductSearchRequest& request) const;
     // The matching products, in the order of the held list.
@@ -76,6 +80,7 @@ private:
     QList<Texts> m_texts;                    // parallel to m_products
     QList<bool> m_available;                 // parallel to m_products
     QHash<QString, QString> m_categoryNames; // lower-cased
+    quint64 m_offerId = 0;
 };
 
 } // namespace quorvane

@@ -40,12 +40,13 @@ void PosController::follow() {
     m_indexed.reset();
     if (!m_business || m_business->id.isEmpty()) return;
     m_summaryStale = true;
-    const auto changed = [this](const auto&) {
+    // A new catalogue renews the summary only when its offer changed: after
+    // a sale only stock did, and counting a year's catalogue again is waste.
+    m_search = m_sources.search.watch(m_business->id, [this](const auto&) { rebuild(); });
+    m_categories = m_sources.categories.watch(m_business->id, [this](const auto&) {
         m_summaryStale = true;
         rebuild();
-    };
-    m_search = m_sources.search.watch(m_business->id, changed);
-    m_categories = m_sources.categories.watch(m_business->id, changed);
+    });
 }
 
 const ProductSearch* PosController::search() const {
@@ -110,8 +111,9 @@ void PosController::rebuild() {
         return;
     }
     indexBarcodes();
-    if (m_summaryStale) {
+    if (m_summaryStale || held->offerId() != m_summaryOffer) {
         m_summaryStale = false;
+        m_summaryOffer = held->offerId();
         m_listed.clear();
         m_iconNames.clear();
         m_availableCount = 0;

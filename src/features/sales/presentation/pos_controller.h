@@ -131,6 +131,7 @@ private:
     QList<qsizetype> m_visibleRows;
     qsizetype m_availableCount = 0;
     bool m_summaryStale = true; // the chips follow the catalogue and categories, not each key
+    quint64 m_summaryOffer = 0; // the catalogue's offer the summary counted
     bool m_restaurant = false;
 
     // Trimmed barcodes of available products: exact lookups and, sorted, the

@@ -334,6 +334,9 @@ void ProductGridView::paintEvent(QPaintEvent* event) {
     const int bottom = verticalOffset() + event->rect().bottom();
     const int firstLine = std::max(0, top / std::max(1, m_cell.height()));
     const int lastLine = bottom / std::max(1, m_cell.height());
+    // A toast or a sheet sliding over the grid dirties a strip: only the
+    // cards under it are drawn again.
+    const QRegion dirty = event->region();
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     for (int line = firstLine; line <= lastLine; ++line) {
@@ -342,6 +345,7 @@ void ProductGridView::paintEvent(QPaintEvent* event) {
             if (row >= count) return;
             const QModelIndex index = model()->index(row, 0, rootIndex());
             option.rect = visualRect(index);
+            if (!dirty.intersects(option.rect)) continue;
             option.state = QStyle::State_None;
             if (index.flags().testFlag(Qt::ItemIsEnabled)) option.state |= QStyle::State_Enabled;
             if (index == currentIndex() && hasFocus()) option.state |= QStyle::State_HasFocus;
