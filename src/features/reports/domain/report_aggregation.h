@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace quorvane {
@@ -59,8 +60,47 @@ struct ReportLabels {
     QString uncategorized;
 };
 
-// Never fails: empty rows give empty lists and zero figures. Rows with equal
-// sort keys keep the order they were first met in.
+// Adds a report's figures up as its rows are read, so that nothing is kept
+// per sale, item, payment part or movement: a year of trade holds 100,000
+// sales and three times as many items and movements. Rows may come in any
+// order; rows with equal sort keys keep the order they were first met in.
+class ReportTally {
+public:
+    // Items and movements name their product by its position in products,
+    // which must outlive the tally.
+    explicit ReportTally(const QList<ReportProduct>& products);
+    ~ReportTally();
+    ReportTally(const ReportTally&) = delete;
+    ReportTally& operator=(const ReportTally&) = delete;
+
+    // A closed sale; the items added after it are its items. Its payment
+    // is added apart (addPayments).
+    void addSale(qint64 createdAt, qint64 finalAmount, const std::optional<QString>& userId);
+    // An item of the last sale added: product is a position, or -1 with the
+    // id of a product not on file.
+    void addItem(int product, const QString& unknownId, qint64 quantity, qint64 total);
+    // count payment parts of one method, amount between them: a split sale's
+    // parts, or a sale without parts under its own method.
+    void addPayments(const QString& method, int count, qint64 amount);
+    // reason is the code's place in reportReasonCodes(), -1 for another
+    // code; movements of products not on file count nowhere.
+    void addMovement(int product, qint64 delta, int reason);
+
+    // Never fails: a tally given nothing gives empty lists and zero figures.
+    ReportBundle finish(const QList<CategoryEntity>& categories, const QList<StaffEntity>& staff,
+                        const QList<ExpenseEntity>& expenses, qint64 lowStockThreshold,
+                        const ReportLabels& labels);
+
+private:
+    struct State;
+    std::unique_ptr<State> d;
+};
+
+// The place of a stock reason code in reportReasonCodes(), -1 for another code.
+int reportReasonIndex(QByteArrayView utf8);
+
+// The report of rows already read. Never fails: empty rows give empty lists
+// and zero figures.
 ReportBundle buildReportBundle(const ReportRows& rows, qint64 lowStockThreshold, const ReportLabels& labels);
 
 } // namespace quorvane
