@@ -254,7 +254,7 @@ struct ReportTally::State {
     int saleCount = 0;
     qint64 revenue = 0;
     qint64 estimatedCost = 0;
-    QList<SoldProduct> sold;
+    std::vector<SoldProduct> sold;
     std::vector<int> soldSlot;
     std::vector<int> categorySlot;
     std::vector<qint64> unitCost;
@@ -307,7 +307,7 @@ void ReportTally::addItem(int product, const QString& unknownId, qint64 quantity
         if (slot < 0) {
             const ReportProduct& entry = s.products[product];
             slot = s.soldSlot[product] = int(s.sold.size());
-            s.sold.append({product, {}, {}});
+            s.sold.push_back({product, {}, {}});
             s.categorySlot[product] =
                 s.categories.slot(entry.categoryId ? *entry.categoryId : kUncategorizedKey);
             s.unitCost[product] = toMinorUnits(entry.costPrice);
@@ -320,7 +320,7 @@ void ReportTally::addItem(int product, const QString& unknownId, qint64 quantity
         } else {
             slot = int(s.sold.size());
             s.unknownSold.insert(unknownId, slot);
-            s.sold.append({-1, unknownId, {}});
+            s.sold.push_back({-1, unknownId, {}});
         }
         categoryIndex = s.categories.slot(kUncategorizedKey);
     }
@@ -383,7 +383,7 @@ ReportBundle ReportTally::finish(const QList<CategoryEntity>& categoryList,
 
     // Sold products are ranked by their slots and only the few kept get a
     // row and a name; a month can sell most of a large catalogue.
-    const QList<State::SoldProduct>& sold = s.sold;
+    const std::vector<State::SoldProduct>& sold = s.sold;
     std::vector<int> bySlot(size_t(sold.size()));
     std::iota(bySlot.begin(), bySlot.end(), 0);
     const auto firstTen = [&](auto less) {

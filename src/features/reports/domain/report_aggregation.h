@@ -24,6 +24,14 @@ struct ReportProduct {
     bool tracksStock = true;
 };
 
+} // namespace quorvane
+
+// Every product of a business is read into one list; growing it moves its
+// records rather than copying each.
+Q_DECLARE_TYPEINFO(quorvane::ReportProduct, Q_RELOCATABLE_TYPE);
+
+namespace quorvane {
+
 // A sale item with the product already found: a month of items costs far
 // less to add up by position than by looking each id up again.
 struct ReportItem {

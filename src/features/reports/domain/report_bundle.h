@@ -125,3 +125,7 @@ struct ReportBundle {
 const QStringList& reportReasonCodes();
 
 } // namespace quorvane
+
+// A year of trade moves most of a catalogue: its rows grow the list without
+// being copied one by one.
+Q_DECLARE_TYPEINFO(quorvane::InventoryMovementRow, Q_RELOCATABLE_TYPE);
