@@ -70,7 +70,8 @@ BENCHMARK(BM_BusinessReportLoadAndBuild)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
 
-// The two halves apart: the reads on the database reader, then the figures.
+// The rows held first, in two halves: their read on the database reader,
+// then their figures.
 static void BM_BusinessReportLoad(benchmark::State& state) {
     BusinessReportRepositoryImpl repository(store().database());
     const SaleListFilter filter = periodOf(int(state.range(0)));

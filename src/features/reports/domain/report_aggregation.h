@@ -46,10 +46,9 @@ struct ReportSplit {
     qint64 amount = 0; // hundredths
 };
 
-// What one report load reads for a business: the period's sales (newest
-// first) with their items and payment parts, its expenses and stock
-// movements, and every product, category and staff member whatever the
-// period.
+// Every row one report is made of, held: the period's sales (newest first)
+// with their items and payment parts, its expenses and stock movements, and
+// every product, category and staff member whatever the period.
 struct ReportRows {
     QList<ReportSale> sales;
     QList<ReportItem> items;
