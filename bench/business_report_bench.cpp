@@ -1,6 +1,7 @@
 // The business report over a year of trade (100,000 sales, 300,000 items and
-// as many stock movements, 50,000 products): one period's load and its
-// aggregation together, against the same rows read raw on the same file.
+// as many stock movements, 50,000 products): one period's report as the
+// screen loads it (figures added up as the rows are read), beside the rows
+// held first and added up after, and the same rows read raw on the same file.
 
 #include "features/reports/data/business_report_repository_impl.h"
 #include "features/reports/domain/report_aggregation.h"
@@ -37,6 +38,22 @@ const ReportLabels kLabels{QStringLiteral("Unknown"), QStringLiteral("Unassigned
 } // namespace
 
 // What a tap on a period chip costs before the cards are drawn.
+static void BM_BusinessReport(benchmark::State& state) {
+    BusinessReportRepositoryImpl repository(store().database());
+    const SaleListFilter filter = periodOf(int(state.range(0)));
+    for (auto _ : state) {
+        const ReportBundle bundle = repository.loadReport(store().businessId(), filter, 10, kLabels).result();
+        benchmark::DoNotOptimize(bundle.revenue);
+    }
+}
+BENCHMARK(BM_BusinessReport)
+    ->Arg(30)
+    ->Arg(365)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
+// The same figures from every row held first, as the screen once made them.
 static void BM_BusinessReportLoadAndBuild(benchmark::State& state) {
     BusinessReportRepositoryImpl repository(store().database());
     const SaleListFilter filter = periodOf(int(state.range(0)));
@@ -53,7 +70,8 @@ BENCHMARK(BM_BusinessReportLoadAndBuild)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
 
-// The two halves apart: the reads on the database reader, then the figures.
+// The rows held first, in two halves: their read on the database reader,
+// then their figures.
 static void BM_BusinessReportLoad(benchmark::State& state) {
     BusinessReportRepositoryImpl repository(store().database());
     const SaleListFilter filter = periodOf(int(state.range(0)));

@@ -42,7 +42,6 @@ ReportBundle sampleBundle() {
     b.inventoryMovements = {{u"Tea, green"_s, movedBy(10, -3), 27, 13}};
     b.lowStock = {{u"Milk"_s, 2, 10}};
     b.lowStockThreshold = 10;
-    b.sales = QList<ReportSale>(3);
     return b;
 }
 

@@ -265,5 +265,152 @@ TEST_F(BusinessReportRepositoryTest, LeanProductAndMovementReadsMatchTheFullRows
     }
 }
 
+// Every figure of a report, each list's rows in a fixed order: rows with
+// equal sort keys may come in either order.
+QStringList figureLines(const ReportBundle& b) {
+    QStringList lines{
+        u"sales %1 revenue %2 cost %3 gross %4 expenses %5 net %6 threshold %7"_s.arg(b.saleCount)
+            .arg(b.revenue)
+            .arg(b.estimatedCost)
+            .arg(b.grossProfit)
+            .arg(b.expenses)
+            .arg(b.netProfit)
+            .arg(b.lowStockThreshold)};
+    const auto add = [&](const char* list, QStringList rows) {
+        rows.sort();
+        for (const QString& row : rows)
+            lines << QString::fromLatin1(list) + u": "_s + row;
+    };
+    const auto rows = [](const auto& list, auto show) {
+        QStringList out;
+        for (const auto& row : list)
+            out << show(row);
+        return out;
+    };
+    const auto product = [](const TopProductRow& r) {
+        return u"%1 %2 %3"_s.arg(r.name).arg(r.quantity).arg(r.revenue);
+    };
+    add("top", rows(b.topProducts, product));
+    add("worst", rows(b.worstProducts, product));
+    add("months", rows(b.monthlyTrends, [](const MonthlyTrendRow& r) {
+            return u"%1 %2 %3 %4"_s.arg(r.month).arg(r.saleCount).arg(r.revenue).arg(r.profit);
+        }));
+    add("hours", rows(b.peakHours, [](const PeakHourRow& r) {
+            return u"%1 %2 %3"_s.arg(r.hour).arg(r.saleCount).arg(r.revenue);
+        }));
+    add("payments", rows(b.paymentMethods, [](const PaymentMethodRow& r) {
+            return u"%1 %2 %3"_s.arg(r.method).arg(r.count).arg(r.amount);
+        }));
+    add("staff", rows(b.staffPerformance, [](const StaffPerformanceRow& r) {
+            return u"%1 %2 %3 %4"_s.arg(r.name).arg(r.revenue).arg(r.saleCount).arg(r.averageSale);
+        }));
+    add("categories", rows(b.categoryPerformance, [](const CategoryPerformanceRow& r) {
+            return u"%1 %2 %3"_s.arg(r.name).arg(r.revenue).arg(r.quantity);
+        }));
+    add("profitability", rows(b.productProfitability, [](const ProductProfitabilityRow& r) {
+            return u"%1 %2 %3 %4"_s.arg(r.name).arg(r.quantity).arg(r.profitPerUnit).arg(r.totalProfit);
+        }));
+    add("movements", rows(b.inventoryMovements, [](const InventoryMovementRow& r) {
+            QStringList reasons;
+            for (qint64 value : r.byReason)
+                reasons << QString::number(value);
+            return u"%1 [%2] %3 %4"_s.arg(r.name, reasons.join(u' ')).arg(r.closingStock).arg(r.volume);
+        }));
+    add("low", rows(b.lowStock, [](const LowStockRow& r) { return u"%1 %2"_s.arg(r.name).arg(r.stockQty); }));
+    add("expenses", rows(b.expensesByCategory, [](const ExpenseCategoryRow& r) {
+            return u"%1 %2"_s.arg(r.category).arg(r.total);
+        }));
+    return lines;
+}
+
+// The report adds its figures up as it reads, in the database where it can;
+// on every period they must be the figures of the rows themselves.
+TEST_F(BusinessReportRepositoryTest, FiguresAddedUpWhileReadingMatchTheFiguresOfTheRows) {
+    auto category = CategoriesCompanion::insert(business, u"Drinks"_s, clock.now());
+    category.id = generateUuid();
+    db->categories().insert(category).waitForFinished();
+    const auto addProduct = [&](const QString& name, double cost, qint64 stock, bool service) {
+        auto row = ProductsCompanion::insert(business, name, 5, clock.now(), clock.now());
+        row.id = generateUuid();
+        row.costPrice = cost;
+        row.stockQty = stock;
+        row.isService = service;
+        row.tracksStock = !service;
+        row.categoryId = std::optional<QString>(category.id.value());
+        db->products().insert(row).waitForFinished();
+        return row.id.value();
+    };
+    const QString coffee = addProduct(u"Coffee"_s, 1.25, 4, false);
+    const QString delivery = addProduct(u"Delivery"_s, 0, 0, true);
+    const QDateTime beforeMidnight(QDate(2026, 3, 31), QTime(23, 30));
+    const QDateTime afterMidnight(QDate(2026, 4, 1), QTime(0, 10));
+    const QString late = insertSale({.businessId = business, .createdAt = beforeMidnight, .userId = u"s2"_s});
+    const QString early = insertSale({.businessId = business, .createdAt = afterMidnight, .userId = u"s2"_s});
+    const QString voided =
+        insertSale({.businessId = business, .createdAt = at(14), .orderStatus = u"voided"_s});
+    const QString refundedLate = insertSale({.businessId = business,
+                                             .createdAt = afterMidnight.addSecs(60),
+                                             .refundedAt = afterMidnight.addSecs(600)});
+    insertItem(late, coffee, 3, 2.5);
+    insertItem(late, delivery, 1, 1.5);
+    insertItem(late, product, 1, 3.5);
+    insertItem(early, coffee, 1, 2.5);
+    insertItem(early, u"gone"_s, 2, 0.75);
+    insertItem(voided, coffee, 9, 2.5);
+    insertItem(refundedLate, delivery, 2, 1.5);
+    insertItem(refunded, coffee, 1, 2.5);
+    // Three parts, two of them by card.
+    insertSplit(late, u"Card"_s, 5);
+    insertSplit(late, u"Cash"_s, 2.5);
+    insertSplit(late, u"Card"_s, 5);
+    insertSplit(voided, u"Card"_s, 12.5);
+    const auto move = [&](const QString& of, qint64 delta, const QString& reason, const QDateTime& when) {
+        auto row = StockAdjustmentsCompanion::insert(business, of, delta, reason, when);
+        row.id = generateUuid();
+        db->stockAdjustments().insert(row).waitForFinished();
+    };
+    move(coffee, 10, u"purchase"_s, beforeMidnight.addSecs(-60));
+    move(coffee, -3, u"pos_sale"_s, beforeMidnight);
+    move(coffee, 2, u"pos_sale"_s, afterMidnight);
+    move(coffee, -1, u"damaged"_s, afterMidnight);
+    move(coffee, -2, u"lost_in_transit"_s, afterMidnight);
+    move(product, 5, u"initial_stock"_s, afterMidnight);
+    move(product, -5, u"expired"_s, afterMidnight);
+    move(u"gone"_s, 7, u"purchase"_s, afterMidnight);
+    expense(u"rent"_s, afterMidnight, afterMidnight);
+
+    struct Case {
+        const char* name;
+        std::optional<QDateTime> from;
+        std::optional<QDateTime> to;
+        std::optional<bool> refunded;
+        int sales;
+    };
+    const Case cases[] = {
+        {"All dates", std::nullopt, std::nullopt, std::nullopt, 7},
+        {"One day", from, to, std::nullopt, 3},
+        {"Across midnight and the month's end", beforeMidnight.addSecs(-3600), afterMidnight.addSecs(3600),
+         std::nullopt, 3},
+        {"Nothing in the period", QDateTime(QDate(2025, 1, 1), QTime(0, 0)),
+         QDateTime(QDate(2025, 1, 2), QTime(0, 0)), std::nullopt, 0},
+        {"Refunded only", std::nullopt, std::nullopt, true, 2},
+        {"Not refunded", std::nullopt, std::nullopt, false, 5},
+    };
+    const ReportLabels labels{u"Unknown"_s, u"Unassigned"_s, u"Uncategorized"_s};
+    BusinessReportRepositoryImpl repository(*db);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaleListFilter filter;
+        filter.from = c.from;
+        filter.to = c.to;
+        filter.refunded = c.refunded;
+        const ReportBundle streamed = repository.loadReport(business, filter, 3, labels).result();
+        const ReportBundle fromRows =
+            buildReportBundle(repository.loadReportRows(business, filter).result(), 3, labels);
+        EXPECT_EQ(streamed.saleCount, c.sales);
+        EXPECT_EQ(figureLines(streamed), figureLines(fromRows));
+    }
+}
+
 } // namespace
 } // namespace quorvane::test

@@ -4,7 +4,6 @@
 #include "support/wait.h"
 
 #include <QPromise>
-#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -22,24 +21,20 @@ QDateTime local(int y, int m, int d, int h = 0) {
 // Answers each load only when the test says so, in any order.
 class HeldReports : public BusinessReportRepository {
 public:
-    QFuture<ReportRows> loadReportRows(const QString&, const SaleListFilter& filter) override {
+    QFuture<ReportBundle> loadReport(const QString&, const SaleListFilter& filter, qint64,
+                                     const ReportLabels&) override {
         filters.append(filter);
-        auto promise = std::make_shared<QPromise<ReportRows>>();
+        auto promise = std::make_shared<QPromise<ReportBundle>>();
         promise->start();
         promises.append(promise);
         return promise->future();
     }
     // A report of `sales` sales of 1.00 each.
     void answer(int index, int sales) {
-        ReportRows rows;
-        for (int i = 0; i < sales; ++i) {
-            ReportSale sale;
-            sale.id = QString::number(i);
-            sale.finalAmount = 100;
-            sale.createdAt = local(2026, 12, 15, 9).toSecsSinceEpoch();
-            rows.sales.append(sale);
-        }
-        promises[index]->addResult(rows);
+        ReportBundle bundle;
+        bundle.saleCount = sales;
+        bundle.revenue = qint64(sales) * 100;
+        promises[index]->addResult(bundle);
         promises[index]->finish();
     }
     void fail(int index) {
@@ -48,7 +43,7 @@ public:
     }
 
     QList<SaleListFilter> filters;
-    QList<std::shared_ptr<QPromise<ReportRows>>> promises;
+    QList<std::shared_ptr<QPromise<ReportBundle>>> promises;
 };
 
 class BusinessReportsControllerTest : public ::testing::Test {
@@ -109,19 +104,22 @@ TEST_F(BusinessReportsControllerTest, ExportsOnlyTheReportOfTheFiltersShown) {
     EXPECT_EQ(controller.exportableBundle(), nullptr);
 }
 
-TEST_F(BusinessReportsControllerTest, LeavingWhileTheFiguresAreAddedUpDropsThemHarmlessly) {
-    auto controller = std::make_unique<BusinessReportsController>(deps());
-    bool told = false;
-    QObject::connect(controller.get(), &BusinessReportsController::changed, [&] { told = true; });
-    controller->load();
-    told = false;
-    // Enough sales that the pool thread is still adding them up as the
-    // screen goes; a finished sum waits unseen in the event queue instead.
-    reports->answer(0, 100'000);
-    controller.reset();
-    QThreadPool::globalInstance()->waitForDone();
-    waitUntil([] { return false; }, std::chrono::milliseconds(50));
-    EXPECT_FALSE(told);
+TEST_F(BusinessReportsControllerTest, LeavingBeforeTheReportArrivesDropsItHarmlessly) {
+    // The reader finishes after the screen has gone, or just before it goes
+    // with the report still waiting unseen in the event queue.
+    for (const bool answeredFirst : {false, true}) {
+        reports = std::make_shared<HeldReports>();
+        auto controller = std::make_unique<BusinessReportsController>(deps());
+        bool told = false;
+        QObject::connect(controller.get(), &BusinessReportsController::changed, [&] { told = true; });
+        controller->load();
+        told = false;
+        if (answeredFirst) reports->answer(0, 3);
+        controller.reset();
+        if (!answeredFirst) reports->answer(0, 3);
+        waitUntil([] { return false; }, std::chrono::milliseconds(50));
+        EXPECT_FALSE(told) << answeredFirst;
+    }
 }
 
 TEST_F(BusinessReportsControllerTest, WithoutABusinessNothingLoads) {

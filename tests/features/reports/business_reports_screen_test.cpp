@@ -218,21 +218,22 @@ class GatedReports : public BusinessReportRepository {
 public:
     explicit GatedReports(std::shared_ptr<BusinessReportRepository> real)
         : m_real(std::move(real)) {}
-    QFuture<ReportRows> loadReportRows(const QString& businessId, const SaleListFilter& filter) override {
-        ReportRows rows = m_real->loadReportRows(businessId, filter).result();
-        auto promise = std::make_shared<QPromise<ReportRows>>();
+    QFuture<ReportBundle> loadReport(const QString& businessId, const SaleListFilter& filter,
+                                     qint64 lowStockThreshold, const ReportLabels& labels) override {
+        ReportBundle bundle = m_real->loadReport(businessId, filter, lowStockThreshold, labels).result();
+        auto promise = std::make_shared<QPromise<ReportBundle>>();
         promise->start();
-        held.append({promise, rows});
+        held.append({promise, bundle});
         return promise->future();
     }
     void release() {
-        for (auto& [promise, rows] : held) {
-            promise->addResult(rows);
+        for (auto& [promise, bundle] : held) {
+            promise->addResult(bundle);
             promise->finish();
         }
         held.clear();
     }
-    QList<std::pair<std::shared_ptr<QPromise<ReportRows>>, ReportRows>> held;
+    QList<std::pair<std::shared_ptr<QPromise<ReportBundle>>, ReportBundle>> held;
 
 private:
     std::shared_ptr<BusinessReportRepository> m_real;

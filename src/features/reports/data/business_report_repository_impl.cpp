@@ -29,6 +29,9 @@ const char kReportProductsTag = 0;
 const char kReportMovementsTag = 0;
 const char kReportSalesTag = 0;
 const char kReportSplitsTag = 0;
+const char kTallySalesTag = 0;
+const char kTallyPaymentsTag = 0;
+const char kTallyMovementsTag = 0;
 
 // A column read as the table's own reader reads it, NULL refused where the
 // table refuses it.
@@ -274,7 +277,110 @@ QList<AdjustmentSnapshot> readReportMovements(SqlConnection& c, const QString& b
     return movements;
 }
 
+// The period's sales with their items, added up as they come. In time
+// order, which an index gives without sorting: a sale's local month and hour
+// are then nearly always the last one's, and its items sit near the last
+// sale's on disk.
+void tallySales(SqlConnection& c, const QString& businessId, const SaleQueryFilter& filter,
+                const ProductPositions& positions, ReportTally& tally) {
+    SqlStatement statement = selectOfSales(c, &kTallySalesTag, businessId, filter, [](const QString& where) {
+        return QStringLiteral("SELECT sales.rowid, sales.created_at, sales.final_amount, sales.user_id, "
+                              "sale_items.product_id, sale_items.quantity, sale_items.total FROM sales "
+                              "LEFT JOIN sale_items ON sale_items.sale_id = sales.id WHERE ") +
+               where + QStringLiteral(" ORDER BY sales.created_at");
+    });
+    RepeatedText users;
+    qint64 lastSale = 0;
+    bool started = false;
+    const QString noId;
+    while (statement.next()) {
+        const qint64 row = statement.integer(0);
+        if (!started || row != lastSale) {
+            started = true;
+            lastSale = row;
+            std::optional<QString> userId;
+            if (!statement.isNull(3)) userId = users.read(statement, 3);
+            tally.addSale(requiredInteger(statement, 1, "sales", "created_at"),
+                          requiredInteger(statement, 2, "sales", "final_amount"), userId);
+        }
+        if (statement.isNull(4)) continue; // a sale without items
+        const int product = positions.of(statement.textView(4));
+        tally.addItem(product, product < 0 ? detail::readSqlValue<ColumnKind::text>(statement, 4) : noId,
+                      requiredInteger(statement, 5, "sale_items", "quantity"),
+                      requiredInteger(statement, 6, "sale_items", "total"));
+    }
+}
+
+// The payment figures summed in the database: a sale paid in parts counts
+// each part under its method, any other sale once under its own method.
+void tallyPayments(SqlConnection& c, const QString& businessId, const SaleQueryFilter& filter,
+                   ReportTally& tally) {
+    SqlStatement statement =
+        selectOfSales(c, &kTallyPaymentsTag, businessId, filter, [](const QString& where) {
+            return QStringLiteral("SELECT COALESCE(sale_payment_splits.method_name, sales.payment_method), "
+                                  "COUNT(*), SUM(COALESCE(sale_payment_splits.amount, sales.final_amount)) "
+                                  "FROM sales LEFT JOIN sale_payment_splits ON sale_payment_splits.sale_id = "
+                                  "sales.id WHERE ") +
+                   where + QStringLiteral(" GROUP BY 1");
+        });
+    while (statement.next())
+        tally.addPayments(requiredText(statement, 0, "sales", "payment_method"),
+                          int(requiredInteger(statement, 1, "sales", "count")),
+                          requiredInteger(statement, 2, "sales", "amount"));
+}
+
+// The period's stock movements, added up as they come: their order changes
+// no figure.
+void tallyMovements(SqlConnection& c, const QString& businessId, const SaleListFilter& filter,
+                    const ProductPositions& positions, ReportTally& tally) {
+    const TableQuery query =
+        StockAdjustmentDao::inWindow(businessId, std::nullopt, filter.from, filter.to, -1);
+    SqlStatement statement = c.prepared({&kTallyMovementsTag, 0, 0, -1, {}, query.where, {}}, [&] {
+        return QStringLiteral(
+                   "SELECT product_id, quantity_delta, reason_code FROM stock_adjustments WHERE ") +
+               query.where;
+    });
+    int index = 1;
+    for (const QVariant& value : query.params)
+        statement.bind(index++, value);
+    while (statement.next()) {
+        const int product = positions.of(requiredBytes(statement, 0, "stock_adjustments", "product_id"));
+        tally.addMovement(product, requiredInteger(statement, 1, "stock_adjustments", "quantity_delta"),
+                          reportReasonIndex(requiredBytes(statement, 2, "stock_adjustments", "reason_code")));
+    }
+}
+
 } // namespace
+
+QFuture<ReportBundle> BusinessReportRepositoryImpl::loadReport(const QString& businessId,
+                                                               const SaleListFilter& filter,
+                                                               qint64 lowStockThreshold,
+                                                               const ReportLabels& labels) {
+    AppDatabase* db = &m_database;
+    return m_database.read([db, businessId, filter, lowStockThreshold, labels](SqlConnection& c) {
+        SaleQueryFilter conditions;
+        conditions.from = filter.from;
+        conditions.to = filter.to;
+        conditions.refunded = filter.refunded;
+        ProductPositions positions;
+        const QList<ReportProduct> products = readReportProducts(c, businessId, positions);
+        ReportTally tally(products);
+        tallySales(c, businessId, conditions, positions, tally);
+        tallyPayments(c, businessId, conditions, tally);
+        tallyMovements(c, businessId, filter, positions, tally);
+        QList<CategoryEntity> categories;
+        for (const Category& row : db->categoryDao().listByBusiness(c, businessId))
+            categories.append(CategoryMapper::toEntity(row));
+        QList<StaffEntity> staff;
+        for (const StaffUser& row : db->staffDao().listByBusiness(c, businessId))
+            staff.append(StaffRowMapping::toEntity(row));
+        // Expenses count by the day they were incurred, not when they were written down.
+        QList<ExpenseEntity> expenses;
+        for (const Expense& row : db->expenseDao().listByBusiness(c, businessId))
+            if (inPeriod(row.expenseDate, filter)) expenses.append(ExpenseMapper::toEntity(row));
+        return tally.finish(categories, staff, expenses, lowStockThreshold, labels);
+    });
+}
 
 QFuture<ReportRows> BusinessReportRepositoryImpl::loadReportRows(const QString& businessId,
                                                                  const SaleListFilter& filter) {

@@ -13,7 +13,13 @@ public:
     explicit BusinessReportRepositoryImpl(AppDatabase& database)
         : m_database(database) {}
 
-    QFuture<ReportRows> loadReportRows(const QString& businessId, const SaleListFilter& filter) override;
+    QFuture<ReportBundle> loadReport(const QString& businessId, const SaleListFilter& filter,
+                                     qint64 lowStockThreshold, const ReportLabels& labels) override;
+
+    // The rows themselves, the period's sales newest first with their items
+    // and payment parts: buildReportBundle over them gives the same figures
+    // as loadReport, which never holds them.
+    QFuture<ReportRows> loadReportRows(const QString& businessId, const SaleListFilter& filter);
 
 private:
     AppDatabase& m_database;

@@ -13,13 +13,14 @@ class BusinessReportRepository {
 public:
     virtual ~BusinessReportRepository() = default;
 
-    // The business's closed sales created in [from, to) under the refund
-    // filter, newest first, with their items and payment parts; its expenses
-    // not deleted whose expense date is in the period; its stock movements
-    // created in the period; and all its products, categories and staff,
-    // inactive staff included. Absent bounds leave that side open; the
-    // refund filter touches only the sales.
-    virtual QFuture<ReportRows> loadReportRows(const QString& businessId, const SaleListFilter& filter) = 0;
+    // The report of the business's closed sales created in [from, to) under
+    // the refund filter, its expenses not deleted whose expense date is in
+    // the period and its stock movements created in the period, with all its
+    // products, categories and staff (inactive staff included). Absent bounds
+    // leave that side open; the refund filter touches only the sales. The
+    // figures are added up on the database reader as the rows are read.
+    virtual QFuture<ReportBundle> loadReport(const QString& businessId, const SaleListFilter& filter,
+                                             qint64 lowStockThreshold, const ReportLabels& labels) = 0;
 };
 
 } // namespace quorvane

@@ -210,25 +210,34 @@ const QStringList& reportReasonCodes() {
     return codes;
 }
 
-ReportBundle buildReportBundle(const ReportRows& rows, qint64 lowStockThreshold, const ReportLabels& labels) {
-    const qsizetype productCount = rows.products.size();
-    const auto onFile = [productCount](int product) { return product >= 0 && product < productCount; };
-    QHash<QString, QString> categoryNames;
-    for (const CategoryEntity& category : rows.categories)
-        categoryNames.insert(category.id, category.name);
-    QHash<QString, QString> staffNames;
-    for (const StaffEntity& member : rows.staff)
-        staffNames.insert(member.id, member.displayName);
+int reportReasonIndex(QByteArrayView utf8) {
+    static const std::array<QByteArray, kReasonCount> codes = [] {
+        std::array<QByteArray, kReasonCount> bytes;
+        const QStringList& list = reportReasonCodes();
+        for (int i = 0; i < kReasonCount; ++i)
+            bytes[i] = list[i].toUtf8();
+        return bytes;
+    }();
+    for (int i = 0; i < kReasonCount; ++i)
+        if (codes[i] == utf8) return i;
+    return -1;
+}
 
-    ReportBundle bundle;
-    LocalSlots zone;
-    // Sales come sorted by time, so a sale's month is nearly always the last one's.
+struct ReportTally::State {
+    explicit State(const QList<ReportProduct>& list)
+        : products(list)
+        , soldSlot(size_t(list.size()), -1)
+        , categorySlot(size_t(list.size()), -1)
+        , unitCost(size_t(list.size()), 0)
+        , movementSlot(size_t(list.size()), -1) {}
+
+    bool onFile(int product) const { return product >= 0 && product < products.size(); }
+
+    // Months as year * 12 + month - 1, each with its figures.
     struct MonthTrend {
         int month = 0;
         Trend trend;
     };
-    std::vector<MonthTrend> months;
-    std::array<Trend, 24> hours{};
     // Products sold, in the order first met; a product not on file counts
     // under its id. Everything kept per product sits at its position.
     struct SoldProduct {
@@ -236,99 +245,145 @@ ReportBundle buildReportBundle(const ReportRows& rows, qint64 lowStockThreshold,
         QString unknownId;
         ProductTally tally;
     };
-    QList<SoldProduct> sold;
-    std::vector<int> soldSlot(productCount, -1);
-    std::vector<int> categorySlot(productCount, -1);
-    std::vector<qint64> unitCost(productCount, -1);
+
+    const QList<ReportProduct>& products;
+    LocalSlots zone;
+    std::vector<MonthTrend> months;
+    std::array<Trend, 24> hours{};
+    Trend* sale = nullptr; // the last sale's month, which its items' cost goes to
+    int saleCount = 0;
+    qint64 revenue = 0;
+    qint64 estimatedCost = 0;
+    std::vector<SoldProduct> sold;
+    std::vector<int> soldSlot;
+    std::vector<int> categorySlot;
+    std::vector<qint64> unitCost;
     QHash<QString, int> unknownSold;
     OrderedTally<CategoryTally> categories;
     OrderedTally<Tally> payments;
     OrderedTally<Tally> staff;
+    std::vector<int> movementSlot;
+    std::vector<Movement> movements;
+};
 
-    qsizetype monthSlot = -1;
-    for (const ReportSale& sale : rows.sales) {
-        const qint64 amount = sale.finalAmount;
-        const LocalSlots::Slot local = zone.of(sale.createdAt);
-        if (monthSlot < 0 || months[monthSlot].month != local.month) {
-            const auto known = std::find_if(months.begin(), months.end(),
-                                            [&](const MonthTrend& m) { return m.month == local.month; });
-            if (known != months.end()) {
-                monthSlot = known - months.begin();
-            } else {
-                monthSlot = qsizetype(months.size());
-                months.push_back({local.month, {}});
-            }
-        }
-        Trend& month = months[monthSlot].trend;
-        month.count += 1;
-        month.revenue += amount;
-        Trend& hour = hours[local.hour];
-        hour.count += 1;
-        hour.revenue += amount;
+ReportTally::ReportTally(const QList<ReportProduct>& products)
+    : d(std::make_unique<State>(products)) {}
 
-        for (qsizetype i = sale.firstItem, end = sale.firstItem + sale.itemCount; i < end; ++i) {
-            const ReportItem& item = rows.items[i];
-            const int index = onFile(item.product) ? item.product : -1;
-            int slot = -1;
-            int categoryIndex = -1;
-            qint64 cost = 0;
-            if (index >= 0) {
-                slot = soldSlot[index];
-                if (slot < 0) {
-                    const ReportProduct& product = rows.products[index];
-                    slot = soldSlot[index] = int(sold.size());
-                    sold.append({index, {}, {}});
-                    categorySlot[index] =
-                        categories.slot(product.categoryId ? *product.categoryId : kUncategorizedKey);
-                    unitCost[index] = toMinorUnits(product.costPrice);
-                }
-                categoryIndex = categorySlot[index];
-                cost = unitCost[index];
-            } else {
-                if (const auto known = unknownSold.constFind(item.productId);
-                    known != unknownSold.constEnd()) {
-                    slot = *known;
-                } else {
-                    slot = int(sold.size());
-                    unknownSold.insert(item.productId, slot);
-                    sold.append({-1, item.productId, {}});
-                }
-                categoryIndex = categories.slot(kUncategorizedKey);
-            }
-            ProductTally& tally = sold[slot].tally;
-            tally.units += item.quantity;
-            tally.revenue += item.total;
-            CategoryTally& category = categories.at(categoryIndex);
-            category.revenue += item.total;
-            category.units += item.quantity;
-            const qint64 lineCost = item.quantity * cost;
-            tally.profit += item.total - lineCost;
-            month.cost += lineCost;
-            bundle.estimatedCost += lineCost;
-        }
-        bundle.revenue += amount;
+ReportTally::~ReportTally() = default;
 
-        if (sale.splitCount == 0) {
-            Tally& method = payments.at(payments.slot(sale.paymentMethod));
-            method.count += 1;
-            method.amount += amount;
-        } else {
-            for (qsizetype i = sale.firstSplit, end = sale.firstSplit + sale.splitCount; i < end; ++i) {
-                const ReportSplit& split = rows.splits[i];
-                Tally& method = payments.at(payments.slot(split.methodName));
-                method.count += 1;
-                method.amount += split.amount;
-            }
-        }
-
-        Tally& member = staff.at(staff.slot(sale.userId ? *sale.userId : kUnassignedKey));
-        member.count += 1;
-        member.amount += amount;
+void ReportTally::addSale(qint64 createdAt, qint64 finalAmount, const std::optional<QString>& userId) {
+    State& s = *d;
+    const LocalSlots::Slot local = s.zone.of(createdAt);
+    // Sales mostly come in time order, so a sale's month is nearly always the last one's.
+    if (s.months.empty() || s.months.back().month != local.month) {
+        const auto known = std::find_if(s.months.begin(), s.months.end(),
+                                        [&](const State::MonthTrend& m) { return m.month == local.month; });
+        if (known == s.months.end())
+            s.months.push_back({local.month, {}});
+        else
+            std::swap(*known, s.months.back());
     }
-    bundle.saleCount = int(rows.sales.size());
+    Trend& month = s.months.back().trend;
+    month.count += 1;
+    month.revenue += finalAmount;
+    s.sale = &month;
+    Trend& hour = s.hours[local.hour];
+    hour.count += 1;
+    hour.revenue += finalAmount;
+    s.revenue += finalAmount;
+    s.saleCount += 1;
+    Tally& member = s.staff.at(s.staff.slot(userId ? *userId : kUnassignedKey));
+    member.count += 1;
+    member.amount += finalAmount;
+}
+
+void ReportTally::addItem(int product, const QString& unknownId, qint64 quantity, qint64 total) {
+    State& s = *d;
+    int slot = -1;
+    int categoryIndex = -1;
+    qint64 cost = 0;
+    if (s.onFile(product)) {
+        slot = s.soldSlot[product];
+        if (slot < 0) {
+            const ReportProduct& entry = s.products[product];
+            slot = s.soldSlot[product] = int(s.sold.size());
+            s.sold.push_back({product, {}, {}});
+            s.categorySlot[product] =
+                s.categories.slot(entry.categoryId ? *entry.categoryId : kUncategorizedKey);
+            s.unitCost[product] = toMinorUnits(entry.costPrice);
+        }
+        categoryIndex = s.categorySlot[product];
+        cost = s.unitCost[product];
+    } else {
+        if (const auto known = s.unknownSold.constFind(unknownId); known != s.unknownSold.constEnd()) {
+            slot = *known;
+        } else {
+            slot = int(s.sold.size());
+            s.unknownSold.insert(unknownId, slot);
+            s.sold.push_back({-1, unknownId, {}});
+        }
+        categoryIndex = s.categories.slot(kUncategorizedKey);
+    }
+    ProductTally& tally = s.sold[slot].tally;
+    tally.units += quantity;
+    tally.revenue += total;
+    CategoryTally& category = s.categories.at(categoryIndex);
+    category.revenue += total;
+    category.units += quantity;
+    const qint64 lineCost = quantity * cost;
+    tally.profit += total - lineCost;
+    if (s.sale) s.sale->cost += lineCost;
+    s.estimatedCost += lineCost;
+}
+
+void ReportTally::addPayments(const QString& method, int count, qint64 amount) {
+    Tally& tally = d->payments.at(d->payments.slot(method));
+    tally.count += count;
+    tally.amount += amount;
+}
+
+void ReportTally::addMovement(int product, qint64 delta, int reason) {
+    State& s = *d;
+    if (!s.onFile(product)) return;
+    int& slot = s.movementSlot[product];
+    if (slot < 0) {
+        slot = int(s.movements.size());
+        s.movements.emplace_back();
+    }
+    Movement& movement = s.movements[size_t(slot)];
+    movement.net += delta;
+    if (reason >= 0 && reason < kReasonCount) movement.byReason[size_t(reason)] += delta;
+    const ReasonKind kind = reasonKind(reason >= 0 && reason < kReasonCount ? reason : -1);
+    if (kind == ReasonKind::sale && delta < 0)
+        movement.sold += -delta;
+    else if (kind == ReasonKind::damaged && delta < 0)
+        movement.damaged += -delta;
+    else if (kind == ReasonKind::restock && delta > 0)
+        movement.restocked += delta;
+    else
+        movement.other += delta;
+}
+
+ReportBundle ReportTally::finish(const QList<CategoryEntity>& categoryList,
+                                 const QList<StaffEntity>& staffList, const QList<ExpenseEntity>& expenseList,
+                                 qint64 lowStockThreshold, const ReportLabels& labels) {
+    State& s = *d;
+    const QList<ReportProduct>& products = s.products;
+    QHash<QString, QString> categoryNames;
+    for (const CategoryEntity& category : categoryList)
+        categoryNames.insert(category.id, category.name);
+    QHash<QString, QString> staffNames;
+    for (const StaffEntity& member : staffList)
+        staffNames.insert(member.id, member.displayName);
+
+    ReportBundle bundle;
+    bundle.saleCount = s.saleCount;
+    bundle.revenue = s.revenue;
+    bundle.estimatedCost = s.estimatedCost;
 
     // Sold products are ranked by their slots and only the few kept get a
     // row and a name; a month can sell most of a large catalogue.
+    const std::vector<State::SoldProduct>& sold = s.sold;
     std::vector<int> bySlot(size_t(sold.size()));
     std::iota(bySlot.begin(), bySlot.end(), 0);
     const auto firstTen = [&](auto less) {
@@ -338,8 +393,8 @@ ReportBundle buildReportBundle(const ReportRows& rows, qint64 lowStockThreshold,
         if (ranked.size() > size_t(kTopLimit)) ranked.resize(kTopLimit);
         return ranked;
     };
-    const auto nameOf = [&](const SoldProduct& entry) {
-        return entry.product < 0 ? fallbackName(labels, entry.unknownId) : rows.products[entry.product].name;
+    const auto nameOf = [&](const State::SoldProduct& entry) {
+        return entry.product < 0 ? fallbackName(labels, entry.unknownId) : products[entry.product].name;
     };
     for (int slot : firstTen([](const ProductTally&a, const ProductTally&b) { return a.units > b.units; })) {
         const ProductTally& tally = sold[slot].tally;
@@ -359,28 +414,29 @@ ReportBundle buildReportBundle(const ReportRows& rows, qint64 lowStockThreshold,
              tally.units == 0 ? 0.0 : fromMinorUnits(tally.profit) / double(tally.units), tally.profit});
     }
 
+    std::vector<State::MonthTrend> months = s.months;
     std::sort(months.begin(), months.end(),
-              [](const MonthTrend& a, const MonthTrend& b) { return a.month < b.month; });
-    for (const MonthTrend& entry : months) {
+              [](const State::MonthTrend& a, const State::MonthTrend& b) { return a.month < b.month; });
+    for (const State::MonthTrend& entry : months) {
         const Trend& trend = entry.trend;
         bundle.monthlyTrends.append(
             {monthKey(entry.month), trend.count, trend.revenue, trend.revenue - trend.cost});
     }
 
     for (int h = 0; h < 24; ++h)
-        if (hours[h].count > 0) bundle.peakHours.append({hourKey(h), hours[h].count, hours[h].revenue});
+        if (s.hours[h].count > 0) bundle.peakHours.append({hourKey(h), s.hours[h].count, s.hours[h].revenue});
     sortAndCut(
         bundle.peakHours, [](const auto& a, const auto& b) { return a.saleCount > b.saleCount; },
         kPeakHourLimit);
 
-    for (qsizetype i = 0; i < payments.size(); ++i)
+    for (qsizetype i = 0; i < s.payments.size(); ++i)
         bundle.paymentMethods.append(
-            {payments.keyAt(i), payments.valueAt(i).count, payments.valueAt(i).amount});
+            {s.payments.keyAt(i), s.payments.valueAt(i).count, s.payments.valueAt(i).amount});
     sortAndCut(bundle.paymentMethods, [](const auto& a, const auto& b) { return a.amount > b.amount; });
 
-    for (qsizetype i = 0; i < staff.size(); ++i) {
-        const QString& key = staff.keyAt(i);
-        const Tally& tally = staff.valueAt(i);
+    for (qsizetype i = 0; i < s.staff.size(); ++i) {
+        const QString& key = s.staff.keyAt(i);
+        const Tally& tally = s.staff.valueAt(i);
         QString name;
         if (key == kUnassignedKey)
             name = labels.unassigned;
@@ -391,55 +447,23 @@ ReportBundle buildReportBundle(const ReportRows& rows, qint64 lowStockThreshold,
     }
     sortAndCut(bundle.staffPerformance, [](const auto& a, const auto& b) { return a.revenue > b.revenue; });
 
-    for (qsizetype i = 0; i < categories.size(); ++i) {
-        const QString& key = categories.keyAt(i);
+    for (qsizetype i = 0; i < s.categories.size(); ++i) {
+        const QString& key = s.categories.keyAt(i);
         QString name;
         if (key == kUncategorizedKey)
             name = labels.uncategorized;
         else
             name = categoryNames.contains(key) ? categoryNames.value(key) : fallbackName(labels, key);
-        bundle.categoryPerformance.append({name, categories.valueAt(i).revenue, categories.valueAt(i).units});
+        bundle.categoryPerformance.append(
+            {name, s.categories.valueAt(i).revenue, s.categories.valueAt(i).units});
     }
     sortAndCut(bundle.categoryPerformance,
                [](const auto& a, const auto& b) { return a.revenue > b.revenue; });
 
-    // Movements of products no longer on file show nowhere.
-    std::vector<int> movementSlot(productCount, -1);
-    QList<Movement> movements;
-    const QString* lastReason = nullptr;
-    int lastReasonIndex = -1;
-    for (const AdjustmentSnapshot& adjustment : rows.adjustments) {
-        const int product = adjustment.product;
-        if (!onFile(product)) continue;
-        const qint64 d = adjustment.quantityDelta;
-        int& slot = movementSlot[product];
-        if (slot < 0) {
-            slot = int(movements.size());
-            movements.append(Movement{});
-        }
-        Movement& movement = movements[slot];
-        movement.net += d;
-        // Movements in a row mostly share their reason.
-        if (!lastReason || *lastReason != adjustment.reasonCode) {
-            lastReason = &adjustment.reasonCode;
-            lastReasonIndex = reasonIndex(adjustment.reasonCode);
-        }
-        const int index = lastReasonIndex;
-        if (index >= 0) movement.byReason[index] += d;
-        const ReasonKind kind = reasonKind(index);
-        if (kind == ReasonKind::sale && d < 0)
-            movement.sold += -d;
-        else if (kind == ReasonKind::damaged && d < 0)
-            movement.damaged += -d;
-        else if (kind == ReasonKind::restock && d > 0)
-            movement.restocked += d;
-        else
-            movement.other += d;
-    }
-    for (qsizetype i = 0; i < productCount; ++i) {
-        if (movementSlot[i] < 0) continue;
-        const ReportProduct& product = rows.products[i];
-        const Movement& m = movements[movementSlot[i]];
+    for (qsizetype i = 0; i < products.size(); ++i) {
+        if (s.movementSlot[size_t(i)] < 0) continue;
+        const ReportProduct& product = products[i];
+        const Movement& m = s.movements[size_t(s.movementSlot[size_t(i)])];
         if (m.sold <= 0 && m.restocked <= 0 && m.damaged <= 0 && m.other == 0) continue;
         const qint64 opening = product.stockQty - m.net;
         InventoryMovementRow row;
@@ -451,13 +475,13 @@ ReportBundle buildReportBundle(const ReportRows& rows, qint64 lowStockThreshold,
     }
     sortAndCut(bundle.inventoryMovements, [](const auto& a, const auto& b) { return a.volume > b.volume; });
 
-    for (const ReportProduct& product : rows.products)
+    for (const ReportProduct& product : products)
         if (product.tracksStock && !product.isService && product.stockQty < lowStockThreshold)
             bundle.lowStock.append({product.name, product.stockQty, lowStockThreshold});
     sortAndCut(bundle.lowStock, [](const auto& a, const auto& b) { return a.stockQty < b.stockQty; });
 
     OrderedTally<qint64> expenseCategories;
-    for (const ExpenseEntity& expense : rows.expenses) {
+    for (const ExpenseEntity& expense : expenseList) {
         const qint64 amount = toMinorUnits(expense.amount);
         bundle.expenses += amount;
         expenseCategories[expense.category] += amount;
@@ -469,8 +493,24 @@ ReportBundle buildReportBundle(const ReportRows& rows, qint64 lowStockThreshold,
     bundle.grossProfit = bundle.revenue - bundle.estimatedCost;
     bundle.netProfit = bundle.revenue - bundle.estimatedCost - bundle.expenses;
     bundle.lowStockThreshold = lowStockThreshold;
-    bundle.sales = rows.sales;
     return bundle;
+}
+
+ReportBundle buildReportBundle(const ReportRows& rows, qint64 lowStockThreshold, const ReportLabels& labels) {
+    ReportTally tally(rows.products);
+    for (const ReportSale& sale : rows.sales) {
+        tally.addSale(sale.createdAt, sale.finalAmount, sale.userId);
+        for (qsizetype i = sale.firstItem, end = sale.firstItem + sale.itemCount; i < end; ++i) {
+            const ReportItem& item = rows.items[i];
+            tally.addItem(item.product, item.productId, item.quantity, item.total);
+        }
+        if (sale.splitCount == 0) tally.addPayments(sale.paymentMethod, 1, sale.finalAmount);
+        for (qsizetype i = sale.firstSplit, end = sale.firstSplit + sale.splitCount; i < end; ++i)
+            tally.addPayments(rows.splits[i].methodName, 1, rows.splits[i].amount);
+    }
+    for (const AdjustmentSnapshot& adjustment : rows.adjustments)
+        tally.addMovement(adjustment.product, adjustment.quantityDelta, reasonIndex(adjustment.reasonCode));
+    return tally.finish(rows.categories, rows.staff, rows.expenses, lowStockThreshold, labels);
 }
 
 } // namespace quorvane

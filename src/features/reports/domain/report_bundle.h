@@ -13,9 +13,9 @@ namespace quorvane {
 // business currency so that sums are exact; only margins and per-unit or
 // per-sale averages are doubles, in currency units.
 
-// A closed sale as the figures see it. Its items and payment parts are the
-// runs of the report's items and payment parts that start at firstItem and
-// firstSplit.
+// A closed sale as the report's rows hold it. Its items and payment parts
+// are the runs of the rows' items and payment parts that start at firstItem
+// and firstSplit.
 struct ReportSale {
     QString id;
     qint64 createdAt = 0;   // seconds since the epoch, as stored
@@ -119,10 +119,13 @@ struct ReportBundle {
     QList<InventoryMovementRow> inventoryMovements;      // volume descending
     QList<LowStockRow> lowStock;                         // stock ascending
     qint64 lowStockThreshold = 0;
-    QList<ReportSale> sales; // the period's sales, newest first
 };
 
 // The stock reasons in the order every report lists them: stock in first.
 const QStringList& reportReasonCodes();
 
 } // namespace quorvane
+
+// A year of trade moves most of a catalogue: its rows grow the list without
+// being copied one by one.
+Q_DECLARE_TYPEINFO(quorvane::InventoryMovementRow, Q_RELOCATABLE_TYPE);

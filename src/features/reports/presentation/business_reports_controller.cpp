@@ -46,11 +46,11 @@ void BusinessReportsController::load() {
         const SaleListFilter filter = buildFilter();
         FilterKey key{*businessId, m_deps.selection(), m_refunded};
         const qint64 threshold = m_deps.lowStockThreshold();
-        ReportLabels labels = m_deps.labels();
-        // A watcher rather than a coroutine: the rows are large and awaiting a
-        // QFuture inside a coroutine has lost results with this compiler. The
-        // figures of a year of trade take a while to add up, so they are made
-        // on a pool thread and the window keeps answering meanwhile.
+        const ReportLabels labels = m_deps.labels();
+        // A watcher rather than a coroutine: awaiting a QFuture inside a
+        // coroutine has lost results with this compiler. The figures of a
+        // year of trade are added up on the database reader, so the window
+        // keeps answering meanwhile.
         auto* watcher = new QFutureWatcher<ReportBundle>(this);
         connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, ticket, key = std::move(key)] {
             watcher->deleteLater();
@@ -67,12 +67,7 @@ void BusinessReportsController::load() {
             m_loading = false;
             emit changed();
         });
-        watcher->setFuture(m_deps.reports()
-                               ->loadReportRows(*businessId, filter)
-                               .then(QtFuture::Launch::Async,
-                                     [threshold, labels = std::move(labels)](const ReportRows& rows) {
-                                         return buildReportBundle(rows, threshold, labels);
-                                     }));
+        watcher->setFuture(m_deps.reports()->loadReport(*businessId, filter, threshold, labels));
     } catch (...) {
         m_error = errorText(std::current_exception());
         m_loading = false;

@@ -384,7 +384,7 @@ void BusinessReportsScreen::exportAs(ExportFormat format) {
     if (!m_business || m_exporter->isRunning() || m_controller->isLoading()) return;
     const ReportBundle* bundle = m_controller->exportableBundle();
     const AppLocalizations texts = textsFor(this);
-    if (!bundle || bundle->sales.isEmpty()) {
+    if (!bundle || bundle->saleCount == 0) {
         AppSnackBar::warning(this, texts.noReportDataToExport());
         return;
     }
