@@ -173,6 +173,43 @@ TEST_F(OpenOrdersTest, ABusyFloorMakesOnlyTheCardsOnScreenAndScrollsToEveryOrder
     EXPECT_LT(made(), 25);
 }
 
+// An order coming or going makes or drops its own card only: the cards of
+// the orders that stayed are not made again (with their line watches).
+TEST_F(OpenOrdersTest, AnOrderComingOrGoingLeavesTheOtherCardsAsTheyAre) {
+    order({{soup, "Soup", 4.0, 1}}, waiter.id);
+    clock.set(clock.now().addSecs(60));
+    order({{tea, "Tea", 1.5, 1}}, waiter.id);
+    open(cashier);
+    ASSERT_TRUE(waitUntil([&] { return screen->cardTitles().size() == 2; }));
+    auto* list = screen->findChild<AppListView*>(QStringLiteral("openOrdersList"));
+    ASSERT_NE(list, nullptr);
+    QCoreApplication::processEvents();
+    const auto cardsByTitle = [&] {
+        QHash<QString, QWidget*> cards;
+        for (QWidget* card : list->rowWidgets())
+            cards.insert(card->findChild<QLabel*>(QStringLiteral("openOrderTitle"))->text(), card);
+        return cards;
+    };
+    const QHash<QString, QWidget*> before = cardsByTitle();
+    ASSERT_EQ(before.size(), 2);
+
+    clock.set(clock.now().addSecs(60));
+    const QString third = order({{soup, "Soup", 4.0, 2}}, waiter.id);
+    ASSERT_TRUE(waitUntil([&] { return cardsByTitle().size() == 3; }));
+    QHash<QString, QWidget*> after = cardsByTitle();
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        EXPECT_EQ(after.value(it.key()), it.value()) << qPrintable(it.key());
+
+    scope[salesRepositoryProvider]
+        .read()
+        ->closeOpenOrder(businessId, {{QStringLiteral("Cash"), 8.00}}, third, cashier.id)
+        .waitForFinished();
+    ASSERT_TRUE(waitUntil([&] { return cardsByTitle().size() == 2; }));
+    after = cardsByTitle();
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        EXPECT_EQ(after.value(it.key()), it.value()) << qPrintable(it.key());
+}
+
 TEST_F(OpenOrdersTest, NumberAndLineNamesStartOnTheReadingSide) {
     order({{soup, "Soup", 4.0, 1}}, waiter.id);
     const std::pair<Qt::LayoutDirection, Qt::Alignment> cases[] = {

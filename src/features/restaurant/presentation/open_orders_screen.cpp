@@ -383,6 +383,7 @@ OpenOrdersScreen::~OpenOrdersScreen() = default;
 void OpenOrdersScreen::follow() {
     const auto* business = m_businessWatch.value().usableValue();
     m_business = business ? *business : std::nullopt;
+    m_cardsStale = true; // cards hold the business they were made with
     std::optional<OpenOrdersKey> key;
     if (m_business) {
         const std::optional<StaffEntity> staff = m_session.currentStaff();
@@ -435,12 +436,18 @@ void OpenOrdersScreen::sync() {
 void OpenOrdersScreen::rebuildCards() {
     const QList<SaleEntity>* orders = m_orders ? m_orders.value().usableValue() : nullptr;
     if (!orders || !m_business) return;
-    m_layout = openOrdersGridLayoutFor(width());
+    const OpenOrdersGridLayout layout = openOrdersGridLayoutFor(width());
+    if (layout.columns != m_layout.columns || layout.sideMargin != m_layout.sideMargin) m_cardsStale = true;
+    m_layout = layout;
     m_scroll->setPadding({m_layout.sideMargin, 16, m_layout.sideMargin, 24});
     m_scroll->setColumns(m_layout.columns);
     m_overviewCount->setText(QString::number(orders->size()));
+    // The list makes cards only for orders that came, went or changed; texts,
+    // colours and the layout are taken when a card is made, so a change of
+    // those makes every card again.
     m_rows.setRows(*orders);
-    // Texts and colours are taken when a card is made.
+    if (!m_cardsStale) return;
+    m_cardsStale = false;
     m_scroll->rebuildRows();
 }
 
@@ -573,6 +580,7 @@ void OpenOrdersScreen::retranslate() {
     m_noBusiness->setText(texts.noBusinessSelected());
     m_emptyText->setText(texts.noOpenOrders());
     m_overviewTitle->setText(texts.openOrders());
+    m_cardsStale = true;
     if (isScreenReady()) sync();
 }
 
@@ -591,6 +599,7 @@ void OpenOrdersScreen::restyle() {
         QStringLiteral("QLabel { background: %1; color: %2; border-radius: 10px; padding: 2px 10px; "
                        "font-weight: bold; }")
             .arg(theme.colors.secondaryContainer.name(), theme.colors.onSecondaryContainer.name()));
+    m_cardsStale = true;
     if (isScreenReady()) sync(); // cards take their colours when built
 }
 

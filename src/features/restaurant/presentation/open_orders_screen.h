@@ -82,6 +82,7 @@ private:
     Watch<std::optional<BusinessEntity>> m_businessWatch;
     Watch<QList<SaleEntity>> m_orders;
     OpenOrdersGridLayout m_layout;
+    bool m_cardsStale = true; // every card is to be made again on the next sync
 
     AppTitleBar* m_titleBar;
     QWidget* m_count;

@@ -28,6 +28,9 @@ struct SaleEntity {
     QString paymentStatus{};
     QString orderStatus{};
     std::optional<QString> diningTableName{};
+
+    // Lets a live list skip a row rewritten with the same values.
+    bool operator==(const SaleEntity&) const = default;
 };
 
 // One line of a sale.
