@@ -9,6 +9,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace quorvane {
 
@@ -48,33 +49,66 @@ bool StockAdjustmentController::mayAdjust() const {
 }
 
 void StockAdjustmentController::setProducts(const QList<ProductEntity>& products) {
-    m_offered.clear();
+    // The same list handed over again (a page that follows its source and
+    // asks it at once) changes nothing.
+    if (products.constData() == m_source.constData() && products.size() == m_source.size() &&
+        m_offeredRevision > 0)
+        return;
+    m_source = products;
     ++m_offeredRevision;
-    for (const ProductEntity& p : products)
-        if (p.tracksStock && !p.isService) m_offered.append(p);
-    // Plain code-unit order, as stored; equal names keep no particular order.
-    std::stable_sort(m_offered.begin(), m_offered.end(),
-                     [](const ProductEntity& a, const ProductEntity& b) { return a.name < b.name; });
+    // Sorted as small keys side by side rather than as whole records, most
+    // pairs told apart by the names' first code units without reading the
+    // names themselves: on a year's catalogue the sort was most of the page.
+    struct NameKey {
+        quint64 head[2];
+        qsizetype at;
+    };
+    std::vector<NameKey> order;
+    order.reserve(size_t(products.size()));
+    for (qsizetype i = 0; i < products.size(); ++i) {
+        const ProductEntity& p = products.at(i);
+        if (!p.tracksStock || p.isService) continue;
+        NameKey key{{0, 0}, i};
+        for (qsizetype c = 0; c < std::min<qsizetype>(p.name.size(), 8); ++c)
+            key.head[c / 4] |= quint64(p.name.at(c).unicode()) << (48 - 16 * (c % 4));
+        order.push_back(key);
+    }
+    // Plain code-unit order, as stored (a shorter name first); equal names
+    // keep the order they came in.
+    std::sort(order.begin(), order.end(), [&](const NameKey& a, const NameKey& b) {
+        if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
+        if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
+        const int byName = products.at(a.at).name.compare(products.at(b.at).name);
+        return byName != 0 ? byName < 0 : a.at < b.at;
+    });
+    QList<StockChoice> offered;
+    offered.reserve(qsizetype(order.size()));
+    for (const NameKey& key : order) {
+        const ProductEntity& p = products.at(key.at);
+        offered.append({p.id, p.name, p.stockQty});
+    }
+    m_offered = std::move(offered);
     emit changed();
 }
 
-QList<ProductEntity> StockAdjustmentController::matching(const QList<ProductEntity>& products,
-                                                         const QString& query) {
+QList<StockChoice> StockAdjustmentController::matching(const QList<StockChoice>& products,
+                                                       const QString& query) {
     const QString needle = query.trimmed().toLower();
     if (needle.isEmpty()) return products;
-    QList<ProductEntity> shown;
-    for (const ProductEntity& p : products)
+    QList<StockChoice> shown;
+    for (const StockChoice& p : products)
         if (p.name.toLower().contains(needle)) shown.append(p);
     return shown;
 }
 
-QList<ProductEntity> StockAdjustmentController::shownProducts() const {
+QList<StockChoice> StockAdjustmentController::shownProducts() const {
     return matching(m_offered, m_search);
 }
 
-QList<ProductEntity> StockAdjustmentController::selectedOfferedProducts() const {
-    QList<ProductEntity> selected;
-    for (const ProductEntity& p : m_offered)
+QList<StockChoice> StockAdjustmentController::selectedOfferedProducts() const {
+    QList<StockChoice> selected;
+    if (m_selected.isEmpty()) return selected;
+    for (const StockChoice& p : m_offered)
         if (m_selected.contains(p.id)) selected.append(p);
     return selected;
 }
