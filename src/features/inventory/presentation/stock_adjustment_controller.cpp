@@ -1,6 +1,7 @@
 #include "features/inventory/presentation/stock_adjustment_controller.h"
 
 #include "core/diagnostics/guarded_zone.h"
+#include "core/utils/name_order.h"
 #include "features/inventory/domain/stock_adjustment_reasons.h"
 #include "features/staff/domain/staff_permissions.h"
 
@@ -56,35 +57,15 @@ void StockAdjustmentController::setProducts(const QList<ProductEntity>& products
         return;
     m_source = products;
     ++m_offeredRevision;
-    // Sorted as small keys side by side rather than as whole records, most
-    // pairs told apart by the names' first code units without reading the
-    // names themselves: on a year's catalogue the sort was most of the page.
-    struct NameKey {
-        quint64 head[2];
-        qsizetype at;
-    };
-    std::vector<NameKey> order;
+    std::vector<qsizetype> order;
     order.reserve(size_t(products.size()));
-    for (qsizetype i = 0; i < products.size(); ++i) {
-        const ProductEntity& p = products.at(i);
-        if (!p.tracksStock || p.isService) continue;
-        NameKey key{{0, 0}, i};
-        for (qsizetype c = 0; c < std::min<qsizetype>(p.name.size(), 8); ++c)
-            key.head[c / 4] |= quint64(p.name.at(c).unicode()) << (48 - 16 * (c % 4));
-        order.push_back(key);
-    }
-    // Plain code-unit order, as stored (a shorter name first); equal names
-    // keep the order they came in.
-    std::sort(order.begin(), order.end(), [&](const NameKey& a, const NameKey& b) {
-        if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
-        if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
-        const int byName = products.at(a.at).name.compare(products.at(b.at).name);
-        return byName != 0 ? byName < 0 : a.at < b.at;
-    });
+    for (qsizetype i = 0; i < products.size(); ++i)
+        if (products.at(i).tracksStock && !products.at(i).isService) order.push_back(i);
+    sortByPlainName(order, [&](qsizetype i) -> const QString& { return products.at(i).name; });
     QList<StockChoice> offered;
     offered.reserve(qsizetype(order.size()));
-    for (const NameKey& key : order) {
-        const ProductEntity& p = products.at(key.at);
+    for (const qsizetype i : order) {
+        const ProductEntity& p = products.at(i);
         offered.append({p.id, p.name, p.stockQty});
     }
     m_offered = std::move(offered);
