@@ -39,14 +39,51 @@ void AppComboBox::setBare(bool bare) {
 
 QSize AppComboBox::sizeHint() const {
     const AppInputStyle& input = appTheme().input;
+    const int padding = m_bare ? 0 : 2 * input.padding;
+    return {widestText() + padding + kChevron + AppSpacing::sm, m_bare ? fontMetrics().height() : kHeight};
+}
+
+int AppComboBox::widestText() const {
+    followModel();
+    if (m_widest >= 0 && m_measuredPlaceholder == placeholderText() && m_measuredFont == font())
+        return m_widest;
     int widest = fontMetrics().horizontalAdvance(placeholderText());
     // A long list (a catalogue's products) is a chooser whose width the page
     // decides; measuring tens of thousands of names on every layout is not.
     const int measured = std::min(count(), kMeasuredItems);
     for (int i = 0; i < measured; ++i)
         widest = std::max(widest, fontMetrics().horizontalAdvance(itemText(i)));
-    const int padding = m_bare ? 0 : 2 * input.padding;
-    return {widest + padding + kChevron + AppSpacing::sm, m_bare ? fontMetrics().height() : kHeight};
+    m_widest = widest;
+    m_measuredPlaceholder = placeholderText();
+    m_measuredFont = font();
+    return widest;
+}
+
+void AppComboBox::followModel() const {
+    QAbstractItemModel* current = model();
+    if (current == m_measuredModel) return;
+    for (const QMetaObject::Connection& connection : std::as_const(m_modelWatch))
+        QObject::disconnect(connection);
+    m_modelWatch.clear();
+    m_measuredModel = current;
+    m_widest = -1;
+    if (!current) return;
+    auto* self = const_cast<AppComboBox*>(this);
+    const auto forget = [self] { self->m_widest = -1; };
+    m_modelWatch = {
+        connect(current, &QAbstractItemModel::rowsInserted, self, forget),
+        connect(current, &QAbstractItemModel::rowsRemoved, self, forget),
+        connect(current, &QAbstractItemModel::rowsMoved, self, forget),
+        connect(current, &QAbstractItemModel::modelReset, self, forget),
+        connect(current, &QAbstractItemModel::layoutChanged, self, forget),
+        connect(current, &QAbstractItemModel::dataChanged, self, forget),
+        // A model deleted and another made at its address must not pass for it.
+        connect(current, &QObject::destroyed, self,
+                [self] {
+                    self->m_measuredModel = nullptr;
+                    self->m_widest = -1;
+                }),
+    };
 }
 
 QSize AppComboBox::minimumSizeHint() const {

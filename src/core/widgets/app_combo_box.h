@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QComboBox>
+#include <QFont>
+#include <QList>
+#include <QString>
 
 namespace quorvane {
 
@@ -33,8 +36,17 @@ protected:
 
 private:
     void restyleList();
+    // The widest of the measured texts, kept until the items, the
+    // placeholder or the font change: layouts ask for the hint many times.
+    int widestText() const;
+    void followModel() const;
 
     bool m_bare = false;
+    mutable int m_widest = -1;
+    mutable QString m_measuredPlaceholder;
+    mutable QFont m_measuredFont;
+    mutable const QAbstractItemModel* m_measuredModel = nullptr;
+    mutable QList<QMetaObject::Connection> m_modelWatch;
 };
 
 } // namespace quorvane

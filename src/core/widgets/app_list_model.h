@@ -78,6 +78,16 @@ public:
             endResetModel();
             return;
         }
+        if (oldCount == 0) {
+            // The first rows are taken as given: a copy of each would cost a
+            // large list's worth of records.
+            if (newCount > 0) {
+                beginInsertRows({}, 0, int(newCount - 1));
+                m_rows = std::move(rows);
+                endInsertRows();
+            }
+            return;
+        }
         const qsizetype oldMiddle = oldCount - head - tail;
         const qsizetype newMiddle = newCount - head - tail;
         if (oldMiddle > 0) {

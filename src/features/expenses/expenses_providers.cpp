@@ -19,4 +19,13 @@ const FamilyDef<QString, QList<ExpenseEntity>> expensesForBusinessProvider{
                             });
     }};
 
+const FamilyDef<QString, quint64> expenseChangesForBusinessProvider{
+    "expenseChangesForBusinessProvider", [](AppScope& scope) {
+        return liveListOver(scope, expenseChangesForBusinessProvider, expenseRepositoryProvider,
+                            [](auto& r, const QString& id, const auto& sink) {
+                                return r.watchExpenseChanges(id, sink.context(), sink.dataCallback(),
+                                                             sink.errorCallback());
+                            });
+    }};
+
 } // namespace quorvane

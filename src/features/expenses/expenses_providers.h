@@ -13,5 +13,7 @@ extern const RepositoryDef<ExpenseRepository> expenseRepositoryProvider;
 
 // Not deleted, newest expense date first.
 extern const FamilyDef<QString, QList<ExpenseEntity>> expensesForBusinessProvider;
+// Goes up with every change of the expenses (ExpenseRepository::watchExpenseChanges).
+extern const FamilyDef<QString, quint64> expenseChangesForBusinessProvider;
 
 } // namespace quorvane

@@ -26,6 +26,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QTest>
 #include <QTextLayout>
 #include <QTimer>
@@ -34,6 +35,8 @@
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace quorvane::test {
 namespace {
@@ -198,6 +201,44 @@ TEST(AppComboBox, TheWheelIsLeftToThePageInsteadOfChangingTheChoice) {
     QApplication::sendEvent(box, &wheel);
     EXPECT_EQ(box->currentIndex(), 0);
     EXPECT_FALSE(wheel.isAccepted()); // so it travels on to the scroll area
+}
+
+// The width is kept between layouts; every change of what it measures must
+// still be seen, whichever way the items changed.
+TEST(AppComboBox, TheSizeHintFollowsEveryChangeOfItsTexts) {
+    AppComboBox box;
+    box.addItems({QStringLiteral("Tea"), QStringLiteral("Cake")});
+    const int narrow = box.sizeHint().width();
+    const QString wide = QStringLiteral("A much longer choice than any other");
+    const auto grows = [&](const char* how, const std::function<void()>& change) {
+        const int before = box.sizeHint().width();
+        change();
+        EXPECT_GT(box.sizeHint().width(), before) << how;
+    };
+    grows("an item added", [&] { box.addItem(wide); });
+    box.removeItem(2);
+    EXPECT_EQ(box.sizeHint().width(), narrow) << "an item removed";
+    grows("an item's text changed", [&] { box.setItemText(0, wide); });
+    box.setItemText(0, QStringLiteral("Tea"));
+    EXPECT_EQ(box.sizeHint().width(), narrow);
+    grows("the placeholder", [&] { box.setPlaceholderText(wide + wide); });
+    box.setPlaceholderText(QString());
+    grows("a larger font", [&] {
+        QFont font = box.font();
+        font.setPixelSize(font.pixelSize() > 0 ? font.pixelSize() * 2 : 40);
+        box.setFont(font);
+    });
+    box.setFont(QFont());
+    const int plain = box.sizeHint().width();
+    auto* other = new QStandardItemModel(&box);
+    other->appendRow(new QStandardItem(wide));
+    grows("another model", [&] { box.setModel(other); });
+    grows("the model's own change", [&] { other->item(0)->setText(wide + wide); });
+    grows("a reset model", [&] {
+        other->clear();
+        other->appendRow(new QStandardItem(wide + wide + wide));
+    });
+    EXPECT_GT(box.sizeHint().width(), plain);
 }
 
 TEST(FocusRing, FocusHandedOnAfterAClickShowsNoRingButTheTabKeyDoes) {

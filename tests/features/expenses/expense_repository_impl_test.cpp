@@ -165,3 +165,49 @@ TEST_F(ExpenseRepositoryTest, SoftDeleteHidesTheExpenseAndStampsBothTimesAlike) 
 }
 
 } // namespace
+
+// The period's expenses read by the database must be the ones a filter of
+// the whole list kept: from its first second, before its end, live ones of
+// this business only, newest first.
+TEST_F(ExpenseRepositoryTest, ThePeriodHoldsItsFirstSecondButNotItsEnd) {
+    const QDateTime from(QDate(2026, 3, 10), QTime(0, 0));
+    const QDateTime to = from.addDays(1);
+    const QString first = create(QStringLiteral("First"), 1, from);
+    const QString last = create(QStringLiteral("Last"), 1, to.addSecs(-1));
+    create(QStringLiteral("Before"), 1, from.addSecs(-1));
+    create(QStringLiteral("End"), 1, to);
+    const QString dropped = create(QStringLiteral("Dropped"), 1, from.addSecs(60));
+    repository().softDelete(businessId, dropped).waitForFinished();
+    const QString otherBusiness = insertBusiness(QStringLiteral("Other"));
+    repository()
+        .create(otherBusiness, QStringLiteral("Other"), 1, from.addSecs(60), std::nullopt, std::nullopt,
+                std::nullopt)
+        .waitForFinished();
+
+    const auto ids = [&](const QDateTime& a, const QDateTime& b) {
+        QStringList result;
+        for (const ExpenseEntity& e : repository().listByBusinessBetween(businessId, a, b).result())
+            result.append(e.id);
+        return result;
+    };
+    EXPECT_EQ(ids(from, to), (QStringList{last, first}));
+    // Bounds between two seconds: "Before" is before a bound 1 ms earlier
+    // than the day, "Last" before an end 1 ms later than the day.
+    EXPECT_EQ(ids(from.addMSecs(-1), to.addMSecs(-999)), (QStringList{last, first}));
+    EXPECT_EQ(ids(from.addMSecs(1), to.addMSecs(1)).size(), 2) << "the first second gone, the end come";
+    EXPECT_EQ(ids(to, to.addDays(1)).size(), 1);
+    EXPECT_TRUE(ids(from.addDays(5), from.addDays(6)).isEmpty());
+}
+
+TEST_F(ExpenseRepositoryTest, TheChangeCountStartsAtZeroAndGoesUpWithEachChange) {
+    QObject context;
+    Emissions<quint64> emissions;
+    const LiveSubscription subscription =
+        repository().watchExpenseChanges(businessId, &context, emissions.receiver());
+    ASSERT_TRUE(waitUntil([&] { return emissions.values.size() == 1; }));
+    EXPECT_EQ(emissions.values[0], 0u);
+    const QString id = create(QStringLiteral("Rent"), 100, clock.now());
+    ASSERT_TRUE(waitUntil([&] { return !emissions.values.isEmpty() && emissions.values.last() == 1u; }));
+    repository().softDelete(businessId, id).waitForFinished();
+    ASSERT_TRUE(waitUntil([&] { return emissions.values.last() == 2u; }));
+}

@@ -6,6 +6,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
+
 using namespace quorvane;
 using namespace quorvane::test;
 
@@ -81,6 +83,51 @@ protected:
     QList<std::pair<AppSnackKind, QString>> notices;
 };
 
+// The offer is sorted on the names' first eight code units before the names
+// themselves: it must come out as a plain sort of the names does, equal
+// names in the order they came.
+TEST(StockAdjustmentOffer, SortsAsThePlainOrderOfTheNames) {
+    const QStringList names{
+        QStringLiteral("Milk Spicy 12"),
+        QStringLiteral("Milk Spicy 1"),
+        QStringLiteral("Milk Spicy"),
+        QStringLiteral("Milk Spic"),
+        QStringLiteral("Milk"),
+        QStringLiteral("Mil"),
+        QStringLiteral(""),
+        QStringLiteral("Zebra"),
+        QStringLiteral("\u00C4pfel"),
+        QStringLiteral("apple"),
+        QStringLiteral("\U0001F34E red"),
+        QStringLiteral("\uFFFD odd"),
+        QString(QChar(0)) + QStringLiteral("nul"),
+        QStringLiteral("Milk Spicy 1"),
+        QStringLiteral("Milk Spicy 12b"),
+        QStringLiteral("Milk Spicz"),
+        QStringLiteral("Milk Spicy 1"),
+    };
+    QList<ProductEntity> products;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        ProductEntity p;
+        p.id = QString::number(i);
+        p.name = names.at(i);
+        p.tracksStock = true;
+        products.append(p);
+    }
+    QList<ProductEntity> expected = products;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const ProductEntity& a, const ProductEntity& b) { return a.name < b.name; });
+    StockAdjustmentController controller({}, AppLocalizations(AppLanguage::en));
+    controller.setProducts(products);
+    QStringList ids;
+    for (const StockChoice& p : controller.offeredProducts())
+        ids << p.id;
+    QStringList expectedIds;
+    for (const ProductEntity& p : expected)
+        expectedIds << p.id;
+    EXPECT_EQ(ids, expectedIds);
+}
+
 TEST_F(StockAdjustmentControllerTest, OffersTrackedGoodsByNameAndKeepsTheOrderOfChoosing) {
     const QString b = product("B", 1);
     const QString a = product("A", 1, true);
@@ -90,7 +137,7 @@ TEST_F(StockAdjustmentControllerTest, OffersTrackedGoodsByNameAndKeepsTheOrderOf
     product("a lower", 0);
 
     QStringList names;
-    for (const ProductEntity& p : controller->offeredProducts())
+    for (const StockChoice& p : controller->offeredProducts())
         names.append(p.name);
     EXPECT_EQ(names, (QStringList{"A", "B", "C", "a lower"})); // plain code order
 

@@ -26,6 +26,7 @@
 #include "support/wait.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -329,6 +330,60 @@ TEST_F(ReportScreensTest, SalesListExportsWhatItListsFromItsMenu) {
     choose(screen.exportButton(), u"reportExportCsv"_s);
     EXPECT_EQ(toast(), u"No sales to export for the selected filters."_s);
     EXPECT_EQ(sharedFiles().size(), 2);
+}
+
+// The customer filter offers every customer of the business, with the phone
+// where there is one; a choice narrows the list, and a customer added while
+// it is shown joins the choices without losing the one chosen.
+TEST_F(ReportScreensTest, SalesListCustomerFilterFollowsTheCustomerList) {
+    const auto addCustomer = [&](const QString& name, std::optional<QString> phone) {
+        auto row = CustomersCompanion::insert(setup.businessId, name, clock.now());
+        row.id = generateUuid();
+        row.phone = std::move(phone);
+        db().customers().insert(row).waitForFinished();
+        return row.id.value();
+    };
+    const QString ada = addCustomer(u"Ada"_s, u"555 0101"_s);
+    addCustomer(u"Bo"_s, std::nullopt);
+    sell({{u"Cash"_s, 50.00}});
+    scope[salesRepositoryProvider]
+        .read()
+        ->completeSale({.businessId = setup.businessId,
+                        .lines = {{productId, u"Platter"_s, 50.00, 1}},
+                        .payments = {{u"Cash"_s, 50.00}},
+                        .saleType = u"cash"_s,
+                        .customerId = ada,
+                        .userId = setup.admin.id})
+        .waitForFinished();
+    signIn(StaffRole::admin);
+    SalesListScreen screen(scope, session);
+    screen.resize(1280, 800);
+    screen.show();
+    auto* filter = screen.findChild<QComboBox*>(u"salesCustomerFilter"_s);
+    ASSERT_NE(filter, nullptr);
+    const auto choices = [&] {
+        QStringList texts;
+        for (int i = 0; i < filter->count(); ++i)
+            texts << filter->itemText(i);
+        return texts;
+    };
+    ASSERT_TRUE(waitUntil([&] { return filter->isVisibleTo(&screen) && choices().contains(u"Bo"_s); }));
+    EXPECT_EQ(filter->currentIndex(), 0);
+    const QStringList offered = choices();
+    EXPECT_EQ(offered.first(), u"All customers"_s);
+    EXPECT_TRUE(offered.contains(u"Ada \u00B7 555 0101"_s)) << offered.join(u'|').toStdString();
+    EXPECT_TRUE(offered.contains(u"Bo"_s));
+    ASSERT_TRUE(waitUntil([&] { return shown(screen, u"saleCard"_s).size() == 2; }));
+
+    emit filter->activated(int(offered.indexOf(u"Ada \u00B7 555 0101"_s)));
+    ASSERT_TRUE(waitUntil([&] { return screen.controller().customerFilter() == ada; }));
+    ASSERT_TRUE(waitUntil([&] { return !screen.controller().isLoading(); }));
+    EXPECT_EQ(shown(screen, u"saleCard"_s).size(), 1);
+
+    addCustomer(u"Cy"_s, std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return filter->count() == offered.size() + 1; }));
+    EXPECT_EQ(filter->currentText(), u"Ada \u00B7 555 0101"_s);
+    EXPECT_EQ(screen.controller().customerFilter(), ada);
 }
 
 // The side pane is 320 or 360 wide: its filters wrap to fit rather than run

@@ -52,10 +52,11 @@ protected:
         return row.id.value();
     }
 
-    void insertExpense(const QString& category, double amount, const QDateTime& date) {
+    QString insertExpense(const QString& category, double amount, const QDateTime& date) {
         auto row = ExpensesCompanion::insert(businessId, category, amount, date, date, date);
         row.id = generateUuid();
         db().expenses().insert(row).waitForFinished();
+        return row.id.value();
     }
 
     SalesListController::Dependencies dependencies() {
@@ -69,7 +70,7 @@ protected:
         deps.currentStaff = [this] { return signedIn; };
         deps.period = [this] { return reportPeriodBounds(period, std::nullopt, clock.now()); };
         deps.liveSales = &scope[saleChangesForBusinessProvider];
-        deps.liveExpenses = &scope[expensesForBusinessProvider];
+        deps.liveExpenses = &scope[expenseChangesForBusinessProvider];
         deps.staff = &scope[staffForBusinessProvider];
         deps.customers = &scope[customersForBusinessProvider];
         deps.scheduler = &scheduler;
@@ -192,6 +193,45 @@ TEST_F(SalesListControllerTest, TimelineInterleavesExpensesNewestFirst) {
     EXPECT_EQ(order, (QStringList{"E14", "S13", "E12", "S11", "E11", "S9", "E8"}));
 }
 
+// The period's expenses come from the database, not from the whole list:
+// the day's first second counts, the next midnight does not, and an expense
+// added or deleted while the list is shown shows or goes at the reload.
+TEST_F(SalesListControllerTest, ExpensesOfTheDayFollowChangesWhileShown) {
+    const QString midnight = insertExpense(QStringLiteral("Midnight"), 1, today(0));
+    insertExpense(QStringLiteral("Tomorrow"), 2, today(0).addDays(1));
+    const QString lastSecond = insertExpense(QStringLiteral("LastSecond"), 3, today(23, 59, 59));
+    const auto controller = makeController();
+    const auto categories = [&] {
+        QStringList list;
+        for (const ExpenseEntity& e : controller->listedExpenses())
+            list << e.category;
+        return list;
+    };
+    EXPECT_EQ(categories(), (QStringList{"LastSecond", "Midnight"}));
+    EXPECT_EQ(controller->totals().expensesMinor, 400);
+
+    const auto reloaded = [&](const QStringList& expected) {
+        // The change reaches the list, then the reload runs 150 ms later.
+        const int before = controller->requestCount();
+        if (!waitUntil([&] {
+                QCoreApplication::processEvents();
+                scheduler.advance(std::chrono::milliseconds(150));
+                return controller->requestCount() > before;
+            }))
+            return false;
+        return waitUntil([&] { return categories() == expected; });
+    };
+    const QString noon = insertExpense(QStringLiteral("Noon"), 4, today(12));
+    EXPECT_TRUE(reloaded({"LastSecond", "Noon", "Midnight"})) << categories().join(u',').toStdString();
+    const auto expenses = scope[expenseRepositoryProvider].read();
+    expenses->softDelete(businessId, midnight).waitForFinished();
+    EXPECT_TRUE(reloaded({"LastSecond", "Noon"})) << categories().join(u',').toStdString();
+    expenses->softDelete(businessId, noon).waitForFinished();
+    expenses->softDelete(businessId, lastSecond).waitForFinished();
+    EXPECT_TRUE(reloaded({})) << "a change that empties the list";
+    EXPECT_FALSE(controller->showsTotals());
+}
+
 TEST_F(SalesListControllerTest, SearchKeepsMatchingSalesInAnyCaseAndHidesExpenses) {
     insertSale({"QV-T1-00025", today(9)});
     insertSale({"QV-T1-00031", today(10)});
@@ -259,8 +299,8 @@ TEST_F(SalesListControllerTest, BurstOfChangesReloadsOnce150MsAfterTheLast) {
     ASSERT_TRUE(waitUntil([&] { return controller->listedSales().size() == 5; }));
 }
 
-// The expenses are read from a live query's first delivery; a database that
-// closes before that delivery must end the load, not leave it waiting.
+// A database that closes while the expenses are read must end the load, not
+// leave it waiting.
 TEST_F(SalesListControllerTest, DatabaseClosingDuringALoadEndsItWithAnError) {
     insertSale({"S1", today(9)});
     insertExpense(QStringLiteral("Rent"), 50, today(8));

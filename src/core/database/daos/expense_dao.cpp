@@ -11,6 +11,13 @@ const QString kLiveOfBusiness = QStringLiteral("business_id = ? AND deleted_at I
 // terminal, where rowid is only this database's insertion order.
 const QString kNewestFirst = QStringLiteral("expense_date DESC, created_at DESC, id DESC");
 
+// Dates are stored in whole seconds: a bound between two seconds moves up to
+// the next, so "at or after" and "before" keep their meaning.
+qint64 storedBound(const QDateTime& time) {
+    const qint64 ms = time.toMSecsSinceEpoch();
+    return ms / 1000 + (ms % 1000 > 0 ? 1 : 0);
+}
+
 } // namespace
 
 LiveQuerySubscription ExpenseDao::watchByBusiness(const QString& businessId, QObject* context,
@@ -25,6 +32,14 @@ QList<Expense> ExpenseDao::listByBusiness(SqlConnection& c, const QString& busin
 
 TableQuery ExpenseDao::ofBusiness(const QString& businessId) {
     return {kLiveOfBusiness, {businessId}, kNewestFirst, -1};
+}
+
+TableQuery ExpenseDao::ofBusinessBetween(const QString& businessId, const QDateTime& from,
+                                         const QDateTime& to) {
+    return {kLiveOfBusiness + QStringLiteral(" AND expense_date >= ? AND expense_date < ?"),
+            {businessId, QVariant::fromValue(storedBound(from)), QVariant::fromValue(storedBound(to))},
+            kNewestFirst,
+            -1};
 }
 
 std::optional<Expense> ExpenseDao::getById(SqlConnection& c, const QString& id) const {

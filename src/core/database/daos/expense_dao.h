@@ -4,6 +4,7 @@
 #include "core/database/sql/database_executor.h"
 #include "core/database/tables/expenses.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
@@ -25,6 +26,9 @@ public:
                                           RowsCallback<Expense> onData, ErrorCallback onError = {}) const;
     QList<Expense> listByBusiness(SqlConnection& c, const QString& businessId) const;
     static TableQuery ofBusiness(const QString& businessId);
+    // Live expenses with from <= expense date < to, newest first.
+    static TableQuery ofBusinessBetween(const QString& businessId, const QDateTime& from,
+                                        const QDateTime& to);
 
     // Soft-deleted or not.
     std::optional<Expense> getById(SqlConnection& c, const QString& id) const;

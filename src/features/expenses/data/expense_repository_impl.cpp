@@ -6,6 +6,8 @@
 #include "core/utils/uuid.h"
 #include "features/expenses/data/expense_mapper.h"
 
+#include <memory>
+
 namespace quorvane {
 
 namespace {
@@ -27,6 +29,28 @@ LiveSubscription ExpenseRepositoryImpl::watchByBusiness(const QString& businessI
                                                         ErrorCallback onError) {
     return m_db.expenses().watch<ExpenseEntity>(ExpenseDao::ofBusiness(businessId), &ExpenseMapper::toEntity,
                                                 context, std::move(onData), std::move(onError));
+}
+
+QFuture<QList<ExpenseEntity>> ExpenseRepositoryImpl::listByBusinessBetween(const QString& businessId,
+                                                                           const QDateTime& from,
+                                                                           const QDateTime& to) {
+    AppDatabase* db = &m_db;
+    return m_db.read([db, query = ExpenseDao::ofBusinessBetween(businessId, from, to)](SqlConnection& c) {
+        return ExpenseMapper::toEntities(db->expenses().select(c, query));
+    });
+}
+
+LiveSubscription ExpenseRepositoryImpl::watchExpenseChanges(const QString&, QObject* context,
+                                                            DataCallback<quint64> onChange,
+                                                            ErrorCallback onError) {
+    // Runs of one watch never overlap, so the count needs no lock.
+    auto count = std::make_shared<quint64>(0);
+    return m_db.watchChanges<quint64>(
+        {m_db.expenses().aliasName()},
+        [count](SqlConnection&, const TableChanges* changes) {
+            return std::optional<quint64>(changes ? ++*count : *count);
+        },
+        context, std::move(onChange), std::move(onError));
 }
 
 QFuture<QString> ExpenseRepositoryImpl::create(const QString& businessId, const QString& category,

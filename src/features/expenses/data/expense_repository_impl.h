@@ -14,6 +14,10 @@ public:
     LiveSubscription watchByBusiness(const QString& businessId, QObject* context,
                                      DataCallback<QList<ExpenseEntity>> onData,
                                      ErrorCallback onError = {}) override;
+    QFuture<QList<ExpenseEntity>> listByBusinessBetween(const QString& businessId, const QDateTime& from,
+                                                        const QDateTime& to) override;
+    LiveSubscription watchExpenseChanges(const QString& businessId, QObject* context,
+                                         DataCallback<quint64> onChange, ErrorCallback onError = {}) override;
     QFuture<QString> create(const QString& businessId, const QString& category, double amount,
                             const QDateTime& expenseDate, const std::optional<QString>& note,
                             const std::optional<QString>& paymentMethod,

@@ -23,6 +23,16 @@ public:
     virtual LiveSubscription watchByBusiness(const QString& businessId, QObject* context,
                                              DataCallback<QList<ExpenseEntity>> onData,
                                              ErrorCallback onError = {}) = 0;
+    // The live expenses of the business with from <= expense date < to,
+    // newest expense date first, read once.
+    virtual QFuture<QList<ExpenseEntity>>
+    listByBusinessBetween(const QString& businessId, const QDateTime& from, const QDateTime& to) = 0;
+    // A count that goes up with every committed change of the expenses (of
+    // any business): for a screen that reloads its own period on a change
+    // without holding every expense.
+    virtual LiveSubscription watchExpenseChanges(const QString& businessId, QObject* context,
+                                                 DataCallback<quint64> onChange,
+                                                 ErrorCallback onError = {}) = 0;
     // Fails with DataFailure "Category is required" or "Amount must be
     // greater than zero"; a blank note is stored as none. Returns the new id.
     virtual QFuture<QString> create(const QString& businessId, const QString& category, double amount,

@@ -1,6 +1,7 @@
 #include "features/inventory/presentation/stock_adjustment_controller.h"
 
 #include "core/diagnostics/guarded_zone.h"
+#include "core/utils/name_order.h"
 #include "features/inventory/domain/stock_adjustment_reasons.h"
 #include "features/staff/domain/staff_permissions.h"
 
@@ -9,6 +10,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace quorvane {
 
@@ -48,33 +50,46 @@ bool StockAdjustmentController::mayAdjust() const {
 }
 
 void StockAdjustmentController::setProducts(const QList<ProductEntity>& products) {
-    m_offered.clear();
+    // The same list handed over again (a page that follows its source and
+    // asks it at once) changes nothing.
+    if (products.constData() == m_source.constData() && products.size() == m_source.size() &&
+        m_offeredRevision > 0)
+        return;
+    m_source = products;
     ++m_offeredRevision;
-    for (const ProductEntity& p : products)
-        if (p.tracksStock && !p.isService) m_offered.append(p);
-    // Plain code-unit order, as stored; equal names keep no particular order.
-    std::stable_sort(m_offered.begin(), m_offered.end(),
-                     [](const ProductEntity& a, const ProductEntity& b) { return a.name < b.name; });
+    std::vector<qsizetype> order;
+    order.reserve(size_t(products.size()));
+    for (qsizetype i = 0; i < products.size(); ++i)
+        if (products.at(i).tracksStock && !products.at(i).isService) order.push_back(i);
+    sortByPlainName(order, [&](qsizetype i) -> const QString& { return products.at(i).name; });
+    QList<StockChoice> offered;
+    offered.reserve(qsizetype(order.size()));
+    for (const qsizetype i : order) {
+        const ProductEntity& p = products.at(i);
+        offered.append({p.id, p.name, p.stockQty});
+    }
+    m_offered = std::move(offered);
     emit changed();
 }
 
-QList<ProductEntity> StockAdjustmentController::matching(const QList<ProductEntity>& products,
-                                                         const QString& query) {
+QList<StockChoice> StockAdjustmentController::matching(const QList<StockChoice>& products,
+                                                       const QString& query) {
     const QString needle = query.trimmed().toLower();
     if (needle.isEmpty()) return products;
-    QList<ProductEntity> shown;
-    for (const ProductEntity& p : products)
+    QList<StockChoice> shown;
+    for (const StockChoice& p : products)
         if (p.name.toLower().contains(needle)) shown.append(p);
     return shown;
 }
 
-QList<ProductEntity> StockAdjustmentController::shownProducts() const {
+QList<StockChoice> StockAdjustmentController::shownProducts() const {
     return matching(m_offered, m_search);
 }
 
-QList<ProductEntity> StockAdjustmentController::selectedOfferedProducts() const {
-    QList<ProductEntity> selected;
-    for (const ProductEntity& p : m_offered)
+QList<StockChoice> StockAdjustmentController::selectedOfferedProducts() const {
+    QList<StockChoice> selected;
+    if (m_selected.isEmpty()) return selected;
+    for (const StockChoice& p : m_offered)
         if (m_selected.contains(p.id)) selected.append(p);
     return selected;
 }

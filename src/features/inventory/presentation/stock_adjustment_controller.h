@@ -23,6 +23,15 @@ namespace quorvane {
 // Leading zeros are fine ("007" is 7); anything else is no quantity.
 std::optional<qint64> parseStockQuantity(const QString& text);
 
+// What the page shows of an offered product: a year's catalogue copied as
+// whole records cost the page most of its opening.
+struct StockChoice {
+    QString id;
+    QString name;
+    qint64 stockQty = 0;
+    bool operator==(const StockChoice&) const = default;
+};
+
 // The state and the submission of the manual stock adjustment page: products
 // chosen in order, one quantity each, a direction, a reason and a note.
 class StockAdjustmentController : public QObject {
@@ -45,15 +54,15 @@ public:
     // The business's loaded products; those that track stock and are no
     // service are offered, by name.
     void setProducts(const QList<ProductEntity>& products);
-    const QList<ProductEntity>& offeredProducts() const { return m_offered; }
+    const QList<StockChoice>& offeredProducts() const { return m_offered; }
     // Goes up with every setProducts(): a view compares it instead of the
     // whole list, which holds a year's catalogue.
     int offeredRevision() const { return m_offeredRevision; }
     // The offered products whose name holds the search, letter case ignored.
-    QList<ProductEntity> shownProducts() const;
-    static QList<ProductEntity> matching(const QList<ProductEntity>& products, const QString& query);
+    QList<StockChoice> shownProducts() const;
+    static QList<StockChoice> matching(const QList<StockChoice>& products, const QString& query);
     // The selected products that are offered, by name.
-    QList<ProductEntity> selectedOfferedProducts() const;
+    QList<StockChoice> selectedOfferedProducts() const;
     // In the order they were chosen; ids no longer offered stay.
     const QStringList& selectedIds() const { return m_selected; }
 
@@ -96,7 +105,9 @@ private:
     Dependencies m_deps;
     AppLocalizations m_texts;
     QString m_businessId;
-    QList<ProductEntity> m_offered;
+    // The list the offer was made from, held so the same list again is known.
+    QList<ProductEntity> m_source;
+    QList<StockChoice> m_offered;
     int m_offeredRevision = 0;
     QStringList m_selected;
     QHash<QString, QString> m_quantities;

@@ -49,11 +49,11 @@ QLabel* sectionLabel(QWidget* parent) {
     return label;
 }
 
-using ProductRows = AppListModel<ProductEntity>;
+using ProductRows = AppListModel<StockChoice>;
 
 ProductRows* newProductRows(QObject* parent) {
-    return new ProductRows([](const ProductEntity& p) { return p.id; },
-                           [](const ProductEntity& p) { return p.name; }, parent);
+    return new ProductRows([](const StockChoice& p) { return p.id; },
+                           [](const StockChoice& p) { return p.name; }, parent);
 }
 
 // A check-box list over product rows: only the rows on screen get a widget.
@@ -64,7 +64,7 @@ AppListView* newPickList(ProductRows* rows, std::function<bool(const QString&)> 
     list->setSpacing(0);
     list->setModel(rows);
     list->setRowFactory([rows, isChosen, toggled, list](int row) -> QWidget* {
-        const ProductEntity& p = rows->at(row);
+        const StockChoice& p = rows->at(row);
         auto* check =
             new AppCheckRow(p.name, textsFor(list).stockWithCount(p.stockQty), AppIconKind::inventory);
         check->setObjectName(QStringLiteral("productPickRow"));
@@ -343,7 +343,7 @@ void StockAdjustmentScreen::redrawPicker() {
             .join(QChar(0x1f));
     if (signature == m_pickerSignature) return;
     m_pickerSignature = signature;
-    const QList<ProductEntity> shown = m_controller->shownProducts();
+    const QList<StockChoice> shown = m_controller->shownProducts();
     m_pickerList->setVisible(!shown.isEmpty());
     m_pickerEmpty->setVisible(shown.isEmpty());
     m_pickRows->setRows(shown);
@@ -352,10 +352,10 @@ void StockAdjustmentScreen::redrawPicker() {
 
 void StockAdjustmentScreen::redrawSelectedRows() {
     const AppLocalizations texts = textsFor(this);
-    const QList<ProductEntity> selected = m_controller->selectedOfferedProducts();
+    const QList<StockChoice> selected = m_controller->selectedOfferedProducts();
     QStringList parts{texts.localeName(),
                       m_controller->stockIn() ? QStringLiteral("in") : QStringLiteral("out")};
-    for (const ProductEntity& p : selected)
+    for (const StockChoice& p : selected)
         parts << p.id << p.name << QString::number(p.stockQty);
     const QString signature = parts.join(QChar(0x1f));
     m_placeholder->setVisible(selected.isEmpty());
@@ -364,7 +364,7 @@ void StockAdjustmentScreen::redrawSelectedRows() {
     clearLayout(m_rows);
     const AppThemeData& theme = appTheme();
     const QColor accent = m_controller->stockIn() ? theme.colors.primary : theme.colors.error;
-    for (const ProductEntity& p : selected) {
+    for (const StockChoice& p : selected) {
         auto* row = new AppCard;
         row->setObjectName(QStringLiteral("stockAdjustmentRow"));
         auto* line = new QHBoxLayout(row);
@@ -456,7 +456,7 @@ AppListView* StockAdjustmentScreen::openSelector() {
 
     // The sheet works on its own copy; closing it, whichever way, hands it over.
     auto chosen = std::make_shared<QStringList>(m_controller->selectedIds());
-    const QList<ProductEntity> products = m_controller->offeredProducts();
+    const QList<StockChoice> products = m_controller->offeredProducts();
     ProductRows* rows = newProductRows(content);
     auto* list = newPickList(
         rows, [chosen](const QString& id) { return chosen->contains(id); },
@@ -480,7 +480,7 @@ AppListView* StockAdjustmentScreen::openSelector() {
     column->addWidget(none, 1);
 
     auto fill = [=] {
-        const QList<ProductEntity> shown = StockAdjustmentController::matching(products, search->text());
+        const QList<StockChoice> shown = StockAdjustmentController::matching(products, search->text());
         rows->setRows(shown);
         syncTicks(list, *chosen);
         list->setVisible(!shown.isEmpty());

@@ -27,6 +27,7 @@ class AppTitleBar;
 class StockNoticePanel;
 class ShellSession;
 class StockAdjustmentController;
+struct StockChoice;
 
 // Where managers record stock that came in or went out for several products
 // at once, each with its own quantity and one shared direction, reason and
@@ -82,7 +83,7 @@ private:
     QLabel* m_pickerTitle;
     QLabel* m_pickerCount;
     AppSearchField* m_search;
-    AppListModel<ProductEntity>* m_pickRows;
+    AppListModel<StockChoice>* m_pickRows;
     AppListView* m_pickerList;
     QLabel* m_pickerEmpty;
     QLabel* m_formTitle;

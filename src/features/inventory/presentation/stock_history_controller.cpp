@@ -1,6 +1,7 @@
 #include "features/inventory/presentation/stock_history_controller.h"
 
 #include "core/state/clock.h"
+#include "core/utils/name_order.h"
 #include "features/inventory/domain/stock_adjustment_reasons.h"
 #include "features/staff/domain/staff_permissions.h"
 
@@ -9,6 +10,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace quorvane {
 
@@ -135,15 +137,20 @@ void StockHistoryController::takeProducts() {
     m_productsLoaded = products != nullptr;
     if (products) {
         m_productNames.reserve(products->size());
-        for (const ProductEntity& p : *products) {
+        std::vector<qsizetype> offered;
+        offered.reserve(size_t(products->size()));
+        for (qsizetype i = 0; i < products->size(); ++i) {
+            const ProductEntity& p = products->at(i);
             m_productNames.insert(p.id, p.name);
             if (p.tracksStock && !p.isService) {
-                m_productOptions.append({p.id, p.name});
+                offered.push_back(i);
                 m_productOptionIds.insert(p.id);
             }
         }
-        std::stable_sort(m_productOptions.begin(), m_productOptions.end(),
-                         [](const ProductOption& a, const ProductOption& b) { return a.name < b.name; });
+        sortByPlainName(offered, [&](qsizetype i) -> const QString& { return products->at(i).name; });
+        m_productOptions.reserve(qsizetype(offered.size()));
+        for (const qsizetype i : offered)
+            m_productOptions.append({products->at(i).id, products->at(i).name});
     }
     recompute();
 }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <tuple>
 
 namespace quorvane {
 
@@ -23,6 +24,31 @@ const QString kOutstanding = QStringLiteral("outstanding");
 QDateTime SalesTimelineEntry::time() const {
     if (const SaleEntity* s = sale()) return s->createdAt;
     return std::get<ExpenseEntity>(value).expenseDate;
+}
+
+namespace {
+
+auto fieldsOf(const SaleEntity& s) {
+    return std::tie(s.id, s.saleNumber, s.businessId, s.totalAmount, s.discountAmount, s.serviceChargeAmount,
+                    s.taxAmount, s.finalAmount, s.paymentMethod, s.createdAt, s.userId, s.refundedAt,
+                    s.saleType, s.paidAmount, s.balanceAmount, s.paymentStatus, s.orderStatus,
+                    s.diningTableName);
+}
+
+auto fieldsOf(const ExpenseEntity& e) {
+    return std::tie(e.id, e.businessId, e.category, e.amount, e.expenseDate, e.note, e.paymentMethod,
+                    e.userId, e.createdAt, e.updatedAt, e.deletedAt);
+}
+
+} // namespace
+
+bool SalesTimelineEntry::operator==(const SalesTimelineEntry& other) const {
+    if (const SaleEntity* s = sale()) {
+        const SaleEntity* o = other.sale();
+        return o && fieldsOf(*s) == fieldsOf(*o);
+    }
+    const ExpenseEntity* o = other.expense();
+    return o && fieldsOf(*expense()) == fieldsOf(*o);
 }
 
 std::optional<QStringList> paymentStatusesFor(const std::optional<QString>& status) {
@@ -56,11 +82,11 @@ void SalesListController::setBusiness(const std::optional<QString>& businessId) 
     if (businessId == m_businessId) return;
     m_businessId = businessId;
     m_liveReload.cancel();
-    m_expensesRead.reset();
     m_liveSales.reset();
     m_liveExpenses.reset();
     m_staff.reset();
     m_customers.reset();
+    ++m_customerListRevision;
     m_sales.clear();
     m_expenses.clear();
     if (!businessId) {
@@ -85,7 +111,10 @@ void SalesListController::setBusiness(const std::optional<QString>& businessId) 
         m_liveExpenses = m_deps.liveExpenses->watch(*businessId, follow(m_expensesPrimed));
     if (m_deps.staff) m_staff = m_deps.staff->watch(*businessId, [this](const auto&) { onStaffList(); });
     if (m_deps.customers)
-        m_customers = m_deps.customers->watch(*businessId, [this](const auto&) { emit changed(); });
+        m_customers = m_deps.customers->watch(*businessId, [this](const auto&) {
+            ++m_customerListRevision;
+            emit changed();
+        });
     emit changed();
 }
 
@@ -110,7 +139,6 @@ void SalesListController::load(bool showLoading) {
     if (!m_businessId) return;
     const QString businessId = *m_businessId;
     const int request = ++m_requestCount;
-    m_expensesRead.reset();
     if (showLoading) {
         m_loading = true;
         m_error.reset();
@@ -150,31 +178,31 @@ void SalesListController::load(bool showLoading) {
     }
 }
 
-// The expenses are read as the live query first delivers them; the
-// subscription ends at that delivery, at the next load or with the controller.
+// Only the period's expenses are read, by the database: a year of them
+// copied over and filtered here on every reload cost more than the list.
 void SalesListController::readExpenses(int request, const QString& businessId, const SaleListFilter& filter,
                                        QList<SaleEntity> sales) {
-    auto shared = std::make_shared<QList<SaleEntity>>(std::move(sales));
-    const QDateTime from = *filter.from;
-    const QDateTime to = *filter.to;
-    try {
-        m_expensesRead = m_deps.expenses()->watchByBusiness(
-            businessId, this,
-            [this, request, shared, from, to](const QList<ExpenseEntity>& all) {
-                if (request != m_requestCount || !m_expensesRead) return;
+    auto* watcher = new QFutureWatcher<QList<ExpenseEntity>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this,
+            [this, watcher, request, sales = std::move(sales)]() mutable {
+                watcher->deleteLater();
+                if (request != m_requestCount) return;
                 QList<ExpenseEntity> expenses;
-                for (const ExpenseEntity& expense : all) {
-                    if (expense.expenseDate >= from && expense.expenseDate < to) expenses.append(expense);
+                try {
+                    QFuture<QList<ExpenseEntity>> future = watcher->future();
+                    future.waitForFinished(); // raises what the read raised
+                    if (future.resultCount() == 0) throw std::runtime_error("The load was cancelled");
+                    expenses = future.result();
+                } catch (...) {
+                    finishLoad(request, std::current_exception());
+                    return;
                 }
-                m_expensesRead.reset();
-                finishLoad(request, nullptr, std::move(*shared), std::move(expenses));
-            },
-            [this, request](std::exception_ptr error) {
-                if (request != m_requestCount || !m_expensesRead) return;
-                m_expensesRead.reset();
-                finishLoad(request, error);
+                finishLoad(request, nullptr, std::move(sales), std::move(expenses));
             });
+    try {
+        watcher->setFuture(m_deps.expenses()->listByBusinessBetween(businessId, *filter.from, *filter.to));
     } catch (...) {
+        watcher->deleteLater();
         finishLoad(request, std::current_exception());
     }
 }

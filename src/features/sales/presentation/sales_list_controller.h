@@ -34,6 +34,9 @@ struct SalesTimelineEntry {
     const SaleEntity* sale() const { return std::get_if<SaleEntity>(&value); }
     const ExpenseEntity* expense() const { return std::get_if<ExpenseEntity>(&value); }
     QDateTime time() const;
+    // Every field alike: a list that takes the same entries again redraws
+    // none of their cards.
+    bool operator==(const SalesTimelineEntry& other) const;
 };
 
 // The figures of the totals bar, summed in hundredths.
@@ -47,8 +50,8 @@ struct SalesListTotals {
 
 // The sales history of a business: what to fetch for the chosen period and
 // filters, the fetched sales and expenses, and what the screen lists of them.
-// Overlapping loads are numbered; only the latest may change the state. The
-// business's live sales and expenses reload it 150 ms after their last change.
+// Overlapping loads are numbered; only the latest may change the state. A
+// change of the business's sales or expenses reloads it 150 ms after the last.
 class SalesListController : public QObject {
     Q_OBJECT
 public:
@@ -60,7 +63,7 @@ public:
         std::function<ReportPeriodBounds()> period;
         // Only when the sales changed, not the sales themselves.
         Family<QString, quint64>* liveSales = nullptr;
-        Family<QString, QList<ExpenseEntity>>* liveExpenses = nullptr;
+        Family<QString, quint64>* liveExpenses = nullptr;
         Family<QString, QList<StaffEntity>>* staff = nullptr;
         Family<QString, QList<CustomerEntity>>* customers = nullptr;
         Scheduler* scheduler = nullptr;
@@ -125,6 +128,9 @@ public:
     std::optional<QString> cashierNameOf(const SaleEntity& sale, const QString& unknown) const;
     const AsyncValue<QList<StaffEntity>>* staffList() const;
     const AsyncValue<QList<CustomerEntity>>* customerList() const;
+    // Goes up with every new customer list: a view compares it instead of
+    // the list.
+    int customerListRevision() const { return m_customerListRevision; }
 
 signals:
     void changed();
@@ -151,13 +157,13 @@ private:
     QList<ExpenseEntity> m_expenses;
     int m_requestCount = 0;
     TimerHandle m_liveReload;
-    LiveSubscription m_expensesRead;
     bool m_salesPrimed = false;
     bool m_expensesPrimed = false;
     Watch<quint64> m_liveSales;
-    Watch<QList<ExpenseEntity>> m_liveExpenses;
+    Watch<quint64> m_liveExpenses;
     Watch<QList<StaffEntity>> m_staff;
     Watch<QList<CustomerEntity>> m_customers;
+    int m_customerListRevision = 0;
 };
 
 // The statuses a payment-status filter asks the repository for; "outstanding"

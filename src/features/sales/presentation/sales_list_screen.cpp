@@ -42,11 +42,13 @@
 #include "l10n/widget_texts.h"
 #include "shared/widgets/list_chip.h"
 
+#include <QAbstractListModel>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
@@ -75,6 +77,57 @@ QWidget* pill(const QString& text, QColor foreground, QColor background, QWidget
             .arg(foreground.name(QColor::HexArgb), background.name(QColor::HexArgb)));
     return label;
 }
+
+// The customer filter's choices: "All customers", then each customer's name
+// (with the phone when there is one). Two thousand customers copied into the
+// drop-down's own items on every rebuild of the page cost more than the page.
+class CustomerChoices : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    void reset(QString allText, const QList<CustomerEntity>& customers, int revision) {
+        beginResetModel();
+        m_allText = std::move(allText);
+        m_labels.clear();
+        m_ids.clear();
+        m_labels.reserve(customers.size());
+        m_ids.reserve(customers.size());
+        for (const CustomerEntity& customer : customers) {
+            m_labels.append(customer.phone && !customer.phone->isEmpty()
+                                ? customer.name + QStringLiteral(" \u00B7 ") + *customer.phone
+                                : customer.name);
+            m_ids.append(customer.id);
+        }
+        m_revision = revision;
+        endResetModel();
+    }
+    bool isCurrent(const QString& allText, int revision) const {
+        return revision == m_revision && allText == m_allText;
+    }
+    // The row of a customer; 0 (all customers) when it is not in the list.
+    int rowOf(const std::optional<QString>& customerId) const {
+        if (!customerId) return 0;
+        const qsizetype at = m_ids.indexOf(*customerId);
+        return at < 0 ? 0 : int(at) + 1;
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : int(m_ids.size()) + 1;
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() > m_ids.size()) return {};
+        const int row = index.row();
+        if (role == Qt::DisplayRole) return row == 0 ? m_allText : m_labels.at(row - 1);
+        if (role == Qt::UserRole) return row == 0 ? QString() : m_ids.at(row - 1);
+        return {};
+    }
+
+private:
+    QString m_allText;
+    QStringList m_labels;
+    QStringList m_ids;
+    int m_revision = -1;
+};
 
 } // namespace
 
@@ -105,7 +158,7 @@ SalesListScreen::SalesListScreen(AppScope& scope, ShellSession& session,
     deps.currentStaff = [&session] { return session.currentStaff(); };
     deps.period = [chips = m_periodChips] { return chips->bounds(); };
     deps.liveSales = &scope[saleChangesForBusinessProvider];
-    deps.liveExpenses = &scope[expensesForBusinessProvider];
+    deps.liveExpenses = &scope[expenseChangesForBusinessProvider];
     deps.staff = &scope[staffForBusinessProvider];
     deps.customers = &scope[customersForBusinessProvider];
     deps.scheduler = &scope.scheduler();
@@ -260,8 +313,26 @@ SalesListScreen::SalesListScreen(AppScope& scope, ShellSession& session,
     m_staffHolder->layout()->setContentsMargins(0, 0, 0, 0);
     filters->addWidget(m_staffHolder);
     m_customerHolder = new QWidget(m_filterPanel);
-    new QVBoxLayout(m_customerHolder);
-    m_customerHolder->layout()->setContentsMargins(0, 0, 0, 0);
+    auto* customerColumn = new QVBoxLayout(m_customerHolder);
+    customerColumn->setContentsMargins(0, 0, 0, 0);
+    m_customerLoading = new QProgressBar(m_customerHolder);
+    m_customerLoading->setRange(0, 0);
+    m_customerLoading->setTextVisible(false);
+    m_customerLoading->setFixedHeight(2);
+    m_customerLoading->hide();
+    customerColumn->addWidget(m_customerLoading);
+    m_customerFilter = new AppComboBox(m_customerHolder);
+    m_customerFilter->setObjectName(QStringLiteral("salesCustomerFilter"));
+    m_customerFilter->setModel(new CustomerChoices(m_customerFilter));
+    if (auto* list = qobject_cast<QListView*>(m_customerFilter->view())) list->setUniformItemSizes(true);
+    m_customerFilter->hide();
+    connect(m_customerFilter, &QComboBox::activated, this, [this](int i) {
+        const QString value = m_customerFilter->itemData(i).toString();
+        const std::optional<QString> chosen = value.isEmpty() ? std::nullopt : std::optional(value);
+        QMetaObject::invokeMethod(
+            this, [this, chosen] { m_controller->setCustomerFilter(chosen); }, Qt::QueuedConnection);
+    });
+    customerColumn->addWidget(m_customerFilter);
     filters->addWidget(m_customerHolder);
     m_refundControl = new AppSegmentedControl({QString(), QString(), QString()}, m_filterPanel);
     m_refundControl->setObjectName(QStringLiteral("salesRefundFilter"));
@@ -432,36 +503,21 @@ void SalesListScreen::rebuildFilters() {
             m_staffHolder->layout()->addWidget(combo);
         }
     }
-    // Customer selector, when the business has customers.
-    clearLayout(m_customerHolder->layout());
+    // Customer selector, when the business has customers: one drop-down over
+    // a light model, refilled only when the list or the language changes.
     const auto* customers = m_controller->customerList();
-    if (customers && !customers->usableValue() && !customers->error()) {
-        auto* bar = new QProgressBar;
-        bar->setRange(0, 0);
-        bar->setTextVisible(false);
-        bar->setFixedHeight(2);
-        m_customerHolder->layout()->addWidget(bar);
-    } else if (customers && customers->usableValue() && !customers->usableValue()->isEmpty()) {
-        auto* combo = new AppComboBox;
-        combo->setObjectName(QStringLiteral("salesCustomerFilter"));
-        combo->setToolTip(texts.customer());
-        combo->addItem(texts.allCustomers(), QString());
-        for (const CustomerEntity& customer : *customers->usableValue()) {
-            const QString label = customer.phone && !customer.phone->isEmpty()
-                                      ? customer.name + QStringLiteral(" \u00B7 ") + *customer.phone
-                                      : customer.name;
-            combo->addItem(label, customer.id);
-        }
-        const int index =
-            m_controller->customerFilter() ? combo->findData(*m_controller->customerFilter()) : 0;
-        combo->setCurrentIndex(std::max(0, index));
-        connect(combo, &QComboBox::activated, this, [this, combo](int i) {
-            const QString value = combo->itemData(i).toString();
-            const std::optional<QString> chosen = value.isEmpty() ? std::nullopt : std::optional(value);
-            QMetaObject::invokeMethod(
-                this, [this, chosen] { m_controller->setCustomerFilter(chosen); }, Qt::QueuedConnection);
-        });
-        m_customerHolder->layout()->addWidget(combo);
+    const bool customersLoading = customers && !customers->usableValue() && !customers->error();
+    const bool anyCustomer = customers && customers->usableValue() && !customers->usableValue()->isEmpty();
+    m_customerLoading->setVisible(customersLoading);
+    m_customerFilter->setVisible(!customersLoading && anyCustomer);
+    if (anyCustomer) {
+        const QSignalBlocker block(m_customerFilter);
+        m_customerFilter->setToolTip(texts.customer());
+        auto* choices = static_cast<CustomerChoices*>(m_customerFilter->model());
+        if (!choices->isCurrent(texts.allCustomers(), m_controller->customerListRevision()))
+            choices->reset(texts.allCustomers(), *customers->usableValue(),
+                           m_controller->customerListRevision());
+        m_customerFilter->setCurrentIndex(choices->rowOf(m_controller->customerFilter()));
     }
     const std::optional<bool> refunded = m_controller->refundFilter();
     m_refundControl->setCurrentIndex(!refunded ? 0 : (*refunded ? 2 : 1));
@@ -557,33 +613,45 @@ void SalesListScreen::rebuildTotals() {
 
 void SalesListScreen::rebuildTimeline() {
     if (!isScreenReady() || !m_business) return;
-    const AppLocalizations texts = textsFor(this);
-    const AppThemeData& theme = appTheme();
-    auto* empty = new QWidget;
-    empty->setObjectName(QStringLiteral("salesEmptyState"));
-    auto* column = new QVBoxLayout(empty);
-    column->addStretch(1);
-    column->addWidget(
-        new AppIconView(
-            AppIconKind::receiptLong, 48, [](const AppThemeData& t) { return t.colors.primary; }, empty),
-        0, Qt::AlignHCenter);
-    auto* title = plainLabel(texts.noSalesFound(), empty);
-    auto* hint = plainLabel(m_controller->ownSalesOnly() ? texts.tryDifferentDateOrRefundFilter()
-                                                         : texts.tryADifferentDateRangeOrRefundStatus(),
-                            empty);
-    title->setAlignment(Qt::AlignCenter);
-    hint->setAlignment(Qt::AlignCenter);
-    hint->setWordWrap(true);
-    styleLabel(title, theme.text(AppTextStyle::titleMedium), theme.colors.onSurface);
-    styleLabel(hint, theme.text(AppTextStyle::bodyMedium), theme.colors.onSurfaceVariant);
-    column->addWidget(title);
-    column->addWidget(hint);
-    column->addStretch(1);
-    m_mainScroll->setPlaceholder(empty, true);
+    const bool ownSales = m_controller->ownSalesOnly();
+    if (m_emptyStale || ownSales != m_emptyForOwnSales) {
+        m_emptyStale = false;
+        m_emptyForOwnSales = ownSales;
+        const AppLocalizations texts = textsFor(this);
+        const AppThemeData& theme = appTheme();
+        auto* empty = new QWidget;
+        empty->setObjectName(QStringLiteral("salesEmptyState"));
+        auto* column = new QVBoxLayout(empty);
+        column->addStretch(1);
+        column->addWidget(
+            new AppIconView(
+                AppIconKind::receiptLong, 48, [](const AppThemeData& t) { return t.colors.primary; }, empty),
+            0, Qt::AlignHCenter);
+        auto* title = plainLabel(texts.noSalesFound(), empty);
+        auto* hint = plainLabel(ownSales ? texts.tryDifferentDateOrRefundFilter()
+                                         : texts.tryADifferentDateRangeOrRefundStatus(),
+                                empty);
+        title->setAlignment(Qt::AlignCenter);
+        hint->setAlignment(Qt::AlignCenter);
+        hint->setWordWrap(true);
+        styleLabel(title, theme.text(AppTextStyle::titleMedium), theme.colors.onSurface);
+        styleLabel(hint, theme.text(AppTextStyle::bodyMedium), theme.colors.onSurfaceVariant);
+        column->addWidget(title);
+        column->addWidget(hint);
+        column->addStretch(1);
+        m_mainScroll->setPlaceholder(empty, true);
+    }
     placeCards();
+    // Entries that stayed keep their cards; only those that changed are made again.
     m_holder->entries.setRows(m_controller->timeline());
-    // Names, currency and texts may have changed with the rows that stayed.
-    m_mainScroll->rebuildRows();
+    // Names, currency, texts and colours are on every card.
+    QHash<QString, QString> names = m_controller->cashierNames();
+    if (m_cardsStale || names != m_cardNames || m_business->currency != m_cardCurrency) {
+        m_cardsStale = false;
+        m_cardNames = std::move(names);
+        m_cardCurrency = m_business->currency;
+        m_mainScroll->rebuildRows();
+    }
 }
 
 void SalesListScreen::placeCards() {
@@ -777,6 +845,7 @@ void SalesListScreen::retranslate() {
     m_search->setHint(texts.receiptNumberExample());
     m_refundControl->setSegments({texts.all(), texts.active(), texts.refunded()});
     m_periodChips->retranslate();
+    m_emptyStale = m_cardsStale = true;
     rebuild();
 }
 
@@ -789,6 +858,7 @@ void SalesListScreen::restyle() {
     styleLabel(m_noBusinessText, theme.text(AppTextStyle::bodyMedium), theme.colors.onSurfaceVariant);
     styleLabel(m_filtersTitle, theme.text(AppTextStyle::titleMedium), theme.colors.onSurface);
     m_periodChips->retranslate();
+    m_emptyStale = m_cardsStale = true;
     rebuild();
 }
 

@@ -12,6 +12,7 @@
 class QBoxLayout;
 class QGridLayout;
 class QLabel;
+class QProgressBar;
 class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
@@ -90,6 +91,13 @@ private:
     std::optional<BusinessEntity> m_business;
     bool m_started = false;
     bool m_wide = false;
+    // What the cards and the empty state were made with: they are made
+    // again only when it changes, not on every change of the page.
+    bool m_cardsStale = true;
+    bool m_emptyStale = true;
+    bool m_emptyForOwnSales = false;
+    QHash<QString, QString> m_cardNames;
+    QString m_cardCurrency;
 
     ReportExporter* m_exporter = nullptr;
     AppTitleBar* m_titleBar = nullptr;
@@ -116,6 +124,8 @@ private:
     AppTextField* m_search = nullptr;
     QWidget* m_staffHolder = nullptr;
     QWidget* m_customerHolder = nullptr;
+    QProgressBar* m_customerLoading = nullptr;
+    AppComboBox* m_customerFilter = nullptr;
     AppSegmentedControl* m_refundControl = nullptr;
     QWidget* m_statusChips = nullptr;
     QWidget* m_totals = nullptr;
