@@ -9,13 +9,13 @@ namespace {
 const QString kLiveOfBusiness = QStringLiteral("business_id = ? AND deleted_at IS NULL");
 // Expenses of one date newest entered first, then by id: one order on every
 // terminal, where rowid is only this database's insertion order.
-const QString kNewestFirst = QStringLiteral("expense_date DESC, created_at DESC, id DESC");
+const QString kNewestDateFirst = QStringLiteral("expense_date DESC, created_at DESC, id DESC");
 
 } // namespace
 
 LiveQuerySubscription ExpenseDao::watchByBusiness(const QString& businessId, QObject* context,
                                                   RowsCallback<Expense> onData, ErrorCallback onError) const {
-    return m_db.expenses().watch(kLiveOfBusiness, {businessId}, kNewestFirst, context, std::move(onData),
+    return m_db.expenses().watch(kLiveOfBusiness, {businessId}, kNewestDateFirst, context, std::move(onData),
                                  std::move(onError));
 }
 
@@ -24,7 +24,7 @@ QList<Expense> ExpenseDao::listByBusiness(SqlConnection& c, const QString& busin
 }
 
 TableQuery ExpenseDao::ofBusiness(const QString& businessId) {
-    return {kLiveOfBusiness, {businessId}, kNewestFirst, -1};
+    return {kLiveOfBusiness, {businessId}, kNewestDateFirst, -1};
 }
 
 std::optional<Expense> ExpenseDao::getById(SqlConnection& c, const QString& id) const {
