@@ -16,3 +16,6 @@ add_custom_command(
 
 target_sources(quorvane_app PRIVATE
     ${QUORVANE_L10N_OUT}/app_localizations.h ${QUORVANE_L10N_OUT}/app_localizations_texts.cpp)
+# The generated text tables are one large unit of their own, not part of a batch.
+set_source_files_properties(${QUORVANE_L10N_OUT}/app_localizations_texts.cpp
+    PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

@@ -13,7 +13,7 @@ namespace quorvane {
 
 namespace {
 
-const QString kOldestFirst = QStringLiteral("created_at ASC, rowid ASC");
+const QString kFirstRegisteredFirst = QStringLiteral("created_at ASC, rowid ASC");
 
 // A value of another kind under the key holds no device id.
 QString rememberedDeviceId(const PreferenceStore& preferences, const QString& businessId) {
@@ -79,7 +79,7 @@ BusinessDevice ensureDefaultDeviceForBusiness(SqlConnection& connection, const B
         return *remembered;
 
     const QList<BusinessDevice> existing =
-        devices.select(connection, QStringLiteral("business_id = ?"), {businessId}, kOldestFirst);
+        devices.select(connection, QStringLiteral("business_id = ?"), {businessId}, kFirstRegisteredFirst);
     BusinessDevice device;
     if (existing.isEmpty()) {
         device = createBusinessDevice(connection, devices, now, businessId, QStringLiteral("T1"));
@@ -141,7 +141,7 @@ std::optional<BusinessDevice> preferredDevice(SqlConnection& connection, const B
     if (auto remembered = deviceById(connection, devices, rememberedDeviceId(preferences, businessId)))
         return remembered;
     const QList<BusinessDevice> oldest =
-        devices.select(connection, QStringLiteral("business_id = ?"), {businessId}, kOldestFirst, 1);
+        devices.select(connection, QStringLiteral("business_id = ?"), {businessId}, kFirstRegisteredFirst, 1);
     if (oldest.isEmpty()) return std::nullopt;
     return oldest.first();
 }

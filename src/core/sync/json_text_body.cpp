@@ -24,4 +24,13 @@ QByteArray jsonTextBody(const QList<QPair<QString, QString>>& members) {
     return body + '}';
 }
 
+std::optional<QJsonObject> okJsonAnswer(const QString& body) {
+    const QJsonDocument document = QJsonDocument::fromJson(body.toUtf8());
+    if (!document.isObject()) return std::nullopt;
+    const QJsonObject object = document.object();
+    const QJsonValue ok = object.value(QLatin1String("ok"));
+    if (!ok.isBool() || !ok.toBool()) return std::nullopt;
+    return object;
+}
+
 } // namespace quorvane

@@ -25,7 +25,7 @@ const char* const kAppVersion = "1.0.3+11";
 const char* const kNoServer = "No sync server is configured";
 constexpr int kRecoveryCodeMinLength = 16;
 
-QString describe(std::exception_ptr error) {
+QString describeCrash(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
@@ -245,7 +245,7 @@ QCoro::Task<void> SyncEngine::runOnce(bool isStartupRun) {
     if (life.expired() || (scope && scope->retired)) co_return;
 
     if (crash) {
-        log(QStringLiteral("Sync run crashed: ") + describe(crash));
+        log(QStringLiteral("Sync run crashed: ") + describeCrash(crash));
         recordOutcome(true, QStringLiteral("Sync run failed."));
     } else if (end != RunEnd::skipped) {
         recordOutcome(end == RunEnd::failed, QStringLiteral("Sync run finished with failures."));

@@ -4,6 +4,7 @@
 #include "core/database/daos/business_dao.h"
 #include "core/database/daos/sync_dao.h"
 #include "core/database/sql/sql_connection.h"
+#include "core/sync/json_text_body.h"
 #include "core/sync/sync_pull.h"
 #include "core/sync/sync_push.h"
 #include "core/sync/sync_row_application.h"
@@ -23,15 +24,6 @@
 namespace quorvane {
 
 namespace {
-
-std::optional<QJsonObject> okObject(const QString& body) {
-    const QJsonDocument document = QJsonDocument::fromJson(body.toUtf8());
-    if (!document.isObject()) return std::nullopt;
-    const QJsonObject object = document.object();
-    const QJsonValue ok = object.value(QLatin1String("ok"));
-    if (!ok.isBool() || !ok.toBool()) return std::nullopt;
-    return object;
-}
 
 // A policy epoch: 0 when absent, none when it is a number out of range.
 std::optional<qint64> epochOf(const QJsonValue& value) {
@@ -95,7 +87,7 @@ QCoro::Task<std::optional<bool>> SyncPolicy::applyRemoteSyncPolicy(QString busin
         const SyncResponse response =
             co_await sendSyncRequest(std::move(request), *m_deps.scheduler, m_deps.limits);
         if (!response.isSuccess()) co_return std::nullopt;
-        const std::optional<QJsonObject> answer = okObject(response.text());
+        const std::optional<QJsonObject> answer = okJsonAnswer(response.text());
         if (!answer) co_return std::nullopt;
         const bool remote = answer->value(QLatin1String("sync_enabled_remote")) == QJsonValue(true);
         const std::optional<qint64> named = epochOf(answer->value(QLatin1String("sync_policy_epoch")));
@@ -136,7 +128,7 @@ QCoro::Task<void> SyncPolicy::pushRemoteSyncPolicy(QString baseUrl, QString busi
         co_await sendSyncRequest(std::move(request), *m_deps.scheduler, m_deps.limits);
     const QString body = response.text();
     if (response.isSuccess()) {
-        const std::optional<QJsonObject> answer = okObject(body);
+        const std::optional<QJsonObject> answer = okJsonAnswer(body);
         const std::optional<qint64> epoch =
             answer ? epochOf(answer->value(QLatin1String("sync_policy_epoch"))) : std::nullopt;
         if (!epoch) throw std::runtime_error("set_sync_policy invalid response");
@@ -205,7 +197,7 @@ QCoro::Task<std::optional<QJsonObject>> SyncPolicy::fetchBusinessExportMeta(QStr
         const SyncResponse response =
             co_await sendSyncRequest(std::move(request), *m_deps.scheduler, m_deps.limits);
         if (!response.isSuccess()) co_return std::nullopt;
-        co_return okObject(response.text());
+        co_return okJsonAnswer(response.text());
     } catch (const std::exception&) {
     }
     co_return std::nullopt;
@@ -254,7 +246,7 @@ QCoro::Task<void> SyncPolicy::refreshBusinessProfile(SyncBusinessContext busines
         const SyncResponse response =
             co_await sendSyncRequest(std::move(request), *m_deps.scheduler, m_deps.limits);
         const QString body = response.text();
-        const std::optional<QJsonObject> answer = response.isSuccess() ? okObject(body) : std::nullopt;
+        const std::optional<QJsonObject> answer = response.isSuccess() ? okJsonAnswer(body) : std::nullopt;
         if (!response.isSuccess()) {
             log(httpResponseLogLine(QStringLiteral("refresh_business_profile failed"), body,
                                     response.status));

@@ -6,6 +6,7 @@
 #include "core/database/sql/sql_connection.h"
 #include "core/sync/sync_row_application.h"
 #include "core/sync/sync_server_url.h"
+#include "core/sync/sync_table_names.h"
 #include "core/sync/wire_numbers.h"
 #include "core/utils/local_asset_paths.h"
 #include "platform/preference_store.h"
@@ -24,11 +25,6 @@
 namespace quorvane {
 
 namespace {
-
-const QString kSales = QStringLiteral("sales");
-const QString kSaleItems = QStringLiteral("sale_items");
-const QString kProducts = QStringLiteral("products");
-const QString kBusinesses = QStringLiteral("businesses");
 
 QString holdKey(const QString& businessId, const QString& table, const QString& rowId) {
     return businessId + '/' + table + '/' + rowId;
@@ -118,8 +114,8 @@ QCoro::Task<std::optional<QString>> SyncPull::downloadAssetToLocalPath(QString m
                     .arg(response.body.size()));
             co_return std::nullopt;
         }
-        const QString folder =
-            table == kBusinesses ? LocalAssetPaths::kBusinessLogosDir : LocalAssetPaths::kProductImagesDir;
+        const QString folder = table == sync_tables::businesses ? LocalAssetPaths::kBusinessLogosDir
+                                                                : LocalAssetPaths::kProductImagesDir;
         const QString name = assetFileName(
             table, rowId, column, QString::fromUtf8(response.headers.value("x-content-hash")).trimmed(),
             QString::fromUtf8(response.headers.value("x-asset-ext")));
@@ -155,9 +151,9 @@ void SyncPull::clearPendingBusinessLogoAssetRef(const QString& businessId) {
 QCoro::Task<QJsonObject> SyncPull::materializeAssetReferencesInPayload(QJsonObject payload, QString rowId,
                                                                        QString baseUrl, QString syncCode,
                                                                        QString table) {
-    const QString column = table == kProducts     ? QStringLiteral("image")
-                           : table == kBusinesses ? QStringLiteral("logo")
-                                                  : QString();
+    const QString column = table == sync_tables::products     ? QStringLiteral("image")
+                           : table == sync_tables::businesses ? QStringLiteral("logo")
+                                                              : QString();
     if (column.isEmpty() || !startsWithMarker(payload.value(column))) co_return payload;
     const QString marker = payload.value(column).toString();
     const std::optional<QString> path =
@@ -198,29 +194,29 @@ QCoro::Task<void> SyncPull::repairLocalAssetMarkersForBusiness(QString businessI
     };
     for (const auto& [id, marker] : marked.products) {
         const std::optional<QString> path = co_await downloadAssetToLocalPath(
-            marker, QStringLiteral("image"), id, baseUrl, syncCode, kProducts);
+            marker, QStringLiteral("image"), id, baseUrl, syncCode, sync_tables::products);
         if (!path) continue;
         co_await write(QStringLiteral("UPDATE products SET image = ? WHERE id = ?"), *path, id);
-        if (!touched.contains(kProducts)) touched << kProducts;
+        if (!touched.contains(sync_tables::products)) touched << sync_tables::products;
     }
     const QString logoSql = QStringLiteral("UPDATE businesses SET logo = ? WHERE id = ?");
     if (marked.logo) {
         const std::optional<QString> path = co_await downloadAssetToLocalPath(
-            *marked.logo, QStringLiteral("logo"), businessId, baseUrl, syncCode, kBusinesses);
+            *marked.logo, QStringLiteral("logo"), businessId, baseUrl, syncCode, sync_tables::businesses);
         if (path) {
             co_await write(logoSql, *path, businessId);
             clearPendingBusinessLogoAssetRef(businessId);
-            touched << kBusinesses;
+            touched << sync_tables::businesses;
         }
     }
     const std::optional<QString> pending = pendingBusinessLogoAssetRef(businessId);
     if (pending && pending->startsWith(LocalAssetPaths::kSyncAssetPrefix)) {
         const std::optional<QString> path = co_await downloadAssetToLocalPath(
-            *pending, QStringLiteral("logo"), businessId, baseUrl, syncCode, kBusinesses);
+            *pending, QStringLiteral("logo"), businessId, baseUrl, syncCode, sync_tables::businesses);
         if (path) {
             co_await write(logoSql, *path, businessId);
             clearPendingBusinessLogoAssetRef(businessId);
-            if (!touched.contains(kBusinesses)) touched << kBusinesses;
+            if (!touched.contains(sync_tables::businesses)) touched << sync_tables::businesses;
         }
     }
     if (touched.isEmpty()) co_return;
@@ -403,9 +399,9 @@ QCoro::Task<SyncPull::Page> SyncPull::pullPage(SyncBusinessContext business, boo
         for (qsizetype i = 0; i < list.size(); ++i) {
             QJsonObject entry = list.at(i).toObject();
             const QString table = entry.value("table").toString();
-            const QString column = table == kProducts     ? QStringLiteral("image")
-                                   : table == kBusinesses ? QStringLiteral("logo")
-                                                          : QString();
+            const QString column = table == sync_tables::products     ? QStringLiteral("image")
+                                   : table == sync_tables::businesses ? QStringLiteral("logo")
+                                                                      : QString();
             QJsonObject payload = entry.value("payload").toObject();
             if (column.isEmpty() || entry.value("op").toString().toLower() == QLatin1String("delete") ||
                 !entry.value("row_id").isString() || !startsWithMarker(payload.value(column)) ||
@@ -512,9 +508,9 @@ SyncPull::Applied SyncPull::applyChanges(SqlConnection& c, AppDatabase& database
                             .arg(table, rowId, businessId, *owner));
                     return done;
                 }
-                if (table == kSales) {
+                if (table == sync_tables::sales) {
                     done.sales << rowId;
-                } else if (table == kSaleItems) {
+                } else if (table == sync_tables::saleItems) {
                     const QString saleId = payload.value("sale_id").toString();
                     if (!saleId.isEmpty()) {
                         done.sales << saleId;
@@ -526,7 +522,7 @@ SyncPull::Applied SyncPull::applyChanges(SqlConnection& c, AppDatabase& database
                 }
 
                 if (SyncRowApplication::isRowPending(c, rowId, table)) {
-                    if (table == kSales && payload.contains("refunded_at")) {
+                    if (table == sync_tables::sales && payload.contains("refunded_at")) {
                         const auto remote =
                             SyncRowApplication::toDateTimeOrNull(payload.value("refunded_at"));
                         const auto local =
@@ -535,7 +531,7 @@ SyncPull::Applied SyncPull::applyChanges(SqlConnection& c, AppDatabase& database
                             !(local && SyncRowApplication::toDateTimeOrNull(local->value(0)).has_value())) {
                             SyncRowApplication::runCustomStatement(
                                 c, "UPDATE sales SET refunded_at = ? WHERE id = ?", {*remote, rowId});
-                            done.touched.insert(kSales);
+                            done.touched.insert(sync_tables::sales);
                         }
                     }
                     done.localDeferred = true;
@@ -550,14 +546,14 @@ SyncPull::Applied SyncPull::applyChanges(SqlConnection& c, AppDatabase& database
                     return done;
                 }
 
-                if (table == kProducts) payload.remove("stock_qty");
+                if (table == sync_tables::products) payload.remove("stock_qty");
                 const bool existed = SyncRowApplication::rowExists(c, rowId, table);
-                if (table == kProducts && startsWithMarker(payload.value("image"))) {
+                if (table == sync_tables::products && startsWithMarker(payload.value("image"))) {
                     say(QStringLiteral("Deferred remote products image materialization for row=%1")
                             .arg(rowId));
                     payload.remove("image");
                     done.assetsDeferred = true;
-                } else if (table == kBusinesses && startsWithMarker(payload.value("logo"))) {
+                } else if (table == sync_tables::businesses && startsWithMarker(payload.value("logo"))) {
                     say(QStringLiteral("Deferred remote business logo materialization for row=%1")
                             .arg(rowId));
                     done.pendingLogo = payload.value("logo").toString().trimmed();
@@ -581,7 +577,7 @@ SyncPull::Applied SyncPull::applyChanges(SqlConnection& c, AppDatabase& database
                             c,
                             "UPDATE products SET stock_qty = stock_qty + ? WHERE id = ? AND business_id = ?",
                             {whole, productId, businessId});
-                        done.touched.insert(kProducts);
+                        done.touched.insert(sync_tables::products);
                     }
                 }
                 return done;
@@ -626,7 +622,7 @@ SyncPull::Applied SyncPull::applyChanges(SqlConnection& c, AppDatabase& database
         // An order whose pulled lines add up past any amount stays as it was.
         try {
             if (database.saleDao().reconcilePulledOpenOrderTotals(c, businessId, saleId))
-                touched.insert(kSales);
+                touched.insert(sync_tables::sales);
         } catch (const std::exception& e) {
             say(QStringLiteral("Kept the totals of order %1: %2").arg(saleId, QString::fromUtf8(e.what())));
         }

@@ -6,6 +6,7 @@
 #include "core/sync/sync_asset_preparation.h"
 #include "core/sync/sync_pull.h"
 #include "core/sync/sync_server_url.h"
+#include "core/sync/sync_table_names.h"
 #include "core/sync/wire_numbers.h"
 #include "core/utils/json_text.h"
 #include "core/utils/local_asset_paths.h"
@@ -24,10 +25,6 @@
 namespace quorvane {
 
 namespace {
-
-const QString kTombstones = QStringLiteral("sync_tombstones");
-const QString kBusinesses = QStringLiteral("businesses");
-const QString kProducts = QStringLiteral("products");
 
 // The payload columns of each table, in the order the server reads them.
 const QHash<QString, QStringList>& payloadColumns() {
@@ -309,7 +306,7 @@ QCoro::Task<bool> SyncPush::pushBusinessBatch(SyncBusinessContext business, QLis
         batch.sent.add(row.table, row.id);
         batch.sentRows[row.table].append(row);
 
-        if (row.table == kTombstones) {
+        if (row.table == sync_tables::tombstones) {
             const QString target = text(payload->value(QStringLiteral("target_table")));
             const QString targetId = text(payload->value(QStringLiteral("target_row_id")));
             if (target.isEmpty() || targetId.isEmpty()) {
@@ -326,7 +323,7 @@ QCoro::Task<bool> SyncPush::pushBusinessBatch(SyncBusinessContext business, QLis
             (row.table == QLatin1String("payment_methods") || row.table == QLatin1String("expenses")) &&
             !isBlankText(payload->value(QStringLiteral("deleted_at")));
         QList<std::pair<QString, QVariant>> extra;
-        if (row.table == kBusinesses) extra.append({QStringLiteral("app_type"), m_deps.appType});
+        if (row.table == sync_tables::businesses) extra.append({QStringLiteral("app_type"), m_deps.appType});
         records.append(recordJson(row.table, row.id,
                                   softDelete ? QStringLiteral("delete") : QStringLiteral("upsert"),
                                   payloadJson(row.table, *payload, extra)));
@@ -381,18 +378,20 @@ QCoro::Task<bool> SyncPush::pushBusinessBatch(SyncBusinessContext business, QLis
                 }
             }
             SyncIdGroups appliedTombstones;
-            for (const PendingSyncRow& row : batch.sentRows.value(kTombstones)) {
+            for (const PendingSyncRow& row : batch.sentRows.value(sync_tables::tombstones)) {
                 const QString target = text(row.data.value(QStringLiteral("target_table")));
                 const QString targetId = text(row.data.value(QStringLiteral("target_row_id")));
                 if (!target.isEmpty() && !targetId.isEmpty() && applied.contains(target, targetId))
-                    appliedTombstones.add(kTombstones, row.id);
+                    appliedTombstones.add(sync_tables::tombstones, row.id);
             }
 
             SyncIdGroups failed;
             for (const auto& [table, ids] : batch.sent.groups()) {
                 for (const QString& id : ids) {
                     if (applied.contains(table, id)) continue;
-                    if (table == kTombstones && appliedTombstones.contains(kTombstones, id)) continue;
+                    if (table == sync_tables::tombstones &&
+                        appliedTombstones.contains(sync_tables::tombstones, id))
+                        continue;
                     failed.add(table, id);
                 }
             }
@@ -421,10 +420,10 @@ QCoro::Task<bool> SyncPush::pushBusinessBatch(SyncBusinessContext business, QLis
 QCoro::Task<std::optional<QVariantMap>> SyncPush::preparePayloadForPush(Batch& batch, PendingSyncRow row) {
     QVariantMap values = row.data;
     QString column;
-    if (row.table == kProducts) {
+    if (row.table == sync_tables::products) {
         values.remove(QStringLiteral("stock_qty"));
         column = QStringLiteral("image");
-    } else if (row.table == kBusinesses) {
+    } else if (row.table == sync_tables::businesses) {
         values.remove(QStringLiteral("recovery_code_acknowledged_at"));
         column = QStringLiteral("logo");
     } else {
@@ -440,7 +439,7 @@ QCoro::Task<std::optional<QVariantMap>> SyncPush::preparePayloadForPush(Batch& b
         path = LocalAssetPaths::normalizeStoredPath(trimmed);
     if (path && LocalAssetPaths::isSyncAssetMarker(*path)) {
         // A marker already: the row keeps it, a logo goes without.
-        if (row.table == kBusinesses) values.remove(column);
+        if (row.table == sync_tables::businesses) values.remove(column);
         co_return values;
     }
     // Only pictures in the application's own folders ever leave the terminal.
@@ -540,9 +539,9 @@ QCoro::Task<bool> SyncPush::pushBusinessSeedFirst(SyncBusinessContext business, 
     const QVariant logo = values.value(QStringLiteral("logo"));
     if (isBlankText(logo) || !logo.toString().startsWith(LocalAssetPaths::kSyncAssetPrefix))
         values.remove(QStringLiteral("logo"));
-    const QByteArray record =
-        recordJson(kBusinesses, row.id, QStringLiteral("upsert"),
-                   payloadJson(kBusinesses, values, {{QStringLiteral("app_type"), m_deps.appType}}));
+    const QByteArray record = recordJson(
+        sync_tables::businesses, row.id, QStringLiteral("upsert"),
+        payloadJson(sync_tables::businesses, values, {{QStringLiteral("app_type"), m_deps.appType}}));
     const QString url = cloudSyncApiEndpoint(business.baseUrl, QStringLiteral("sync_push.php"));
     log(QStringLiteral("POST %1 (seed only, %2 record)").arg(url).arg(1));
     try {

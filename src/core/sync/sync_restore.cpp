@@ -4,9 +4,11 @@
 #include "core/database/daos/sync_dao.h"
 #include "core/database/sale_numbering.h"
 #include "core/database/sql/sql_connection.h"
+#include "core/sync/json_text_body.h"
 #include "core/sync/sync_pull.h"
 #include "core/sync/sync_row_application.h"
 #include "core/sync/sync_server_url.h"
+#include "core/sync/sync_table_names.h"
 #include "core/sync/wire_numbers.h"
 #include "core/utils/sync_codes.h"
 #include "platform/preference_store.h"
@@ -22,21 +24,6 @@
 #include <stdexcept>
 
 namespace quorvane {
-
-namespace {
-
-const QString kBusinesses = QStringLiteral("businesses");
-
-std::optional<QJsonObject> okObject(const QString& body) {
-    const QJsonDocument document = QJsonDocument::fromJson(body.toUtf8());
-    if (!document.isObject()) return std::nullopt;
-    const QJsonObject object = document.object();
-    const QJsonValue ok = object.value(QLatin1String("ok"));
-    if (!ok.isBool() || !ok.toBool()) return std::nullopt;
-    return object;
-}
-
-} // namespace
 
 SyncRestore::SyncRestore(Dependencies dependencies)
     : m_deps(std::move(dependencies)) {}
@@ -63,7 +50,7 @@ QCoro::Task<int> SyncRestore::restoreFromSyncCode(QString baseUrl, QString code,
             serverErrorMessage(body, QStringLiteral("Restore request failed (%1)").arg(response.status))
                 .toStdString());
     }
-    const std::optional<QJsonObject> snapshot = okObject(body);
+    const std::optional<QJsonObject> snapshot = okJsonAnswer(body);
     if (!snapshot) throw std::runtime_error("Invalid restore payload");
     co_return co_await importExportPayload(*snapshot, base, code, reconcileMissingSyncedRows,
                                            std::move(expectedBusinessId));
@@ -86,7 +73,7 @@ QCoro::Task<int> SyncRestore::restoreFromRecoveryCode(QString baseUrl, QString c
             serverErrorMessage(body, QStringLiteral("Recovery request failed (%1)").arg(response.status))
                 .toStdString());
     }
-    const std::optional<QJsonObject> snapshot = okObject(body);
+    const std::optional<QJsonObject> snapshot = okJsonAnswer(body);
     if (!snapshot) throw std::runtime_error("Invalid recovery payload");
     const QJsonValue business = snapshot->value(QLatin1String("business"));
     const QJsonValue named = business.toObject().value(QLatin1String("sync_code"));
@@ -123,7 +110,7 @@ QList<SyncRestore::SnapshotTable> SyncRestore::collectSnapshotRows(const QJsonOb
 
 QString SyncRestore::snapshotBusinessId(const QList<SnapshotTable>& tables) {
     for (const SnapshotTable& rows : tables) {
-        if (rows.table != kBusinesses) continue;
+        if (rows.table != sync_tables::businesses) continue;
         for (const QJsonObject& row : rows.rows) {
             const QJsonValue id = row.value(QLatin1String("id"));
             if (id.isString() && !id.toString().isEmpty()) return id.toString();
@@ -191,7 +178,7 @@ SyncRestore::ImportedRows SyncRestore::importSnapshotRows(SqlConnection& c, AppD
                         return false;
                     }
                     if (SyncRowApplication::isRowPending(c, id, group.table)) return false;
-                    if (group.table == kBusinesses) {
+                    if (group.table == sync_tables::businesses) {
                         isNew = c.select("SELECT 1 FROM businesses WHERE id = ?", {id}).isEmpty();
                         row.insert(QStringLiteral("sync_enabled"), true);
                         row.insert(QStringLiteral("sync_code"), import.syncCode);
@@ -205,7 +192,7 @@ SyncRestore::ImportedRows SyncRestore::importSnapshotRows(SqlConnection& c, AppD
                         .arg(group.table, id, QString::fromUtf8(e.what())));
                 continue;
             }
-            if (group.table == kBusinesses) {
+            if (group.table == sync_tables::businesses) {
                 if (!imported.restored.contains(id)) imported.restored << id;
                 if (isNew) {
                     joined.insert(id);
@@ -286,7 +273,7 @@ QCoro::Task<int> SyncRestore::importExportPayload(QJsonObject snapshot, QString 
 
     if (m_deps.assets && !import.businessId.isEmpty()) {
         for (SnapshotTable& rows : tables) {
-            if (rows.table != kBusinesses && rows.table != QLatin1String("products")) continue;
+            if (rows.table != sync_tables::businesses && rows.table != QLatin1String("products")) continue;
             for (QJsonObject& row : rows.rows) {
                 const QJsonValue id = row.value(QLatin1String("id"));
                 if (!id.isString() || id.toString().isEmpty()) continue;
@@ -377,7 +364,7 @@ QCoro::Task<std::optional<QString>> SyncRestore::claimServerDeviceCodeOnce(QStri
             log(httpResponseLogLine(QStringLiteral("claim_device failed"), body, response.status));
             co_return std::nullopt;
         }
-        const std::optional<QJsonObject> answer = okObject(body);
+        const std::optional<QJsonObject> answer = okJsonAnswer(body);
         if (!answer) {
             log(QStringLiteral("claim_device invalid payload: ") + body);
             co_return std::nullopt;

@@ -16,7 +16,7 @@
 namespace quorvane {
 
 namespace {
-constexpr int kChevron = 20;
+constexpr int kChevronWidth = 20;
 // The line edit keeps a margin of its own before the text; the field's
 // text starts where a drop-down's does.
 constexpr int kEditorMargin = 2;
@@ -54,7 +54,7 @@ QSize AppDateEdit::sizeHint() const {
     const int padding = m_bare ? 0 : 2 * appTheme().input.padding;
     // The whole date, with room for the caret.
     const int text = fontMetrics().horizontalAdvance(lineEdit()->text()) + 2 * kEditorMargin + 4;
-    return {text + padding + kChevron + AppSpacing::xs,
+    return {text + padding + kChevronWidth + AppSpacing::xs,
             m_bare ? fontMetrics().height() : AppComboBox::kHeight};
 }
 
@@ -65,14 +65,14 @@ QSize AppDateEdit::minimumSizeHint() const {
 
 QRect AppDateEdit::chevronRect() const {
     const int inset = m_bare ? 0 : appTheme().input.padding;
-    return QStyle::visualRect(
-        layoutDirection(), rect(),
-        QRect(width() - inset - kChevron + (m_bare ? 0 : 4), (height() - kChevron) / 2, kChevron, kChevron));
+    return QStyle::visualRect(layoutDirection(), rect(),
+                              QRect(width() - inset - kChevronWidth + (m_bare ? 0 : 4),
+                                    (height() - kChevronWidth) / 2, kChevronWidth, kChevronWidth));
 }
 
 QRect AppDateEdit::textRect() const {
     const int inset = m_bare ? 0 : appTheme().input.padding;
-    const int chevronStart = width() - inset - kChevron + (m_bare ? 0 : 4);
+    const int chevronStart = width() - inset - kChevronWidth + (m_bare ? 0 : 4);
     const int left = inset - kEditorMargin;
     const int border = m_bare ? 0 : 2; // clear of the box's outline
     return QStyle::visualRect(

@@ -29,7 +29,7 @@ struct Outcome {
     bool done = false;
 };
 
-QCoro::Task<void> sendInto(SyncRequest request, HttpLimits limits, Outcome& outcome) {
+QCoro::Task<void> sendWithin(SyncRequest request, HttpLimits limits, Outcome& outcome) {
     try {
         outcome.response = co_await sendSyncRequest(std::move(request), Scheduler::system(), limits);
     } catch (const SyncRequestError& error) {
@@ -41,7 +41,7 @@ QCoro::Task<void> sendInto(SyncRequest request, HttpLimits limits, Outcome& outc
 // Sends a request to completion (QCoro::waitFor never returns from a throw).
 Outcome send(SyncRequest request, HttpLimits limits = {}) {
     Outcome outcome;
-    auto task = sendInto(std::move(request), limits, outcome);
+    auto task = sendWithin(std::move(request), limits, outcome);
     EXPECT_TRUE(waitUntil([&] { return outcome.done; }, 20s));
     return outcome;
 }

@@ -19,7 +19,7 @@ bool inWindow(const StockHistoryWindow& w, const QDateTime& t) {
     return (!w.start || t >= *w.start) && (!w.end || t < *w.end);
 }
 
-StockAdjustmentEntity movement(qint64 delta, const QDateTime& createdAt = at(2026, 3, 5, 12)) {
+StockAdjustmentEntity movementOn(qint64 delta, const QDateTime& createdAt = at(2026, 3, 5, 12)) {
     StockAdjustmentEntity e;
     e.id = QString::number(delta) + createdAt.toString(Qt::ISODate);
     e.quantityDelta = delta;
@@ -107,13 +107,13 @@ TEST_F(Berlin, WindowsKeepAndDropTheMovementsAtTheirEdges) {
 }
 
 TEST(StockHistorySummary, CountsMovementsAndAddsUnits) {
-    const StockHistorySummary added = summarizeMovements({movement(10), movement(1)});
+    const StockHistorySummary added = summarizeMovements({movementOn(10), movementOn(1)});
     EXPECT_EQ(added.records, 2);
     EXPECT_EQ(added.added, 2);
     EXPECT_EQ(added.removed, 0);
     EXPECT_EQ(signedUnits(added.netUnits), "+11");
 
-    const StockHistorySummary mixed = summarizeMovements({movement(5), movement(-3), movement(-4)});
+    const StockHistorySummary mixed = summarizeMovements({movementOn(5), movementOn(-3), movementOn(-4)});
     EXPECT_EQ(mixed.added, 1);
     EXPECT_EQ(mixed.removed, 2);
     EXPECT_EQ(signedUnits(mixed.netUnits), "-2");
@@ -121,7 +121,7 @@ TEST(StockHistorySummary, CountsMovementsAndAddsUnits) {
 
     // A stored change of 0 is a record but neither added nor removed, and
     // only the whole list keeps it.
-    const StockHistorySummary zero = summarizeMovements({movement(0)});
+    const StockHistorySummary zero = summarizeMovements({movementOn(0)});
     EXPECT_EQ(zero.records, 1);
     EXPECT_EQ(zero.added + zero.removed, 0);
     EXPECT_TRUE(keepsDirection(HistoryDirection::all, 0));
@@ -129,7 +129,7 @@ TEST(StockHistorySummary, CountsMovementsAndAddsUnits) {
     EXPECT_FALSE(keepsDirection(HistoryDirection::stockOut, 0));
 
     const qint64 most = std::numeric_limits<qint64>::max();
-    EXPECT_EQ(summarizeMovements({movement(most), movement(most)}).netUnits, most) << "saturates";
+    EXPECT_EQ(summarizeMovements({movementOn(most), movementOn(most)}).netUnits, most) << "saturates";
 }
 
 TEST(StockHistoryCustomRange, LabelAndPickerBounds) {
@@ -148,8 +148,8 @@ TEST(StockHistoryCustomRange, LabelAndPickerBounds) {
 }
 
 TEST(StockHistorySort, NewestFirst) {
-    QList<StockAdjustmentEntity> rows{movement(1, at(2026, 1, 1)), movement(2, at(2026, 1, 3)),
-                                      movement(3, at(2026, 1, 2))};
+    QList<StockAdjustmentEntity> rows{movementOn(1, at(2026, 1, 1)), movementOn(2, at(2026, 1, 3)),
+                                      movementOn(3, at(2026, 1, 2))};
     sortNewestFirst(rows);
     EXPECT_EQ(rows[0].quantityDelta, 2);
     EXPECT_EQ(rows[1].quantityDelta, 3);

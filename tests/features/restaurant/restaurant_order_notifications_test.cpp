@@ -18,8 +18,8 @@ using namespace quorvane::test;
 
 namespace {
 
-KitchenOrderItem item(const QString& id, const QString& status, const QString& sender,
-                      const QString& product = QStringLiteral("Soup"), qint64 quantity = 1) {
+KitchenOrderItem orderItem(const QString& id, const QString& status, const QString& sender,
+                           const QString& product = QStringLiteral("Soup"), qint64 quantity = 1) {
     KitchenOrderItem i;
     i.itemId = id;
     i.saleId = QStringLiteral("sale-") + sender;
@@ -34,7 +34,7 @@ KitchenOrderItem item(const QString& id, const QString& status, const QString& s
 QList<KitchenOrderItem> newItems(int count, const QString& sender = QStringLiteral("waiter")) {
     QList<KitchenOrderItem> items;
     for (int i = 0; i < count; ++i)
-        items << item(QStringLiteral("i%1").arg(i), KitchenItemStatus::statusNew, sender);
+        items << orderItem(QStringLiteral("i%1").arg(i), KitchenItemStatus::statusNew, sender);
     return items;
 }
 
@@ -51,7 +51,7 @@ TEST(KitchenNotificationTracker, SenderHearsOfOwnItemsMovingWhetherInTheQueueOrT
     KitchenNotificationTracker tracker;
     const QString me = QStringLiteral("waiter");
     QList<KitchenOrderItem> queue =
-        newItems(2, me) + QList{item("other", KitchenItemStatus::statusNew, "w2")};
+        newItems(2, me) + QList{orderItem("other", KitchenItemStatus::statusNew, "w2")};
     EXPECT_TRUE(tracker.observeSenderQueue(queue, me).isEmpty());
     EXPECT_TRUE(tracker.observeSenderHistory({}, me).isEmpty());
 
@@ -68,8 +68,8 @@ TEST(KitchenNotificationTracker, SenderHearsOfOwnItemsMovingWhetherInTheQueueOrT
     EXPECT_EQ(tracker.observeSenderHistory({queue[0]}, me).size(), 1);
 
     // An item first seen after the baseline is only remembered.
-    EXPECT_TRUE(
-        tracker.observeSenderQueue({queue[1], item("late", KitchenItemStatus::ready, me)}, me).isEmpty());
+    EXPECT_TRUE(tracker.observeSenderQueue({queue[1], orderItem("late", KitchenItemStatus::ready, me)}, me)
+                    .isEmpty());
 }
 
 // Lists pushed by hand into the families the wrapper listens to.
@@ -137,16 +137,16 @@ TEST_F(NotificationsTest, KitchenBeepsAndCountsNewItemsAfterASilentBaseline) {
     EXPECT_EQ(toast(), "2 new kitchen items received");
 
     Items more = newItems(12);
-    more << item(QStringLiteral("soup"), KitchenItemStatus::statusNew, QStringLiteral("waiter"),
-                 QStringLiteral("Soup"), 2);
+    more << orderItem(QStringLiteral("soup"), KitchenItemStatus::statusNew, QStringLiteral("waiter"),
+                      QStringLiteral("Soup"), 2);
     pushQueue(more);
     EXPECT_EQ(alerts(), 2);
     EXPECT_EQ(toast(), QStringLiteral("New kitchen item: 2 × Soup"));
 
     // A failing sound still shows the message.
     failSound = true;
-    more << item(QStringLiteral("tea"), KitchenItemStatus::statusNew, QStringLiteral("waiter"),
-                 QStringLiteral("Tea"), 1);
+    more << orderItem(QStringLiteral("tea"), KitchenItemStatus::statusNew, QStringLiteral("waiter"),
+                      QStringLiteral("Tea"), 1);
     pushQueue(more);
     EXPECT_EQ(toast(), QStringLiteral("New kitchen item: 1 × Tea"));
 }
@@ -155,7 +155,7 @@ TEST_F(NotificationsTest, WaiterHearsOfOwnItemsOnlyAndANewMemberStartsFromABasel
     const QString me = QStringLiteral("waiter");
     auto wrapper = wrap(StaffRole::waiter, me);
     Items items = newItems(3, me);
-    items << item(QStringLiteral("theirs"), KitchenItemStatus::statusNew, QStringLiteral("w2"));
+    items << orderItem(QStringLiteral("theirs"), KitchenItemStatus::statusNew, QStringLiteral("w2"));
     pushQueue(items);
     pushHistory({});
     EXPECT_EQ(alerts(), 0);

@@ -1,25 +1,16 @@
 #include "core/database/daos/category_dao.h"
 
 #include "core/database/app_database.h"
+#include "core/database/daos/dao_clauses.h"
 #include "core/utils/uuid.h"
 
 namespace quorvane {
 
-namespace {
-
-const QString kOfBusiness = QStringLiteral("business_id = ?");
-// The order the shop made them in. Rows reach each terminal's table in
-// another order (a pull, a restore), so that order is never used; the id
-// settles rows of one second alike everywhere.
-const QString kOldestFirst = QStringLiteral("created_at ASC, id ASC");
-
-} // namespace
-
 LiveQuerySubscription CategoryDao::watchByBusiness(const QString& businessId, QObject* context,
                                                    RowsCallback<Category> onData,
                                                    ErrorCallback onError) const {
-    return m_db.categories().watch(kOfBusiness, {businessId}, kOldestFirst, context, std::move(onData),
-                                   std::move(onError));
+    return m_db.categories().watch(dao_clauses::ofBusiness, {businessId}, dao_clauses::oldestFirst, context,
+                                   std::move(onData), std::move(onError));
 }
 
 QList<Category> CategoryDao::listByBusiness(SqlConnection& c, const QString& businessId) const {
@@ -27,7 +18,7 @@ QList<Category> CategoryDao::listByBusiness(SqlConnection& c, const QString& bus
 }
 
 TableQuery CategoryDao::ofBusiness(const QString& businessId) {
-    return {kOfBusiness, {businessId}, kOldestFirst, -1};
+    return {dao_clauses::ofBusiness, {businessId}, dao_clauses::oldestFirst, -1};
 }
 
 std::optional<Category> CategoryDao::getById(SqlConnection& c, const QString& id) const {

@@ -1,13 +1,13 @@
 #include "core/database/daos/customer_dao.h"
 
 #include "core/database/app_database.h"
+#include "core/database/daos/dao_clauses.h"
 #include "core/utils/uuid.h"
 
 namespace quorvane {
 
 namespace {
 
-const QString kOfBusiness = QStringLiteral("business_id = ?");
 // The id keeps equal names in one order on every terminal; rowid is only
 // this database's insertion order.
 const QString kWalkInFirst = QStringLiteral("is_walk_in DESC, name ASC, id ASC");
@@ -15,7 +15,7 @@ const QString kWalkInFirst = QStringLiteral("is_walk_in DESC, name ASC, id ASC")
 } // namespace
 
 TableQuery CustomerDao::ofBusiness(const QString& businessId) {
-    return {kOfBusiness, {businessId}, kWalkInFirst, -1};
+    return {dao_clauses::ofBusiness, {businessId}, kWalkInFirst, -1};
 }
 
 std::optional<Customer> CustomerDao::getWalkInForBusiness(SqlConnection& c, const QString& businessId) const {

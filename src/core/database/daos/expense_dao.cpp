@@ -9,7 +9,7 @@ namespace {
 const QString kLiveOfBusiness = QStringLiteral("business_id = ? AND deleted_at IS NULL");
 // Expenses of one date newest entered first, then by id: one order on every
 // terminal, where rowid is only this database's insertion order.
-const QString kNewestFirst = QStringLiteral("expense_date DESC, created_at DESC, id DESC");
+const QString kNewestDateFirst = QStringLiteral("expense_date DESC, created_at DESC, id DESC");
 
 // Dates are stored in whole seconds: a bound between two seconds moves up to
 // the next, so "at or after" and "before" keep their meaning.
@@ -22,7 +22,7 @@ qint64 storedBound(const QDateTime& time) {
 
 LiveQuerySubscription ExpenseDao::watchByBusiness(const QString& businessId, QObject* context,
                                                   RowsCallback<Expense> onData, ErrorCallback onError) const {
-    return m_db.expenses().watch(kLiveOfBusiness, {businessId}, kNewestFirst, context, std::move(onData),
+    return m_db.expenses().watch(kLiveOfBusiness, {businessId}, kNewestDateFirst, context, std::move(onData),
                                  std::move(onError));
 }
 
@@ -31,7 +31,7 @@ QList<Expense> ExpenseDao::listByBusiness(SqlConnection& c, const QString& busin
 }
 
 TableQuery ExpenseDao::ofBusiness(const QString& businessId) {
-    return {kLiveOfBusiness, {businessId}, kNewestFirst, -1};
+    return {kLiveOfBusiness, {businessId}, kNewestDateFirst, -1};
 }
 
 TableQuery ExpenseDao::ofBusinessBetween(const QString& businessId, const QDateTime& from,

@@ -2,6 +2,7 @@
 
 #include "core/database/app_database.h"
 #include "core/database/daos/category_dao.h"
+#include "core/database/daos/dao_clauses.h"
 #include "core/database/daos/stock_adjustment_dao.h"
 #include "core/utils/uuid.h"
 
@@ -12,12 +13,6 @@
 namespace quorvane {
 
 namespace {
-
-const QString kOfBusiness = QStringLiteral("business_id = ?");
-// The order the shop made them in. Rows reach each terminal's table in
-// another order (a pull, a restore), so that order is never used; the id
-// settles rows of one second alike everywhere.
-const QString kOldestFirst = QStringLiteral("created_at ASC, id ASC");
 
 QString categoryKey(const QString& name) {
     return name.simplified().toLower();
@@ -47,7 +42,7 @@ QList<Product> ProductDao::listByBusiness(SqlConnection& c, const QString& busin
 }
 
 TableQuery ProductDao::ofBusiness(const QString& businessId) {
-    return {kOfBusiness, {businessId}, kOldestFirst, -1};
+    return {dao_clauses::ofBusiness, {businessId}, dao_clauses::oldestFirst, -1};
 }
 
 std::optional<Product> ProductDao::getById(SqlConnection& c, const QString& id) const {

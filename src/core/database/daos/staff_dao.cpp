@@ -1,25 +1,25 @@
 #include "core/database/daos/staff_dao.h"
 
 #include "core/database/app_database.h"
+#include "core/database/daos/dao_clauses.h"
 #include "core/utils/uuid.h"
 
 namespace quorvane {
 
 namespace {
 
-const QString kOfBusiness = QStringLiteral("business_id = ?");
 // The id keeps equal names in one order on every terminal.
 const QString kByName = QStringLiteral("display_name ASC, id ASC");
 
 } // namespace
 
 QList<StaffUser> StaffDao::listByBusiness(SqlConnection& c, const QString& businessId) const {
-    return m_db.staffUsers().select(c, kOfBusiness, {businessId}, kByName);
+    return m_db.staffUsers().select(c, dao_clauses::ofBusiness, {businessId}, kByName);
 }
 
 LiveQuerySubscription StaffDao::watchByBusiness(const QString& businessId, QObject* context,
                                                 RowsCallback<StaffUser> onData, ErrorCallback onError) const {
-    return m_db.staffUsers().watch(kOfBusiness, {businessId}, kByName, context, std::move(onData),
+    return m_db.staffUsers().watch(dao_clauses::ofBusiness, {businessId}, kByName, context, std::move(onData),
                                    std::move(onError));
 }
 

@@ -1,16 +1,13 @@
 #include "core/database/daos/stock_adjustment_dao.h"
 
 #include "core/database/app_database.h"
+#include "core/database/daos/dao_clauses.h"
 
 namespace quorvane {
 
 namespace {
 
-const QString kOfBusiness = QStringLiteral("business_id = ?");
 const QString kOfProduct = QStringLiteral("business_id = ? AND product_id = ?");
-// Movements of one second in one order on every terminal, and the same ones
-// inside a history's limit.
-const QString kNewestFirst = QStringLiteral("created_at DESC, id DESC");
 
 // Stored times are whole seconds: a row at second s lies at or after a bound
 // t when s >= ceil(t), and before t when s < ceil(t).
@@ -34,7 +31,7 @@ QList<StockAdjustment> StockAdjustmentDao::listByBusiness(SqlConnection& c, cons
 }
 
 TableQuery StockAdjustmentDao::ofBusiness(const QString& businessId) {
-    return {kOfBusiness, {businessId}, kNewestFirst, businessHistoryLimit};
+    return {dao_clauses::ofBusiness, {businessId}, dao_clauses::newestFirst, businessHistoryLimit};
 }
 
 LiveQuerySubscription StockAdjustmentDao::watchByProduct(const QString& businessId, const QString& productId,
@@ -52,13 +49,14 @@ QList<StockAdjustment> StockAdjustmentDao::listByProduct(SqlConnection& c, const
 }
 
 TableQuery StockAdjustmentDao::ofProduct(const QString& businessId, const QString& productId) {
-    return {kOfProduct, {businessId, productId}, kNewestFirst, productHistoryLimit};
+    return {kOfProduct, {businessId, productId}, dao_clauses::newestFirst, productHistoryLimit};
 }
 
 TableQuery StockAdjustmentDao::inWindow(const QString& businessId, const std::optional<QString>& productId,
                                         const std::optional<QDateTime>& start,
                                         const std::optional<QDateTime>& end, int limit) {
-    TableQuery query{productId ? kOfProduct : kOfBusiness, {businessId}, kNewestFirst, limit};
+    TableQuery query{
+        productId ? kOfProduct : dao_clauses::ofBusiness, {businessId}, dao_clauses::newestFirst, limit};
     if (productId) query.params << *productId;
     if (start) {
         query.where += QStringLiteral(" AND created_at >= ?");

@@ -35,7 +35,7 @@ namespace {
 
 constexpr int kMaxWidth = 640;
 
-QLabel* wrapped(QWidget* parent, const char* name) {
+QLabel* wrappedLabel(QWidget* parent, const char* name) {
     auto* label = new QLabel(parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setWordWrap(true);
@@ -53,7 +53,7 @@ QCoro::Task<std::optional<QString>> storedSyncCodeOf(AppScope& scope, QString bu
     co_return row->syncCode;
 }
 
-DeleteAccountController::Dependencies dependenciesOf(AppScope& scope) {
+DeleteAccountController::Dependencies deleteAccountDependencies(AppScope& scope) {
     return {
         .sync = [&scope]() -> SyncService& { return scope[syncServiceProvider]; },
         .signedInBusinessId = [&scope]() -> std::optional<QString> {
@@ -76,7 +76,7 @@ DeleteAccountController::Dependencies dependenciesOf(AppScope& scope) {
 } // namespace
 
 DeleteAccountScreen::DeleteAccountScreen(AppScope& scope, QWidget* parent)
-    : DeleteAccountScreen(dependenciesOf(scope), parent) {}
+    : DeleteAccountScreen(deleteAccountDependencies(scope), parent) {}
 
 DeleteAccountScreen::DeleteAccountScreen(DeleteAccountController::Dependencies deps, QWidget* parent)
     : AppScreen(parent) {
@@ -113,16 +113,16 @@ void DeleteAccountScreen::build() {
         AppIconKind::deleteForever, 24, [](const AppThemeData& t) { return t.colors.onErrorContainer; },
         m_warning);
     heading->addWidget(m_warningIcon, 0, Qt::AlignTop);
-    m_warningTitle = wrapped(m_warning, "deleteAccountWarningTitle");
+    m_warningTitle = wrappedLabel(m_warning, "deleteAccountWarningTitle");
     heading->addWidget(m_warningTitle, 1);
     warning->addLayout(heading);
-    m_items = wrapped(m_warning, "deleteAccountItems");
+    m_items = wrappedLabel(m_warning, "deleteAccountItems");
     warning->addWidget(m_items);
-    m_warningText = wrapped(m_warning, "deleteAccountWarningText");
+    m_warningText = wrappedLabel(m_warning, "deleteAccountWarningText");
     warning->addWidget(m_warningText);
     content->addWidget(m_warning);
 
-    m_confirmLabel = wrapped(column, "deleteAccountConfirmLabel");
+    m_confirmLabel = wrappedLabel(column, "deleteAccountConfirmLabel");
     content->addWidget(m_confirmLabel);
     m_confirmField = new AppTextField(QString(), column);
     m_confirmField->setObjectName(QStringLiteral("deleteAccountConfirmField"));

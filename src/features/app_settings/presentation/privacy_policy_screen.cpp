@@ -26,8 +26,8 @@ namespace {
 
 constexpr int kMaxColumnWidth = 860;
 
-QLabel* plainLabel(const QString& text, const AppTextStyleSpec& style, const QColor& colour,
-                   QWidget* parent) {
+QLabel* policyLabel(const QString& text, const AppTextStyleSpec& style, const QColor& colour,
+                    QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
@@ -65,7 +65,7 @@ public:
             AppIconKind::shield, 28, [](const AppThemeData& t) { return t.colors.primary; }, this));
         AppTextStyleSpec style = theme.text(AppTextStyle::headlineSmall);
         style.weight = 800;
-        layout->addWidget(plainLabel(heading, style, theme.colors.onSurface, this));
+        layout->addWidget(policyLabel(heading, style, theme.colors.onSurface, this));
     }
 
 protected:
@@ -156,7 +156,7 @@ public:
                 cells[columns - 1] += u' ' + cells.takeAt(columns);
             for (int c = 0; c < columns; ++c) {
                 QLabel* cell =
-                    r == 0 ? plainLabel(cells.value(c), headStyle, theme.colors.onSurfaceVariant, this)
+                    r == 0 ? policyLabel(cells.value(c), headStyle, theme.colors.onSurfaceVariant, this)
                            : inlineLabel(cells.value(c), bodyStyle, this);
                 cell->setContentsMargins(12, 9, 12, 9);
                 cell->setAlignment(Qt::AlignLeading | Qt::AlignTop);
@@ -222,14 +222,14 @@ void addBlock(QVBoxLayout* column, const PolicyBlock& block, QWidget* parent) {
         layout->addWidget(new AccentBar(row), 0, Qt::AlignVCenter);
         AppTextStyleSpec style = theme.text(AppTextStyle::titleLarge);
         style.weight = 800;
-        layout->addWidget(plainLabel(block.texts.value(0), style, theme.colors.onSurface, row), 1);
+        layout->addWidget(policyLabel(block.texts.value(0), style, theme.colors.onSurface, row), 1);
         addSpaced(column, row, 24, 10);
         break;
     }
     case PolicyBlockKind::h3: {
         AppTextStyleSpec style = theme.text(AppTextStyle::titleSmall);
         style.weight = 700;
-        QLabel* label = plainLabel(block.texts.value(0), style, theme.colors.onSurfaceVariant, parent);
+        QLabel* label = policyLabel(block.texts.value(0), style, theme.colors.onSurfaceVariant, parent);
         label->setObjectName(QStringLiteral("privacyPolicyH3"));
         addSpaced(column, label, 16, 6);
         break;

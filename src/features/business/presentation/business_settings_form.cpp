@@ -19,7 +19,7 @@ double numberOr(const QString& text, double fallback) {
     return ok && std::isfinite(value) ? value : fallback;
 }
 
-std::optional<QString> presentOrNone(const QString& text) {
+std::optional<QString> enteredOrNone(const QString& text) {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty()) return std::nullopt;
     return trimmed;
@@ -60,7 +60,7 @@ BusinessSettingsFields settingsFieldsFor(const BusinessEntity& business) {
     fields.discountEnabled = business.discountEnabled;
     fields.discountMode = business.discountMode;
     fields.syncEnabled = business.syncEnabled;
-    fields.logoPath = business.logo ? presentOrNone(*business.logo) : std::nullopt;
+    fields.logoPath = business.logo ? enteredOrNone(*business.logo) : std::nullopt;
     fields.pairingCode = business.syncCode;
     return fields;
 }
@@ -97,8 +97,8 @@ BusinessEntity settingsRecord(const BusinessSettingsFields& fields, const Busine
     BusinessEntity record = stored;
     record.name = fields.name.trimmed();
     record.logo = fields.logoPath;
-    record.phone = presentOrNone(fields.phone);
-    record.address = presentOrNone(fields.address);
+    record.phone = enteredOrNone(fields.phone);
+    record.address = enteredOrNone(fields.address);
     record.currency = fields.currency.trimmed().toUpper();
     record.blockSaleWhenOutOfStock = fields.blockOutOfStock;
     record.allowCreditSales = fields.allowCreditSales;

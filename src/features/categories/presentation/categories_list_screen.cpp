@@ -44,7 +44,7 @@ QCoro::Task<void> runFlow(QCoro::Task<bool> flow) {
     co_await std::move(flow);
 }
 
-QLabel* plainLabel(QWidget* parent, const QString& objectName = {}) {
+QLabel* categoryLabel(QWidget* parent, const QString& objectName = {}) {
     auto* label = new QLabel(parent);
     label->setObjectName(objectName);
     label->setTextFormat(Qt::PlainText); // names come from users and sync
@@ -160,8 +160,8 @@ CategoriesListScreen::CategoriesListScreen(AppScope& scope, ShellSession& sessio
     bar->addSpacing(AppSpacing::xs);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(0);
-    m_title = plainLabel(m_titleBar);
-    m_subtitle = plainLabel(m_titleBar);
+    m_title = categoryLabel(m_titleBar);
+    m_subtitle = categoryLabel(m_titleBar);
     titles->addWidget(m_title);
     titles->addWidget(m_subtitle);
     bar->addLayout(titles, 1);
@@ -169,7 +169,7 @@ CategoriesListScreen::CategoriesListScreen(AppScope& scope, ShellSession& sessio
 
     m_stack = new QStackedWidget(this);
     column->addWidget(m_stack, 1);
-    m_noBusiness = plainLabel(m_stack, QStringLiteral("categoriesNoBusiness"));
+    m_noBusiness = categoryLabel(m_stack, QStringLiteral("categoriesNoBusiness"));
     m_noBusiness->setAlignment(Qt::AlignCenter);
     m_stack->addWidget(m_noBusiness);
     m_loading = new QWidget(m_stack);
@@ -194,10 +194,10 @@ CategoriesListScreen::CategoriesListScreen(AppScope& scope, ShellSession& sessio
     sideColumn->setContentsMargins(20, 20, 20, 20);
     sideColumn->addWidget(new AppIconView(
         AppIconKind::folder, 48, [](const AppThemeData& t) { return t.colors.primary; }, m_side));
-    m_sideTitle = plainLabel(m_side);
-    m_sideText = plainLabel(m_side);
+    m_sideTitle = categoryLabel(m_side);
+    m_sideText = categoryLabel(m_side);
     m_sideText->setWordWrap(true);
-    m_sideCount = plainLabel(m_side, QStringLiteral("categoriesCount"));
+    m_sideCount = categoryLabel(m_side, QStringLiteral("categoriesCount"));
     m_sideCount->setWordWrap(false);
     sideColumn->addWidget(m_sideTitle);
     sideColumn->addWidget(m_sideText);
@@ -213,8 +213,8 @@ CategoriesListScreen::CategoriesListScreen(AppScope& scope, ShellSession& sessio
         new AppIconView(
             AppIconKind::category, 56, [](const AppThemeData& t) { return t.colors.primary; }, m_empty),
         0, Qt::AlignHCenter);
-    m_emptyTitle = plainLabel(m_empty, QStringLiteral("categoriesEmptyTitle"));
-    m_emptyText = plainLabel(m_empty);
+    m_emptyTitle = categoryLabel(m_empty, QStringLiteral("categoriesEmptyTitle"));
+    m_emptyText = categoryLabel(m_empty);
     m_emptyTitle->setAlignment(Qt::AlignCenter);
     m_emptyText->setAlignment(Qt::AlignCenter);
     m_emptyText->setWordWrap(true);
@@ -350,7 +350,7 @@ void CategoriesListScreen::confirmDelete(const CategoryEntity& category) {
     auto* dialog = new AppDialog(texts.deleteCategory(), this);
     dialog->setObjectName(QStringLiteral("deleteCategoryDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    auto* text = plainLabel(dialog);
+    auto* text = categoryLabel(dialog);
     text->setWordWrap(true);
     text->setText(texts.deleteCategoryDescription(category.name));
     dialog->setContent(text);

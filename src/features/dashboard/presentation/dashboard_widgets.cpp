@@ -30,7 +30,7 @@ QColor accentOf(StatAccent accent, const AppThemeData& theme) {
 }
 
 // Texts the user typed (business names, codes) are never read as markup.
-QLabel* plainLabel(QWidget* parent, bool wrap) {
+QLabel* tileLabel(QWidget* parent, bool wrap) {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(wrap);
@@ -282,10 +282,10 @@ OutstandingDebtBanner::OutstandingDebtBanner(QWidget* parent)
     auto* column = new QVBoxLayout(this);
     reserveChevronRoom(column, AppSpacing::lg, AppSpacing::md);
     column->setSpacing(2);
-    m_title = plainLabel(this, true);
+    m_title = tileLabel(this, true);
     m_amount = new ElidedLabel(this);
     m_amount->setObjectName(QStringLiteral("outstandingDebtAmount"));
-    m_caption = plainLabel(this, true);
+    m_caption = tileLabel(this, true);
     column->addWidget(m_title);
     column->addWidget(m_amount);
     column->addWidget(m_caption);
@@ -337,10 +337,10 @@ SectionHeading::SectionHeading(const QString& title, const QString& subtitle, QW
     row->addWidget(m_bar);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    m_title = plainLabel(this, true);
+    m_title = tileLabel(this, true);
     m_title->setText(title);
     m_title->setObjectName(QStringLiteral("sectionTitle"));
-    m_subtitle = plainLabel(this, true);
+    m_subtitle = tileLabel(this, true);
     m_subtitle->setText(subtitle);
     texts->addWidget(m_title);
     texts->addWidget(m_subtitle);
@@ -402,10 +402,10 @@ ManagementTile::ManagementTile(const DashboardTileData& data, QWidget* parent)
     row->addWidget(new TileIcon(data.icon, this), 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    m_title = plainLabel(this, true);
+    m_title = tileLabel(this, true);
     m_title->setObjectName(QStringLiteral("tileTitle"));
     m_title->setText(data.title);
-    m_subtitle = plainLabel(this, true);
+    m_subtitle = tileLabel(this, true);
     m_subtitle->setObjectName(QStringLiteral("tileSubtitle"));
     m_subtitle->setText(data.subtitle);
     texts->addWidget(m_title);

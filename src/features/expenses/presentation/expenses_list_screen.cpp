@@ -57,7 +57,7 @@ constexpr int kGridRowHeight = 112;
 constexpr int kRoomForAddButton = 80;
 
 // Categories, notes and method names are typed by users: never markup.
-QLabel* plainLabel(const QString& text, QWidget* parent = nullptr) {
+QLabel* expenseLabel(const QString& text, QWidget* parent = nullptr) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     // Inside a card (a button) a label would take the button's text colour.
@@ -66,7 +66,7 @@ QLabel* plainLabel(const QString& text, QWidget* parent = nullptr) {
 }
 
 QLabel* styledLabel(const QString& text, AppTextStyle style, const QColor& color, int weight = 0) {
-    QLabel* label = plainLabel(text);
+    QLabel* label = expenseLabel(text);
     AppTextStyleSpec spec = appTheme().text(style);
     if (weight) spec.weight = weight;
     styleLabel(label, spec, color);
@@ -534,7 +534,7 @@ QWidget* ExpensesListScreen::buildSummary() {
     totals->setSpacing(2);
     AppTextStyleSpec caption = appTheme().text(AppTextStyle::labelSmall);
     caption.weight = 700;
-    QLabel* label = plainLabel(texts.totalExpenses());
+    QLabel* label = expenseLabel(texts.totalExpenses());
     styleLabel(label, caption, c.onSurfaceVariant);
     QFont spaced = label->font();
     spaced.setPointSizeF(std::max<qreal>(7.5, spaced.pointSizeF()));
@@ -559,7 +559,7 @@ void ExpensesListScreen::confirmDelete(const ExpenseEntity& expense) {
     const AppLocalizations texts = textsFor(this);
     auto* dialog = new AppDialog(texts.deleteExpense(), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    auto* message = plainLabel(
+    auto* message = expenseLabel(
         texts.removeExpenseConfirmation(expense.category, formatMoney(m_holder->currency, expense.amount)),
         dialog);
     message->setWordWrap(true);

@@ -33,7 +33,7 @@ namespace quorvane {
 namespace {
 
 constexpr int kMaxWideWidth = 1180;
-constexpr int kSideCardWidth = 320;
+constexpr int kSettingsCardWidth = 320;
 constexpr int kMaxFormWidth = 760;
 
 QLabel* wrappedLabel(QWidget* parent, const char* name) {
@@ -133,7 +133,7 @@ void PrinterSettingsScreen::build() {
 
     m_sideCard = new AppCard(wide);
     m_sideCard->setObjectName(QStringLiteral("printerSettingsSideCard"));
-    m_sideCard->setFixedWidth(kSideCardWidth);
+    m_sideCard->setFixedWidth(kSettingsCardWidth);
     auto* side = new QVBoxLayout(m_sideCard);
     side->setContentsMargins(AppSpacing::xl, AppSpacing::xl, AppSpacing::xl, AppSpacing::xl);
     side->setSpacing(AppSpacing::md);

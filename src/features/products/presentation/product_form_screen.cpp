@@ -48,7 +48,7 @@ namespace {
 constexpr int kWideFormWidth = 720;
 constexpr int kMaxFormWidth = 1080;
 
-QLabel* plainLabel(QWidget* parent, const QString& objectName = {}) {
+QLabel* formLabel(QWidget* parent, const QString& objectName = {}) {
     auto* label = new QLabel(parent);
     label->setObjectName(objectName);
     label->setTextFormat(Qt::PlainText);
@@ -66,7 +66,7 @@ QWidget* section(QWidget* parent, const QString& headerName, QLabel** header = n
     auto* row = new QHBoxLayout(head);
     row->setContentsMargins(0, AppSpacing::sm, 0, 0);
     row->setSpacing(AppSpacing::sm);
-    QLabel* title = plainLabel(head, headerName);
+    QLabel* title = formLabel(head, headerName);
     title->setProperty("sectionHeader", true);
     auto* rule = new QFrame(head);
     rule->setFrameShape(QFrame::HLine);
@@ -185,7 +185,7 @@ ProductFormScreen::ProductFormScreen(AppScope& scope, ShellSession& session, con
     busy->setFixedWidth(160);
     (new QVBoxLayout(m_loading))->addWidget(busy, 0, Qt::AlignCenter);
     m_stack->addWidget(m_loading);
-    m_notFound = plainLabel(m_stack, QStringLiteral("productNotFound"));
+    m_notFound = formLabel(m_stack, QStringLiteral("productNotFound"));
     m_notFound->setAlignment(Qt::AlignCenter);
     m_stack->addWidget(m_notFound);
 
@@ -332,7 +332,7 @@ void ProductFormScreen::buildForm() {
     m_categoryLoading->setRange(0, 0);
     m_categoryLoading->setTextVisible(false);
     m_categoryLoading->setFixedHeight(4);
-    m_categoryError = plainLabel(m_organization, QStringLiteral("productCategoryError"));
+    m_categoryError = formLabel(m_organization, QStringLiteral("productCategoryError"));
     m_categoryError->setWordWrap(true);
     categoryRow->addWidget(m_categoryFrame, 1);
     categoryRow->addWidget(m_categoryLoading, 1);
@@ -387,7 +387,7 @@ void ProductFormScreen::buildForm() {
                                      [](const AppThemeData& t) { return t.colors.onSurfaceVariant; },
                                      placeholder),
                                  0, Qt::AlignHCenter);
-    m_noImage = plainLabel(placeholder, QStringLiteral("productNoImage"));
+    m_noImage = formLabel(placeholder, QStringLiteral("productNoImage"));
     m_noImage->setAlignment(Qt::AlignCenter);
     placeholderColumn->addWidget(m_noImage);
     placeholderColumn->addStretch(1);

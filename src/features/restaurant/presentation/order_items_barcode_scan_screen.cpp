@@ -43,7 +43,7 @@ private:
     CameraScannerView* m_view;
 };
 
-QLabel* plainLabel(const QString& name, QWidget* parent) {
+QLabel* scanLabel(const QString& name, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
@@ -90,9 +90,9 @@ OrderItemsBarcodeScanScreen::OrderItemsBarcodeScanScreen(BusinessEntity business
         },
         this);
     body->addWidget(m_icon, 0, Qt::AlignHCenter);
-    m_name = plainLabel(QStringLiteral("orderScanLastProduct"), this);
+    m_name = scanLabel(QStringLiteral("orderScanLastProduct"), this);
     body->addWidget(m_name);
-    m_count = plainLabel(QStringLiteral("orderScanCount"), this);
+    m_count = scanLabel(QStringLiteral("orderScanCount"), this);
     body->addWidget(m_count);
     body->addStretch(1);
     m_add = new AppButton(QString(), AppButton::Variant::filled, this);

@@ -34,14 +34,14 @@ namespace quorvane {
 
 namespace {
 
-QLabel* plainLabel(const QString& name, QWidget* parent) {
+QLabel* scanLabel(const QString& name, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
     return label;
 }
 
-void discard(QWidget* widget) {
+void discardWidget(QWidget* widget) {
     if (!widget) return;
     widget->hide();
     widget->setParent(nullptr);
@@ -51,7 +51,7 @@ void discard(QWidget* widget) {
 void clearLayout(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QLayout* inner = item->layout()) clearLayout(inner);
-        discard(item->widget());
+        discardWidget(item->widget());
         delete item;
     }
 }
@@ -169,7 +169,7 @@ BarcodeScanScreen::BarcodeScanScreen(BarcodeScanController::Sources sources, Bus
     hintRow->setContentsMargins(AppSpacing::lg, AppSpacing::md, AppSpacing::lg, AppSpacing::md);
     hintRow->addWidget(new AppIconView(
         AppIconKind::barcodeScanner, 24, [](const AppThemeData& t) { return t.colors.primary; }, m_hintCard));
-    m_hintText = plainLabel(QStringLiteral("barcodeScanHintText"), m_hintCard);
+    m_hintText = scanLabel(QStringLiteral("barcodeScanHintText"), m_hintCard);
     hintRow->addWidget(m_hintText, 1);
     leftLayout->addWidget(m_hintCard);
     leftLayout->addStretch(1);
@@ -186,9 +186,9 @@ BarcodeScanScreen::BarcodeScanScreen(BarcodeScanController::Sources sources, Bus
     header->setContentsMargins(0, 0, 0, 0);
     header->addWidget(new AppIconView(
         AppIconKind::shoppingBag, 22, [](const AppThemeData& t) { return t.colors.primary; }, m_cartHeader));
-    m_cartCaption = plainLabel(QStringLiteral("barcodeCartCaption"), m_cartHeader);
+    m_cartCaption = scanLabel(QStringLiteral("barcodeCartCaption"), m_cartHeader);
     header->addWidget(m_cartCaption, 1);
-    m_cartBadge = plainLabel(QStringLiteral("barcodeCartCount"), m_cartHeader);
+    m_cartBadge = scanLabel(QStringLiteral("barcodeCartCount"), m_cartHeader);
     header->addWidget(m_cartBadge);
     cartLayout->addWidget(m_cartHeader);
 
@@ -210,10 +210,10 @@ BarcodeScanScreen::BarcodeScanScreen(BarcodeScanController::Sources sources, Bus
     auto* emptyLayout = new QVBoxLayout(m_empty);
     emptyLayout->addStretch();
     emptyLayout->addWidget(new ScannerBadge(m_empty), 0, Qt::AlignHCenter);
-    m_emptyTitle = plainLabel(QStringLiteral("barcodeCartEmptyTitle"), m_empty);
+    m_emptyTitle = scanLabel(QStringLiteral("barcodeCartEmptyTitle"), m_empty);
     m_emptyTitle->setAlignment(Qt::AlignCenter);
     emptyLayout->addWidget(m_emptyTitle);
-    m_emptyText = plainLabel(QStringLiteral("barcodeCartEmptyText"), m_empty);
+    m_emptyText = scanLabel(QStringLiteral("barcodeCartEmptyText"), m_empty);
     m_emptyText->setAlignment(Qt::AlignCenter);
     m_emptyText->setWordWrap(true);
     emptyLayout->addWidget(m_emptyText);
@@ -401,12 +401,12 @@ void BarcodeScanScreen::rebuildLines() {
         column->setContentsMargins(AppSpacing::md, AppSpacing::sm, AppSpacing::md, AppSpacing::sm);
         column->setSpacing(2);
         auto* top = new QHBoxLayout;
-        auto* name = plainLabel(QStringLiteral("barcodeCartLineName"), tile);
+        auto* name = scanLabel(QStringLiteral("barcodeCartLineName"), tile);
         name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         styleLabel(name, theme.text(AppTextStyle::titleSmall), theme.colors.onSurface);
         name->setText(line.productName);
         name->setToolTip(line.productName);
-        auto* total = plainLabel(QStringLiteral("barcodeCartLineTotal"), tile);
+        auto* total = scanLabel(QStringLiteral("barcodeCartLineTotal"), tile);
         total->setText(formatMoney(currency, fromMinorUnits(line.lineTotalMinor())));
         styleLabel(total, theme.text(AppTextStyle::titleSmall), theme.colors.primary);
         top->addWidget(name, 1);
@@ -417,7 +417,7 @@ void BarcodeScanScreen::rebuildLines() {
         bottom->setSpacing(AppSpacing::xs);
         auto* minus = smallQtyButton(AppIconKind::remove, false, QStringLiteral("barcodeCartMinus"), tile);
         connect(minus, &QAbstractButton::clicked, this, [this, id] { m_controller->decrement(id); });
-        auto* quantity = plainLabel(QStringLiteral("barcodeCartQuantity"), tile);
+        auto* quantity = scanLabel(QStringLiteral("barcodeCartQuantity"), tile);
         quantity->setText(QString::number(line.quantity));
         quantity->setMinimumWidth(24);
         quantity->setAlignment(Qt::AlignCenter);
@@ -425,7 +425,7 @@ void BarcodeScanScreen::rebuildLines() {
         auto* plus = smallQtyButton(AppIconKind::add, true, QStringLiteral("barcodeCartPlus"), tile);
         plus->setEnabled(m_controller->plusEnabled(line));
         connect(plus, &QAbstractButton::clicked, this, [this, id] { m_controller->increment(id); });
-        auto* each = plainLabel(QStringLiteral("barcodeCartEach"), tile);
+        auto* each = scanLabel(QStringLiteral("barcodeCartEach"), tile);
         each->setText(texts.priceEach(formatMoney(currency, line.unitPrice)));
         styleLabel(each, theme.text(AppTextStyle::bodySmall), theme.colors.onSurfaceVariant);
         auto* remove = new AppIconButton(AppIconKind::deleteOutline, tile);
@@ -457,9 +457,9 @@ void BarcodeScanScreen::rebuildTotals() {
                     std::optional<QColor> valueColour = std::nullopt, QWidget* trailing = nullptr,
                     bool emphasised = false) {
         auto* row = new QHBoxLayout;
-        auto* left = plainLabel(name + QStringLiteral("Label"), m_totals);
+        auto* left = scanLabel(name + QStringLiteral("Label"), m_totals);
         left->setText(caption);
-        auto* right = plainLabel(name + QStringLiteral("Value"), m_totals);
+        auto* right = scanLabel(name + QStringLiteral("Value"), m_totals);
         right->setText(value);
         const AppTextStyle style = emphasised ? AppTextStyle::titleMedium : AppTextStyle::bodyMedium;
         styleLabel(left, theme.text(style),
@@ -491,7 +491,7 @@ void BarcodeScanScreen::rebuildTotals() {
             });
             trailing = edit;
         } else {
-            auto* caption = plainLabel(QStringLiteral("barcodeCartDiscountMode"), m_totals);
+            auto* caption = scanLabel(QStringLiteral("barcodeCartDiscountMode"), m_totals);
             if (mode == QLatin1String("fixed")) caption->setText(texts.fixed());
             if (mode == QLatin1String("percent")) caption->setText(formatPctLabel(m_business.discountValue));
             styleLabel(caption, theme.text(AppTextStyle::labelMedium), theme.colors.onSurfaceVariant);

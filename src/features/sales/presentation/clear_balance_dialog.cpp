@@ -25,9 +25,9 @@ namespace quorvane {
 
 namespace {
 
-constexpr int kMaxWidth = 480;
+constexpr int kDialogMaxWidth = 480;
 // Kept free on each side of the dialog in a narrow window.
-constexpr int kSideInset = 20;
+constexpr int kDialogSideInset = 20;
 
 } // namespace
 
@@ -41,7 +41,8 @@ ClearBalanceDialog::ClearBalanceDialog(double amount, QString currency, QStringL
     // One width from the start, as wide as the window allows: sized to its
     // first content it was too narrow for the split lines' texts.
     const QWidget* host = parent ? parent->window() : nullptr;
-    setFixedWidth(std::clamp(host ? host->width() - 2 * kSideInset : kMaxWidth, 280, kMaxWidth));
+    setFixedWidth(
+        std::clamp(host ? host->width() - 2 * kDialogSideInset : kDialogMaxWidth, 280, kDialogMaxWidth));
     auto* content = new QWidget(this);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);

@@ -72,7 +72,7 @@ namespace {
 constexpr int kGridSpacing = 12;
 constexpr double kCellAspect = 0.88; // width : height
 
-QLabel* plainLabel(const QString& name, QWidget* parent) {
+QLabel* namedLabel(const QString& name, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
@@ -499,8 +499,8 @@ PosScreen::PosScreen(AppScope& scope, ShellSession& session, Actions actions, QW
     bar->setSpacing(AppSpacing::xs);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(0);
-    m_title = plainLabel(QStringLiteral("posTitle"), m_bar);
-    m_subtitle = plainLabel(QStringLiteral("posSubtitle"), m_bar);
+    m_title = namedLabel(QStringLiteral("posTitle"), m_bar);
+    m_subtitle = namedLabel(QStringLiteral("posSubtitle"), m_bar);
     titles->addStretch();
     titles->addWidget(m_title);
     titles->addWidget(m_subtitle);
@@ -543,8 +543,8 @@ PosScreen::PosScreen(AppScope& scope, ShellSession& session, Actions actions, QW
                               AppIconKind::pointOfSale, 56,
                               [](const AppThemeData& t) { return t.colors.primary; }, m_emptyPage),
                           0, Qt::AlignHCenter);
-        layout->addWidget(plainLabel(QStringLiteral("posNoBusinessTitle"), m_emptyPage), 0, Qt::AlignHCenter);
-        layout->addWidget(plainLabel(QStringLiteral("posNoBusinessText"), m_emptyPage), 0, Qt::AlignHCenter);
+        layout->addWidget(namedLabel(QStringLiteral("posNoBusinessTitle"), m_emptyPage), 0, Qt::AlignHCenter);
+        layout->addWidget(namedLabel(QStringLiteral("posNoBusinessText"), m_emptyPage), 0, Qt::AlignHCenter);
         layout->addStretch();
     }
     m_body->addWidget(m_emptyPage);
@@ -628,7 +628,7 @@ PosScreen::PosScreen(AppScope& scope, ShellSession& session, Actions actions, QW
         m_controller->add(m_model->productAt(index.row()));
     });
     m_gridStack->addWidget(m_grid);
-    m_gridEmpty = plainLabel(QStringLiteral("posGridEmpty"), m_gridStack);
+    m_gridEmpty = namedLabel(QStringLiteral("posGridEmpty"), m_gridStack);
     m_gridEmpty->setAlignment(Qt::AlignCenter);
     m_gridEmpty->setWordWrap(true);
     m_gridStack->addWidget(m_gridEmpty);

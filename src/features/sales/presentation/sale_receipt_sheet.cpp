@@ -55,7 +55,7 @@ QWidget* twoColumns(QWidget* start, QWidget* end, const QString& name = {}) {
     return row;
 }
 
-QWidget* divider() {
+QWidget* sheetDivider() {
     auto* line = new QFrame;
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Plain);
@@ -93,7 +93,7 @@ QWidget* receiptPreview(const ReceiptData& r, const AppLocalizations& texts) {
     if (!phone.isEmpty())
         column->addWidget(plain(phone, QStringLiteral("receiptPhone"), AppTextStyle::bodySmall, muted), 0,
                           Qt::AlignHCenter);
-    column->addWidget(divider());
+    column->addWidget(sheetDivider());
     column->addWidget(twoColumns(
         plain(texts.saleIdLabel(formatSaleIdForDisplay(r.saleNumber)), QStringLiteral("receiptSaleId"),
               AppTextStyle::labelLarge, theme.colors.primary),
@@ -101,7 +101,7 @@ QWidget* receiptPreview(const ReceiptData& r, const AppLocalizations& texts) {
     if (r.cashierName && !r.cashierName->isEmpty())
         column->addWidget(plain(texts.cashierName(*r.cashierName), QStringLiteral("receiptCashier"),
                                 AppTextStyle::bodySmall, muted));
-    column->addWidget(divider());
+    column->addWidget(sheetDivider());
     for (qsizetype i = 0; i < r.lines.size(); ++i) {
         const ReceiptLine& line = r.lines[i];
         auto* left = new QWidget;
@@ -119,7 +119,7 @@ QWidget* receiptPreview(const ReceiptData& r, const AppLocalizations& texts) {
                              AppTextStyle::titleSmall, onSurface),
                        QStringLiteral("receiptLine")));
     }
-    column->addWidget(divider());
+    column->addWidget(sheetDivider());
     auto summary = [&](const QString& label, const QString& value, const QString& name, QColor color) {
         column->addWidget(
             twoColumns(plain(label, name + QStringLiteral("Label"), AppTextStyle::bodyMedium, muted),
@@ -177,7 +177,7 @@ QWidget* receiptPreview(const ReceiptData& r, const AppLocalizations& texts) {
     } else {
         payment(r.paymentMethodLabel, r.total);
     }
-    column->addWidget(divider());
+    column->addWidget(sheetDivider());
     column->addWidget(
         plain(texts.thankYou(), QStringLiteral("receiptThankYou"), AppTextStyle::titleSmall, onSurface), 0,
         Qt::AlignHCenter);

@@ -68,7 +68,7 @@ QString listDate(const QDateTime& time) {
         .toString(time.toLocalTime(), QStringLiteral("MMM d, yyyy \u00B7 HH:mm"));
 }
 
-QWidget* pill(const QString& text, QColor foreground, QColor background, QWidget* parent) {
+QWidget* statusPill(const QString& text, QColor foreground, QColor background, QWidget* parent) {
     auto* label = plainLabel(text, parent);
     label->setObjectName(QStringLiteral("salePill"));
     label->setStyleSheet(
@@ -696,12 +696,12 @@ QWidget* SalesListScreen::saleCard(const SaleEntity& sale, const QHash<QString, 
     styleLabel(amount, theme.text(AppTextStyle::titleSmall), accent);
     first->addWidget(amount);
     if (refunded) {
-        first->addWidget(pill(texts.refunded(), theme.colors.error, theme.colors.errorContainer, card));
+        first->addWidget(statusPill(texts.refunded(), theme.colors.error, theme.colors.errorContainer, card));
     } else if (sale.saleType == QLatin1String("credit") && sale.paymentStatus != QLatin1String("paid")) {
         const bool partial = sale.paymentStatus == QLatin1String("partial");
-        auto* chip = pill(partial ? texts.partial() : texts.unpaid(),
-                          partial ? theme.colors.tertiary : theme.colors.error,
-                          partial ? theme.colors.tertiaryContainer : theme.colors.errorContainer, card);
+        auto* chip = statusPill(partial ? texts.partial() : texts.unpaid(),
+                                partial ? theme.colors.tertiary : theme.colors.error,
+                                partial ? theme.colors.tertiaryContainer : theme.colors.errorContainer, card);
         chip->setObjectName(QStringLiteral("salePaymentStatusChip"));
         first->addWidget(chip);
     }

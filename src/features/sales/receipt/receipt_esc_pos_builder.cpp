@@ -149,7 +149,7 @@ PosStyles style(PosAlign align, bool bold = false, int width = 1, int height = 1
     return PosStyles{align, bold, width, height};
 }
 
-void summaryRow(EscPosGenerator& generator, const QString& caption, const QString& value) {
+void printSummaryRow(EscPosGenerator& generator, const QString& caption, const QString& value) {
     generator.row({{safeEscPosText(caption), 7, style(PosAlign::left)},
                    {safeEscPosText(value), 5, style(PosAlign::right)}});
 }
@@ -213,10 +213,10 @@ QByteArray buildReceiptEscPosBytes(const ReceiptData& receipt, const std::option
     }
     g.hr('=');
 
-    summaryRow(g, labels.subtotal, amount(receipt.subtotal));
-    if (receipt.discount > 0) summaryRow(g, labels.discount, u'-' + amount(receipt.discount));
-    if (receipt.serviceCharge > 0) summaryRow(g, labels.serviceCharge, amount(receipt.serviceCharge));
-    if (receipt.tax > 0) summaryRow(g, labels.tax, amount(receipt.tax));
+    printSummaryRow(g, labels.subtotal, amount(receipt.subtotal));
+    if (receipt.discount > 0) printSummaryRow(g, labels.discount, u'-' + amount(receipt.discount));
+    if (receipt.serviceCharge > 0) printSummaryRow(g, labels.serviceCharge, amount(receipt.serviceCharge));
+    if (receipt.tax > 0) printSummaryRow(g, labels.tax, amount(receipt.tax));
 
     const int totalHeight = wide ? 2 : 1;
     g.row({{safeEscPosText(labels.total.toUpper()), 4, style(PosAlign::left, true, 1, totalHeight)},
@@ -225,7 +225,7 @@ QByteArray buildReceiptEscPosBytes(const ReceiptData& receipt, const std::option
 
     if (receipt.balanceDue > 0.005) {
         blankLine();
-        summaryRow(g, labels.paid, amount(receipt.paidAmount));
+        printSummaryRow(g, labels.paid, amount(receipt.paidAmount));
         g.row({{safeEscPosText(labels.balanceDue), 7, style(PosAlign::left, true)},
                {safeEscPosText(amount(receipt.balanceDue)), 5, style(PosAlign::right, true)}});
     }
@@ -236,7 +236,7 @@ QByteArray buildReceiptEscPosBytes(const ReceiptData& receipt, const std::option
         g.text(safeEscPosText(receipt.paymentMethodLabel), style(PosAlign::left));
     } else {
         for (const ReceiptPaymentLine& payment : *receipt.paymentLines)
-            summaryRow(g, payment.label, amount(payment.amount));
+            printSummaryRow(g, payment.label, amount(payment.amount));
     }
 
     if (receipt.refundedAt) {

@@ -81,8 +81,8 @@ QMarginsF inset(double horizontal, double vertical) {
 }
 
 // Caption left in grey, value right in bold.
-ElementPtr summaryRow(const QString& caption, const QString& value, const TextStyle& base,
-                      QColor captionColor, std::optional<QColor> valueColor) {
+ElementPtr pdfSummaryRow(const QString& caption, const QString& value, const TextStyle& base,
+                         QColor captionColor, std::optional<QColor> valueColor) {
     return spread(text(caption, base.withColor(captionColor)),
                   text(value, base.withBold().withColor(valueColor.value_or(kGrey900)), Align::right));
 }
@@ -170,16 +170,16 @@ ReceiptPdfTemplateLayout buildClassicReceiptPdfTemplate(const ReceiptData& recei
     }
     e << divider(0.5, kGrey300) << gap(8);
 
-    e << summaryRow(labels.subtotal, amount(receipt, receipt.subtotal), base, kGrey800, std::nullopt);
+    e << pdfSummaryRow(labels.subtotal, amount(receipt, receipt.subtotal), base, kGrey800, std::nullopt);
     if (receipt.discount > 0)
         e << gap(5)
-          << summaryRow(labels.discount, u'-' + amount(receipt, receipt.discount), base, kGrey800,
-                        QColor(0x004D40));
+          << pdfSummaryRow(labels.discount, u'-' + amount(receipt, receipt.discount), base, kGrey800,
+                           QColor(0x004D40));
     if (receipt.serviceCharge > 0)
         e << gap(5)
-          << summaryRow(labels.serviceCharge, amount(receipt, receipt.serviceCharge), base, kGrey800, {});
+          << pdfSummaryRow(labels.serviceCharge, amount(receipt, receipt.serviceCharge), base, kGrey800, {});
     if (receipt.tax > 0)
-        e << gap(5) << summaryRow(labels.tax, amount(receipt, receipt.tax), base, kGrey800, {});
+        e << gap(5) << pdfSummaryRow(labels.tax, amount(receipt, receipt.tax), base, kGrey800, {});
 
     e << gap(10)
       << box(boxStyle(kGrey800, 0, Qt::transparent, 6, inset(12, 12)),
@@ -188,7 +188,7 @@ ReceiptPdfTemplateLayout buildClassicReceiptPdfTemplate(const ReceiptData& recei
 
     if (receipt.balanceDue > 0.005) {
         const TextStyle due{10, true, QColor(0xE65100)};
-        e << gap(10) << summaryRow(labels.paid, amount(receipt, receipt.paidAmount), base, kGrey800, {})
+        e << gap(10) << pdfSummaryRow(labels.paid, amount(receipt, receipt.paidAmount), base, kGrey800, {})
           << gap(4)
           << box(boxStyle(QColor(0xFFF3E0), 0.8, QColor(0xFFA726), 4, inset(8, 6)),
                  spread(text(labels.balanceDue, due),
@@ -261,23 +261,24 @@ ReceiptPdfTemplateLayout buildModernReceiptPdfTemplate(const ReceiptData& receip
                         6, VAlign::top));
     }
     body << divider(0.5, kGrey300) << gap(8);
-    body << summaryRow(labels.subtotal, amount(receipt, receipt.subtotal), base, kGrey700, {});
+    body << pdfSummaryRow(labels.subtotal, amount(receipt, receipt.subtotal), base, kGrey700, {});
     if (receipt.discount > 0)
         body << gap(4)
-             << summaryRow(labels.discount, u'-' + amount(receipt, receipt.discount), base, kGrey700,
-                           QColor(0x00695C));
+             << pdfSummaryRow(labels.discount, u'-' + amount(receipt, receipt.discount), base, kGrey700,
+                              QColor(0x00695C));
     if (receipt.serviceCharge > 0)
         body << gap(4)
-             << summaryRow(labels.serviceCharge, amount(receipt, receipt.serviceCharge), base, kGrey700, {});
+             << pdfSummaryRow(labels.serviceCharge, amount(receipt, receipt.serviceCharge), base, kGrey700,
+                              {});
     if (receipt.tax > 0)
-        body << gap(4) << summaryRow(labels.tax, amount(receipt, receipt.tax), base, kGrey700, {});
+        body << gap(4) << pdfSummaryRow(labels.tax, amount(receipt, receipt.tax), base, kGrey700, {});
     body << gap(10)
          << box(boxStyle(Qt::transparent, 1.2, kBlueGrey700, 5, inset(12, 10)),
                 spread(text(labels.total, TextStyle{10, true, kBlueGrey700}),
                        text(amount(receipt, receipt.total), TextStyle{14, true, kGrey900}, Align::right)));
     if (receipt.balanceDue > 0.005) {
         const TextStyle due{9, true, QColor(0xE65100)};
-        body << gap(8) << summaryRow(labels.paid, amount(receipt, receipt.paidAmount), base, kGrey700, {})
+        body << gap(8) << pdfSummaryRow(labels.paid, amount(receipt, receipt.paidAmount), base, kGrey700, {})
              << gap(5)
              << box(boxStyle(QColor(0xFFF3E0), 0.8, QColor(0xFFA726), 4, inset(12, 8)),
                     spread(text(labels.balanceDue, due),
@@ -338,16 +339,16 @@ ReceiptPdfTemplateLayout buildMinimalReceiptPdfTemplate(const ReceiptData& recei
     }
     e << divider(0.5, kGrey300) << gap(8);
 
-    e << summaryRow(labels.subtotal, amount(receipt, receipt.subtotal), base, kGrey700, {});
+    e << pdfSummaryRow(labels.subtotal, amount(receipt, receipt.subtotal), base, kGrey700, {});
     if (receipt.discount > 0)
         e << gap(4)
-          << summaryRow(labels.discount, u'-' + amount(receipt, receipt.discount), base, kGrey700,
-                        QColor(0x00695C));
+          << pdfSummaryRow(labels.discount, u'-' + amount(receipt, receipt.discount), base, kGrey700,
+                           QColor(0x00695C));
     if (receipt.serviceCharge > 0)
         e << gap(4)
-          << summaryRow(labels.serviceCharge, amount(receipt, receipt.serviceCharge), base, kGrey700, {});
+          << pdfSummaryRow(labels.serviceCharge, amount(receipt, receipt.serviceCharge), base, kGrey700, {});
     if (receipt.tax > 0)
-        e << gap(4) << summaryRow(labels.tax, amount(receipt, receipt.tax), base, kGrey700, {});
+        e << gap(4) << pdfSummaryRow(labels.tax, amount(receipt, receipt.tax), base, kGrey700, {});
 
     e << gap(8) << divider(0.8, kGrey500) << gap(6)
       << spread(text(labels.total, TextStyle{11, true}),
@@ -355,7 +356,7 @@ ReceiptPdfTemplateLayout buildMinimalReceiptPdfTemplate(const ReceiptData& recei
 
     if (receipt.balanceDue > 0.005) {
         const TextStyle due{8, true, QColor(0xE65100)};
-        e << gap(8) << summaryRow(labels.paid, amount(receipt, receipt.paidAmount), base, kGrey700, {})
+        e << gap(8) << pdfSummaryRow(labels.paid, amount(receipt, receipt.paidAmount), base, kGrey700, {})
           << gap(4)
           << box(boxStyle(QColor(0xFFF3E0), 0.7, QColor(0xFFA726), 3, inset(8, 5)),
                  spread(text(labels.balanceDue, due),

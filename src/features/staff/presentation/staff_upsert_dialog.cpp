@@ -21,8 +21,8 @@ namespace quorvane {
 
 namespace {
 
-constexpr int kMaxWidth = 440;
-constexpr int kPinLength = 8;
+constexpr int kDialogMaxWidth = 440;
+constexpr int kPinMaxLength = 8;
 
 QLabel* sectionLabel(const QString& text) {
     return staffTextLabel(text, AppTextStyle::titleSmall, appTheme().colors.onSurface, 600);
@@ -72,11 +72,11 @@ StaffUpsertDialog::StaffUpsertDialog(StaffManagementController& controller, AppF
     column->addLayout(pinHeading);
     m_pin =
         onboarding::makePinField(QString(), adding ? QStringLiteral("••••") : texts.leaveBlankToKeepCurrent(),
-                                 QStringLiteral("staffPinField"), kPinLength);
+                                 QStringLiteral("staffPinField"), kPinMaxLength);
     column->addWidget(m_pin);
     m_confirm = onboarding::makePinField(adding ? texts.confirmPin() : texts.confirmNewPin(),
                                          adding ? texts.reEnterPin() : texts.confirmNewPin(),
-                                         QStringLiteral("staffConfirmPinField"), kPinLength);
+                                         QStringLiteral("staffConfirmPinField"), kPinMaxLength);
     column->addWidget(m_confirm);
     for (AppTextField* field : {m_pin, m_confirm})
         field->lineEdit()->addAction(appIcon(AppIconKind::lock, c.onSurfaceVariant),
@@ -107,8 +107,8 @@ StaffUpsertDialog::StaffUpsertDialog(StaffManagementController& controller, AppF
     // Enter saves from any field, as on a desktop form; saving checks them all.
     for (AppTextField* field : {m_name, m_pin, m_confirm})
         connect(field->lineEdit(), &QLineEdit::returnPressed, this, &StaffUpsertDialog::save);
-    setMaximumWidth(kMaxWidth);
-    setMinimumWidth(std::min(kMaxWidth, window ? window->width() - 32 : kMaxWidth));
+    setMaximumWidth(kDialogMaxWidth);
+    setMinimumWidth(std::min(kDialogMaxWidth, window ? window->width() - 32 : kDialogMaxWidth));
     m_name->setFocus();
     screenReady();
 }
