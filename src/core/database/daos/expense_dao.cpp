@@ -38,7 +38,7 @@ TableQuery ExpenseDao::ofBusinessBetween(const QString& businessId, const QDateT
                                          const QDateTime& to) {
     return {kLiveOfBusiness + QStringLiteral(" AND expense_date >= ? AND expense_date < ?"),
             {businessId, QVariant::fromValue(storedBound(from)), QVariant::fromValue(storedBound(to))},
-            kNewestFirst,
+            kNewestDateFirst,
             -1};
 }
 
