@@ -16,6 +16,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace quorvane;
 using namespace quorvane::test;
 
@@ -251,14 +253,18 @@ TEST_F(OpenOrdersTest, TheFooterButtonsKeepTheirWholeLabelsInEveryLanguage) {
             return shown<QAbstractButton>(screen, "openOrderAddItems") +
                    shown<QAbstractButton>(screen, "openOrderClose");
         };
-        ASSERT_TRUE(waitUntil([&] { return footerButtons().size() >= 2; }));
-        // A card rebuilt for the language leaves its old widgets until deleted.
-        QTest::qWait(50);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // A card rebuilt for the language leaves its old widgets until
+        // deleted, and a loaded machine lays the new one out late: wait for
+        // the settled card rather than a fixed while.
+        const auto wholeLabels = [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            const QList<QAbstractButton*> buttons = footerButtons();
+            return buttons.size() == 2 && std::all_of(buttons.begin(), buttons.end(), [](QAbstractButton* b) {
+                       return b->width() >= b->sizeHint().width();
+                   });
+        };
+        ASSERT_TRUE(waitUntil(wholeLabels));
         const QList<QAbstractButton*> buttons = footerButtons();
-        ASSERT_EQ(buttons.size(), 2);
-        for (QAbstractButton* button : buttons)
-            EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
         QLabel* amount = shown<QLabel>(screen, "openOrderAmount").value(0);
         ASSERT_NE(amount, nullptr);
         const int amountMiddle = amount->mapTo(screen, amount->rect().center()).y();
