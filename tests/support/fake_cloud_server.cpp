@@ -89,6 +89,7 @@ QJsonObject FakeCloudServer::Request::json() const {
 FakeCloudServer::FakeCloudServer(Mode mode, quint16 port, QObject* parent)
     : QObject(parent)
     , m_mode(mode)
+    , m_history(QUuid::createUuid().toString(QUuid::WithoutBraces))
     , m_sockets(QStringLiteral("fake cloud"), QWebSocketServer::NonSecureMode) {
     m_server.listen(QHostAddress::LocalHost, port);
     connect(&m_server, &QTcpServer::newConnection, this, &FakeCloudServer::accept);
@@ -307,12 +308,12 @@ FakeCloudServer::Answer FakeCloudServer::push(const Request& request) {
         applied.insert(table, ids);
     }
     if (!records.isEmpty()) announceChanges(code, device);
-    return json(200, {{"ok", true},
-                      {"accepted", records.size()},
-                      {"applied", applied},
-                      {"server_cursor", m_lastCursor},
-                      {"pairing_code_changed", rotated},
-                      {"auth_epoch", store.authEpoch}});
+    return json(200, withHistory({{"ok", true},
+                                  {"accepted", records.size()},
+                                  {"applied", applied},
+                                  {"server_cursor", m_lastCursor},
+                                  {"pairing_code_changed", rotated},
+                                  {"auth_epoch", store.authEpoch}}));
 }
 
 bool FakeCloudServer::rotateTo(const QString& code, const QJsonArray& records) {
@@ -462,11 +463,11 @@ FakeCloudServer::Answer FakeCloudServer::pull(const Request& request) {
                                    {"op", change.op},
                                    {"payload", change.payload}});
     }
-    return json(200, {{"ok", true},
-                      {"reset_required", false},
-                      {"changes", changes},
-                      {"server_cursor", cursor},
-                      {"auth_epoch", store->authEpoch}});
+    return json(200, withHistory({{"ok", true},
+                                  {"reset_required", false},
+                                  {"changes", changes},
+                                  {"server_cursor", cursor},
+                                  {"auth_epoch", store->authEpoch}}));
 }
 
 FakeCloudServer::Answer FakeCloudServer::policyStatus(const Request& request) {
@@ -512,7 +513,13 @@ QJsonObject FakeCloudServer::snapshotOf(const StoredBusiness& store) const {
     for (auto it = lists.cbegin(); it != lists.cend(); ++it)
         tables.insert(it.key(), it.value());
     const qint64 cursor = store.changes.isEmpty() ? 0 : store.changes.last().cursor;
-    return {{"ok", true}, {"tables", tables}, {"server_cursor", cursor}, {"auth_epoch", store.authEpoch}};
+    return withHistory(
+        {{"ok", true}, {"tables", tables}, {"server_cursor", cursor}, {"auth_epoch", store.authEpoch}});
+}
+
+QJsonObject FakeCloudServer::withHistory(QJsonObject answer) const {
+    if (m_namesHistory) answer.insert("history_id", m_history);
+    return answer;
 }
 
 FakeCloudServer::Answer FakeCloudServer::exportBusiness(const Request& request) {
@@ -521,15 +528,15 @@ FakeCloudServer::Answer FakeCloudServer::exportBusiness(const Request& request) 
     if (!store) return failure(404, "unknown sync code");
     if (request.query.queryItemValue("mode") == QLatin1String("meta")) {
         const qint64 cursor = store->changes.isEmpty() ? 0 : store->changes.last().cursor;
-        return json(200, {{"ok", true},
-                          {"business_id", store->businessId},
-                          {"updated_at", QString::number(cursor)},
-                          {"auth_epoch", store->authEpoch},
-                          {"sync_enabled_remote", store->syncEnabledRemote},
-                          {"sync_policy_epoch", store->policyEpoch},
-                          {"snapshots_count", 0},
-                          {"snapshots_updated_at", QJsonValue::Null},
-                          {"server_cursor", cursor}});
+        return json(200, withHistory({{"ok", true},
+                                      {"business_id", store->businessId},
+                                      {"updated_at", QString::number(cursor)},
+                                      {"auth_epoch", store->authEpoch},
+                                      {"sync_enabled_remote", store->syncEnabledRemote},
+                                      {"sync_policy_epoch", store->policyEpoch},
+                                      {"snapshots_count", 0},
+                                      {"snapshots_updated_at", QJsonValue::Null},
+                                      {"server_cursor", cursor}}));
     }
     return json(200, snapshotOf(*store));
 }
@@ -727,6 +734,7 @@ void FakeCloudServer::startNewHistory() {
     // earlier run's, and the gap keeps a start-up pull's step back inside.
     m_historyStart = std::max(m_lastCursor, QDateTime::currentMSecsSinceEpoch() * 1000);
     m_lastCursor = m_historyStart + 1000;
+    m_history = QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
 namespace {
@@ -806,6 +814,7 @@ QJsonObject FakeCloudServer::stateJson() const {
             {"last_cursor", double(m_lastCursor)},
             {"last_asset", double(m_lastAsset)},
             {"history_start", double(m_historyStart)},
+            {"history_id", m_history},
             {"retired_codes", stringMap(m_retiredCodes)},
             {"deleted_codes",
              QJsonArray::fromStringList(QStringList(m_deletedCodes.begin(), m_deletedCodes.end()))},
@@ -877,6 +886,9 @@ bool FakeCloudServer::loadState(const QJsonObject& state) {
     m_lastCursor = whole(state.value("last_cursor"));
     m_lastAsset = whole(state.value("last_asset"));
     m_historyStart = whole(state.value("history_start"));
+    // A state saved before histories had names: one that stays the same at
+    // every start, so the terminals do not take each restart for a loss.
+    m_history = state.value("history_id").toString(QStringLiteral("start-%1").arg(m_historyStart));
     m_generation = whole(state.value("generation"));
     return true;
 }

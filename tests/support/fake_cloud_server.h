@@ -143,6 +143,7 @@ public:
         m_lastCursor = other.m_lastCursor;
         m_lastAsset = other.m_lastAsset;
         m_historyStart = other.m_historyStart;
+        m_history = other.m_history;
     }
     // As a server that starts without its data: cursors from now on lie above
     // any an earlier run can have given out (they follow the wall clock), and
@@ -151,6 +152,11 @@ public:
     // cursor lower than its own.
     void startNewHistory();
     qint64 lastCursor() const { return m_lastCursor; }
+    // The name of this server's history: made anew whenever it starts without
+    // its data, kept with its state. Off: answers leave it out, as an older
+    // server's do.
+    QString history() const { return m_history; }
+    void setNamesHistory(bool on) { m_namesHistory = on; }
     // Keeps the store in `path` across restarts: a snapshot in `path` and an
     // append-only journal of the requests since, in `path` + ".log", each
     // synced before its answer leaves. Loading replays the journal over the
@@ -203,6 +209,8 @@ private:
     // Account deletion, usage heartbeat and support feedback.
     std::optional<Answer> onlineServiceAnswer(const Request& request);
     QJsonObject snapshotOf(const StoredBusiness& store) const;
+    // The answer with the history's name added, when the server names it.
+    QJsonObject withHistory(QJsonObject answer) const;
     Answer restaurantMenu(const Request& request);
     Answer menuPage(const Request& request) const;
     void acceptSocket();
@@ -226,6 +234,8 @@ private:
     bool m_replaying = false;
     // The first cursor value of this run's history; older ones name data it lost.
     qint64 m_historyStart = 0;
+    QString m_history;
+    bool m_namesHistory = true;
     QTcpServer m_server;
     QWebSocketServer m_sockets;
     QList<Answer> m_queued;

@@ -4,6 +4,7 @@
 #include "core/database/daos/sale_dao.h"
 #include "core/database/daos/sync_dao.h"
 #include "core/database/sql/sql_connection.h"
+#include "core/sync/server_history.h"
 #include "core/sync/sync_row_application.h"
 #include "core/sync/sync_server_url.h"
 #include "core/sync/sync_table_names.h"
@@ -314,10 +315,8 @@ QCoro::Task<SyncPull::Page> SyncPull::pullPage(SyncBusinessContext business, boo
                 co_await off;
                 co_await storeCursor(businessId, cursor, QStringLiteral("pull_conflict_409"));
             } else if (isUnknownSyncCodeResponse(body, response.status)) {
-                const QFuture<void> marked =
-                    m_deps.database->async(&SyncDao::markBusinessTreePending, businessId);
-                co_await marked;
-                co_await storeCursor(businessId, 0, QStringLiteral("pull_unknown_sync_code_seed_pending"));
+                co_await server_history::startOver(m_deps.database, businessId, std::nullopt,
+                                                   QStringLiteral("pull_unknown_sync_code_seed_pending"));
                 log(QStringLiteral(
                         "Server does not know sync code for business %1. Marked local tree pending "
                         "for re-seed.")
@@ -336,6 +335,19 @@ QCoro::Task<SyncPull::Page> SyncPull::pullPage(SyncBusinessContext business, boo
         if (!document.isObject() || !answer.value(QLatin1String("ok")).isBool() ||
             !answer.value(QLatin1String("ok")).toBool()) {
             co_await storeCursor(businessId, cursor, QStringLiteral("pull_invalid_payload"));
+            co_return Page::failed;
+        }
+
+        // Before anything of the answer is written: rows and a cursor of
+        // another history would be taken as following what this terminal
+        // holds as synced.
+        const std::optional<QString> history = server_history::named(answer);
+        if (server_history::meet(*m_deps.database, businessId, history) == server_history::Meeting::changed) {
+            co_await server_history::startOver(m_deps.database, businessId, history,
+                                               QStringLiteral("pull_server_history_changed_seed_pending"));
+            log(QStringLiteral("Server history of business %1 is now %2: it lost what it had. Marked local "
+                               "tree pending for re-seed.")
+                    .arg(businessId, *history));
             co_return Page::failed;
         }
 
@@ -375,10 +387,8 @@ QCoro::Task<SyncPull::Page> SyncPull::pullPage(SyncBusinessContext business, boo
         // it what this terminal had sent. Both sides start over: everything
         // goes out again and is read again from the start.
         if (next < after) {
-            const QFuture<void> marked =
-                m_deps.database->async(&SyncDao::markBusinessTreePending, businessId);
-            co_await marked;
-            co_await storeCursor(businessId, 0, QStringLiteral("pull_server_behind_seed_pending"));
+            co_await server_history::startOver(m_deps.database, businessId, history,
+                                               QStringLiteral("pull_server_behind_seed_pending"));
             log(QStringLiteral("Server cursor %1 is behind this terminal's %2 for business %3. Marked local "
                                "tree pending for re-seed.")
                     .arg(next)

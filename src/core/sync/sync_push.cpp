@@ -3,6 +3,7 @@
 #include "core/database/app_database.h"
 #include "core/database/daos/business_dao.h"
 #include "core/database/daos/sync_dao.h"
+#include "core/sync/server_history.h"
 #include "core/sync/sync_asset_preparation.h"
 #include "core/sync/sync_pull.h"
 #include "core/sync/sync_server_url.h"
@@ -398,12 +399,14 @@ QCoro::Task<bool> SyncPush::pushBusinessBatch(SyncBusinessContext business, QLis
             const Marks marks{{appliedTombstones, SyncStatus::synced},
                               {applied, SyncStatus::synced},
                               {failed, SyncStatus::failed}};
-            co_await recordBatch(batch, marks, std::nullopt, pushAuthEpoch(*answer));
+            co_await recordBatch(batch, marks, std::nullopt, pushAuthEpoch(*answer),
+                                 server_history::named(*answer));
             log(QStringLiteral("Applied/synced groups: %1, failed groups: %2, deferred asset groups: %3")
                     .arg(applied.counts(), failed.counts(), batch.deferred.counts()));
         } else {
             const Marks marks{{batch.sent, SyncStatus::synced}};
-            co_await recordBatch(batch, marks, std::nullopt, pushAuthEpoch(*answer));
+            co_await recordBatch(batch, marks, std::nullopt, pushAuthEpoch(*answer),
+                                 server_history::named(*answer));
             log(QStringLiteral("Marked all rows synced (no applied map provided)"));
         }
         if (const auto epoch = pushAuthEpoch(*answer)) logEpoch(business.businessId, *epoch);
@@ -564,6 +567,13 @@ QCoro::Task<bool> SyncPush::pushBusinessSeedFirst(SyncBusinessContext business, 
         const std::optional<QJsonObject> answer = parseObject(body, &notJson);
         if (!answer || !okIsTrue(*answer)) co_return false;
         co_await applyPushAuthResponse(business.businessId, *answer);
+        const std::optional<QString> history = server_history::named(*answer);
+        if (server_history::meet(*m_deps.database, business.businessId, history) ==
+            server_history::Meeting::changed) {
+            co_await server_history::startOver(m_deps.database, business.businessId, history,
+                                               QStringLiteral("push_server_history_changed_seed_pending"));
+            logStartOver(business.businessId, *history);
+        }
         co_return true;
     } catch (const std::exception& e) {
         log(QStringLiteral("Seed push error: ") + describe(e));
@@ -649,8 +659,21 @@ SyncPush::Marks SyncPush::allFailed(const Batch& batch) {
     return {{batch.sent, SyncStatus::failed}};
 }
 
+void SyncPush::logStartOver(const QString& businessId, const QString& history) const {
+    log(QStringLiteral("Server history of business %1 is now %2: it lost what it had. Marked local tree "
+                       "pending for re-seed.")
+            .arg(businessId, history));
+}
+
 QCoro::Task<void> SyncPush::recordBatch(const Batch& batch, Marks marks, std::optional<QString> outcome,
-                                        std::optional<qint64> epoch) {
+                                        std::optional<qint64> epoch, std::optional<QString> history) {
+    const QString businessId = batch.business.businessId;
+    // The batch went into the history its answer names: when that is not the
+    // one this terminal sent its earlier rows to, those are lost and go
+    // again, while this batch's rows stay sent.
+    const bool startsOver =
+        server_history::meet(*m_deps.database, businessId, history) == server_history::Meeting::changed;
+    if (startsOver) outcome = QStringLiteral("push_server_history_changed_seed_pending");
     struct Write {
         QString table;
         QList<PendingSyncRow> rows;
@@ -675,9 +698,13 @@ QCoro::Task<void> SyncPush::recordBatch(const Batch& batch, Marks marks, std::op
     }
     AppDatabase* db = m_deps.database;
     // One transaction: the marks and the outcome land together, with one wait.
-    const QFuture<void> written = db->transaction(
-        [db, businessId = batch.business.businessId, writes, deferred, outcome, epoch](SqlConnection& c) {
+    QFuture<void> written =
+        db->transaction([db, businessId, writes, deferred, outcome, epoch, startsOver](SqlConnection& c) {
             const SyncDao& dao = db->syncDao();
+            if (startsOver) {
+                dao.markBusinessTreePending(c, businessId);
+                dao.updatePullCursorForBusiness(c, businessId, 0, outcome);
+            }
             for (const Write& write : writes)
                 dao.markRowsSyncStatusIfUnchanged(c, businessId, write.table, write.rows, write.status);
             for (const auto& [table, ids] : deferred)
@@ -686,6 +713,10 @@ QCoro::Task<void> SyncPush::recordBatch(const Batch& batch, Marks marks, std::op
             dao.markPushAtForBusiness(c, businessId, outcome);
         });
     co_await written;
+    if (!startsOver) co_return;
+    written.waitForFinished(); // rethrows the worker's failure before the name is kept
+    server_history::remember(db->preferenceStore(), businessId, history);
+    logStartOver(businessId, *history);
 }
 
 } // namespace quorvane

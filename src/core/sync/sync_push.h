@@ -83,8 +83,11 @@ private:
     // Marks the sent rows group by group (only where unchanged since sent),
     // the deferred rows pending again, and stores the outcome and any epoch.
     using Marks = QList<std::pair<SyncIdGroups, SyncStatus>>;
+    // `history`: the one the server's answer names, when it accepted the batch.
     QCoro::Task<void> recordBatch(const Batch& batch, Marks marks, std::optional<QString> outcome,
-                                  std::optional<qint64> epoch = std::nullopt);
+                                  std::optional<qint64> epoch = std::nullopt,
+                                  std::optional<QString> history = std::nullopt);
+    void logStartOver(const QString& businessId, const QString& history) const;
     static Marks allFailed(const Batch& batch);
     static std::optional<qint64> pushAuthEpoch(const QJsonObject& response);
     void logEpoch(const QString& businessId, qint64 epoch) const;

@@ -5,6 +5,7 @@
 #include "core/database/sale_numbering.h"
 #include "core/database/sql/sql_connection.h"
 #include "core/sync/json_text_body.h"
+#include "core/sync/server_history.h"
 #include "core/sync/sync_pull.h"
 #include "core/sync/sync_row_application.h"
 #include "core/sync/sync_server_url.h"
@@ -148,6 +149,13 @@ SyncRestore::ImportedRows SyncRestore::importSnapshotRows(SqlConnection& c, AppD
         say(QStringLiteral("Skipping snapshot without a business row"));
         return imported;
     }
+    // Before any row: a pending row keeps its local values against the snapshot's.
+    if (import.serverStartedOver) {
+        database.syncDao().markBusinessTreePending(c, import.businessId);
+        say(QStringLiteral("Server history of business %1 changed: it lost what it had. Marked local tree "
+                           "pending for re-seed.")
+                .arg(import.businessId));
+    }
     // Businesses this terminal did not hold before: it joins them now.
     QSet<QString> joined;
     const SyncRowApplication rows(say);
@@ -203,8 +211,13 @@ SyncRestore::ImportedRows SyncRestore::importSnapshotRows(SqlConnection& c, AppD
             ++imported.count;
         }
     }
+    // Its own row, pending now, was not written, yet the cursor and the
+    // stock follow the snapshot.
+    if (import.serverStartedOver && !imported.restored.contains(import.businessId) &&
+        !c.select("SELECT 1 FROM businesses WHERE id = ?", {import.businessId}).isEmpty())
+        imported.restored << import.businessId;
     for (const QString& businessId : std::as_const(imported.restored)) {
-        if (import.reconcileMissingSyncedRows)
+        if (import.reconcileMissingSyncedRows && !import.serverStartedOver)
             reconcileMissingSyncedSnapshotRows(c, businessId, snapshotIds, say);
         // Stock is what the adjustments say; synced products stay synced.
         const QString stock = QStringLiteral("MAX(0, COALESCE((SELECT SUM(a.quantity_delta) FROM "
@@ -227,7 +240,7 @@ SyncRestore::ImportedRows SyncRestore::importSnapshotRows(SqlConnection& c, AppD
                                               database.clock().now(), businessId, *import.deviceCode);
             say(QStringLiteral("Claimed server device code for %1: %2").arg(businessId, *import.deviceCode));
         }
-        if (import.serverCursor >= 1) {
+        if (import.serverCursor >= 1 || import.serverStartedOver) {
             database.syncDao().updatePullCursorForBusiness(c, businessId, import.serverCursor, std::nullopt);
             say(QStringLiteral("Set pull cursor to server_cursor=%1 after restore for %2")
                     .arg(import.serverCursor)
@@ -270,6 +283,11 @@ QCoro::Task<int> SyncRestore::importExportPayload(QJsonObject snapshot, QString 
     if ((cursorValue.isDouble() && !cursor) || (epochValue.isDouble() && !import.authEpoch))
         throw std::runtime_error("Invalid restore payload");
     import.serverCursor = cursor.value_or(0);
+    const std::optional<QString> history = server_history::named(snapshot);
+    if (!import.businessId.isEmpty()) {
+        import.serverStartedOver = server_history::meet(*m_deps.database, import.businessId, history) ==
+                                   server_history::Meeting::changed;
+    }
 
     if (m_deps.assets && !import.businessId.isEmpty()) {
         for (SnapshotTable& rows : tables) {
@@ -304,6 +322,8 @@ QCoro::Task<int> SyncRestore::importExportPayload(QJsonObject snapshot, QString 
     const ImportedRows imported = co_await importing;
     for (const QString& line : imported.lines)
         log(line);
+    // Kept once the rows are marked to go again, never before.
+    if (import.serverStartedOver) server_history::remember(db->preferenceStore(), import.businessId, history);
 
     for (const QString& businessId : imported.joined) {
         // Everything here came from the server's snapshot just now: the

@@ -85,6 +85,10 @@ public:
         // The numbering device the server gave this terminal, written with
         // the rows it restores.
         std::optional<QString> deviceCode{};
+        // The server lost what this terminal had sent it (its history has
+        // another name now): every row here goes again and stays as it is,
+        // and rows missing from the snapshot were lost, not deleted.
+        bool serverStartedOver = false;
     };
     // A row whose id is neither text nor null: nothing of the snapshot can be
     // trusted, so the whole import is undone.

@@ -172,6 +172,49 @@ TEST_F(FakeCloudStoreTest, KeepsItsStoreInAFileAcrossARestart) {
     EXPECT_FALSE(error.isEmpty());
 }
 
+TEST_F(FakeCloudStoreTest, NamesItsHistoryWhereverItGivesACursorAndKeepsTheNameWithItsState) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("server.json");
+    ASSERT_TRUE(server.keepStateIn(path));
+    const QString first = server.history();
+    ASSERT_FALSE(first.isEmpty());
+    const QJsonObject answers[] = {
+        push("K7Q2M9", "till-a", {record("businesses", "b1")}),
+        pull("K7Q2M9", "till-b", 0),
+        call("GET", "export_business.php?app_type=", "K7Q2M9"),
+        call("GET", "export_business.php?app_type=&mode=meta", "K7Q2M9"),
+    };
+    for (const QJsonObject& answer : answers)
+        EXPECT_EQ(answer.value("history_id").toString(), first);
+
+    // A restart with its state is the same history; one without, another.
+    FakeCloudServer restarted{FakeCloudServer::Mode::store};
+    ASSERT_TRUE(restarted.keepStateIn(path));
+    EXPECT_EQ(restarted.history(), first);
+    server.startNewHistory();
+    EXPECT_NE(server.history(), first);
+
+    // A state saved before histories had names comes back under one name at every start.
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QJsonObject saved = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    saved.remove("history_id");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QJsonDocument(saved).toJson());
+    file.close();
+    QStringList names;
+    for (int start = 0; start < 2; ++start) {
+        FakeCloudServer older{FakeCloudServer::Mode::store};
+        ASSERT_TRUE(older.keepStateIn(path));
+        names << older.history();
+    }
+    EXPECT_EQ(names[0], names[1]);
+
+    server.setNamesHistory(false);
+    EXPECT_FALSE(pull("K7Q2M9", "till-b", 0).contains("history_id"));
+}
+
 TEST_F(FakeCloudStoreTest, ItsJournalKeepsEveryAnsweredRequestAcrossRestarts) {
     QTemporaryDir dir;
     const QString path = dir.filePath("server.json");

@@ -363,10 +363,14 @@ TEST_F(SyncPushTest, SeedsTheBusinessRowAloneWithoutMarkingIt) {
 class SyncPushStoreTest : public SyncPushTest {
 protected:
     SyncPushStoreTest() {
+        // The store names its history, which the terminal keeps.
+        db.setPreferenceStore(&preferences);
         server.setMode(FakeCloudServer::Mode::store);
         // The business reached the server earlier, with its seed push.
         server.businessFor(kShortCode).businessId = "b1";
     }
+
+    FakePreferenceStore preferences;
 };
 
 TEST_F(SyncPushStoreTest, UploadsThePictureAsAFormAndSendsItsMarker) {

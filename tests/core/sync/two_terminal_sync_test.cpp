@@ -100,6 +100,20 @@ protected:
         ASSERT_TRUE(restored.has_value()) << SyncTerminal::what(failure).toStdString();
         ASSERT_GT(*restored, 0);
     }
+    // The server dies and starts again on its port without its data.
+    void restartEmpty(bool namesHistory = true) {
+        const quint16 port = server->port();
+        server.reset();
+        server = std::make_unique<FakeCloudServer>(FakeCloudServer::Mode::store, port);
+        ASSERT_EQ(server->port(), port);
+        server->startNewHistory();
+        server->setNamesHistory(namesHistory);
+    }
+    // One run, whatever failed before.
+    static void runOne(SyncTerminal& t) {
+        t.engine->clearRetryBackoff();
+        ASSERT_TRUE(t.run());
+    }
     // One run each, whatever failed before.
     void runBoth() {
         for (SyncTerminal* t : {&a, &b}) {
@@ -368,11 +382,14 @@ TEST(SyncRunsGoOn, AServerThatStopsAnsweringMidRunDoesNotStopLaterRuns) {
 
 namespace {
 // Whether B is away while A sends everything again, so that B comes back to a
-// server that knows the business again yet not what B had sent it.
-class ServerLoss : public TwoTerminalSync, public ::testing::WithParamInterface<bool> {};
+// server that knows the business again yet not what B had sent it; and
+// whether the server names its history (an older one does not).
+class ServerLoss : public TwoTerminalSync, public ::testing::WithParamInterface<std::tuple<bool, bool>> {};
 } // namespace
 
 TEST_P(ServerLoss, AServerRestartedWithoutItsDataGetsBothTerminalsBackInStep) {
+    const auto [away, namesHistory] = GetParam();
+    server->setNamesHistory(namesHistory);
     ASSERT_TRUE(a.run());
     ASSERT_TRUE(a.run());
     joinB();
@@ -384,14 +401,10 @@ TEST_P(ServerLoss, AServerRestartedWithoutItsDataGetsBothTerminalsBackInStep) {
     ASSERT_EQ(a.value("SELECT COUNT(*) FROM sales").toInt(), 2);
 
     // The server dies and starts again empty, while both go on selling.
-    const quint16 port = server->port();
-    server.reset();
-    server = std::make_unique<FakeCloudServer>(FakeCloudServer::Mode::store, port);
-    ASSERT_EQ(server->port(), port);
-    server->startNewHistory();
+    restartEmpty(namesHistory);
     sell(a, "s2", 2);
     sell(b, "t2", 2);
-    if (GetParam()) {
+    if (away) {
         for (int i = 0; i < 3; ++i) {
             a.engine->clearRetryBackoff();
             ASSERT_TRUE(a.run());
@@ -416,12 +429,98 @@ TEST_P(ServerLoss, AServerRestartedWithoutItsDataGetsBothTerminalsBackInStep) {
     for (const QString id : {"s1", "s2", "t1", "t2"})
         EXPECT_EQ(stored->rows.count({"sales", id}), 1) << id.toStdString();
     EXPECT_EQ(stored->rows.count({"stock_adjustments", "adj0"}), 1);
-    EXPECT_EQ(b.lines.filter("is behind this terminal's").size(), GetParam() ? 1 : 0);
+    // B comes back to a server that knows the business again: it learns of
+    // the loss from the history's name, or else from a cursor behind its own.
+    const QString noticed = namesHistory ? "it lost what it had" : "is behind this terminal's";
+    EXPECT_EQ(b.lines.filter(noticed).size(), away ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(, ServerLoss, ::testing::Bool(), [](const auto& info) {
-    return std::string(info.param ? "OneTerminalAwayWhileTheOtherResends" : "BothMeetTheEmptyServer");
-});
+INSTANTIATE_TEST_SUITE_P(, ServerLoss, ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param)
+                                                    ? "OneTerminalAwayWhileTheOtherResends"
+                                                    : "BothMeetTheEmptyServer") +
+                                    (std::get<1>(info.param) ? "" : "OfAnOlderServer");
+                         });
+
+TEST_F(TwoTerminalSync, ASecondEmptyRestartWhileATerminalSendsEverythingAgainLosesNothing) {
+    ASSERT_TRUE(a.run());
+    ASSERT_TRUE(a.run());
+    joinB();
+    sell(a, "s1", 1);
+    sell(b, "t1", 1);
+    runBoth();
+    runBoth();
+    ASSERT_EQ(fingerprint(b), fingerprint(a));
+
+    restartEmpty();
+    sell(a, "s2", 2);
+    runOne(a); // finds the business gone
+    // A sends everything again, and the server goes down before A's pull:
+    // A's cursor stays 0, the same in every history of the server.
+    server->loseAnswers("/sync_pull.php", false);
+    runOne(a);
+    ASSERT_EQ(pendingRows(a), 0);
+    ASSERT_EQ(server->business(kSyncCode)->rows.count({"sales", "s2"}), 1);
+    ASSERT_EQ(a.value("SELECT last_pulled_cursor FROM sync_states").toLongLong(), 0);
+
+    // Empty again: B brings the business back first, with what it holds.
+    restartEmpty();
+    runOne(b);
+    runOne(b);
+    ASSERT_NE(server->business(kSyncCode), nullptr);
+    for (int i = 0; i < 4; ++i)
+        runBoth();
+
+    for (SyncTerminal* t : {&a, &b}) {
+        SCOPED_TRACE(t->name.toStdString());
+        EXPECT_EQ(pendingRows(*t), 0);
+        EXPECT_EQ(t->value("SELECT group_concat(id) FROM (SELECT id FROM sales ORDER BY id)").toString(),
+                  "s1,s2,t1");
+    }
+    EXPECT_EQ(fingerprint(b), fingerprint(a));
+    for (const QString id : {"s1", "s2", "t1"})
+        EXPECT_EQ(server->business(kSyncCode)->rows.count({"sales", id}), 1) << id.toStdString();
+}
+
+TEST_F(TwoTerminalSync, TheFirstCheckAgainstTheServersCopyRightAfterAnEmptyRestartSendsWhatTheServerLost) {
+    // A's once-only check against the server's copy cannot finish until the server restarts.
+    server->loseAnswers("/export_business.php", false);
+    runOne(a);
+    runOne(a);
+    server->restoreAnswers("/export_business.php");
+    joinB();
+    server->loseAnswers("/export_business.php", false);
+    sell(a, "s1", 1);
+    a.exec("INSERT INTO products (id, business_id, name, price, stock_qty, created_at, updated_at) VALUES "
+           "('p2', 'biz', 'Coffee', 300, 0, 0, 0)");
+    runOne(a);
+    ASSERT_EQ(pendingRows(a), 0);
+    ASSERT_EQ(server->business(kSyncCode)->rows.count({"sales", "s1"}), 1);
+
+    // Empty again: B brings the business back without A's sale; then A's
+    // first quiet run reads that copy.
+    restartEmpty();
+    runOne(b);
+    runOne(b);
+    ASSERT_NE(server->business(kSyncCode), nullptr);
+    ASSERT_EQ(server->business(kSyncCode)->rows.count({"sales", "s1"}), 0);
+    runOne(a);
+    ASSERT_EQ(server->requestsTo("/export_business.php").size(), 1);
+    for (int i = 0; i < 3; ++i)
+        runBoth();
+
+    for (SyncTerminal* t : {&a, &b}) {
+        SCOPED_TRACE(t->name.toStdString());
+        EXPECT_EQ(pendingRows(*t), 0);
+        EXPECT_EQ(t->value("SELECT COUNT(*) FROM sales WHERE id = 's1'").toInt(), 1);
+        // The copy lacked them because the server lost them, not because they were deleted.
+        EXPECT_EQ(t->value("SELECT group_concat(id) FROM (SELECT id FROM products ORDER BY id)").toString(),
+                  "p1,p2");
+    }
+    EXPECT_EQ(fingerprint(b), fingerprint(a));
+    EXPECT_EQ(server->business(kSyncCode)->rows.count({"sales", "s1"}), 1);
+}
 
 namespace {
 // A sale of one tea through the checkout transaction: it writes the product
