@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,10 +38,17 @@ LargeStore& largeStore() {
     return store;
 }
 
+// CPU time of the calling thread, which a loaded machine disturbs less than
+// wall time.
+double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
 // The statements of a cash sale with `lines` lines, on its own connection.
-// Its new rows take short counted ids, or with uuidIds new version 4 UUIDs as
-// the application must make them: random keys land all over each key index,
-// so the same rows write more pages.
+// Its new rows take short counted ids, or with uuidIds ids made as the
+// application makes them (UUIDs that sort by the time they were made).
 class RawSale {
 public:
     RawSale(const QString& path, const QString& businessId, const QStringList& productIds,
@@ -171,15 +180,25 @@ void runSales(benchmark::State& state, LargeStore& store) {
     RawSale raw(store.filePath(), store.businessId(), ids);
     RawSale rawUuid(store.filePath(), store.businessId(), ids, true);
     AppDatabase& database = store.database();
+    const SaleDao& dao = database.saleDao();
+    double saleCpu = 0;
     const auto sale = [&] {
+        const QString business = store.businessId();
         benchmark::DoNotOptimize(database
-                                     .async(&SaleDao::completeSale, store.businessId(), true,
-                                            QStringLiteral("completed"), lines, payment, 0, 0, 0,
-                                            std::nullopt, CompleteSaleOptions{})
+                                     .run([&dao, &saleCpu, &lines, &payment, business](SqlConnection& c) {
+                                         const double cpu = threadCpuSeconds();
+                                         QString id =
+                                             dao.completeSale(c, business, true, QStringLiteral("completed"),
+                                                              lines, payment, 0, 0, 0, std::nullopt, {});
+                                         saleCpu = threadCpuSeconds() - cpu;
+                                         return id;
+                                     })
                                      .result());
     };
     double app = 0;
+    double appCpu = 0;
     double rawTime = 0;
+    double rawCpu = 0;
     double rawUuidTime = 0;
     double hopTime = 0;
     for (auto _ : state) {
@@ -187,11 +206,14 @@ void runSales(benchmark::State& state, LargeStore& store) {
         sale();
         const double appSeconds = secondsSince(start);
         app += appSeconds;
+        appCpu += saleCpu;
         start = SteadyClock::now();
         database.run([](SqlConnection&) {}).waitForFinished();
         hopTime += secondsSince(start);
         start = SteadyClock::now();
+        const double cpu = threadCpuSeconds();
         raw.run();
+        rawCpu += threadCpuSeconds() - cpu;
         rawTime += secondsSince(start);
         start = SteadyClock::now();
         rawUuid.run();
@@ -199,7 +221,10 @@ void runSales(benchmark::State& state, LargeStore& store) {
         state.SetIterationTime(appSeconds);
     }
     reportPair(state, app, rawTime);
-    // The floor for rows keyed by new UUIDs, which the application must use.
+    state.counters["app_cpu_ms"] = appCpu / double(state.iterations()) * 1000.0;
+    state.counters["raw_cpu_ms"] = rawCpu / double(state.iterations()) * 1000.0;
+    state.counters["x_raw_cpu"] = rawCpu > 0 ? appCpu / rawCpu : 0;
+    // The floor for rows keyed by ids made as the application makes them.
     state.counters["raw_uuid_ms"] = rawUuidTime / double(state.iterations()) * 1000.0;
     state.counters["x_raw_uuid"] = rawUuidTime > 0 ? app / rawUuidTime : 0;
     // What any call through the database's worker costs here, on top of its
@@ -234,55 +259,123 @@ void BM_TenLineSaleLargeStore(benchmark::State& state) {
 }
 BENCHMARK(BM_TenLineSaleLargeStore)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3);
 
-// A product as a raw read holds it.
+// A product as a raw read holds it: each column in a field of its own kind,
+// texts copied out of SQLite, NULL as an empty optional.
 struct RawProduct {
-    std::string texts[9];
-    qint64 integers[8] = {};
+    std::string id, businessId, name;
+    std::optional<std::string> description;
+    qint64 price = 0, costPrice = 0, stockQty = 0;
+    std::optional<std::string> sku, barcode, image, categoryId;
+    bool isAvailable = false, isService = false, tracksStock = false;
+    qint64 createdAt = 0, updatedAt = 0;
+    std::string syncStatus;
 };
 
+// The least work that answers the same question: the same select on a
+// connection of its own, each column read once into the row.
+class RawProductRead {
+public:
+    RawProductRead(const QString& path, const QString& businessId)
+        : m_business(businessId.toUtf8()) {
+        sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                        nullptr);
+        m_select = std::make_unique<RawStatement>(
+            m_db, "SELECT * FROM products WHERE business_id = ? ORDER BY created_at ASC, id ASC");
+    }
+    ~RawProductRead() {
+        m_select.reset();
+        sqlite3_close(m_db);
+    }
+
+    std::vector<RawProduct> run() {
+        std::vector<RawProduct> rows;
+        rows.reserve(m_lastCount);
+        sqlite3_stmt* s = m_select->get();
+        const auto text = [s](int c) {
+            return std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, c)),
+                               size_t(sqlite3_column_bytes(s, c)));
+        };
+        const auto optionalText = [s, &text](int c) -> std::optional<std::string> {
+            if (sqlite3_column_type(s, c) == SQLITE_NULL) return std::nullopt;
+            return text(c);
+        };
+        m_select->text(1, m_business);
+        while (m_select->step()) {
+            RawProduct& row = rows.emplace_back();
+            row.id = text(0);
+            row.businessId = text(1);
+            row.name = text(2);
+            row.description = optionalText(3);
+            row.price = sqlite3_column_int64(s, 4);
+            row.costPrice = sqlite3_column_int64(s, 5);
+            row.stockQty = sqlite3_column_int64(s, 6);
+            row.sku = optionalText(7);
+            row.barcode = optionalText(8);
+            row.image = optionalText(9);
+            row.categoryId = optionalText(10);
+            row.isAvailable = sqlite3_column_int64(s, 11) != 0;
+            row.isService = sqlite3_column_int64(s, 12) != 0;
+            row.tracksStock = sqlite3_column_int64(s, 13) != 0;
+            row.createdAt = sqlite3_column_int64(s, 14);
+            row.updatedAt = sqlite3_column_int64(s, 15);
+            row.syncStatus = text(16);
+        }
+        m_select->reset();
+        m_lastCount = rows.size();
+        return rows;
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+    QByteArray m_business;
+    std::unique_ptr<RawStatement> m_select;
+    size_t m_lastCount = 0;
+};
+
+// The catalogue as the products list reads it, against the raw read. Wall
+// time includes the hop to the database's worker and back; the CPU figures
+// are the reading thread's alone, which a loaded machine disturbs less.
 void BM_LoadFiftyThousandProducts(benchmark::State& state) {
     LargeStore& store = largeStore();
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(store.filePath().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    RawStatement select(db, "SELECT * FROM products WHERE business_id = ?");
-    const QByteArray business = store.businessId().toUtf8();
-    double app = 0;
-    double raw = 0;
+    AppDatabase& database = store.database();
+    const ProductDao& dao = database.productDao();
+    const QString business = store.businessId();
+    RawProductRead raw(store.filePath(), business);
+    // Both read the file once first: the first pass pays for the disk.
+    database.async(&ProductDao::listByBusiness, business).waitForFinished();
+    benchmark::DoNotOptimize(raw.run().size());
+    double app = 0, appCpu = 0, rawTime = 0, rawCpu = 0;
     for (auto _ : state) {
+        double readCpu = 0;
         auto start = SteadyClock::now();
-        const QList<Product> products =
-            store.database().async(&ProductDao::listByBusiness, store.businessId()).result();
+        const QList<Product> products = database
+                                            .run([&dao, &readCpu, business](SqlConnection& c) {
+                                                const double cpu = threadCpuSeconds();
+                                                QList<Product> rows = dao.listByBusiness(c, business);
+                                                readCpu = threadCpuSeconds() - cpu;
+                                                return rows;
+                                            })
+                                            .result();
         const double appSeconds = secondsSince(start);
         app += appSeconds;
+        appCpu += readCpu;
         benchmark::DoNotOptimize(products.size());
 
         start = SteadyClock::now();
-        std::vector<RawProduct> rows;
-        select.text(1, business);
-        sqlite3_stmt* s = select.get();
-        while (select.step()) {
-            RawProduct row;
-            int text = 0;
-            int integer = 0;
-            for (int c = 0; c < sqlite3_column_count(s); ++c) {
-                if (sqlite3_column_type(s, c) == SQLITE_TEXT && text < 9) {
-                    row.texts[text++].assign(reinterpret_cast<const char*>(sqlite3_column_text(s, c)),
-                                             size_t(sqlite3_column_bytes(s, c)));
-                } else if (integer < 8) {
-                    row.integers[integer++] = sqlite3_column_int64(s, c);
-                }
-            }
-            rows.push_back(std::move(row));
-        }
-        select.reset();
-        raw += secondsSince(start);
+        const double cpu = threadCpuSeconds();
+        const std::vector<RawProduct> rows = raw.run();
+        rawCpu += threadCpuSeconds() - cpu;
+        rawTime += secondsSince(start);
         benchmark::DoNotOptimize(rows.size());
         state.SetIterationTime(appSeconds);
     }
-    sqlite3_close(db);
-    reportPair(state, app, raw);
+    reportPair(state, app, rawTime);
+    const double n = double(state.iterations());
+    state.counters["app_cpu_ms"] = appCpu / n * 1000.0;
+    state.counters["raw_cpu_ms"] = rawCpu / n * 1000.0;
+    state.counters["x_raw_cpu"] = rawCpu > 0 ? appCpu / rawCpu : 0;
 }
-BENCHMARK(BM_LoadFiftyThousandProducts)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadFiftyThousandProducts)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3);
 
 // One sale's items and payment parts, as the receipt reads them.
 void BM_ReadOneSaleBack(benchmark::State& state) {

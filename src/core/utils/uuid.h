@@ -4,8 +4,8 @@
 
 namespace quorvane {
 
-// A random version 4 UUID in its 36-character lower-case text form, from the
-// system's secure random source. Every row id is made this way on the device.
+// A UUID in version 4 form (36 lower-case characters) that leads with the time
+// it was made, so later ids sort later. Every row id is made this way.
 QString generateUuid();
 
 } // namespace quorvane

@@ -52,8 +52,12 @@ QVariant columnValue(sqlite3_stmt* statement, int column) {
 
 SqlConnection::SqlConnection(const QString& filePath, Access access) {
     const QByteArray path = filePath.toUtf8();
+    // Each connection is used by one thread at a time (the worker, or one
+    // reader), so SQLite's own lock around every call only costs: a read of
+    // a large list made a few calls per column, each locking and unlocking.
     const int flags =
-        access == Access::readOnly ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+        SQLITE_OPEN_NOMUTEX |
+        (access == Access::readOnly ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     const int rc = sqlite3_open_v2(path.constData(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString message =
