@@ -59,6 +59,13 @@ int AppComboBox::widestText() const {
     return widest;
 }
 
+// The box's own model is its child and outlives this part of it: its
+// signals must not reach a box already half torn down.
+AppComboBox::~AppComboBox() {
+    for (const QMetaObject::Connection& connection : std::as_const(m_modelWatch))
+        QObject::disconnect(connection);
+}
+
 void AppComboBox::followModel() const {
     QAbstractItemModel* current = model();
     if (current == m_measuredModel) return;

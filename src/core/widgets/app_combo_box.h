@@ -19,6 +19,7 @@ public:
     static constexpr int kMeasuredItems = 200;
 
     explicit AppComboBox(QWidget* parent = nullptr);
+    ~AppComboBox() override;
 
     // Without a box: only the text and the chevron.
     void setBare(bool bare);
