@@ -122,6 +122,22 @@ protected:
         }
     }
 
+    // Both terminals with nothing left to send and these sales alike, and
+    // the server holding each of them once.
+    void expectInStepWith(const QStringList& sales) {
+        for (SyncTerminal* t : {&a, &b}) {
+            SCOPED_TRACE(t->name.toStdString());
+            EXPECT_EQ(pendingRows(*t), 0);
+            EXPECT_EQ(t->value("SELECT group_concat(id) FROM (SELECT id FROM sales ORDER BY id)").toString(),
+                      sales.join(QLatin1Char(',')));
+        }
+        EXPECT_EQ(fingerprint(b), fingerprint(a));
+        const FakeCloudServer::StoredBusiness* stored = server->business(kSyncCode);
+        ASSERT_NE(stored, nullptr);
+        for (const QString& id : sales)
+            EXPECT_EQ(stored->rows.count({"sales", id}), 1) << id.toStdString();
+    }
+
     std::unique_ptr<FakeCloudServer> server = std::make_unique<FakeCloudServer>(FakeCloudServer::Mode::store);
     std::function<QString()> url = [this] { return server->baseUrl(); };
     SyncTerminal a{url, Scheduler::system(), "A"};
@@ -414,21 +430,15 @@ TEST_P(ServerLoss, AServerRestartedWithoutItsDataGetsBothTerminalsBackInStep) {
     for (int i = 0; i < 4; ++i)
         runBoth();
 
+    expectInStepWith({"s1", "s2", "t1", "t2"});
     for (SyncTerminal* t : {&a, &b}) {
         SCOPED_TRACE(t->name.toStdString());
-        EXPECT_EQ(pendingRows(*t), 0);
-        EXPECT_EQ(t->value("SELECT group_concat(id) FROM (SELECT id FROM sales ORDER BY id)").toString(),
-                  "s1,s2,t1,t2");
         EXPECT_EQ(t->value("SELECT COUNT(*) FROM sale_items").toInt(), 4);
         EXPECT_EQ(t->value("SELECT COUNT(*) FROM stock_adjustments").toInt(), 5);
         EXPECT_EQ(t->value("SELECT stock_qty FROM products WHERE id = 'p1'").toInt(), 2);
     }
-    EXPECT_EQ(fingerprint(b), fingerprint(a));
-    const FakeCloudServer::StoredBusiness* stored = server->business(kSyncCode);
-    ASSERT_NE(stored, nullptr);
-    for (const QString id : {"s1", "s2", "t1", "t2"})
-        EXPECT_EQ(stored->rows.count({"sales", id}), 1) << id.toStdString();
-    EXPECT_EQ(stored->rows.count({"stock_adjustments", "adj0"}), 1);
+    ASSERT_NE(server->business(kSyncCode), nullptr);
+    EXPECT_EQ(server->business(kSyncCode)->rows.count({"stock_adjustments", "adj0"}), 1);
     // B comes back to a server that knows the business again: it learns of
     // the loss from the history's name, or else from a cursor behind its own.
     const QString noticed = namesHistory ? "it lost what it had" : "is behind this terminal's";
@@ -472,15 +482,7 @@ TEST_F(TwoTerminalSync, ASecondEmptyRestartWhileATerminalSendsEverythingAgainLos
     for (int i = 0; i < 4; ++i)
         runBoth();
 
-    for (SyncTerminal* t : {&a, &b}) {
-        SCOPED_TRACE(t->name.toStdString());
-        EXPECT_EQ(pendingRows(*t), 0);
-        EXPECT_EQ(t->value("SELECT group_concat(id) FROM (SELECT id FROM sales ORDER BY id)").toString(),
-                  "s1,s2,t1");
-    }
-    EXPECT_EQ(fingerprint(b), fingerprint(a));
-    for (const QString id : {"s1", "s2", "t1"})
-        EXPECT_EQ(server->business(kSyncCode)->rows.count({"sales", id}), 1) << id.toStdString();
+    expectInStepWith({"s1", "s2", "t1"});
 }
 
 TEST_F(TwoTerminalSync, TheFirstCheckAgainstTheServersCopyRightAfterAnEmptyRestartSendsWhatTheServerLost) {

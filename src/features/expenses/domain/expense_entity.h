@@ -20,6 +20,9 @@ struct ExpenseEntity {
     QDateTime createdAt;
     QDateTime updatedAt;
     std::optional<QDateTime> deletedAt;
+
+    // Lets a live list skip a row rewritten with the same values.
+    bool operator==(const ExpenseEntity&) const = default;
 };
 
 } // namespace quorvane

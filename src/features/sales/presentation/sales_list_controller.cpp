@@ -26,31 +26,6 @@ QDateTime SalesTimelineEntry::time() const {
     return std::get<ExpenseEntity>(value).expenseDate;
 }
 
-namespace {
-
-auto fieldsOf(const SaleEntity& s) {
-    return std::tie(s.id, s.saleNumber, s.businessId, s.totalAmount, s.discountAmount, s.serviceChargeAmount,
-                    s.taxAmount, s.finalAmount, s.paymentMethod, s.createdAt, s.userId, s.refundedAt,
-                    s.saleType, s.paidAmount, s.balanceAmount, s.paymentStatus, s.orderStatus,
-                    s.diningTableName);
-}
-
-auto fieldsOf(const ExpenseEntity& e) {
-    return std::tie(e.id, e.businessId, e.category, e.amount, e.expenseDate, e.note, e.paymentMethod,
-                    e.userId, e.createdAt, e.updatedAt, e.deletedAt);
-}
-
-} // namespace
-
-bool SalesTimelineEntry::operator==(const SalesTimelineEntry& other) const {
-    if (const SaleEntity* s = sale()) {
-        const SaleEntity* o = other.sale();
-        return o && fieldsOf(*s) == fieldsOf(*o);
-    }
-    const ExpenseEntity* o = other.expense();
-    return o && fieldsOf(*expense()) == fieldsOf(*o);
-}
-
 std::optional<QStringList> paymentStatusesFor(const std::optional<QString>& status) {
     if (!status) return std::nullopt;
     if (*status == kOutstanding) return QStringList{QStringLiteral("partial"), QStringLiteral("unpaid")};

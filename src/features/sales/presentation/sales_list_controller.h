@@ -36,7 +36,7 @@ struct SalesTimelineEntry {
     QDateTime time() const;
     // Every field alike: a list that takes the same entries again redraws
     // none of their cards.
-    bool operator==(const SalesTimelineEntry& other) const;
+    bool operator==(const SalesTimelineEntry&) const = default;
 };
 
 // The figures of the totals bar, summed in hundredths.
