@@ -64,6 +64,47 @@ TEST(ReportCards, NoRevenueReadsAsAPositiveZeroMargin) {
     EXPECT_TRUE(texts(*card, u"kpiValue"_s).contains(u"-$10.00"_s));
 }
 
+// A year's amounts in a narrow card: the value moves under its label rather
+// than cutting "Gross profit" to "Gross pr…"; with room, both share a line.
+TEST(ReportCards, ProfitFiguresKeepLabelsAndAmountsWholeAtAnyWidth) {
+    struct Case {
+        const char* name;
+        qint64 revenue;
+        int width;
+        bool someValuesUnder;
+    };
+    const Case cases[] = {
+        {"small amounts, narrow card", 20000, 360, false},
+        {"year's amounts, narrow card", 3'184'883'982, 360, true},
+        {"year's amounts, wide card", 3'184'883'982, 900, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReportBundle b;
+        b.revenue = c.revenue;
+        b.estimatedCost = c.revenue / 2;
+        b.grossProfit = c.revenue - b.estimatedCost;
+        b.expenses = c.revenue / 20;
+        b.netProfit = b.grossProfit - b.expenses;
+        std::unique_ptr<QWidget> card(profitCard(b, u"USD"_s, kEnglish));
+        card->resize(c.width, 400);
+        card->show();
+        QCoreApplication::processEvents();
+        const QList<QLabel*> labels = card->findChildren<QLabel*>(u"kpiLabel"_s);
+        const QList<QLabel*> values = card->findChildren<QLabel*>(u"kpiValue"_s);
+        ASSERT_EQ(labels.size(), 5);
+        ASSERT_EQ(values.size(), 5);
+        bool someUnder = false;
+        for (qsizetype i = 0; i < labels.size(); ++i) {
+            SCOPED_TRACE(labels[i]->text().toStdString());
+            EXPECT_GE(labels[i]->width(), labels[i]->sizeHint().width());
+            EXPECT_GE(values[i]->width(), values[i]->sizeHint().width());
+            someUnder = someUnder || values[i]->geometry().top() >= labels[i]->geometry().bottom();
+        }
+        EXPECT_EQ(someUnder, c.someValuesUnder);
+    }
+}
+
 TEST(ReportCards, BestSellersFillTheirBarsAgainstTheTopQuantity) {
     ReportBundle b;
     b.topProducts = {{u"Tea"_s, 8, 800}, {u"Rice"_s, 5, 500}, {u"<b>Salt</b>"_s, 2, 200}};

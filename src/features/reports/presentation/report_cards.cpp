@@ -11,10 +11,12 @@
 #include "features/reports/presentation/report_hour_label.h"
 #include "features/reports/presentation/report_row_list.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -135,26 +137,60 @@ private:
     double m_fraction;
 };
 
+// One figure: icon, label and value on a line while they fit; when a large
+// amount leaves the label too little room, the value goes under it, so
+// neither the label nor the amount is cut.
 class KpiRow : public QWidget {
 public:
     KpiRow(const QString& label, const QString& value, AppIconKind icon, bool emphasised) {
         const AppThemeData& theme = appTheme();
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(8);
-        row->addWidget(new AppIconView(
+        m_grid = new QGridLayout(this);
+        m_grid->setContentsMargins(0, 0, 0, 0);
+        m_grid->setHorizontalSpacing(8);
+        m_grid->setVerticalSpacing(2);
+        m_grid->setColumnStretch(1, 1);
+        m_icon = new AppIconView(
             icon, 16,
             [emphasised](const AppThemeData& t) {
                 return emphasised ? t.colors.primary : t.colors.onSurfaceVariant;
             },
-            this));
-        row->addWidget(elided(label, AppTextStyle::bodyMedium, theme.colors.onSurface, this, false), 1);
-        QLabel* shown = textLabel(value, emphasised ? AppTextStyle::titleMedium : AppTextStyle::bodyMedium,
-                                  theme.colors.onSurface, this, true);
-        shown->setObjectName(QStringLiteral("kpiValue"));
-        keepSignFirst(shown);
-        row->addWidget(shown);
+            this);
+        m_grid->addWidget(m_icon, 0, 0);
+        m_label = elided(label, AppTextStyle::bodyMedium, theme.colors.onSurface, this, false);
+        m_label->setObjectName(QStringLiteral("kpiLabel"));
+        m_grid->addWidget(m_label, 0, 1);
+        m_value = textLabel(value, emphasised ? AppTextStyle::titleMedium : AppTextStyle::bodyMedium,
+                            theme.colors.onSurface, this, true);
+        m_value->setObjectName(QStringLiteral("kpiValue"));
+        keepSignFirst(m_value);
+        placeValue(false);
     }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        const int oneLine = m_icon->minimumWidth() + m_label->sizeHint().width() +
+                            m_value->sizeHint().width() + 2 * m_grid->horizontalSpacing();
+        placeValue(width() < oneLine);
+    }
+
+private:
+    void placeValue(bool under) {
+        if (m_grid->indexOf(m_value) >= 0 && under == m_under) return;
+        m_under = under;
+        m_grid->removeWidget(m_value);
+        if (under) {
+            m_grid->addWidget(m_value, 1, 1, 1, 2, Qt::AlignTrailing);
+        } else {
+            m_grid->addWidget(m_value, 0, 2);
+        }
+    }
+
+    QGridLayout* m_grid = nullptr;
+    AppIconView* m_icon = nullptr;
+    ElidedLabel* m_label = nullptr;
+    QLabel* m_value = nullptr;
+    bool m_under = false;
 };
 
 QString signedValue(qint64 value) {
