@@ -571,10 +571,11 @@ bool refundSale() {
 // Repeats an action, each time from a settled program, and reports the median.
 void repeatAction(Driver& driver, const QString& name, const std::function<bool(int)>& action) {
     // More rounds for a profiler: QUORVANE_BENCH_ROUNDS.
-    const int rounds = std::max(1, qEnvironmentVariableIntValue("QUORVANE_BENCH_ROUNDS"));
-    const int kRounds = qEnvironmentVariableIsSet("QUORVANE_BENCH_ROUNDS") ? rounds : 5;
+    bool given = false;
+    const int asked = qEnvironmentVariableIntValue("QUORVANE_BENCH_ROUNDS", &given);
+    const int rounds = given ? std::max(1, asked) : 5;
     std::vector<Step> steps;
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         const QByteArray label = (name + QStringLiteral("_round")).toUtf8();
         Step step = driver.measure(
             label.constData(), [&] { return action(round); }, 200);
