@@ -1,6 +1,8 @@
 // The whole program on a year of trade beside the same shop with its
 // catalogue only: start-up, every destination and every dashboard tile
-// opened, and the actions a shop repeats all day with the lists open.
+// opened, and the actions a shop repeats all day with the lists open. And
+// the first start on a new terminal to its first frame, beside a bare Qt
+// program's first frame (FirstFrame/<edition>).
 //
 // Each measurement runs the real program (both editions, offscreen) in a
 // child process of its own, so one slow screen cannot hold up the others
@@ -40,6 +42,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -673,6 +676,90 @@ int runChild(int argc, char** argv, const QString& edition, const QString& task)
     _exit(0);
 }
 
+// Sees the first frame a window paints: its paint event starts the repaint,
+// and a zero timer runs once that repaint has been flushed.
+class FirstFrameWatch : public QObject {
+public:
+    explicit FirstFrameWatch(std::function<void()> painted)
+        : m_painted(std::move(painted)) {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->isWindow()) {
+            qApp->removeEventFilter(this);
+            QTimer::singleShot(0, this, m_painted);
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_painted;
+};
+
+// When the parent started this process, so the wall time covers loading the
+// program and its libraries too.
+qint64 spawnedNs() {
+    return qEnvironmentVariable("QUORVANE_BENCH_SPAWN_NS").toLongLong();
+}
+
+void reportFrame(const char* name) {
+    Step step;
+    step.cpuMs = double(processCpuNs()) / 1e6;
+    step.wallMs = double(nowNs() - spawnedNs()) / 1e6;
+    step.rssMb = rssMb();
+    step.peakMb = peakMb();
+    step.settled = true;
+    Driver::report(name, step);
+}
+
+// The bare window with this executable's libraries loaded: how much of the
+// start goes to loading them.
+int runLinkedWindowChild(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QWidget window;
+    window.resize(1280, 800);
+    FirstFrameWatch watch([] {
+        reportFrame("firstFrame");
+        std::fflush(stdout);
+        _exit(0);
+    });
+    window.show();
+    return QApplication::exec();
+}
+
+// The program as its own main starts it, on an empty data folder: its first
+// frame, then the first frame of the onboarding it leads to.
+int runFirstFrameChild(int argc, char** argv, const QString& edition) {
+    GuardedApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quorvane"));
+    MainWindow window;
+    RegisterGeneratedPlugins(PlatformRegistry::instance(), window);
+    window.resize(1280, 800);
+    FirstFrameWatch first([] { reportFrame("firstFrame"); });
+    window.show();
+    bootstrapQuorvane(edition == QLatin1String("restaurant") ? AppConfig::restaurant() : AppConfig::retail());
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&poll] {
+        QWidget* onboarding = findShown(QStringLiteral("firstBusinessOnboardingScreen"));
+        if (!onboarding) return;
+        poll.stop();
+        onboarding->repaint();
+        reportFrame("onboarding");
+        std::fflush(stdout);
+        _exit(0);
+    });
+    poll.start();
+    QTimer::singleShot(g_timeoutMs, [] {
+        say("ERROR %s", "no onboarding");
+        _exit(1);
+    });
+    return QApplication::exec();
+}
+
 // ---------------------------------------------------------------------------
 // The parent: Google Benchmark rows, each from one child per store
 
@@ -720,6 +807,16 @@ Step parseStep(const QList<QByteArray>& fields) {
     return step;
 }
 
+// A child's environment: its own data folder, offscreen, no sync server.
+QProcessEnvironment childEnvironment(const QString& dataDir) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUORVANE_DATA_DIR"), dataDir);
+    env.insert(QStringLiteral("TMPDIR"), dataDir);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QUORVANE_SYNC_SERVER_URL"), QString());
+    return env;
+}
+
 ProbeResult runProbe(const QString& edition, bool history, const QString& task) {
     ProbeResult result;
     const QString store = cachedYearStore(history);
@@ -729,12 +826,7 @@ ProbeResult runProbe(const QString& edition, bool history, const QString& task) 
         return result;
     }
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QUORVANE_DATA_DIR"), dir.path());
-    env.insert(QStringLiteral("TMPDIR"), dir.path());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("QUORVANE_SYNC_SERVER_URL"), QString());
-    child.setProcessEnvironment(env);
+    child.setProcessEnvironment(childEnvironment(dir.path()));
     // The program's own log lines only with QUORVANE_BENCH_VERBOSE set.
     if (qEnvironmentVariableIsEmpty("QUORVANE_BENCH_VERBOSE")) {
         child.setStandardErrorFile(QProcess::nullDevice());
@@ -787,6 +879,81 @@ ProbeResult runProbe(const QString& edition, bool history, const QString& task) 
         if (result.error.isEmpty()) result.error = QStringLiteral("not settled before the deadline");
     }
     return result;
+}
+
+// Starts a first-frame child on an empty data folder: this program with a
+// task, or with an empty task (or "text") the bare Qt window beside it.
+ProbeResult runFrameProbe(const QString& edition, const QString& task) {
+    ProbeResult result;
+    QTemporaryDir dir;
+    QProcess child;
+    child.setStandardErrorFile(QProcess::nullDevice());
+    QProcessEnvironment env = childEnvironment(dir.path());
+    env.insert(QStringLiteral("QUORVANE_BENCH_SPAWN_NS"), QString::number(nowNs()));
+    child.setProcessEnvironment(env);
+    if (task.isEmpty() || task == QLatin1String("text")) {
+        child.start(QFileInfo(g_program).absolutePath() + QStringLiteral("/bare_window"),
+                    task.isEmpty() ? QStringList() : QStringList{QStringLiteral("--text")});
+    } else {
+        child.start(g_program, {QStringLiteral("--probe"), edition, task});
+    }
+    if (!child.waitForFinished(g_timeoutMs + 60'000)) {
+        child.kill();
+        child.waitForFinished();
+        result.error = QStringLiteral("no first frame before the deadline");
+    }
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() >= 2 && fields[0] == "STEP")
+            result.steps[fields[1].toStdString()] = parseStep(fields.mid(2));
+        else if (fields[0] == "ERROR")
+            result.error = QString::fromUtf8(line.mid(6));
+    }
+    return result;
+}
+
+// The start of the program on a new terminal (an empty data folder) to its
+// first painted frame and to its onboarding, beside three floors: a program
+// of Qt alone showing one empty window of the same size (the raw twin), the
+// same with one line of text (fonts loaded), and this executable showing
+// the empty window (our libraries loaded, nothing of ours run). Runs
+// alternate; medians reported.
+void firstFrameRow(benchmark::State& state, const QString& edition) {
+    constexpr int kRounds = 9;
+    for (auto _ : state) {
+        std::map<std::string, std::vector<double>> figures;
+        for (int i = 0; i < kRounds; ++i) {
+            const ProbeResult bare = runFrameProbe(edition, QString());
+            const ProbeResult text = runFrameProbe(edition, QStringLiteral("text"));
+            const ProbeResult linked = runFrameProbe(edition, QStringLiteral("floorFrame"));
+            const ProbeResult ours = runFrameProbe(edition, QStringLiteral("firstFrame"));
+            const std::pair<const char*, const ProbeResult*> runs[] = {
+                {"", &ours}, {"bare_", &bare}, {"text_", &text}, {"libs_", &linked}};
+            for (const auto& [prefix, result] : runs) {
+                const auto frame = result->steps.find("firstFrame");
+                if (frame == result->steps.end()) {
+                    state.SkipWithError(("no first frame: " + result->error.toStdString()).c_str());
+                    return;
+                }
+                figures[std::string(prefix) + "wall_ms"].push_back(frame->second.wallMs);
+                figures[std::string(prefix) + "cpu_ms"].push_back(frame->second.cpuMs);
+                figures[std::string(prefix) + "rss_mb"].push_back(frame->second.rssMb);
+            }
+            const auto onboarding = ours.steps.find("onboarding");
+            if (onboarding == ours.steps.end()) {
+                state.SkipWithError(("no onboarding: " + ours.error.toStdString()).c_str());
+                return;
+            }
+            figures["onboarding_wall_ms"].push_back(onboarding->second.wallMs);
+            figures["onboarding_cpu_ms"].push_back(onboarding->second.cpuMs);
+        }
+        for (auto& [name, values] : figures) {
+            std::sort(values.begin(), values.end());
+            state.counters[name] = values[values.size() / 2];
+        }
+        state.SetIterationTime(state.counters["wall_ms"] / 1000.0);
+        state.counters["x_bare"] = state.counters["wall_ms"] / state.counters["bare_wall_ms"];
+    }
 }
 
 void setStep(benchmark::State& state, const std::string& prefix, const Step& step, bool growth) {
@@ -848,6 +1015,11 @@ void registerRows() {
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond);
         };
+        benchmark::RegisterBenchmark(("FirstFrame/" + ed).c_str(),
+                                     [=](benchmark::State& state) { firstFrameRow(state, edition); })
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
         add("Startup/" + ed, QStringLiteral("startup"), "startup", false);
         for (const auto& [name, screen] : destinationNames())
             add("Screen/" + ed + "/" + name.toStdString(), QStringLiteral("screen:") + name,
@@ -872,13 +1044,13 @@ int main(int argc, char** argv) {
     g_mainNs = nowNs();
     if (argc == 4 && qstrcmp(argv[1], "--probe") == 0) {
         int childArgc = 1;
+        if (qstrcmp(argv[3], "floorFrame") == 0) return runLinkedWindowChild(childArgc, argv);
+        if (qstrcmp(argv[3], "firstFrame") == 0)
+            return runFirstFrameChild(childArgc, argv, QString::fromLatin1(argv[2]));
         return runChild(childArgc, argv, QString::fromLatin1(argv[2]), QString::fromLatin1(argv[3]));
     }
     QCoreApplication app(argc, argv);
     g_program = QCoreApplication::applicationFilePath();
-    // Both stores exist before the first row, so none of them pays for it.
-    cachedYearStore(true);
-    cachedYearStore(false);
     registerRows();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -6,6 +6,7 @@
 #include "core/providers/database_providers.h"
 #include "core/providers/selected_business_id.h"
 #include "core/state/app_lifecycle.h"
+#include "core/theme/app_theme_controller.h"
 #include "core/widgets/app_error_panel.h"
 #include "features/auth/auth_providers.h"
 #include "features/auth/auth_session_notifier.h"
@@ -152,16 +153,20 @@ TEST_F(SessionGateTest, AFailedBootstrapShowsItsErrorAndTheRetryRunsItAgain) {
 TEST_F(SessionGateTest, TheGateViewShowsTheScreenOfEachPage) {
     const StaffEntity admin = addBusiness("Corner Shop").admin;
     AppSessionGate::Screens screens;
-    auto labelled = [](const char* name) {
-        auto* label = new QLabel(name);
+    QList<QWidget*> parents;
+    auto labelled = [&](const char* name, QWidget* parent) {
+        parents.append(parent);
+        auto* label = new QLabel(name, parent);
         label->setObjectName(name);
         return label;
     };
-    screens.onboarding = [&](AppScope&) -> QWidget* { return labelled("onboarding"); };
-    screens.pinLogin = [&](AppScope&, const QList<BusinessEntity>& businesses) -> QWidget* {
-        return labelled(businesses.size() == 1 ? "pinLogin" : "wrongList");
+    screens.onboarding = [&](AppScope&, QWidget* parent) -> QWidget* {
+        return labelled("onboarding", parent);
     };
-    screens.shell = [&](AppScope&) -> QWidget* { return labelled("shell"); };
+    screens.pinLogin = [&](AppScope&, const QList<BusinessEntity>& businesses, QWidget* parent) -> QWidget* {
+        return labelled(businesses.size() == 1 ? "pinLogin" : "wrongList", parent);
+    };
+    screens.shell = [&](AppScope&, QWidget* parent) -> QWidget* { return labelled("shell", parent); };
     AppSessionGate view(scope, screens);
     view.resize(800, 600);
     view.show();
@@ -174,6 +179,40 @@ TEST_F(SessionGateTest, TheGateViewShowsTheScreenOfEachPage) {
     QPointer<QWidget> gone(pin);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(gone.isNull());
+    EXPECT_EQ(parents, (QList<QWidget*>{&view, &view}));
+}
+
+// The first screen of a new terminal is built once, for the window it shows
+// in: made apart from it, it took a narrow layout and built itself again,
+// wide, at its first resize.
+TEST_F(SessionGateTest, TheOnboardingIsBuiltOnceForAWideWindow) {
+    // The program's style sheet, which sets each screen's palette at its
+    // first show; the light look and no style sheet again afterwards.
+    struct ThemedLook {
+        AppThemeController theme{AppFlavor::retail, AppThemeController::Mode::dark};
+        ~ThemedLook() {
+            theme.setMode(AppThemeController::Mode::light);
+            qApp->setStyleSheet(QString());
+        }
+    } look;
+    AppSessionGate view(scope);
+    view.resize(1280, 800);
+    view.show();
+    QList<QPointer<QWidget>> firstBuild;
+    // Connected after the gate's own handler: runs right after the screen is made.
+    QObject::connect(&view.controller(), &AppSessionGateController::changed, &view, [&] {
+        if (QWidget* screen = view.currentScreen(); screen && firstBuild.isEmpty())
+            for (const char* name : {"onboardingWideLayout", "onboardingNarrowLayout"})
+                if (QWidget* root = screen->findChild<QWidget*>(name)) firstBuild.append(root);
+    });
+    view.start();
+    ASSERT_TRUE(waitUntil([&] { return !firstBuild.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return view.currentScreen()->isVisible(); }));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(firstBuild.size(), 1);
+    ASSERT_FALSE(firstBuild.first().isNull()) << "built again after it was shown";
+    EXPECT_EQ(firstBuild.first()->objectName(), "onboardingWideLayout");
 }
 
 // Each visit of the sign-in screen starts alike, whatever had the keyboard
@@ -231,9 +270,11 @@ TEST_F(SessionGateTest, EverySignInVisitStartsOnTheFirstStaffMember) {
 TEST_F(SessionGateTest, TheErrorPanelsRetryButtonRunsTheBootstrapAgain) {
     std::optional<ScopedEnv> pin(std::in_place, "QUORVANE_FALLBACK_OWNER_PIN", "x");
     AppSessionGate::Screens screens;
-    screens.onboarding = [](AppScope&) -> QWidget* { return new QLabel("onboarding"); };
-    screens.pinLogin = [](AppScope&, const QList<BusinessEntity>&) -> QWidget* { return new QLabel; };
-    screens.shell = [](AppScope&) -> QWidget* { return new QLabel; };
+    screens.onboarding = [](AppScope&, QWidget*) -> QWidget* { return new QLabel("onboarding"); };
+    screens.pinLogin = [](AppScope&, const QList<BusinessEntity>&, QWidget*) -> QWidget* {
+        return new QLabel;
+    };
+    screens.shell = [](AppScope&, QWidget*) -> QWidget* { return new QLabel; };
     AppSessionGate view(scope, screens);
     view.show();
     view.start();

@@ -112,8 +112,9 @@ RoleBasedShell::ScreenFactory destinationScreens(AppScope& scope) {
 // goes before the session it holds a reference to.
 class SignedInPage : public QWidget {
 public:
-    explicit SignedInPage(AppScope& scope)
-        : m_session(std::make_unique<AuthShellSession>(scope[authSessionProvider],
+    SignedInPage(AppScope& scope, QWidget* parent)
+        : QWidget(parent)
+        , m_session(std::make_unique<AuthShellSession>(scope[authSessionProvider],
                                                        scope[effectiveBusinessIdProvider])) {
         setObjectName(QStringLiteral("signedInPage"));
         auto* layout = new QVBoxLayout(this);
@@ -145,11 +146,16 @@ private:
 
 AppSessionGate::Screens defaultScreens() {
     AppSessionGate::Screens screens;
-    screens.onboarding = [](AppScope& scope) -> QWidget* { return new FirstBusinessOnboardingScreen(scope); };
-    screens.pinLogin = [](AppScope& scope, const QList<BusinessEntity>& businesses) -> QWidget* {
-        return new PinLoginScreen(scope, businesses);
+    screens.onboarding = [](AppScope& scope, QWidget* parent) -> QWidget* {
+        return new FirstBusinessOnboardingScreen(scope, parent);
     };
-    screens.shell = [](AppScope& scope) -> QWidget* { return new SignedInPage(scope); };
+    screens.pinLogin = [](AppScope& scope, const QList<BusinessEntity>& businesses,
+                          QWidget* parent) -> QWidget* {
+        return new PinLoginScreen(scope, businesses, parent);
+    };
+    screens.shell = [](AppScope& scope, QWidget* parent) -> QWidget* {
+        return new SignedInPage(scope, parent);
+    };
     return screens;
 }
 
@@ -222,11 +228,11 @@ QWidget* AppSessionGate::buildPage() {
         return new AppErrorPanel(texts.couldNotLoadBusinesses(m_controller->errorMessage()),
                                  [this] { m_controller->retry(); });
     case GatePage::onboarding:
-        return m_screens.onboarding(m_scope);
+        return m_screens.onboarding(m_scope, this);
     case GatePage::pinLogin:
-        return m_screens.pinLogin(m_scope, m_controller->businesses());
+        return m_screens.pinLogin(m_scope, m_controller->businesses(), this);
     case GatePage::shell:
-        return m_screens.shell(m_scope);
+        return m_screens.shell(m_scope, this);
     }
     return progressPage();
 }

@@ -17,10 +17,14 @@ class AppSessionGate : public QWidget {
     Q_OBJECT
 public:
     // How each page's screen is made; the defaults build the real screens.
+    // Each screen is made as a child of the gate (the last argument), so it
+    // is built for the window it shows in: one made without a parent takes
+    // its own default size for the window's and builds again at its first
+    // resize.
     struct Screens {
-        std::function<QWidget*(AppScope&)> onboarding;
-        std::function<QWidget*(AppScope&, const QList<BusinessEntity>&)> pinLogin;
-        std::function<QWidget*(AppScope&)> shell;
+        std::function<QWidget*(AppScope&, QWidget*)> onboarding;
+        std::function<QWidget*(AppScope&, const QList<BusinessEntity>&, QWidget*)> pinLogin;
+        std::function<QWidget*(AppScope&, QWidget*)> shell;
     };
 
     explicit AppSessionGate(AppScope& scope, QWidget* parent = nullptr);

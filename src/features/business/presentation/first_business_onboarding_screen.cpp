@@ -144,9 +144,15 @@ void FirstBusinessOnboardingScreen::retranslate() {
 }
 
 // The pages take their colours and arrows when built, so a new theme or
-// direction builds them again; the state lives in the controller.
+// direction builds them again; the state lives in the controller. The style
+// sheet sets the screen's palette at its first show too: that is no new look.
 void FirstBusinessOnboardingScreen::restyle() {
+    if (m_root && currentLook() == m_builtLook) return;
     rebuild();
+}
+
+FirstBusinessOnboardingScreen::Look FirstBusinessOnboardingScreen::currentLook() const {
+    return {appTheme().isDark(), appTheme().colors.primary, layoutDirection()};
 }
 
 bool FirstBusinessOnboardingScreen::isSettling() const {
@@ -163,6 +169,7 @@ void FirstBusinessOnboardingScreen::rebuild() {
     delete m_root;
     m_parts = std::make_unique<Parts>();
     const AppThemeData& theme = appTheme();
+    m_builtLook = currentLook();
 
     m_root = new QWidget(this);
     m_root->setObjectName(m_wide ? QStringLiteral("onboardingWideLayout")

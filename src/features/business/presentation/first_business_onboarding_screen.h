@@ -4,6 +4,7 @@
 #include "core/widgets/app_screen.h"
 #include "features/business/presentation/first_business_onboarding_controller.h"
 
+#include <QColor>
 #include <QPointer>
 
 #include <memory>
@@ -62,6 +63,15 @@ private:
     std::unique_ptr<Parts> m_parts;
     QPointer<RecoveryCodeInputDialog> m_recoveryDialog;
     bool m_wide = false;
+    // The theme's colours and the reading direction the pages were built in.
+    struct Look {
+        bool dark = false;
+        QColor primary;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        bool operator==(const Look&) const = default;
+    };
+    Look currentLook() const;
+    Look m_builtLook;
 };
 
 } // namespace quorvane
