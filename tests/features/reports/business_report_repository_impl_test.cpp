@@ -323,8 +323,9 @@ QStringList figureLines(const ReportBundle& b) {
     return lines;
 }
 
-// The report adds its figures up as it reads, in the database where it can;
-// on every period they must be the figures of the rows themselves.
+// The report adds its figures up as it reads, its sales' rows read down the
+// whole tables or looked up by sale; on every period and either way they
+// must be the figures of the rows themselves.
 TEST_F(BusinessReportRepositoryTest, FiguresAddedUpWhileReadingMatchTheFiguresOfTheRows) {
     auto category = CategoriesCompanion::insert(business, u"Drinks"_s, clock.now());
     category.id = generateUuid();
