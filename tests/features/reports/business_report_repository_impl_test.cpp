@@ -323,8 +323,9 @@ QStringList figureLines(const ReportBundle& b) {
     return lines;
 }
 
-// The report adds its figures up as it reads, in the database where it can;
-// on every period they must be the figures of the rows themselves.
+// The report adds its figures up as it reads, its sales' rows read down the
+// whole tables or looked up by sale; on every period and either way they
+// must be the figures of the rows themselves.
 TEST_F(BusinessReportRepositoryTest, FiguresAddedUpWhileReadingMatchTheFiguresOfTheRows) {
     auto category = CategoriesCompanion::insert(business, u"Drinks"_s, clock.now());
     category.id = generateUuid();
@@ -378,6 +379,21 @@ TEST_F(BusinessReportRepositoryTest, FiguresAddedUpWhileReadingMatchTheFiguresOf
     move(product, -5, u"expired"_s, afterMidnight);
     move(u"gone"_s, 7, u"purchase"_s, afterMidnight);
     expense(u"rent"_s, afterMidnight, afterMidnight);
+    // Rows a read of the whole tables meets and must pass over: an open
+    // order's, another business's, and a sale's just past the period.
+    const QString openOrder =
+        insertSale({.businessId = business, .createdAt = at(15), .orderStatus = u"open"_s});
+    const QString elsewhere = insertSale({.businessId = other, .createdAt = at(15)});
+    const QString atTo = insertSale({.businessId = business, .createdAt = to});
+    for (const QString& sale : {openOrder, elsewhere, atTo}) {
+        insertItem(sale, coffee, 4, 2.5);
+        insertSplit(sale, u"Card"_s, 10);
+    }
+    {
+        auto row = StockAdjustmentsCompanion::insert(other, coffee, -4, u"pos_sale"_s, at(15));
+        row.id = generateUuid();
+        db->stockAdjustments().insert(row).waitForFinished();
+    }
 
     struct Case {
         const char* name;
@@ -387,28 +403,37 @@ TEST_F(BusinessReportRepositoryTest, FiguresAddedUpWhileReadingMatchTheFiguresOf
         int sales;
     };
     const Case cases[] = {
-        {"All dates", std::nullopt, std::nullopt, std::nullopt, 7},
+        {"All dates", std::nullopt, std::nullopt, std::nullopt, 8},
         {"One day", from, to, std::nullopt, 3},
         {"Across midnight and the month's end", beforeMidnight.addSecs(-3600), afterMidnight.addSecs(3600),
          std::nullopt, 3},
         {"Nothing in the period", QDateTime(QDate(2025, 1, 1), QTime(0, 0)),
          QDateTime(QDate(2025, 1, 2), QTime(0, 0)), std::nullopt, 0},
         {"Refunded only", std::nullopt, std::nullopt, true, 2},
-        {"Not refunded", std::nullopt, std::nullopt, false, 5},
+        {"Not refunded", std::nullopt, std::nullopt, false, 6},
+    };
+    using ReadPlan = BusinessReportRepositoryImpl::ReadPlan;
+    const std::pair<const char*, ReadPlan> plans[] = {
+        {"Whole tables", ReadPlan::wholeTables},
+        {"Period's rows", ReadPlan::periodRows},
+        {"By share", ReadPlan::byShare},
     };
     const ReportLabels labels{u"Unknown"_s, u"Unassigned"_s, u"Uncategorized"_s};
-    BusinessReportRepositoryImpl repository(*db);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        SaleListFilter filter;
-        filter.from = c.from;
-        filter.to = c.to;
-        filter.refunded = c.refunded;
-        const ReportBundle streamed = repository.loadReport(business, filter, 3, labels).result();
-        const ReportBundle fromRows =
-            buildReportBundle(repository.loadReportRows(business, filter).result(), 3, labels);
-        EXPECT_EQ(streamed.saleCount, c.sales);
-        EXPECT_EQ(figureLines(streamed), figureLines(fromRows));
+    for (const auto& [planName, plan] : plans) {
+        BusinessReportRepositoryImpl repository(*db);
+        repository.setReadPlan(plan);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(planName) + ", " + c.name);
+            SaleListFilter filter;
+            filter.from = c.from;
+            filter.to = c.to;
+            filter.refunded = c.refunded;
+            const ReportBundle streamed = repository.loadReport(business, filter, 3, labels).result();
+            const ReportBundle fromRows =
+                buildReportBundle(repository.loadReportRows(business, filter).result(), 3, labels);
+            EXPECT_EQ(streamed.saleCount, c.sales);
+            EXPECT_EQ(figureLines(streamed), figureLines(fromRows));
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 #include "features/expenses/data/expense_mapper.h"
 #include "features/staff/data/staff_row_mapping.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -30,7 +31,10 @@ const char kReportMovementsTag = 0;
 const char kReportSalesTag = 0;
 const char kReportSplitsTag = 0;
 const char kTallySalesTag = 0;
-const char kTallyPaymentsTag = 0;
+const char kTallyItemsTag = 0;
+const char kTallySplitsTag = 0;
+const char kSalesRowsTag = 0;
+const char kProductRowsTag = 0;
 const char kTallyMovementsTag = 0;
 
 // A column read as the table's own reader reads it, NULL refused where the
@@ -60,10 +64,10 @@ QByteArrayView requiredBytes(const SqlStatement& statement, int column, const ch
     return statement.textView(column);
 }
 
-// Each product's position by its id as stored, so items and movements find
-// their product from the row's bytes: no text made, no allocation per id.
+// Each row's position by its id as stored, so items and movements find their
+// product and sale from the row's bytes: no text made, no allocation per id.
 // Ids sit end to end in one buffer, positions in an open-addressed table.
-class ProductPositions {
+class IdPositions {
 public:
     void add(QByteArrayView id) {
         m_starts.push_back(qsizetype(m_bytes.size()));
@@ -124,17 +128,31 @@ private:
     std::unordered_map<std::string, QString, Hash, std::equal_to<>> m_texts;
 };
 
+// The largest row id of a table, 0 when it is empty: a bound on how many
+// rows it holds, at the cost of one look at the end of the table.
+qint64 largestRowId(SqlConnection& c, const char* tag, const char* table) {
+    SqlStatement statement = c.prepared({tag, 0, 0, -1, {}, {}, {}}, [&] {
+        return QStringLiteral("SELECT max(rowid) FROM ") + QLatin1String(table);
+    });
+    return statement.next() && statement.isInteger(0) ? statement.integer(0) : 0;
+}
+
 // Every product of the business with only the columns the figures use: the
 // whole row costs two date conversions and six texts a product, which on a
 // large catalogue outweighs the period's sales.
-QList<ReportProduct> readReportProducts(SqlConnection& c, const QString& businessId,
-                                        ProductPositions& positions) {
+QList<ReportProduct> readReportProducts(SqlConnection& c, const QString& businessId, IdPositions& positions) {
+    // One pass down the table: through the business index every row would be
+    // a look-up of its own, in the order of the ids, not of the file.
     SqlStatement statement = c.prepared({&kReportProductsTag, 0, 0, -1, {}, {}, {}}, [] {
         return QStringLiteral("SELECT id, name, category_id, cost_price, stock_qty, is_service, tracks_stock "
-                              "FROM products WHERE business_id = ?1");
+                              "FROM products NOT INDEXED WHERE business_id = ?1");
     });
     statement.bind(1, businessId);
     QList<ReportProduct> products;
+    // Room for all of them at once, bounded by the largest row id: growing
+    // a list of a large catalogue moved it again and again.
+    products.reserve(
+        qsizetype(std::clamp<qint64>(largestRowId(c, &kProductRowsTag, "products"), 0, 1 << 20)));
     SharedTexts categories;
     while (statement.next()) {
         ReportProduct product;
@@ -175,7 +193,7 @@ SqlStatement selectOfSales(SqlConnection& c, const char* tag, const QString& bus
 // as the sales lists order them on every terminal, so that the payment parts'
 // read meets the sales in the same order. Gives each sale's row number.
 std::vector<qint64> readReportSales(SqlConnection& c, const QString& businessId,
-                                    const SaleQueryFilter& filter, const ProductPositions& positions,
+                                    const SaleQueryFilter& filter, const IdPositions& positions,
                                     ReportRows& rows) {
     SqlStatement statement = selectOfSales(c, &kReportSalesTag, businessId, filter, [](const QString& where) {
         return QStringLiteral("SELECT sales.rowid, sales.id, sales.created_at, sales.final_amount, "
@@ -251,8 +269,7 @@ void readReportSplits(SqlConnection& c, const QString& businessId, const SaleQue
 // The period's stock movements in the order the movement list keeps, with
 // only what the figures use.
 QList<AdjustmentSnapshot> readReportMovements(SqlConnection& c, const QString& businessId,
-                                              const SaleListFilter& filter,
-                                              const ProductPositions& positions) {
+                                              const SaleListFilter& filter, const IdPositions& positions) {
     const TableQuery query =
         StockAdjustmentDao::inWindow(businessId, std::nullopt, filter.from, filter.to, -1);
     SqlStatement statement =
@@ -277,69 +294,151 @@ QList<AdjustmentSnapshot> readReportMovements(SqlConnection& c, const QString& b
     return movements;
 }
 
-// The period's sales with their items, added up as they come. In time
-// order, which an index gives without sorting: a sale's local month and hour
-// are then nearly always the last one's, and its items sit near the last
-// sale's on disk.
-void tallySales(SqlConnection& c, const QString& businessId, const SaleQueryFilter& filter,
-                const ProductPositions& positions, ReportTally& tally) {
+// A sale of the period as its items and payment parts need it.
+struct TalliedSale {
+    int handle = 0; // ReportTally's, for its items
+    int method = 0; // in TalliedSales::methods
+    qint64 finalAmount = 0;
+    bool split = false;
+};
+
+struct TalliedSales {
+    IdPositions ids;
+    std::vector<TalliedSale> sales;
+    QStringList methods;
+};
+
+// The period's sales, added up as they come, in time order, which an index
+// gives without sorting: a sale's local month and hour are then nearly
+// always the last one's.
+TalliedSales tallySales(SqlConnection& c, const QString& businessId, const SaleQueryFilter& filter,
+                        ReportTally& tally) {
     SqlStatement statement = selectOfSales(c, &kTallySalesTag, businessId, filter, [](const QString& where) {
-        return QStringLiteral("SELECT sales.rowid, sales.created_at, sales.final_amount, sales.user_id, "
-                              "sale_items.product_id, sale_items.quantity, sale_items.total FROM sales "
-                              "LEFT JOIN sale_items ON sale_items.sale_id = sales.id WHERE ") +
+        return QStringLiteral("SELECT sales.id, sales.created_at, sales.final_amount, sales.payment_method, "
+                              "sales.user_id FROM sales WHERE ") +
                where + QStringLiteral(" ORDER BY sales.created_at");
     });
+    TalliedSales tallied;
     RepeatedText users;
-    qint64 lastSale = 0;
-    bool started = false;
-    const QString noId;
+    RepeatedText methods;
+    QHash<QString, int> methodIndex;
     while (statement.next()) {
-        const qint64 row = statement.integer(0);
-        if (!started || row != lastSale) {
-            started = true;
-            lastSale = row;
-            std::optional<QString> userId;
-            if (!statement.isNull(3)) userId = users.read(statement, 3);
-            tally.addSale(requiredInteger(statement, 1, "sales", "created_at"),
-                          requiredInteger(statement, 2, "sales", "final_amount"), userId);
+        tallied.ids.add(requiredBytes(statement, 0, "sales", "id"));
+        std::optional<QString> userId;
+        if (!statement.isNull(4)) userId = users.read(statement, 4);
+        TalliedSale sale;
+        sale.finalAmount = requiredInteger(statement, 2, "sales", "final_amount");
+        sale.handle =
+            tally.addSale(requiredInteger(statement, 1, "sales", "created_at"), sale.finalAmount, userId);
+        if (statement.isNull(3)) detail::throwNullInNotNullColumn(QStringLiteral("sales"), "payment_method");
+        const QString method = methods.read(statement, 3);
+        const auto known = methodIndex.constFind(method);
+        if (known != methodIndex.constEnd()) {
+            sale.method = *known;
+        } else {
+            sale.method = int(tallied.methods.size());
+            methodIndex.insert(method, sale.method);
+            tallied.methods.append(method);
         }
-        if (statement.isNull(4)) continue; // a sale without items
-        const int product = positions.of(statement.textView(4));
-        tally.addItem(product, product < 0 ? detail::readSqlValue<ColumnKind::text>(statement, 4) : noId,
-                      requiredInteger(statement, 5, "sale_items", "quantity"),
-                      requiredInteger(statement, 6, "sale_items", "total"));
+        tallied.sales.push_back(sale);
+    }
+    tallied.ids.index();
+    return tallied;
+}
+
+// Rows of a table keyed by sale (items, payment parts): when the period holds
+// a good part of all sales, the whole table is read in file order and the
+// rows of other sales are passed over; otherwise only the period's rows are
+// looked up through the index on the sale. Either way each row comes with
+// its sale's position in the period.
+template <typename Row>
+void forEachRowOfSales(SqlConnection& c, const char* tag, const QString& columns, const QString& table,
+                       const QString& businessId, const SaleQueryFilter& filter, bool wholeTable,
+                       const TalliedSales& sales, Row&& row) {
+    SqlStatement statement = wholeTable
+                                 ? c.prepared({tag, 1, 0, -1, {}, {}, {}},
+                                              [&] {
+                                                  return QStringLiteral("SELECT sale_id, ") + columns +
+                                                         QStringLiteral(" FROM ") + table;
+                                              })
+                                 : selectOfSales(c, tag, businessId, filter, [&](const QString& where) {
+                                       return QStringLiteral("SELECT sale_id, ") + columns +
+                                              QStringLiteral(" FROM ") + table +
+                                              QStringLiteral(" WHERE sale_id IN (SELECT sales.id FROM sales "
+                                                             "WHERE ") +
+                                              where + QLatin1Char(')');
+                                   });
+    while (statement.next()) {
+        if (statement.isNull(0)) continue; // belongs to no sale
+        const int sale = sales.ids.of(statement.textView(0));
+        if (sale >= 0) row(statement, sale);
     }
 }
 
-// The payment figures summed in the database: a sale paid in parts counts
-// each part under its method, any other sale once under its own method.
-void tallyPayments(SqlConnection& c, const QString& businessId, const SaleQueryFilter& filter,
-                   ReportTally& tally) {
-    SqlStatement statement =
-        selectOfSales(c, &kTallyPaymentsTag, businessId, filter, [](const QString& where) {
-            return QStringLiteral("SELECT COALESCE(sale_payment_splits.method_name, sales.payment_method), "
-                                  "COUNT(*), SUM(COALESCE(sale_payment_splits.amount, sales.final_amount)) "
-                                  "FROM sales LEFT JOIN sale_payment_splits ON sale_payment_splits.sale_id = "
-                                  "sales.id WHERE ") +
-                   where + QStringLiteral(" GROUP BY 1");
+// Whether the period's rows are better read with their whole tables: past
+// about an eighth of the sales, the look-ups of their rows, one random page
+// each, cost more than reading every page once.
+bool readWholeTables(SqlConnection& c, const TalliedSales& sales,
+                     BusinessReportRepositoryImpl::ReadPlan plan) {
+    using ReadPlan = BusinessReportRepositoryImpl::ReadPlan;
+    if (plan != ReadPlan::byShare) return plan == ReadPlan::wholeTables;
+    if (sales.sales.empty()) return false;
+    return qint64(sales.sales.size()) * 8 >= largestRowId(c, &kSalesRowsTag, "sales");
+}
+
+void tallyItems(SqlConnection& c, const QString& businessId, const SaleQueryFilter& filter, bool wholeTable,
+                const TalliedSales& sales, const IdPositions& products, ReportTally& tally) {
+    const QString noId;
+    forEachRowOfSales(
+        c, &kTallyItemsTag, QStringLiteral("product_id, quantity, total"), QStringLiteral("sale_items"),
+        businessId, filter, wholeTable, sales, [&](const SqlStatement& statement, int sale) {
+            const int product = products.of(requiredBytes(statement, 1, "sale_items", "product_id"));
+            tally.addItem(sales.sales[size_t(sale)].handle, product,
+                          product < 0 ? detail::readSqlValue<ColumnKind::text>(statement, 1) : noId,
+                          requiredInteger(statement, 2, "sale_items", "quantity"),
+                          requiredInteger(statement, 3, "sale_items", "total"));
         });
-    while (statement.next())
-        tally.addPayments(requiredText(statement, 0, "sales", "payment_method"),
-                          int(requiredInteger(statement, 1, "sales", "count")),
-                          requiredInteger(statement, 2, "sales", "amount"));
+}
+
+// A sale paid in parts counts each part under its method, any other sale
+// once under its own method.
+void tallyPayments(SqlConnection& c, const QString& businessId, const SaleQueryFilter& filter,
+                   bool wholeTable, TalliedSales& sales, ReportTally& tally) {
+    RepeatedText methods;
+    forEachRowOfSales(
+        c, &kTallySplitsTag, QStringLiteral("method_name, amount"), QStringLiteral("sale_payment_splits"),
+        businessId, filter, wholeTable, sales, [&](const SqlStatement& statement, int sale) {
+            if (statement.isNull(1))
+                detail::throwNullInNotNullColumn(QStringLiteral("sale_payment_splits"), "method_name");
+            sales.sales[size_t(sale)].split = true;
+            tally.addPayments(methods.read(statement, 1), 1,
+                              requiredInteger(statement, 2, "sale_payment_splits", "amount"));
+        });
+    // Summed per method first: most sales are paid in one part.
+    std::vector<std::pair<int, qint64>> whole(size_t(sales.methods.size()), {0, 0});
+    for (const TalliedSale& sale : sales.sales) {
+        if (sale.split) continue;
+        whole[size_t(sale.method)].first += 1;
+        whole[size_t(sale.method)].second += sale.finalAmount;
+    }
+    for (qsizetype m = 0; m < sales.methods.size(); ++m)
+        if (whole[size_t(m)].first > 0)
+            tally.addPayments(sales.methods[m], whole[size_t(m)].first, whole[size_t(m)].second);
 }
 
 // The period's stock movements, added up as they come: their order changes
-// no figure.
+// no figure. With most of the sales, most movements are in the period too
+// and the table is read down rather than through its time index.
 void tallyMovements(SqlConnection& c, const QString& businessId, const SaleListFilter& filter,
-                    const ProductPositions& positions, ReportTally& tally) {
+                    bool wholeTable, const IdPositions& positions, ReportTally& tally) {
     const TableQuery query =
         StockAdjustmentDao::inWindow(businessId, std::nullopt, filter.from, filter.to, -1);
-    SqlStatement statement = c.prepared({&kTallyMovementsTag, 0, 0, -1, {}, query.where, {}}, [&] {
-        return QStringLiteral(
-                   "SELECT product_id, quantity_delta, reason_code FROM stock_adjustments WHERE ") +
-               query.where;
-    });
+    SqlStatement statement =
+        c.prepared({&kTallyMovementsTag, wholeTable ? 1 : 0, 0, -1, {}, query.where, {}}, [&] {
+            return QStringLiteral("SELECT product_id, quantity_delta, reason_code FROM stock_adjustments") +
+                   (wholeTable ? QStringLiteral(" NOT INDEXED") : QString()) + QStringLiteral(" WHERE ") +
+                   query.where;
+        });
     int index = 1;
     for (const QVariant& value : query.params)
         statement.bind(index++, value);
@@ -357,17 +456,20 @@ QFuture<ReportBundle> BusinessReportRepositoryImpl::loadReport(const QString& bu
                                                                qint64 lowStockThreshold,
                                                                const ReportLabels& labels) {
     AppDatabase* db = &m_database;
-    return m_database.read([db, businessId, filter, lowStockThreshold, labels](SqlConnection& c) {
+    const ReadPlan plan = m_plan;
+    return m_database.read([db, businessId, filter, lowStockThreshold, labels, plan](SqlConnection& c) {
         SaleQueryFilter conditions;
         conditions.from = filter.from;
         conditions.to = filter.to;
         conditions.refunded = filter.refunded;
-        ProductPositions positions;
+        IdPositions positions;
         const QList<ReportProduct> products = readReportProducts(c, businessId, positions);
         ReportTally tally(products);
-        tallySales(c, businessId, conditions, positions, tally);
-        tallyPayments(c, businessId, conditions, tally);
-        tallyMovements(c, businessId, filter, positions, tally);
+        TalliedSales sales = tallySales(c, businessId, conditions, tally);
+        const bool wholeTables = readWholeTables(c, sales, plan);
+        tallyItems(c, businessId, conditions, wholeTables, sales, positions, tally);
+        tallyPayments(c, businessId, conditions, wholeTables, sales, tally);
+        tallyMovements(c, businessId, filter, wholeTables, positions, tally);
         QList<CategoryEntity> categories;
         for (const Category& row : db->categoryDao().listByBusiness(c, businessId))
             categories.append(CategoryMapper::toEntity(row));
@@ -391,7 +493,7 @@ QFuture<ReportRows> BusinessReportRepositoryImpl::loadReportRows(const QString& 
         conditions.to = filter.to;
         conditions.refunded = filter.refunded;
         ReportRows rows;
-        ProductPositions positions;
+        IdPositions positions;
         rows.products = readReportProducts(c, businessId, positions);
         const std::vector<qint64> saleRows = readReportSales(c, businessId, conditions, positions, rows);
         readReportSplits(c, businessId, conditions, saleRows, rows);

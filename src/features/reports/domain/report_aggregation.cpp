@@ -248,9 +248,10 @@ struct ReportTally::State {
 
     const QList<ReportProduct>& products;
     LocalSlots zone;
+    // A sale's handle is its month's place here: its items' cost goes there.
     std::vector<MonthTrend> months;
+    int lastMonth = -1;
     std::array<Trend, 24> hours{};
-    Trend* sale = nullptr; // the last sale's month, which its items' cost goes to
     int saleCount = 0;
     qint64 revenue = 0;
     qint64 estimatedCost = 0;
@@ -271,22 +272,23 @@ ReportTally::ReportTally(const QList<ReportProduct>& products)
 
 ReportTally::~ReportTally() = default;
 
-void ReportTally::addSale(qint64 createdAt, qint64 finalAmount, const std::optional<QString>& userId) {
+int ReportTally::addSale(qint64 createdAt, qint64 finalAmount, const std::optional<QString>& userId) {
     State& s = *d;
     const LocalSlots::Slot local = s.zone.of(createdAt);
     // Sales mostly come in time order, so a sale's month is nearly always the last one's.
-    if (s.months.empty() || s.months.back().month != local.month) {
+    if (s.lastMonth < 0 || s.months[size_t(s.lastMonth)].month != local.month) {
         const auto known = std::find_if(s.months.begin(), s.months.end(),
                                         [&](const State::MonthTrend& m) { return m.month == local.month; });
-        if (known == s.months.end())
+        if (known == s.months.end()) {
+            s.lastMonth = int(s.months.size());
             s.months.push_back({local.month, {}});
-        else
-            std::swap(*known, s.months.back());
+        } else {
+            s.lastMonth = int(known - s.months.begin());
+        }
     }
-    Trend& month = s.months.back().trend;
+    Trend& month = s.months[size_t(s.lastMonth)].trend;
     month.count += 1;
     month.revenue += finalAmount;
-    s.sale = &month;
     Trend& hour = s.hours[local.hour];
     hour.count += 1;
     hour.revenue += finalAmount;
@@ -295,9 +297,10 @@ void ReportTally::addSale(qint64 createdAt, qint64 finalAmount, const std::optio
     Tally& member = s.staff.at(s.staff.slot(userId ? *userId : kUnassignedKey));
     member.count += 1;
     member.amount += finalAmount;
+    return s.lastMonth;
 }
 
-void ReportTally::addItem(int product, const QString& unknownId, qint64 quantity, qint64 total) {
+void ReportTally::addItem(int sale, int product, const QString& unknownId, qint64 quantity, qint64 total) {
     State& s = *d;
     int slot = -1;
     int categoryIndex = -1;
@@ -332,7 +335,7 @@ void ReportTally::addItem(int product, const QString& unknownId, qint64 quantity
     category.units += quantity;
     const qint64 lineCost = quantity * cost;
     tally.profit += total - lineCost;
-    if (s.sale) s.sale->cost += lineCost;
+    if (sale >= 0 && size_t(sale) < s.months.size()) s.months[size_t(sale)].trend.cost += lineCost;
     s.estimatedCost += lineCost;
 }
 
@@ -499,10 +502,10 @@ ReportBundle ReportTally::finish(const QList<CategoryEntity>& categoryList,
 ReportBundle buildReportBundle(const ReportRows& rows, qint64 lowStockThreshold, const ReportLabels& labels) {
     ReportTally tally(rows.products);
     for (const ReportSale& sale : rows.sales) {
-        tally.addSale(sale.createdAt, sale.finalAmount, sale.userId);
+        const int handle = tally.addSale(sale.createdAt, sale.finalAmount, sale.userId);
         for (qsizetype i = sale.firstItem, end = sale.firstItem + sale.itemCount; i < end; ++i) {
             const ReportItem& item = rows.items[i];
-            tally.addItem(item.product, item.productId, item.quantity, item.total);
+            tally.addItem(handle, item.product, item.productId, item.quantity, item.total);
         }
         if (sale.splitCount == 0) tally.addPayments(sale.paymentMethod, 1, sale.finalAmount);
         for (qsizetype i = sale.firstSplit, end = sale.firstSplit + sale.splitCount; i < end; ++i)

@@ -80,12 +80,12 @@ public:
     ReportTally(const ReportTally&) = delete;
     ReportTally& operator=(const ReportTally&) = delete;
 
-    // A closed sale; the items added after it are its items. Its payment
-    // is added apart (addPayments).
-    void addSale(qint64 createdAt, qint64 finalAmount, const std::optional<QString>& userId);
-    // An item of the last sale added: product is a position, or -1 with the
-    // id of a product not on file.
-    void addItem(int product, const QString& unknownId, qint64 quantity, qint64 total);
+    // A closed sale; gives the handle its items are added under. Its
+    // payment is added apart (addPayments).
+    int addSale(qint64 createdAt, qint64 finalAmount, const std::optional<QString>& userId);
+    // An item of the sale addSale gave the handle for, in any order: product
+    // is a position, or -1 with the id of a product not on file.
+    void addItem(int sale, int product, const QString& unknownId, qint64 quantity, qint64 total);
     // count payment parts of one method, amount between them: a split sale's
     // parts, or a sale without parts under its own method.
     void addPayments(const QString& method, int count, qint64 amount);
