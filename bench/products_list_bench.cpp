@@ -1,6 +1,7 @@
 // The catalogue page over 50,000 products: one keystroke narrows the list and
 // the grid paints what is in view; the first display sorts the catalogue and
-// lays the grid out while the search texts are lowered off the UI thread. Each against the raw work
+// lays the grid out, and the search texts are lowered off the UI thread once
+// the search field takes the focus. Each against the raw work
 // answering the same question in the same program.
 #include "features/products/presentation/products_grid.h"
 #include "features/products/presentation/products_list_model.h"
@@ -81,6 +82,9 @@ struct CataloguePage {
         grid.viewport()->render(&frame);
     }
 
+    // The search field takes the focus.
+    void focusSearch() { list.prepareSearch(); }
+
     void keystroke(const QString& text) {
         list.setSearchText(text);
         items.setSource(&list, {QStringLiteral("USD"), false});
@@ -130,7 +134,7 @@ void BM_ProductsListKeystroke(benchmark::State& state) {
     static const QList<ProductEntity> products = catalogue();
     static CataloguePage page;
     static RawFilter raw(products);
-    static const bool shown = (page.display(products, categories()), true);
+    static const bool shown = (page.display(products, categories()), page.focusSearch(), true);
     benchmark::DoNotOptimize(shown);
     bench::measureKeystrokes(state, page, raw, kTyping);
     state.SetLabel("50,000 products, frame budget 16 ms");
@@ -160,7 +164,7 @@ void BM_ProductsListFirstDisplay(benchmark::State& state) {
 BENCHMARK(BM_ProductsListFirstDisplay)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 
 // The first keystroke after a display. The search texts are lowered off the
-// UI thread from the display on; a typist's first key comes after they are
+// UI thread from the field's focus on; a typist's first key comes after they are
 // ready (prepare_ms, the worker's wall time, not the UI thread's). Against
 // lowering the texts and testing each, as the raw work must.
 void BM_ProductsListFirstSearch(benchmark::State& state) {
@@ -174,6 +178,7 @@ void BM_ProductsListFirstSearch(benchmark::State& state) {
         CataloguePage page;
         auto start = SteadyClock::now();
         page.display(products, categoryList);
+        page.focusSearch();
         while (!page.list.searchReady())
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         prepareTotal += secondsSince(start);
@@ -194,7 +199,7 @@ void BM_ProductsListFirstSearch(benchmark::State& state) {
 }
 BENCHMARK(BM_ProductsListFirstSearch)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 
-// A key pressed the moment the page appears waits for the rest of the lowering.
+// A key pressed the moment the field takes the focus waits for the rest of the lowering.
 void BM_ProductsListSearchAtOnce(benchmark::State& state) {
     static const QList<ProductEntity> products = catalogue();
     static const QList<CategoryEntity> categoryList = categories();
@@ -204,6 +209,7 @@ void BM_ProductsListSearchAtOnce(benchmark::State& state) {
         state.PauseTiming();
         CataloguePage page;
         page.display(products, categoryList);
+        page.focusSearch();
         state.ResumeTiming();
         auto start = SteadyClock::now();
         page.keystroke(QStringLiteral("c"));

@@ -201,6 +201,9 @@ TEST_F(DashboardRepositoryTest, LiveProductFiguresFollowEachChangeAsAFullCountWo
          },
          1, 1},
         {"a new low product", [&] { insertProduct({.stock = 0}); }, 2, 2},
+        // The oldest row comes back: counted before the later ones, not twice.
+        {"a product comes back from another business",
+         [&] { setProduct(low, [&](auto& p) { p.businessId = businessId; }); }, 3, 3},
     };
     for (const auto& s : steps) {
         const qsizetype before = emissions.values.size();

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 using namespace quorvane;
 
@@ -70,6 +72,8 @@ TEST_F(ProductsListModelTest, SearchIsTrimmedCaseInsensitiveAndCoversEveryText) 
         {"a", {"Banana", "Bread", "Milk 1L", "Zebra cake", "apple"}},
         {"breadsour", {}}, // never across two texts
         {"x5012", {}},
+        {"bread\x1fsour", {}}, // nor with the texts' own separator
+        {"\x1f", {}},
         {"", {"Banana", "Bread", "Milk 1L", "Zebra cake", "apple"}},
     };
     for (const auto& c : cases) {
@@ -113,11 +117,14 @@ TEST_F(ProductsListModelTest, ASelectedCategoryDeletedElsewhereFallsBackToAll) {
 // Names that agree on their first letters, and letters beyond ASCII, both
 // for the order (character codes, as QString compares) and for the search.
 TEST(ProductsListModelOrderTest, LongSharedPrefixesAndNonAsciiNamesSortAndMatchAsTheirTextsDo) {
-    const QStringList names{QStringLiteral("Coffee beans 2"), QStringLiteral("中文"),
-                            QStringLiteral("Coffee beans"),   QStringLiteral("Coffee beans 10"),
-                            QStringLiteral("ÉCLAIR"),         QStringLiteral("apple"),
-                            QStringLiteral("Coffee"),         QStringLiteral("😀 smile"),
-                            QStringLiteral("Crème BRÛLÉE"),   QStringLiteral("Coffee beans 10")};
+    const QStringList names{
+        QStringLiteral("Coffee beans 2"), QStringLiteral("中文"), QStringLiteral("Coffee beans"),
+        QStringLiteral("Coffee beans 10"), QStringLiteral("ÉCLAIR"), QStringLiteral("apple"),
+        QStringLiteral("Coffee"), QStringLiteral("😀 smile"), QStringLiteral("Crème BRÛLÉE"),
+        QStringLiteral("Coffee beans 10"),
+        // Alike beyond the first sixteen units.
+        QStringLiteral("Sparkling water lime"), QStringLiteral("Sparkling water lemon 1L"),
+        QStringLiteral("Sparkling water lemon")};
     QList<ProductEntity> products;
     for (qsizetype i = 0; i < names.size(); ++i) {
         products << listedProduct(names[i]);
@@ -147,6 +154,76 @@ TEST(ProductsListModelOrderTest, LongSharedPrefixesAndNonAsciiNamesSortAndMatchA
         model.setSearchText(QString::fromUtf8(c.query));
         EXPECT_EQ(shownNames(model), c.expected) << c.query;
     }
+}
+
+// Texts that all lower into Latin-1 are searched as bytes, any other
+// catalogue as UTF-16: the same queries find the same products either way.
+TEST(ProductsListModelOrderTest, LatinOneAndWiderCataloguesFindTheSameProducts) {
+    const QStringList shared{QStringLiteral("Crème BRÛLÉE"), QStringLiteral("ÉCLAIR"), QStringLiteral("Tea"),
+                             QStringLiteral("3 \u212A bag"), // the Kelvin sign lowers to an ASCII k
+                             QStringLiteral("Ÿ ÿ")};
+    const struct {
+        const char* query;
+        QStringList latin;
+        QStringList wider;
+    } cases[] = {
+        {"brûlée", {"Crème BRÛLÉE"}, {"Crème BRÛLÉE"}},
+        {"ÉCLAIR", {"ÉCLAIR"}, {"ÉCLAIR"}},
+        {"k bag", {"3 \u212A bag"}, {"3 \u212A bag"}},
+        {"\u212A BAG", {"3 \u212A bag"}, {"3 \u212A bag"}},
+        {"ÿ ÿ", {"Ÿ ÿ"}, {"Ÿ ÿ"}},
+        {"e", {"Crème BRÛLÉE", "Tea"}, {"Crème BRÛLÉE", "Tea"}},
+        {"中", {}, {"中文"}},
+        {"İ", {}, {"İzmir"}},
+    };
+    for (const QString& extra : {QString(), QStringLiteral("中文"), QStringLiteral("İzmir")}) {
+        QList<ProductEntity> products;
+        for (const QString& name : shared)
+            products << listedProduct(name);
+        if (!extra.isEmpty()) products << listedProduct(extra);
+        ProductsListModel model;
+        model.setCatalogue(products, {});
+        for (const auto& c : cases) {
+            model.setSearchText(QString::fromUtf8(c.query));
+            QStringList expected = extra.isEmpty() ? c.latin : c.wider;
+            expected.removeIf([&](const QString& name) { return !shared.contains(name) && name != extra; });
+            EXPECT_EQ(shownNames(model), expected) << c.query << " with " << extra.toStdString();
+        }
+    }
+}
+
+// Most visits never search: the texts are lowered once a search is wanted,
+// and from then on for every new list.
+TEST(ProductsListModelSearchTest, TextsAreLoweredOnceASearchIsWantedThenForEachNewList) {
+    const auto readyInTime = [](const ProductsListModel& model) {
+        for (int i = 0; i < 500 && !model.searchReady(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return model.searchReady();
+    };
+    ProductsListModel model;
+    model.setCatalogue({listedProduct(QStringLiteral("Tea")), listedProduct(QStringLiteral("Coffee"))}, {});
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(model.searchReady());
+    // Typed without the field's focus first: lowered on the spot.
+    model.setSearchText(QStringLiteral("COF"));
+    EXPECT_EQ(shownNames(model), QStringList({"Coffee"}));
+
+    // A new list while the query stands is searched at once.
+    QList<ProductEntity> more = model.products();
+    more << listedProduct(QStringLiteral("Coffee beans"));
+    model.setCatalogue(more, {});
+    EXPECT_EQ(shownNames(model), QStringList({"Coffee", "Coffee beans"}));
+    model.setSearchText(QString());
+    more << listedProduct(QStringLiteral("Cocoa"));
+    model.setCatalogue(more, {});
+    EXPECT_TRUE(readyInTime(model));
+    model.setSearchText(QStringLiteral("co"));
+    EXPECT_EQ(shownNames(model), QStringList({"Cocoa", "Coffee", "Coffee beans"}));
+
+    ProductsListModel focused;
+    focused.setCatalogue({listedProduct(QStringLiteral("Tea"))}, {});
+    focused.prepareSearch();
+    EXPECT_TRUE(readyInTime(focused));
 }
 
 TEST(ProductsListModelEmptyTest, AnEmptyCatalogueShowsTheEmptyStateWhateverTheSearch) {

@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -120,6 +121,24 @@ TEST_F(ProductsListScreenTest, SearchAndChipsNarrowTheGridAndTheNoticeSaysWhy) {
     // The products and the categories arrive from two live lists, in either order.
     ASSERT_TRUE(waitUntil([&] { return gridNames().size() == 3 && screen->chips().size() == categories; }));
     EXPECT_TRUE(screen->chips()[0]->isChecked());
+}
+
+TEST_F(ProductsListScreenTest, TheFieldsFocusPreparesTheSearchAndAProductAddedMeanwhileIsSearchedToo) {
+    addProduct({.name = QStringLiteral("Tea")});
+    addProduct({.name = QStringLiteral("Coffee")});
+    open();
+    QFocusEvent focusIn(QEvent::FocusIn, Qt::MouseFocusReason);
+    QApplication::sendEvent(screen->searchField(), &focusIn);
+    EXPECT_TRUE(waitUntil([&] { return screen->list().searchReady(); }));
+
+    QTest::keyClicks(screen->searchField(), QStringLiteral("cof"));
+    EXPECT_EQ(gridNames(), QStringList({"Coffee"}));
+    addProduct({.name = QStringLiteral("Coffee beans")});
+    ASSERT_TRUE(waitUntil([&] { return gridNames().size() == 2; }));
+    EXPECT_EQ(gridNames(), QStringList({"Coffee", "Coffee beans"}));
+    EXPECT_EQ(screen->countText(), "2 items");
+    QTest::keyClicks(screen->searchField(), QStringLiteral("x"));
+    EXPECT_EQ(screen->noticeText(), "No products match your search.");
 }
 
 TEST_F(ProductsListScreenTest, ThePillSwitchesAvailabilityOnceAndTheStoredStateComesBack) {

@@ -4,6 +4,7 @@
 #include "core/database/sql/live_rows.h"
 #include "core/utils/money_units.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace quorvane {
@@ -45,13 +46,24 @@ constexpr int kChangedProducts = 2;
 
 // The business's product row ids and which of them are low on stock, with the
 // columns that decide it from the row, read by row id or for the business.
+// The whole business is read in one pass over the table: through the
+// business index, 50,000 rows in creation order cost a page read each.
 QString productFlagsSql(bool changedRowsOnly) {
-    return QStringLiteral(
-               "SELECT rowid, tracks_stock = 1 AND is_service = 0 AND stock_qty <= ?2 FROM products") +
-           (changedRowsOnly
-                ? QStringLiteral(" NOT INDEXED WHERE rowid IN (SELECT value FROM json_each(?3)) AND "
-                                 "business_id = ?1")
-                : QStringLiteral(" WHERE business_id = ?1"));
+    return QStringLiteral("SELECT rowid, tracks_stock = 1 AND is_service = 0 AND stock_qty <= ?2 FROM "
+                          "products NOT INDEXED") +
+           (changedRowsOnly ? QStringLiteral(" WHERE rowid IN (SELECT value FROM json_each(?3)) AND "
+                                             "business_id = ?1")
+                            : QStringLiteral(" WHERE business_id = ?1"));
+}
+
+void eraseSorted(std::vector<qint64>& rowIds, qint64 rowId) {
+    const auto at = std::lower_bound(rowIds.begin(), rowIds.end(), rowId);
+    if (at != rowIds.end() && *at == rowId) rowIds.erase(at);
+}
+
+void insertSorted(std::vector<qint64>& rowIds, qint64 rowId) {
+    const auto at = std::lower_bound(rowIds.begin(), rowIds.end(), rowId);
+    if (at == rowIds.end() || *at != rowId) rowIds.insert(at, rowId);
 }
 
 } // namespace
@@ -59,31 +71,37 @@ QString productFlagsSql(bool changedRowsOnly) {
 void DashboardRepositoryImpl::ProductCounts::reload(SqlConnection& c, const QString& businessId) {
     m_products.clear();
     m_lowStock.clear();
-    read(c, businessId, {});
+    SqlStatement statement = c.prepared({&kProductFlagsTag, kAllProducts, 0, -1, {}, {}, {}},
+                                        [] { return productFlagsSql(false); });
+    statement.bind(1, businessId);
+    statement.bind(2, lowStockThreshold);
+    while (statement.next()) {
+        const qint64 rowId = statement.integer(0);
+        m_products.push_back(rowId);
+        if (statement.integer(1) != 0) m_lowStock.push_back(rowId);
+    }
+    // A table scan gives row id order; sorted anyway should it ever not.
+    if (!std::is_sorted(m_products.begin(), m_products.end())) {
+        std::sort(m_products.begin(), m_products.end());
+        std::sort(m_lowStock.begin(), m_lowStock.end());
+    }
 }
 
 void DashboardRepositoryImpl::ProductCounts::patch(SqlConnection& c, const QString& businessId,
                                                    const QSet<qint64>& rowIds) {
     for (const qint64 rowId : rowIds) {
-        m_products.remove(rowId);
-        m_lowStock.remove(rowId);
+        eraseSorted(m_products, rowId);
+        eraseSorted(m_lowStock, rowId);
     }
-    read(c, businessId, detail::rowIdsJson(rowIds));
-}
-
-void DashboardRepositoryImpl::ProductCounts::read(SqlConnection& c, const QString& businessId,
-                                                  const QString& rowIdsJson) {
-    const bool changedRowsOnly = !rowIdsJson.isNull();
-    SqlStatement statement =
-        c.prepared({&kProductFlagsTag, changedRowsOnly ? kChangedProducts : kAllProducts, 0, -1, {}, {}, {}},
-                   [&] { return productFlagsSql(changedRowsOnly); });
+    SqlStatement statement = c.prepared({&kProductFlagsTag, kChangedProducts, 0, -1, {}, {}, {}},
+                                        [] { return productFlagsSql(true); });
     statement.bind(1, businessId);
     statement.bind(2, lowStockThreshold);
-    if (changedRowsOnly) statement.bind(3, rowIdsJson);
+    statement.bind(3, detail::rowIdsJson(rowIds));
     while (statement.next()) {
         const qint64 rowId = statement.integer(0);
-        m_products.insert(rowId);
-        if (statement.integer(1) != 0) m_lowStock.insert(rowId);
+        insertSorted(m_products, rowId);
+        if (statement.integer(1) != 0) insertSorted(m_lowStock, rowId);
     }
 }
 

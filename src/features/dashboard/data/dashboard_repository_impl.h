@@ -4,6 +4,8 @@
 
 #include <QSet>
 
+#include <vector>
+
 namespace quorvane {
 
 class AppDatabase;
@@ -31,14 +33,13 @@ private:
     public:
         void reload(SqlConnection& c, const QString& businessId);
         void patch(SqlConnection& c, const QString& businessId, const QSet<qint64>& rowIds);
-        qint64 count() const { return m_products.size(); }
-        qint64 lowStockCount() const { return m_lowStock.size(); }
+        qint64 count() const { return qint64(m_products.size()); }
+        qint64 lowStockCount() const { return qint64(m_lowStock.size()); }
 
     private:
-        void read(SqlConnection& c, const QString& businessId, const QString& rowIdsJson);
-
-        QSet<qint64> m_products;
-        QSet<qint64> m_lowStock;
+        // Row ids in ascending order: filled in one pass, no hashing.
+        std::vector<qint64> m_products;
+        std::vector<qint64> m_lowStock;
     };
 
     static DashboardStats computeSaleStats(SqlConnection& c, const QString& businessId, const QDateTime& now);

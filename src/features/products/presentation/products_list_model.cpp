@@ -1,11 +1,14 @@
 #include "features/products/presentation/products_list_model.h"
 
+#include "core/utils/name_order.h"
 #include "l10n/app_localizations.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <array>
 #include <iterator>
+#include <numeric>
 #include <vector>
 
 namespace quorvane {
@@ -35,59 +38,79 @@ QStringView textOf(const std::optional<QString>& text) {
     return text ? QStringView(*text) : QStringView();
 }
 
-// A name's first eight UTF-16 units packed so that comparing the numbers
-// agrees with comparing the names unit by unit: most comparisons of a sort
-// end there, without reading the names.
-struct NameKey {
-    quint64 head;
-    quint64 next;
-    QStringView name;
-    qsizetype index;
-};
-
-quint64 packedUnits(QStringView name, qsizetype from) {
-    quint64 packed = 0;
-    for (qsizetype i = from; i < from + 4; ++i)
-        packed = (packed << 16) | (i < name.size() ? name[i].unicode() : 0u);
-    return packed;
+// Writes text lowered as Latin-1 at out, as many units as it has; false when
+// a lowered unit does not fit or the lowering changes the length. Nearly
+// every catalogue text is ASCII, lowered on the spot; any other goes through
+// Qt's full case mapping.
+bool writeLoweredLatin1(char* const out, QStringView text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t code = text[i].unicode();
+        if (code >= 0x80) {
+            // The whole text again, from its start.
+            const QString lowered = text.toString().toLower();
+            if (lowered.size() != text.size()) return false;
+            for (qsizetype j = 0; j < lowered.size(); ++j) {
+                if (lowered[j].unicode() >= 0x100) return false;
+                out[j] = char(lowered[j].unicode());
+            }
+            return true;
+        }
+        out[i] = char(code >= u'A' && code <= u'Z' ? code + (u'a' - u'A') : code);
+    }
+    return true;
 }
 
-bool nameKeyLess(const NameKey& a, const NameKey& b) {
-    if (a.head != b.head) return a.head < b.head;
-    if (a.next != b.next) return a.next < b.next;
-    const int order = a.name.compare(b.name);
-    return order != 0 ? order < 0 : a.index < b.index;
+// The texts a product is searched by, besides its category's name, which a
+// keystroke tests once per category.
+std::array<QStringView, 4> searchedTexts(const ProductEntity& product) {
+    return {product.name, textOf(product.description), textOf(product.sku), textOf(product.barcode)};
 }
 
 // One text in name order rather than one per product: one allocation, and
-// a keystroke walks it front to back. Runs on a worker thread over shared
+// a keystroke walks it front to back. Latin-1 when every lowered text fits,
+// as nearly every catalogue does: half the memory of UTF-16, and memory
+// first touched is most of the cost. Runs on a worker thread over shared
 // copies of the lists, which the UI thread never changes in place.
-ProductSearchTexts buildSearchTexts(const QList<ProductEntity>& products, const QList<qsizetype>& byName,
-                                    const QList<CategoryEntity>& categories,
-                                    const QHash<QString, qsizetype>& categoryIndex) {
+ProductSearchTexts buildSearchTexts(const QList<ProductEntity>& products, const QList<qsizetype>& byName) {
+    qsizetype units = 0;
+    for (const ProductEntity& product : products)
+        for (QStringView part : searchedTexts(product))
+            units += part.size() + 1;
     ProductSearchTexts texts;
-    QString& haystack = texts.haystack;
-    haystack.reserve(products.size() * 64);
     texts.starts.reserve(byName.size() + 1);
+    // Sized once and written in place: no growing, no copying.
+    QByteArray& narrow = texts.narrow;
+    narrow.resize(units);
+    char* const begin = narrow.data();
+    char* out = begin;
+    bool fits = true;
     for (qsizetype index : byName) {
-        const ProductEntity& product = products.at(index);
-        const CategoryEntity* category = nullptr;
-        if (product.categoryId) {
-            const auto found = categoryIndex.constFind(*product.categoryId);
-            if (found != categoryIndex.cend()) category = &categories.at(*found);
+        texts.starts.append(out - begin);
+        for (QStringView part : searchedTexts(products.at(index))) {
+            if (!(fits = writeLoweredLatin1(out, part))) break;
+            out += part.size();
+            *out++ = char(kSeparator.unicode());
         }
-        const qsizetype start = haystack.size();
-        texts.starts.append(start);
-        const QStringView parts[] = {product.name, textOf(product.description), textOf(product.sku),
-                                     textOf(product.barcode),
-                                     category ? QStringView(category->name) : QStringView()};
-        for (QStringView part : parts) {
-            haystack += part;
-            haystack += kSeparator;
-        }
-        lowerFrom(haystack, start);
+        if (!fits) break;
     }
-    texts.starts.append(haystack.size());
+    if (fits) {
+        texts.starts.append(out - begin);
+        return texts;
+    }
+    narrow = QByteArray();
+    texts.starts.clear();
+    QString& wide = texts.wide;
+    wide.reserve(units);
+    for (qsizetype index : byName) {
+        const qsizetype start = wide.size();
+        texts.starts.append(start);
+        for (QStringView part : searchedTexts(products.at(index))) {
+            wide += part;
+            wide += kSeparator;
+        }
+        lowerFrom(wide, start);
+    }
+    texts.starts.append(wide.size());
     return texts;
 }
 
@@ -141,25 +164,21 @@ int productGridColumns(int width) {
 void ProductsListModel::setCatalogue(QList<ProductEntity> products, QList<CategoryEntity> categories) {
     m_products = std::move(products);
     // Positions sorted, the products left in place; equal names keep the list's order.
-    std::vector<NameKey> names;
-    names.reserve(size_t(m_products.size()));
-    for (qsizetype i = 0; i < m_products.size(); ++i) {
-        const QStringView name = m_products.at(i).name;
-        names.push_back({packedUnits(name, 0), packedUnits(name, 4), name, i});
-    }
-    std::sort(names.begin(), names.end(), nameKeyLess);
     m_byName.resize(m_products.size());
-    for (size_t i = 0; i < names.size(); ++i)
-        m_byName[qsizetype(i)] = names[i].index;
+    std::iota(m_byName.begin(), m_byName.end(), qsizetype(0));
+    sortByPlainName(m_byName, [this](qsizetype i) -> const QString& { return m_products.at(i).name; });
     m_categories = std::move(categories);
     m_categoryIndex.clear();
     m_categoryIndex.reserve(m_categories.size());
     for (qsizetype i = 0; i < m_categories.size(); ++i)
         m_categoryIndex.insert(m_categories[i].id, i);
 
-    // A display does not need the search texts: they are lowered meanwhile.
+    // A display does not need the search texts. Once a search was wanted they
+    // are lowered meanwhile for every new list; before, most visits never search.
     m_texts = {};
-    m_pendingTexts = QtConcurrent::run(buildSearchTexts, m_products, m_byName, m_categories, m_categoryIndex);
+    m_pendingTexts = {};
+    m_categoryBySorted.clear();
+    if (m_searchWanted) prepareSearch();
     refilter();
 }
 
@@ -167,6 +186,10 @@ void ProductsListModel::setSearchText(const QString& text) {
     const QString query = text.trimmed().toLower();
     if (query == m_query) return;
     m_query = query;
+    // A query beyond Latin-1 is in no Latin-1 text: null then.
+    m_queryLatin1 = std::all_of(query.begin(), query.end(), [](QChar c) { return c.unicode() < 0x100; })
+                        ? query.toLatin1()
+                        : QByteArray();
     refilter();
 }
 
@@ -212,25 +235,48 @@ const CategoryEntity* ProductsListModel::categoryOf(const ProductEntity& product
 
 bool ProductsListModel::matchesQuery(qsizetype sorted) const {
     if (m_query.isEmpty()) return true;
-    // Without its closing separator, as the texts were joined before.
-    const qsizetype start = m_texts.starts[sorted];
-    const QStringView haystack =
-        QStringView(m_texts.haystack).sliced(start, m_texts.starts[sorted + 1] - start - 1);
-    if (!m_query.contains(kSeparator)) return haystack.contains(m_query);
+    if (!m_categoryBySorted.isEmpty()) {
+        const qint32 category = m_categoryBySorted[sorted];
+        if (category >= 0 && m_matchingCategories[category]) return true;
+    }
+    if (!m_query.contains(kSeparator)) {
+        // Without its closing separator, as the texts were joined before.
+        const qsizetype start = m_texts.starts[sorted];
+        const qsizetype length = m_texts.starts[sorted + 1] - start - 1;
+        if (!m_texts.wide.isNull()) return QStringView(m_texts.wide).sliced(start, length).contains(m_query);
+        return !m_queryLatin1.isNull() &&
+               QByteArrayView(m_texts.narrow).sliced(start, length).contains(m_queryLatin1);
+    }
     // Rare: the query itself holds the separator, so test each text alone.
-    const ProductEntity& product = m_products[m_byName[sorted]];
-    const CategoryEntity* category = categoryOf(product);
-    const QString texts[] = {product.name, product.description.value_or(QString()),
-                             product.sku.value_or(QString()), product.barcode.value_or(QString()),
-                             category ? category->name : QString()};
-    return std::any_of(std::begin(texts), std::end(texts),
-                       [this](const QString& text) { return text.toLower().contains(m_query); });
+    const auto texts = searchedTexts(m_products[m_byName[sorted]]);
+    return std::any_of(texts.begin(), texts.end(),
+                       [this](QStringView text) { return text.toString().toLower().contains(m_query); });
+}
+
+void ProductsListModel::prepareSearch() {
+    m_searchWanted = true;
+    if (!m_texts.starts.isEmpty() || m_pendingTexts.isValid()) return;
+    m_pendingTexts = QtConcurrent::run(buildSearchTexts, m_products, m_byName);
+}
+
+bool ProductsListModel::searchReady() const {
+    return !m_texts.starts.isEmpty() || (m_pendingTexts.isValid() && m_pendingTexts.isFinished());
 }
 
 void ProductsListModel::takeSearchTexts() {
-    if (!m_texts.starts.isEmpty() || !m_pendingTexts.isValid()) return;
+    if (!m_texts.starts.isEmpty()) return;
+    prepareSearch();
     m_texts = m_pendingTexts.takeResult();
     m_pendingTexts = {};
+}
+
+void ProductsListModel::findCategoryPositions() {
+    if (!m_categoryBySorted.isEmpty() || m_byName.isEmpty()) return;
+    m_categoryBySorted.reserve(m_byName.size());
+    for (const qsizetype index : m_byName) {
+        const CategoryEntity* category = categoryOf(m_products.at(index));
+        m_categoryBySorted.append(category ? qint32(category - m_categories.constData()) : -1);
+    }
 }
 
 void ProductsListModel::refilter() {
@@ -240,6 +286,14 @@ void ProductsListModel::refilter() {
         return;
     }
     if (!m_query.isEmpty()) takeSearchTexts();
+    // A category's name is tested once here, not once for each of its products.
+    m_matchingCategories.fill(false, m_categories.size());
+    bool anyCategory = false;
+    for (qsizetype i = 0; i < m_categories.size(); ++i) {
+        if (!m_query.isEmpty() && m_categories[i].name.toLower().contains(m_query))
+            anyCategory = m_matchingCategories[i] = true;
+    }
+    if (anyCategory) findCategoryPositions();
     m_shown.clear();
     m_shown.reserve(m_products.size());
     for (qsizetype sorted = 0; sorted < m_byName.size(); ++sorted) {

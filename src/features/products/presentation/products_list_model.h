@@ -3,6 +3,7 @@
 #include "features/categories/domain/category_entity.h"
 #include "features/products/domain/product_entity.h"
 
+#include <QByteArray>
 #include <QFuture>
 #include <QHash>
 #include <QList>
@@ -31,10 +32,13 @@ QString productAccessibleLabel(const ProductEntity& product, const QString& form
 // Grid columns for the width the grid has.
 int productGridColumns(int width);
 
-// Each product's searchable texts, lowered and each followed by a separator,
-// one product after the other in name order; product k's start at starts[k].
+// Each product's searchable texts (name, description, SKU, barcode), lowered
+// and each followed by a separator, one product after the other in name
+// order; product k's start at starts[k]. In Latin-1 (narrow) when every
+// lowered text fits, else in UTF-16 (wide, not null).
 struct ProductSearchTexts {
-    QString haystack;
+    QByteArray narrow;
+    QString wide;
     QList<qsizetype> starts;
 };
 
@@ -52,8 +56,12 @@ public:
     const std::optional<QString>& storedSelection() const { return m_selection; }
     std::optional<QString> effectiveSelection() const;
 
+    // Starts lowering the search texts off the UI thread, for this list and,
+    // from then on, for each new one: what a search field taking the focus
+    // asks for. A search before that lowers them first.
+    void prepareSearch();
     // The search texts of the current list are lowered: a search costs only its filtering.
-    bool searchReady() const { return !m_texts.starts.isEmpty() || m_pendingTexts.isFinished(); }
+    bool searchReady() const;
 
     Body body() const;
     qsizetype shownCount() const { return m_shown.size(); }
@@ -71,6 +79,7 @@ public:
 private:
     void refilter();
     void takeSearchTexts();
+    void findCategoryPositions();
     bool matchesQuery(qsizetype sorted) const;
 
     // Kept as delivered and shared with the live list: the order lives in
@@ -79,12 +88,18 @@ private:
     QList<qsizetype> m_byName; // positions in m_products, sorted by name
     QList<CategoryEntity> m_categories;
     QHash<QString, qsizetype> m_categoryIndex;
-    // Lowered off the UI thread from each new list on, so that the first
+    // Lowered off the UI thread once a search is wanted, so that the first
     // keystroke finds them ready; it waits for the rest if it comes sooner.
     QFuture<ProductSearchTexts> m_pendingTexts;
     ProductSearchTexts m_texts;
+    bool m_searchWanted = false;
+    // Each shown position's category in m_categories (-1 none), found the
+    // first time a query matches a category's name.
+    QList<qint32> m_categoryBySorted;
     std::optional<QString> m_selection;
     QString m_query;
+    QByteArray m_queryLatin1;
+    QList<bool> m_matchingCategories; // by position in m_categories: the name holds the query
     QList<qsizetype> m_shown;
 };
 

@@ -175,6 +175,9 @@ ProductsListScreen::ProductsListScreen(AppScope& scope, ShellSession& session, A
         m_list.setSearchText(text);
         refilter();
     });
+    // The search texts are lowered once the user turns to the field, not for
+    // every visit.
+    m_search->installEventFilter(this);
     auto* clear = new QShortcut(QKeySequence(Qt::Key_Escape), m_search, nullptr, nullptr, Qt::WidgetShortcut);
     connect(clear, &QShortcut::activated, m_search, &QLineEdit::clear);
     m_count = new QLabel(toolbar);
@@ -498,6 +501,11 @@ void ProductsListScreen::restyle() {
     m_add->setIcon(appIcon(AppIconKind::add, theme.filledButton.foreground));
     syncRestockIcon();
     m_grid->viewport()->update();
+}
+
+bool ProductsListScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_search && event->type() == QEvent::FocusIn) m_list.prepareSearch();
+    return AppScreen::eventFilter(watched, event);
 }
 
 void ProductsListScreen::resizeEvent(QResizeEvent* event) {
