@@ -131,6 +131,21 @@ qint64 nextSaleSequence(SqlConnection& connection, const QString& businessId, co
     return row->value(0).toLongLong() + 1;
 }
 
+SaleNumber nextFreeSaleNumber(SqlConnection& connection, const QString& businessId,
+                              const BusinessDevice& device) {
+    SaleNumber next{nextSaleSequence(connection, businessId, device.id), {}};
+    next.text = formatSaleNumber(device.deviceCode, next.sequence);
+    // One probe of the number's unique index each; a run of taken numbers is
+    // crossed once, the device's sequence is past it afterwards.
+    while (
+        connection.selectOne(QStringLiteral("SELECT 1 FROM sales WHERE business_id = ? AND sale_number = ?"),
+                             {businessId, next.text})) {
+        ++next.sequence;
+        next.text = formatSaleNumber(device.deviceCode, next.sequence);
+    }
+    return next;
+}
+
 QString formatSaleNumber(const QString& deviceCode, qint64 sequence) {
     return QStringLiteral("QV-") + deviceCode.trimmed().toUpper() + QLatin1Char('-') +
            QString::number(sequence).rightJustified(5, QLatin1Char('0'));
@@ -152,6 +167,12 @@ BusinessDevice ensureLocalDevice(SqlConnection& connection, const BusinessDevice
     const QString code = deviceCode.trimmed().toUpper();
     if (auto existing = devices.selectOne(connection, QStringLiteral("business_id = ? AND device_code = ?"),
                                           {businessId, code})) {
+        // A server that lost its data may name the code of another
+        // terminal's row: numbering with that row too would give its numbers
+        // twice, so a terminal that has a device of its own keeps it.
+        if (auto own = deviceById(connection, devices, rememberedDeviceId(preferences, businessId));
+            own && own->id != existing->id && own->businessId == businessId)
+            return *own;
         rememberDevice(preferences, businessId, existing->id);
         return *existing;
     }
@@ -167,6 +188,31 @@ BusinessDevice ensureLocalDevice(SqlConnection& connection, const BusinessDevice
     devices.insert(connection, companion);
     rememberDevice(preferences, businessId, device.id);
     return device;
+}
+
+std::optional<QString> yieldCodeHeldTwice(SqlConnection& connection, const BusinessDevicesTable& devices,
+                                          const PreferenceStore& preferences, const QString& businessId,
+                                          const QString& otherId, const QString& code,
+                                          const QDateTime& otherCreatedAt) {
+    const std::optional<BusinessDevice> own =
+        devices.selectOne(connection, QStringLiteral("business_id = ? AND device_code = ? AND id != ?"),
+                          {businessId, code, otherId});
+    // A row this terminal does not number with is left to its own terminal.
+    if (!own || own->id != rememberedDeviceId(preferences, businessId)) return std::nullopt;
+    const qint64 ownAt = own->createdAt.toSecsSinceEpoch();
+    const qint64 otherAt = otherCreatedAt.toSecsSinceEpoch();
+    if (ownAt < otherAt || (ownAt == otherAt && own->id < otherId)) return std::nullopt;
+
+    QStringList codes{code};
+    for (const BusinessDevice& row :
+         devices.select(connection, QStringLiteral("business_id = ?"), {businessId}))
+        codes.append(row.deviceCode);
+    const QString moved = nextDeviceCode(codes);
+    // The update trigger marks the row to be sent: the other terminals learn
+    // the new code and can store both rows.
+    connection.execute(QStringLiteral("UPDATE business_devices SET device_code = ? WHERE id = ?"),
+                       {moved, own->id});
+    return moved;
 }
 
 } // namespace sale_numbering

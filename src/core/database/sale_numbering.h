@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace quorvane {
 
 class PreferenceStore;
@@ -31,6 +33,15 @@ BusinessDevice createBusinessDevice(SqlConnection& connection, const BusinessDev
                                     const QDateTime& now, const QString& businessId, const QString& code);
 // One above the device's highest stored sequence, open orders included.
 qint64 nextSaleSequence(SqlConnection& connection, const QString& businessId, const QString& deviceId);
+struct SaleNumber {
+    qint64 sequence = 0;
+    QString text;
+};
+// The device's next sequence, moved on past numbers a stored sale already
+// has: after a server lost its data, another terminal may have sold under the
+// same code before the two met, and its sales hold this device's next numbers.
+SaleNumber nextFreeSaleNumber(SqlConnection& connection, const QString& businessId,
+                              const BusinessDevice& device);
 // "QV-T1-00042"; six or more digits are written whole.
 QString formatSaleNumber(const QString& deviceCode, qint64 sequence);
 
@@ -42,6 +53,17 @@ std::optional<BusinessDevice> preferredDevice(SqlConnection& connection, const B
 BusinessDevice ensureLocalDevice(SqlConnection& connection, const BusinessDevicesTable& devices,
                                  PreferenceStore& preferences, const QDateTime& now,
                                  const QString& businessId, const QString& deviceCode);
+
+// A device row of another terminal arrives with the code this terminal
+// numbers with: a server that lost its data gave the code out twice. The
+// older row keeps it (on both terminals alike, the earlier id on a tie); when
+// that is the other one, this terminal's device takes the lowest code free
+// here, so its next sales cannot meet the other's numbers. Sales made before
+// keep their numbers. Gives the code taken, if any.
+std::optional<QString> yieldCodeHeldTwice(SqlConnection& connection, const BusinessDevicesTable& devices,
+                                          const PreferenceStore& preferences, const QString& businessId,
+                                          const QString& otherId, const QString& code,
+                                          const QDateTime& otherCreatedAt);
 
 } // namespace sale_numbering
 

@@ -3,6 +3,7 @@
 #include "core/database/app_database.h"
 #include "core/database/daos/business_dao.h"
 #include "core/database/daos/sync_dao.h"
+#include "core/database/sale_numbering.h"
 #include "core/state/clock.h"
 #include "core/sync/sync_server_url.h"
 #include "core/utils/sync_codes.h"
@@ -345,8 +346,13 @@ QCoro::Task<SyncEngine::RunEnd> SyncEngine::runBusinesses(std::shared_ptr<Databa
                 log(QStringLiteral("Skip push for business %1: sync disabled").arg(id));
                 continue;
             }
-            const std::optional<BusinessDevice> device = co_await db.preferredBusinessDeviceForSync(id);
+            std::optional<BusinessDevice> device = co_await db.preferredBusinessDeviceForSync(id);
             alive();
+            // Named as this terminal's own only when it numbers with it: the
+            // oldest device may be another terminal's, whose code the server
+            // would then give this terminal as well.
+            if (device && device->id != db.preferenceStore().getString(numberingDevicePreferenceKey(id)))
+                device.reset();
             const auto seed = std::find_if(pending.begin(), pending.end(), [](const PendingSyncRow& r) {
                 return r.table == QLatin1String("businesses");
             });

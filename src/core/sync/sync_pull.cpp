@@ -570,6 +570,8 @@ SyncPull::Applied SyncPull::applyChanges(SqlConnection& c, AppDatabase& database
                     payload.remove("logo");
                     done.assetsDeferred = true;
                 }
+                if (table == QLatin1String("business_devices"))
+                    SyncRowApplication::yieldDeviceCodeTo(c, database, businessId, payload, say);
                 if (!rows.upsertFromPayload(c, table, payload)) return done;
                 done.touched.insert(table);
                 done.applied = true;

@@ -191,6 +191,8 @@ SyncRestore::ImportedRows SyncRestore::importSnapshotRows(SqlConnection& c, AppD
                         row.insert(QStringLiteral("sync_enabled"), true);
                         row.insert(QStringLiteral("sync_code"), import.syncCode);
                     }
+                    if (group.table == QLatin1String("business_devices"))
+                        SyncRowApplication::yieldDeviceCodeTo(c, database, import.businessId, row, say);
                     row.insert(QStringLiteral("sync_status"), QStringLiteral("synced"));
                     return rows.upsertFromPayload(c, group.table, row);
                 });
@@ -236,9 +238,13 @@ SyncRestore::ImportedRows SyncRestore::importSnapshotRows(SqlConnection& c, AppD
         database.syncDao().markRowsSyncStatus(c, settled, SyncStatus::synced, QStringLiteral("products"));
         touched.insert(QStringLiteral("products"));
         if (import.deviceCode && !import.deviceCode->isEmpty()) {
-            sale_numbering::ensureLocalDevice(c, database.businessDevices(), database.preferenceStore(),
-                                              database.clock().now(), businessId, *import.deviceCode);
+            const BusinessDevice numbering =
+                sale_numbering::ensureLocalDevice(c, database.businessDevices(), database.preferenceStore(),
+                                                  database.clock().now(), businessId, *import.deviceCode);
             say(QStringLiteral("Claimed server device code for %1: %2").arg(businessId, *import.deviceCode));
+            if (numbering.deviceCode != *import.deviceCode)
+                say(QStringLiteral("Kept own device code %1: %2 is another device's")
+                        .arg(numbering.deviceCode, *import.deviceCode));
         }
         if (import.serverCursor >= 1 || import.serverStartedOver) {
             database.syncDao().updatePullCursorForBusiness(c, businessId, import.serverCursor, std::nullopt);

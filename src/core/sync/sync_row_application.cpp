@@ -1,6 +1,7 @@
 #include "core/sync/sync_row_application.h"
 
 #include "core/database/app_database.h"
+#include "core/database/sale_numbering.h"
 #include "core/database/sql/sql_connection.h"
 #include "core/sync/wire_numbers.h"
 #include "core/utils/local_asset_paths.h"
@@ -473,6 +474,23 @@ int SyncRowApplication::runCustomStatement(SqlConnection& connection, const QStr
     for (const QVariant& value : values)
         bound << toSqliteBindValue(value);
     return connection.execute(sql, bound);
+}
+
+void SyncRowApplication::yieldDeviceCodeTo(SqlConnection& connection, AppDatabase& database,
+                                           const QString& businessId, const QJsonObject& payload,
+                                           const SyncLogger& log) {
+    const QJsonValue id = payload.value(QLatin1String("id"));
+    const QJsonValue code = payload.value(QLatin1String("device_code"));
+    const std::optional<QDateTime> createdAt = toDateTimeOrNull(payload.value(QLatin1String("created_at")));
+    if (!id.isString() || !code.isString() || !createdAt) return;
+    const std::optional<QString> moved =
+        sale_numbering::yieldCodeHeldTwice(connection, database.businessDevices(), database.preferenceStore(),
+                                           businessId, id.toString(), code.toString(), *createdAt);
+    if (moved && log) {
+        log(QStringLiteral("Device code %1 of business %2 is held by the older device %3: this terminal "
+                           "numbers its next sales as %4")
+                .arg(code.toString(), businessId, id.toString(), *moved));
+    }
 }
 
 void SyncRowApplication::notifyTablesUpdated(SqlConnection& connection, const QStringList& tables) {

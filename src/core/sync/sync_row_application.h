@@ -14,6 +14,7 @@
 
 namespace quorvane {
 
+class AppDatabase;
 class SqlConnection;
 
 // Writes rows that came from the cloud server into the local store: the pull,
@@ -85,6 +86,13 @@ public:
 
     // Announces the synchronised tables among these as changed, once each.
     static void notifyTablesUpdated(SqlConnection& connection, const QStringList& tables);
+
+    // Before a business_devices row of the business is written: when this
+    // terminal numbers with another row of the same code and the arriving row
+    // is the older, this terminal's device moves onto a free code first, so
+    // that both rows can be stored.
+    static void yieldDeviceCodeTo(SqlConnection& connection, AppDatabase& database, const QString& businessId,
+                                  const QJsonObject& payload, const SyncLogger& log);
 
     // A stored picture reference a server row may carry: a marker, or a path
     // relative to one of the image folders that cannot climb out of it.

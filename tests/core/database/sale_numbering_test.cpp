@@ -123,6 +123,34 @@ TEST_F(DeviceChoiceTest, EnsureLocalDeviceReusesOrInsertsTheCodeAndRemembersIt) 
     EXPECT_EQ(sellOne().saleNumber, "QV-T4-00001");
 }
 
+// A terminal that numbers with a device of its own keeps it when a server that
+// lost its data names the code of another terminal's row.
+TEST_F(DeviceChoiceTest, EnsureLocalDeviceKeepsTheOwnDeviceOverAnotherTerminalsRowOfTheCode) {
+    sellOne();
+    const QString own = rememberedDevice();
+    insertDevice(QStringLiteral("T2"), clock.now().addDays(-1));
+    EXPECT_EQ(db->ensureLocalBusinessDevice(businessId, QStringLiteral("T2")).result().id, own);
+    EXPECT_EQ(rememberedDevice(), own);
+    EXPECT_EQ(sellOne().saleNumber, "QV-T1-00002");
+}
+
+// Sales another terminal made under the same code, before the two met, hold
+// numbers this device would give next.
+TEST_F(DeviceChoiceTest, NumbersAnotherDeviceAlreadyGaveAreSteppedOver) {
+    sellOne();
+    for (const int sequence : {2, 3, 5}) {
+        rawExecute(
+            QStringLiteral("INSERT INTO sales (id, business_id, total_amount, final_amount, payment_method, "
+                           "created_at, device_id, device_code, device_sequence, sale_number) VALUES (?, ?, "
+                           "250, 250, 'Cash', 0, 'other-terminal', 'T1', ?, ?)"),
+            {generateUuid(), businessId, sequence, sale_numbering::formatSaleNumber("T1", sequence)});
+    }
+    const Sale fourth = sellOne();
+    EXPECT_EQ(fourth.saleNumber, "QV-T1-00004");
+    EXPECT_EQ(fourth.deviceSequence, 4);
+    EXPECT_EQ(sellOne().saleNumber, "QV-T1-00006");
+}
+
 TEST_F(DeviceChoiceTest, PreferredDeviceForSyncIsTheRememberedOneElseTheOldest) {
     EXPECT_FALSE(db->preferredBusinessDeviceForSync(businessId).result().has_value());
     EXPECT_TRUE(preferences.values.isEmpty()); // creates and remembers nothing

@@ -1,7 +1,9 @@
 #include "core/database/app_database.h"
+#include "core/database/sale_numbering.h"
 #include "core/database/sql/sql_connection.h"
 #include "core/sync/sync_row_application.h"
 #include "support/fake_clock.h"
+#include "support/fake_platform.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -431,5 +433,69 @@ TEST_F(SyncRowApplicationTest, AnnouncesOnlySynchronisedTables) {
           }).result();
     EXPECT_EQ(changed, QSet<QString>{"products"});
 }
+
+} // namespace quorvane::test
+
+namespace quorvane::test {
+
+namespace {
+struct HeldTwice {
+    const char* name;
+    qint64 ownAt;
+    const char* ownId;
+    qint64 otherAt;
+    const char* otherId;
+    bool ownNumbers; // this terminal numbers its sales with its row
+    const char* ownCodeAfter;
+};
+
+class DeviceCodeHeldTwice : public SyncRowApplicationTest, public ::testing::WithParamInterface<HeldTwice> {
+protected:
+    void SetUp() override {
+        SyncRowApplicationTest::SetUp();
+        db.setPreferenceStore(&preferences);
+    }
+    FakePreferenceStore preferences;
+};
+} // namespace
+
+// Both terminals see the same two rows and must settle alike: exactly one
+// keeps the code.
+TEST_P(DeviceCodeHeldTwice, TheOlderRowKeepsTheCodeAndTheOtherTerminalMovesOntoAFreeOne) {
+    const HeldTwice& c = GetParam();
+    exec("INSERT INTO business_devices (id, business_id, device_code, created_at, sync_status) VALUES "
+         "(?, 'A', 'T1', ?, 'synced'), ('third', 'A', 'T2', 50, 'synced')",
+         {c.ownId, c.ownAt});
+    if (c.ownNumbers) preferences.setString(numberingDevicePreferenceKey("A"), c.ownId);
+    QJsonObject other{
+        {"id", c.otherId}, {"business_id", "A"}, {"device_code", "T1"}, {"created_at", c.otherAt}};
+
+    const bool stored = db.run([&](SqlConnection& conn) {
+                              SyncRowApplication::yieldDeviceCodeTo(conn, db, "A", other, {});
+                              try {
+                                  return rows.upsertFromPayload(conn, "business_devices", other);
+                              } catch (const std::exception&) {
+                                  return false;
+                              }
+                          }).result();
+
+    const bool moved = QString::fromLatin1(c.ownCodeAfter) != QLatin1String("T1");
+    EXPECT_EQ(value("SELECT device_code FROM business_devices WHERE id = ?", {c.ownId}).toString(),
+              c.ownCodeAfter);
+    EXPECT_EQ(value("SELECT sync_status FROM business_devices WHERE id = ?", {c.ownId}).toString(),
+              moved ? "pending" : "synced");
+    EXPECT_EQ(stored, moved);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , DeviceCodeHeldTwice,
+    ::testing::Values(HeldTwice{"OwnOlderKeeps", 100, "d-own", 200, "d-other", true, "T1"},
+                      HeldTwice{"OtherOlderTakesIt", 200, "d-own", 100, "d-other", true, "T3"},
+                      HeldTwice{"SameSecondEarlierIdKeeps", 100, "d-a", 100, "d-b", true, "T1"},
+                      HeldTwice{"SameSecondLaterIdGivesWay", 100, "d-b", 100, "d-a", true, "T3"},
+                      // Another terminal's row is for that terminal to move.
+                      HeldTwice{"ARowThisTerminalDoesNotNumberWith", 200, "d-own", 100, "d-other", false,
+                                "T1"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace quorvane::test

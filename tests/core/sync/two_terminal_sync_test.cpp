@@ -525,14 +525,24 @@ TEST_F(TwoTerminalSync, TheFirstCheckAgainstTheServersCopyRightAfterAnEmptyResta
 }
 
 namespace {
+// One tea through the checkout transaction: the sale number it got, or what
+// stopped the sale.
+QString ringUpTea(SyncTerminal& t) {
+    QFuture<QString> sold =
+        t.db().async(&SaleDao::completeSale, QStringLiteral("biz"), false, QStringLiteral("completed"),
+                     QList<SaleLineDraft>{{"p1", 1, 2.50}}, QList<PaymentSplitDraft>{{"Cash", 2.50}}, 0.0,
+                     0.0, 0.0, std::optional<QString>(), CompleteSaleOptions{});
+    try {
+        return t.value("SELECT sale_number FROM sales WHERE id = ?", {sold.result()}).toString();
+    } catch (const std::exception& e) {
+        return QStringLiteral("failed: ") + QString::fromUtf8(e.what());
+    }
+}
+
 // A sale of one tea through the checkout transaction: it writes the product
 // row for the stock, as every sale at the counter does.
 void sellTea(SyncTerminal& t) {
-    t.db()
-        .async(&SaleDao::completeSale, QStringLiteral("biz"), false, QStringLiteral("completed"),
-               QList<SaleLineDraft>{{"p1", 1, 2.50}}, QList<PaymentSplitDraft>{{"Cash", 2.50}}, 0.0, 0.0, 0.0,
-               std::optional<QString>(), CompleteSaleOptions{})
-        .waitForFinished();
+    ringUpTea(t);
 }
 
 // An edit as the product form saves it: the whole row, stamped with the time.
@@ -714,5 +724,110 @@ TEST_F(TwoTerminalSync, AnAccountDeletedOnOneTerminalIsNotSentBackByTheOther) {
     EXPECT_EQ(b.value("SELECT COUNT(*) FROM sales").toInt(), 2) << "the terminal keeps its own data";
     EXPECT_EQ(b.lines.filter("its account is gone").size(), 1);
 }
+
+namespace {
+QString saleNumbersOn(SyncTerminal& t) {
+    return t
+        .value("SELECT group_concat(sale_number, ' ') FROM (SELECT sale_number FROM sales ORDER BY "
+               "sale_number)")
+        .toString();
+}
+
+QString devicesOn(SyncTerminal& t) {
+    return t
+        .value("SELECT group_concat(device_code, ' ') FROM (SELECT device_code FROM business_devices "
+               "ORDER BY device_code)")
+        .toString();
+}
+
+struct CodeGivenTwice {
+    const char* name;
+    // A reads B's device row before the server loses it.
+    bool aReadsBsDevice;
+    // The sale numbers of A's two sales before the terminals meet, B's next,
+    // then one more sale of each without a run between them.
+    const char* aFirst;
+    const char* bNext;
+    const char* aLater;
+    const char* bLater;
+    const char* devices;
+};
+
+class ServerLostTheDeviceCodes : public TwoTerminalSync,
+                                 public ::testing::WithParamInterface<CodeGivenTwice> {};
+} // namespace
+
+// B joined and got T1 before A had a device; the server then lost its data
+// before A claimed its code.
+TEST_P(ServerLostTheDeviceCodes, BothTerminalsGoOnSellingUnderNumbersOfTheirOwn) {
+    const CodeGivenTwice& c = GetParam();
+    // A's once-only check against the server's copy waits until after the restart.
+    server->loseAnswers("/export_business.php", false);
+    runOne(a);
+    runOne(a);
+    server->restoreAnswers("/export_business.php");
+    joinB();
+    ASSERT_EQ(devicesOn(b), "T1");
+    runOne(b);
+    if (c.aReadsBsDevice) {
+        // and still has its check to come.
+        server->loseAnswers("/export_business.php", false);
+        runOne(a);
+        ASSERT_EQ(devicesOn(a), "T1");
+    }
+
+    restartEmpty();
+    a.clock.advance(1h);
+    // A finds the business gone, sends it again, then has its check and
+    // claims a code from a server that may never have heard of B's.
+    for (int i = 0; i < 3; ++i)
+        runOne(a);
+    const QString aFirst = QString::fromLatin1(c.aFirst);
+    EXPECT_EQ(ringUpTea(a), aFirst.section(' ', 0, 0));
+    EXPECT_EQ(ringUpTea(a), aFirst.section(' ', 1, 1));
+    runOne(a);
+
+    // B finds the loss, then takes A's sales, maybe not A's device row; its
+    // own next numbers may be taken.
+    runOne(b);
+    runOne(b);
+    EXPECT_EQ(ringUpTea(b), QString::fromLatin1(c.bNext));
+    for (int i = 0; i < 3; ++i)
+        runBoth();
+    EXPECT_EQ(ringUpTea(a), QString::fromLatin1(c.aLater));
+    EXPECT_EQ(ringUpTea(b), QString::fromLatin1(c.bLater));
+    for (int i = 0; i < 3; ++i)
+        runBoth();
+
+    QStringList all{aFirst.section(' ', 0, 0), aFirst.section(' ', 1, 1), c.bNext, c.aLater, c.bLater};
+    all.sort();
+    for (SyncTerminal* t : {&a, &b}) {
+        SCOPED_TRACE(t->name.toStdString());
+        EXPECT_EQ(saleNumbersOn(*t), all.join(QLatin1Char(' ')));
+        EXPECT_EQ(devicesOn(*t), QString::fromLatin1(c.devices));
+        EXPECT_EQ(pendingRows(*t), 0);
+    }
+    EXPECT_EQ(fingerprint(b), fingerprint(a));
+    QStringList onServer;
+    const FakeCloudServer::StoredBusiness* stored = server->business(kSyncCode);
+    ASSERT_NE(stored, nullptr);
+    for (auto it = stored->rows.cbegin(); it != stored->rows.cend(); ++it) {
+        if (it.key().first == QLatin1String("sales")) onServer << it->value("sale_number").toString();
+    }
+    onServer.sort();
+    EXPECT_EQ(onServer, all);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , ServerLostTheDeviceCodes,
+    ::testing::Values(
+        // The new server gives A the code B holds: the older device keeps it,
+        // A numbers its next sales under a free one; B steps past A's numbers.
+        CodeGivenTwice{"ToTheOneThatHadNotReadTheOthersDevice", false, "QV-T1-00001 QV-T1-00002",
+                       "QV-T1-00003", "QV-T2-00003", "QV-T1-00004", "T1 T2"},
+        // A sends B's device row again itself and is given the next code.
+        CodeGivenTwice{"ToTheOneThatHadReadTheOthersDevice", true, "QV-T2-00001 QV-T2-00002", "QV-T1-00001",
+                       "QV-T2-00003", "QV-T1-00002", "T1 T2"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace quorvane::test

@@ -325,8 +325,9 @@ QString SaleDao::completeSale(SqlConnection& connection, const QString& business
 
         const BusinessDevice device = sale_numbering::ensureDefaultDeviceForBusiness(
             c, db.businessDevices(), db.preferenceStore(), db.clock().now(), businessId);
-        const qint64 sequence = sale_numbering::nextSaleSequence(c, businessId, device.id);
-        const QString saleNumber = sale_numbering::formatSaleNumber(device.deviceCode, sequence);
+        const sale_numbering::SaleNumber number = sale_numbering::nextFreeSaleNumber(c, businessId, device);
+        const qint64 sequence = number.sequence;
+        const QString& saleNumber = number.text;
 
         // Paid and balance in hundredths, so that they add up to the final
         // amount as stored.
