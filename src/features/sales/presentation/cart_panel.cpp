@@ -345,6 +345,8 @@ void CartPanel::placeTotals() {
 }
 
 void CartPanel::setBusiness(const BusinessEntity& business) {
+    // The sale screen hands the business over on each of its redraws.
+    if (business == m_business) return;
     m_business = business;
     rebuild();
 }
