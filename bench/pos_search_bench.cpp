@@ -53,7 +53,7 @@ QList<ProductEntity> catalogue() {
 struct SaleScreen {
     SaleScreen() {
         auto held = std::make_shared<ProductSearch>();
-        held->setProducts(catalogue());
+        held->setProducts(ProductList(catalogue()));
         snapshot = held;
         for (int i = 0; i < kCategories; ++i) {
             CategoryEntity category;
@@ -99,10 +99,9 @@ struct SaleScreen {
             return LiveSubscription();
         },
         Scheduler::system()};
-    Family<QString, QList<ProductEntity>> products{
+    Family<QString, ProductList> products{
         QStringLiteral("productsForBusinessProvider"),
-        [](const QString&, LiveSink<QList<ProductEntity>>) { return LiveSubscription(); },
-        Scheduler::system()};
+        [](const QString&, LiveSink<ProductList>) { return LiveSubscription(); }, Scheduler::system()};
     Family<QString, QList<CategoryEntity>> categories{
         QStringLiteral("categoriesForBusinessProvider"),
         [this](const QString&, LiveSink<QList<CategoryEntity>> sink) {

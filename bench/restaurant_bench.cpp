@@ -234,7 +234,7 @@ public:
 struct AddItemsScreenParts {
     AddItemsScreenParts() {
         auto held = std::make_shared<ProductSearch>();
-        held->setProducts(menu());
+        held->setProducts(ProductList(menu()));
         snapshot = held;
         for (int i = 0; i < 12; ++i) {
             CategoryEntity category;
@@ -270,10 +270,9 @@ struct AddItemsScreenParts {
             return LiveSubscription();
         },
         Scheduler::system()};
-    Family<QString, QList<ProductEntity>> products{
+    Family<QString, ProductList> products{
         QStringLiteral("productsForBusinessProvider"),
-        [](const QString&, LiveSink<QList<ProductEntity>>) { return LiveSubscription(); },
-        Scheduler::system()};
+        [](const QString&, LiveSink<ProductList>) { return LiveSubscription(); }, Scheduler::system()};
     Family<QString, QList<CategoryEntity>> categories{
         QStringLiteral("categoriesForBusinessProvider"),
         [this](const QString&, LiveSink<QList<CategoryEntity>> sink) {

@@ -421,7 +421,7 @@ BENCHMARK(BM_ReadOneSaleBack)->UseManualTime()->Unit(benchmark::kMicrosecond);
 ProductSearch& largeSearch() {
     static ProductSearch search = [] {
         ProductSearch built;
-        QList<ProductEntity> entities;
+        ProductList entities;
         for (const Product& row :
              largeStore().database().async(&ProductDao::listByBusiness, largeStore().businessId()).result())
             entities.append(ProductMapper::toEntity(row));
@@ -452,10 +452,13 @@ BENCHMARK(BM_SearchKeystroke)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // it, normalising only what changed.
 void BM_SearchTakesNewList(benchmark::State& state) {
     ProductSearch search = largeSearch();
-    QList<ProductEntity> products = search.products();
+    ProductList products = search.products();
     for (auto _ : state) {
-        for (int i = 0; i < 10; ++i)
-            products[i * 997].stockQty -= 1;
+        for (int i = 0; i < 10; ++i) {
+            ProductEntity product = products.at(i * 997);
+            product.stockQty -= 1;
+            products.replace(i * 997, product);
+        }
         search.setProducts(products);
     }
 }

@@ -11,7 +11,7 @@ const RepositoryDef<ProductRepository> productRepositoryProvider{
                               [](AppDatabase& db) { return new ProductRepositoryImpl(db); });
     }};
 
-const FamilyDef<QString, QList<ProductEntity>> productsForBusinessProvider{
+const FamilyDef<QString, ProductList> productsForBusinessProvider{
     "productsForBusinessProvider", [](AppScope& scope) {
         return liveListOver(scope, productsForBusinessProvider, productRepositoryProvider,
                             [](auto& r, const QString& id, const auto& sink) {
@@ -29,7 +29,7 @@ const FamilyDef<QString, std::shared_ptr<const ProductSearch>> productSearchProv
             QString::fromLatin1(productSearchProvider.name()),
             [&products, &categories](const QString& businessId, LiveSink<Search> sink) {
                 struct Feed {
-                    Watch<QList<ProductEntity>> products;
+                    Watch<ProductList> products;
                     Watch<QList<CategoryEntity>> categories;
                     Search held;
                     QHash<QString, QString> categoryNames;
@@ -39,7 +39,7 @@ const FamilyDef<QString, std::shared_ptr<const ProductSearch>> productSearchProv
                     const auto current = weakFeed.lock();
                     if (!current || !current->products || !current->categories) return;
                     const auto& value = current->products.value();
-                    const QList<ProductEntity>* list = value.usableValue();
+                    const ProductList* list = value.usableValue();
                     if (!list) {
                         if (value.hasError() && !value.isLoading()) sink.error(value.error()->exception);
                         return;

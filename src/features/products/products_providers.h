@@ -14,7 +14,7 @@ namespace quorvane {
 
 extern const RepositoryDef<ProductRepository> productRepositoryProvider;
 
-extern const FamilyDef<QString, QList<ProductEntity>> productsForBusinessProvider;
+extern const FamilyDef<QString, ProductList> productsForBusinessProvider;
 
 // A business's products held ready for search, following the live product
 // and category lists: each new list yields a new search that shares the

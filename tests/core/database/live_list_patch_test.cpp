@@ -1,5 +1,7 @@
 #include "database_fixture.h"
 
+#include "core/utils/chunked_list.h"
+
 #include <functional>
 
 using namespace quorvane;
@@ -292,5 +294,121 @@ INSTANTIATE_TEST_SUITE_P(, LiveListKeyOrders,
                          ::testing::Values("name COLLATE NOCASE", "name DESC", "barcode, name",
                                            "barcode COLLATE NOCASE DESC", "price DESC, name",
                                            "stock_qty, price", "created_at DESC"));
+
+// The same patches on a list held in chunks (of four rows here, so a few
+// rows make several): the rows are those of a plain list, and a patch copies
+// only the chunks it touched, the rest stay the previous version's objects.
+using SmallChunks = ChunkedList<Product, 4>;
+
+struct ChunkPatchCase {
+    const char* name;
+    QStringList extra; // products added before the list is read
+    std::function<void(LiveListPatchTest&)> change;
+    QStringList expected;
+    int mostCopied; // chunks of the new list that are not the previous one's
+};
+
+class LiveListChunkPatching : public LiveListPatchTest, public ::testing::WithParamInterface<ChunkPatchCase> {
+public:
+    static QStringList namesIn(const SmallChunks& rows) {
+        QStringList list;
+        for (const Product& row : rows)
+            list.append(row.name);
+        return list;
+    }
+    static int copiedChunks(const SmallChunks& before, const SmallChunks& after) {
+        int copied = 0;
+        for (qsizetype c = 0; c < after.chunkCount(); ++c) {
+            bool shared = false;
+            for (qsizetype b = 0; b < before.chunkCount() && !shared; ++b)
+                shared = SmallChunks::sameChunk(after.chunk(c), before.chunk(b));
+            copied += shared ? 0 : 1;
+        }
+        return copied;
+    }
+};
+
+const QStringList kSixMore{"Grape", "Kiwi", "Lime", "Mango", "Nectarine", "Olive"};
+
+const ChunkPatchCase kChunkPatchCases[] = {
+    {"OneFullChunkChangedInPlace",
+     {"Grape"},
+     [](auto& t) { t.rename(t.ids["Cherry"], QStringLiteral("Cranberry")); },
+     {"Apple", "Cranberry", "Elder", "Grape"},
+     1},
+    {"OneFullChunkGrows",
+     {"Grape"},
+     [](auto& t) { t.addProduct(t.shop, QStringLiteral("Banana")); },
+     {"Apple", "Banana", "Cherry", "Elder", "Grape"},
+     1},
+    {"RowChangedInPlace",
+     kSixMore,
+     [](auto& t) { t.rename(t.ids["Lime"], QStringLiteral("Lychee")); },
+     {"Apple", "Cherry", "Elder", "Grape", "Kiwi", "Lychee", "Mango", "Nectarine", "Olive"},
+     1},
+    {"RowMovedAcrossAChunkBoundary",
+     kSixMore,
+     [](auto& t) { t.rename(t.ids["Apple"], QStringLiteral("Melon")); },
+     {"Cherry", "Elder", "Grape", "Kiwi", "Lime", "Mango", "Melon", "Nectarine", "Olive"},
+     2},
+    {"RowAddedAtTheStart",
+     kSixMore,
+     [](auto& t) { t.addProduct(t.shop, QStringLiteral("Aaa")); },
+     {"Aaa", "Apple", "Cherry", "Elder", "Grape", "Kiwi", "Lime", "Mango", "Nectarine", "Olive"},
+     1},
+    {"RowAddedAtTheEnd",
+     kSixMore,
+     [](auto& t) { t.addProduct(t.shop, QStringLiteral("Zucchini")); },
+     {"Apple", "Cherry", "Elder", "Grape", "Kiwi", "Lime", "Mango", "Nectarine", "Olive", "Zucchini"},
+     1},
+    {"ChunkGrownToTwiceItsSizeSplits",
+     kSixMore,
+     [](auto& t) {
+         for (const char* name : {"Kumquat", "Lemon", "Lingon", "Loquat", "Lulo"})
+             t.addProduct(t.shop, QString::fromLatin1(name));
+     },
+     {"Apple", "Cherry", "Elder", "Grape", "Kiwi", "Kumquat", "Lemon", "Lime", "Lingon", "Loquat", "Lulo",
+      "Mango", "Nectarine", "Olive"},
+     2},
+    {"RowsRemovedDownToEmpty",
+     kSixMore,
+     [](auto& t) {
+         t.db->transaction([&t](SqlConnection& c) {
+                 c.execute(QStringLiteral("DELETE FROM products WHERE business_id = ?"), {t.shop});
+                 c.markTableChanged(QStringLiteral("products"));
+             })
+             .waitForFinished();
+     },
+     {},
+     0},
+};
+
+TEST_P(LiveListChunkPatching, SeesThePlainListsRowsAndSharesWhatItKept) {
+    const ChunkPatchCase& c = GetParam();
+    for (const QString& name : c.extra)
+        ids.insert(name, addProduct(shop, name));
+    Emissions<SmallChunks> seen;
+    auto subscription = db->products().watch<Product, SmallChunks>(
+        byName(), [](const Product& row) { return row; }, &context, seen.receiver());
+    ASSERT_TRUE(waitUntil([&] { return seen.values.size() == 1; }));
+    const SmallChunks before = seen.values.first();
+    const QStringList namesBefore = namesIn(before);
+
+    c.change(*this);
+    const QList<Product> whole = readWhole();
+    ASSERT_TRUE(waitUntil([&] { return seen.values.last().toList() == whole; }));
+    const SmallChunks& after = seen.values.last();
+    EXPECT_EQ(namesIn(after), c.expected);
+    EXPECT_EQ(after.size(), whole.size());
+    EXPECT_EQ(after.isEmpty(), whole.isEmpty());
+    for (qsizetype i = 0; i < whole.size(); ++i)
+        EXPECT_EQ(after.at(i), whole.at(i)) << "row " << i;
+    EXPECT_LE(copiedChunks(before, after), c.mostCopied);
+    // What a screen was handed before stays as it was.
+    EXPECT_EQ(namesIn(before), namesBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(, LiveListChunkPatching, ::testing::ValuesIn(kChunkPatchCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -67,7 +67,7 @@ protected:
         entity.tracksStock = tracks;
         entity.isService = service;
         products.append(entity);
-        controller->setProducts(products);
+        controller->setProducts(ProductList(products));
         return id;
     }
     bool submit() { return QCoro::waitFor(controller->submit()); }
@@ -118,7 +118,7 @@ TEST(StockAdjustmentOffer, SortsAsThePlainOrderOfTheNames) {
     std::stable_sort(expected.begin(), expected.end(),
                      [](const ProductEntity& a, const ProductEntity& b) { return a.name < b.name; });
     StockAdjustmentController controller({}, AppLocalizations(AppLanguage::en));
-    controller.setProducts(products);
+    controller.setProducts(ProductList(products));
     QStringList ids;
     for (const StockChoice& p : controller.offeredProducts())
         ids << p.id;

@@ -25,7 +25,7 @@ public:
         std::shared_ptr<QPromise<void>> promise;
     };
 
-    LiveSubscription watchByBusiness(const QString&, QObject*, DataCallback<QList<ProductEntity>>,
+    LiveSubscription watchByBusiness(const QString&, QObject*, DataCallback<ProductList>,
                                      ErrorCallback) override {
         return {};
     }

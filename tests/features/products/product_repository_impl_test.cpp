@@ -236,7 +236,7 @@ TEST_F(ProductRepositoryTest, LiveListFollowsStockAdjustmentsOfTheBusinessOnly) 
     insertProduct(elsewhere);
 
     QObject context;
-    Emissions<QList<ProductEntity>> emissions;
+    Emissions<ProductList> emissions;
     const LiveSubscription subscription =
         repository().watchByBusiness(businessId, &context, emissions.receiver());
     ASSERT_TRUE(waitUntil([&] { return emissions.values.size() == 1; }));

@@ -39,7 +39,7 @@ struct ButtonCase {
     const char* name;
     CartState cart;
     bool block;
-    std::optional<QList<ProductEntity>> products; // none: still loading
+    std::optional<ProductList> products; // none: still loading
     bool main;
     bool firstPlus;
 };
@@ -48,7 +48,7 @@ class CartButtons : public ::testing::TestWithParam<ButtonCase> {};
 
 TEST_P(CartButtons, FollowTheStockWhenSalesBeyondItAreBlocked) {
     const ButtonCase& c = GetParam();
-    const QList<ProductEntity>* products = c.products ? &*c.products : nullptr;
+    const ProductList* products = c.products ? &*c.products : nullptr;
     EXPECT_EQ(cartMainActionEnabled(c.cart, c.block, products), c.main);
     if (!c.cart.lines.isEmpty()) {
         const CartLine& line = c.cart.lines.first();
@@ -59,23 +59,20 @@ TEST_P(CartButtons, FollowTheStockWhenSalesBeyondItAreBlocked) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CartButtons,
     ::testing::Values(
-        ButtonCase{"Empty", {}, false, QList<ProductEntity>{}, false, true},
-        ButtonCase{"EmptyBlocking", {}, true, QList<ProductEntity>{}, false, true},
-        ButtonCase{"MissingProduct", cartOf({{"a", 1}}), true, QList<ProductEntity>{}, false, true},
+        ButtonCase{"Empty", {}, false, ProductList{}, false, true},
+        ButtonCase{"EmptyBlocking", {}, true, ProductList{}, false, true},
+        ButtonCase{"MissingProduct", cartOf({{"a", 1}}), true, ProductList{}, false, true},
         ButtonCase{"StillLoading", cartOf({{"a", 5}}), true, std::nullopt, false, true},
-        ButtonCase{"StockBelowQuantity", cartOf({{"a", 3}}), true, QList<ProductEntity>{stocked("a", 2)},
-                   false, false},
-        ButtonCase{"StockEqualsQuantity", cartOf({{"a", 3}}), true, QList<ProductEntity>{stocked("a", 3)},
-                   true, false},
-        ButtonCase{"NotBlocking", cartOf({{"a", 3}}), false, QList<ProductEntity>{stocked("a", 3)}, true,
-                   true},
-        ButtonCase{"NotBlockingMissing", cartOf({{"a", 3}}), false, QList<ProductEntity>{}, true, true},
-        ButtonCase{"Service", cartOf({{"a", 9}}), true, QList<ProductEntity>{stocked("a", 0, true, true)},
-                   true, true},
-        ButtonCase{"Untracked", cartOf({{"a", 9}}), true, QList<ProductEntity>{stocked("a", 0, false)}, true,
-                   true},
+        ButtonCase{"StockBelowQuantity", cartOf({{"a", 3}}), true, ProductList{stocked("a", 2)}, false,
+                   false},
+        ButtonCase{"StockEqualsQuantity", cartOf({{"a", 3}}), true, ProductList{stocked("a", 3)}, true,
+                   false},
+        ButtonCase{"NotBlocking", cartOf({{"a", 3}}), false, ProductList{stocked("a", 3)}, true, true},
+        ButtonCase{"NotBlockingMissing", cartOf({{"a", 3}}), false, ProductList{}, true, true},
+        ButtonCase{"Service", cartOf({{"a", 9}}), true, ProductList{stocked("a", 0, true, true)}, true, true},
+        ButtonCase{"Untracked", cartOf({{"a", 9}}), true, ProductList{stocked("a", 0, false)}, true, true},
         ButtonCase{"SecondLineShort", cartOf({{"a", 1}, {"b", 4}}), true,
-                   QList<ProductEntity>{stocked("a", 5), stocked("b", 3)}, false, true}),
+                   ProductList{stocked("a", 5), stocked("b", 3)}, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CartLabels, PercentagesShowWholeNumbersBareAndOthersWithOneDecimal) {

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -236,6 +237,42 @@ public:
 private:
     StaffEntity m_staff;
 };
+
+// Cards are kept as painted pictures: a card must show each change of its
+// product as a fresh paint would, and a change of the cart alone must leave
+// the grid as it is (no new list, no card painted again).
+TEST_F(PosScreenTest, ACardShowsEachChangeOfItsProductAndTheCartLeavesTheGridAlone) {
+    const QString cola = addProduct({QStringLiteral("Cola"), std::nullopt, 4});
+    addProduct({QStringLiteral("Tea"), std::nullopt, 9});
+    open(1280);
+    ProductGridView* grid = screen->grid();
+    ASSERT_EQ(grid->model()->rowCount(), 2);
+    const auto card = [grid](int row) {
+        return grid->viewport()->grab().toImage().copy(grid->visualRect(grid->model()->index(row, 0)));
+    };
+    const QImage colaBefore = card(0);
+    const QImage teaBefore = card(1);
+
+    QSignalSpy resets(grid->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy changes(grid->model(), &QAbstractItemModel::dataChanged);
+    ASSERT_TRUE(screen->controller().cart().addProduct(product(cola), false));
+    screen->controller().cart().clear();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(resets.size(), 0);
+    EXPECT_EQ(changes.size(), 0);
+
+    ProductEntity renamed = product(cola);
+    renamed.name = QStringLiteral("Cola Zero");
+    renamed.price = 2.49;
+    updateProduct(renamed);
+    ASSERT_TRUE(waitUntil([&] { return grid->model()->index(0, 0).data().toString() == "Cola Zero"; }));
+    EXPECT_EQ(resets.size(), 0) << "the same rows of a newer catalogue are not a new list";
+    const QImage colaAfter = card(0);
+    EXPECT_NE(colaAfter, colaBefore);
+    EXPECT_EQ(card(1), teaBefore);
+    grid->forgetPaintedCards();
+    EXPECT_EQ(card(0), colaAfter) << "the kept picture differs from a fresh paint";
+}
 
 // Back on the sale screen through the rail, a scan goes to the search field,
 // not to the rail that was clicked; a rail walked by keyboard keeps its keys.
@@ -620,9 +657,9 @@ protected:
     void SetUp() override {
         PosScreenTest::SetUp();
         scope.overrideWith(productsForBusinessProvider,
-                           std::make_shared<Family<QString, QList<ProductEntity>>>(
+                           std::make_shared<Family<QString, ProductList>>(
                                QStringLiteral("productsForBusinessProvider"),
-                               [this](const QString&, LiveSink<QList<ProductEntity>> sink) {
+                               [this](const QString&, LiveSink<ProductList> sink) {
                                    ++starts;
                                    sink.error(std::make_exception_ptr(std::runtime_error("disk on fire")));
                                    return LiveSubscription();

@@ -80,8 +80,9 @@ QString rowIdsJson(const QSet<qint64>& rowIds);
 // The held result of a live list over one table. It reads everything once,
 // then after each commit re-reads only the changed rows and patches itself in
 // place: rows that left the list go, new ones go where the order puts them.
-// Runs on one reader at a time.
-template <typename Table, typename Entity>
+// Runs on one reader at a time. List is QList<Entity> or a list with the
+// same editing calls (ChunkedList, whose copies share unchanged chunks).
+template <typename Table, typename Entity, typename List = QList<Entity>>
 class LiveRows {
 public:
     using Row = typename Table::Row;
@@ -94,7 +95,7 @@ public:
         , m_order(detail::ListOrder::parse(m_query.orderBy)) {}
 
     // The new list, or nothing when the changes left it as it was.
-    std::optional<QList<Entity>> step(SqlConnection& connection, const TableChanges* changes) {
+    std::optional<List> step(SqlConnection& connection, const TableChanges* changes) {
         const QString table = m_table.aliasName();
         if (!changes || !m_loaded || !m_order.patchable() || changes->whole.contains(table)) {
             return reload(connection);
@@ -154,7 +155,7 @@ private:
         return fetched;
     }
 
-    QList<Entity> reload(SqlConnection& connection) {
+    List reload(SqlConnection& connection) {
         std::vector<Fetched> fetched = fetch(connection, selectSql(false), m_query.params);
         m_rowIds.clear();
         m_keys.clear();
@@ -170,7 +171,7 @@ private:
         // Room at both ends now, while the list is read anyway: otherwise the
         // first row a patch adds moves every held row (entities are moved one
         // by one, not as bytes), once per list but on the refresh after a sale.
-        if constexpr (std::is_default_constructible_v<Entity>) {
+        if constexpr (std::is_same_v<List, QList<Entity>> && std::is_default_constructible_v<Entity>) {
             m_items.prepend(Entity{});
             m_items.removeFirst();
         }
@@ -181,7 +182,7 @@ private:
     // Edits the held list in place, so the cost follows the changed rows
     // rather than the list's length: a row whose place is unchanged is
     // replaced where it stands, others leave and go where the order puts them.
-    std::optional<QList<Entity>> patch(SqlConnection& connection, const QSet<qint64>& rowIds) {
+    std::optional<List> patch(SqlConnection& connection, const QSet<qint64>& rowIds) {
         QVariantList params{detail::rowIdsJson(rowIds)};
         params.append(m_query.params);
         std::vector<Fetched> fetched = fetch(connection, selectSql(true), params);
@@ -198,7 +199,7 @@ private:
                 if constexpr (std::equality_comparable<Entity>) {
                     if (m_items.at(index) == row.entity) continue;
                 }
-                m_items[index] = std::move(row.entity);
+                m_items.replace(index, std::move(row.entity));
                 changed = true;
             } else {
                 moving.push_back(&row);
@@ -256,17 +257,17 @@ private:
     bool m_loaded = false;
     std::vector<qint64> m_rowIds;
     std::vector<std::vector<detail::SortValue>> m_keys;
-    QList<Entity> m_items;
+    List m_items;
 };
 
 // Watches a list over one table, patched row by row after each commit, each
 // row mapped by map on the reader.
-template <typename Table, typename Entity, typename OnResult>
+template <typename Table, typename Entity, typename List = QList<Entity>, typename OnResult>
 LiveQuerySubscription watchRows(DatabaseExecutor& database, const Table& table, TableQuery query,
                                 std::function<Entity(const typename Table::Row&)> map, QObject* context,
                                 OnResult onResult, std::function<void(std::exception_ptr)> onError = {}) {
-    auto rows = std::make_shared<LiveRows<Table, Entity>>(table, std::move(query), std::move(map));
-    return database.watchChanges<QList<Entity>>(
+    auto rows = std::make_shared<LiveRows<Table, Entity, List>>(table, std::move(query), std::move(map));
+    return database.watchChanges<List>(
         {table.aliasName()},
         [rows](SqlConnection& connection, const TableChanges* changes) {
             return rows->step(connection, changes);

@@ -344,13 +344,14 @@ public:
             TableQuery{where, params, orderBy, -1}, [](const Row& row) { return row; }, context,
             std::move(onResult), std::move(onError));
     }
-    // The same for a list query, each row mapped by map on the reader.
-    template <typename Entity, typename OnResult>
+    // The same for a list query, each row mapped by map on the reader; List
+    // as in LiveRows.
+    template <typename Entity, typename List = QList<Entity>, typename OnResult>
     LiveQuerySubscription watch(TableQuery query, std::function<Entity(const Row&)> map, QObject* context,
                                 OnResult onResult,
                                 std::function<void(std::exception_ptr)> onError = {}) const {
-        return watchRows<TableObject, Entity>(database(), *this, std::move(query), std::move(map), context,
-                                              std::move(onResult), std::move(onError));
+        return watchRows<TableObject, Entity, List>(database(), *this, std::move(query), std::move(map),
+                                                    context, std::move(onResult), std::move(onError));
     }
 
     bool operator==(const TableObject& other) const { return aliasName() == other.aliasName(); }

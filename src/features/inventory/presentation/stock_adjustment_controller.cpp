@@ -49,12 +49,10 @@ bool StockAdjustmentController::mayAdjust() const {
     return staffMay(m_deps.currentStaff(), m_businessId, StaffCapability::adjustStock);
 }
 
-void StockAdjustmentController::setProducts(const QList<ProductEntity>& products) {
+void StockAdjustmentController::setProducts(const ProductList& products) {
     // The same list handed over again (a page that follows its source and
     // asks it at once) changes nothing.
-    if (products.constData() == m_source.constData() && products.size() == m_source.size() &&
-        m_offeredRevision > 0)
-        return;
+    if (products.isSharedWith(m_source) && m_offeredRevision > 0) return;
     m_source = products;
     ++m_offeredRevision;
     std::vector<qsizetype> order;

@@ -53,7 +53,7 @@ public:
 
     // The business's loaded products; those that track stock and are no
     // service are offered, by name.
-    void setProducts(const QList<ProductEntity>& products);
+    void setProducts(const ProductList& products);
     const QList<StockChoice>& offeredProducts() const { return m_offered; }
     // Goes up with every setProducts(): a view compares it instead of the
     // whole list, which holds a year's catalogue.
@@ -106,7 +106,7 @@ private:
     AppLocalizations m_texts;
     QString m_businessId;
     // The list the offer was made from, held so the same list again is known.
-    QList<ProductEntity> m_source;
+    ProductList m_source;
     QList<StockChoice> m_offered;
     int m_offeredRevision = 0;
     QStringList m_selected;

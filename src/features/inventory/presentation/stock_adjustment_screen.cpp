@@ -277,7 +277,7 @@ void StockAdjustmentScreen::follow() {
 }
 
 void StockAdjustmentScreen::takeProducts() {
-    if (const QList<ProductEntity>* products = m_products ? m_products.value().usableValue() : nullptr)
+    if (const ProductList* products = m_products ? m_products.value().usableValue() : nullptr)
         m_controller->setProducts(*products);
     else
         redraw();
@@ -295,7 +295,7 @@ void StockAdjustmentScreen::redraw() {
         m_stack->setCurrentWidget(m_restricted);
         return;
     }
-    const AsyncValue<QList<ProductEntity>>& value = m_products.value();
+    const AsyncValue<ProductList>& value = m_products.value();
     if (!value.usableValue()) {
         if (const AsyncError* error = value.error()) {
             clearLayout(m_errorHolder->layout());

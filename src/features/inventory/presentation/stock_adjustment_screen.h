@@ -68,7 +68,7 @@ private:
     Actions m_actions;
     StockAdjustmentController* m_controller;
     QString m_businessId;
-    Watch<QList<ProductEntity>> m_products;
+    Watch<ProductList> m_products;
     QString m_pickerSignature;
     QString m_rowsSignature;
 

@@ -133,7 +133,7 @@ void StockHistoryController::takeProducts() {
     m_productOptions.clear();
     m_productOptionIds.clear();
     ++m_productOptionsRevision;
-    const QList<ProductEntity>* products = m_products ? m_products.value().usableValue() : nullptr;
+    const ProductList* products = m_products ? m_products.value().usableValue() : nullptr;
     m_productsLoaded = products != nullptr;
     if (products) {
         m_productNames.reserve(products->size());

@@ -28,7 +28,7 @@ class StockHistoryController : public QObject {
 public:
     struct Dependencies {
         Family<StockHistoryQuery, StockHistoryPage>* history = nullptr;
-        Family<QString, QList<ProductEntity>>* products = nullptr; // names; none for one product's page
+        Family<QString, ProductList>* products = nullptr; // names; none for one product's page
         Family<QString, QList<StaffEntity>>* staff = nullptr;
         std::function<std::shared_ptr<StockAdjustmentRepository>()> repository; // one-shot reads
         std::function<std::optional<StaffEntity>()> currentStaff;
@@ -127,7 +127,7 @@ private:
     Watch<StockHistoryPage> m_anyMovement;
     std::optional<StockHistoryQuery> m_anyQuery;
     std::optional<bool> m_productHasMovements;
-    Watch<QList<ProductEntity>> m_products;
+    Watch<ProductList> m_products;
     Watch<QList<StaffEntity>> m_staff;
     std::optional<StockHistoryQuery> m_query;
 

@@ -65,11 +65,12 @@ void deleteStoredImage(const std::optional<QString>& stored) {
 } // namespace
 
 LiveSubscription ProductRepositoryImpl::watchByBusiness(const QString& businessId, QObject* context,
-                                                        DataCallback<QList<ProductEntity>> onData,
+                                                        DataCallback<ProductList> onData,
                                                         ErrorCallback onError) {
     // Mapped on a reader, so a large catalogue costs the UI thread nothing.
-    return m_db.products().watch<ProductEntity>(ProductDao::ofBusiness(businessId), &ProductMapper::toEntity,
-                                                context, std::move(onData), std::move(onError));
+    return m_db.products().watch<ProductEntity, ProductList>(ProductDao::ofBusiness(businessId),
+                                                             &ProductMapper::toEntity, context,
+                                                             std::move(onData), std::move(onError));
 }
 
 QFuture<QList<ProductEntity>> ProductRepositoryImpl::listByBusiness(const QString& businessId) {

@@ -12,8 +12,7 @@ public:
         : m_db(db) {}
 
     LiveSubscription watchByBusiness(const QString& businessId, QObject* context,
-                                     DataCallback<QList<ProductEntity>> onData,
-                                     ErrorCallback onError = {}) override;
+                                     DataCallback<ProductList> onData, ErrorCallback onError = {}) override;
     QFuture<QList<ProductEntity>> listByBusiness(const QString& businessId) override;
     QFuture<std::optional<ProductEntity>> getById(const QString& id) override;
     QFuture<QString> create(const ProductEntity& entity) override;

@@ -13,7 +13,7 @@ namespace quorvane {
 // the sale and add-items screens.
 class BarcodeIndex {
 public:
-    void rebuild(const QList<ProductEntity>& products);
+    void rebuild(const ProductList& products);
     // Positions in the indexed list of the products carrying exactly this code.
     QList<qsizetype> positionsOf(const QString& code) const { return m_byCode.values(code); }
     // True when a longer stored code starts with this one: a wedge scanner may
@@ -21,7 +21,8 @@ public:
     bool beginsLongerCode(const QString& code) const;
 
 private:
-    QStringList m_codes; // by position, empty where a product offers none
+    ProductList m_indexed; // the list the codes were read from
+    QStringList m_codes;   // by position, empty where a product offers none
     QMultiHash<QString, qsizetype> m_byCode;
     QStringList m_sorted;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/chunked_list.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -26,5 +28,9 @@ struct ProductEntity {
     QDateTime createdAt;
     QDateTime updatedAt;
 };
+
+// A business's catalogue as the live list hands it out: its versions share
+// the chunks a change left alone.
+using ProductList = ChunkedList<ProductEntity>;
 
 } // namespace quorvane

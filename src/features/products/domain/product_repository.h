@@ -23,7 +23,7 @@ public:
     // The business's products in no defined order (screens sort); delivered
     // to context's thread now and after every change to the products.
     virtual LiveSubscription watchByBusiness(const QString& businessId, QObject* context,
-                                             DataCallback<QList<ProductEntity>> onData,
+                                             DataCallback<ProductList> onData,
                                              ErrorCallback onError = {}) = 0;
     virtual QFuture<QList<ProductEntity>> listByBusiness(const QString& businessId) = 0;
     virtual QFuture<std::optional<ProductEntity>> getById(const QString& id) = 0;

@@ -1,6 +1,7 @@
 #include "features/products/domain/product_search.h"
 
 #include <atomic>
+#include <optional>
 
 namespace quorvane {
 
@@ -64,22 +65,50 @@ QString ProductSearch::categoryNameOf(const std::optional<QString>& categoryId) 
     return categoryId ? m_categoryNames.value(*categoryId) : QString();
 }
 
-void ProductSearch::setProducts(const QList<ProductEntity>& products) {
+namespace {
+
+// The chunks of the new list that are not the held list's own, when both
+// are cut the same way (the usual patch: rows changed in place); nothing when
+// rows came or went.
+std::optional<QList<qsizetype>> changedChunks(const ProductList& held, const ProductList& next) {
+    if (held.chunkCount() != next.chunkCount()) return std::nullopt;
+    QList<qsizetype> changed;
+    for (qsizetype c = 0; c < next.chunkCount(); ++c) {
+        if (ProductList::sameChunk(held.chunk(c), next.chunk(c))) continue;
+        if (held.chunk(c).size() != next.chunk(c).size()) return std::nullopt;
+        changed.append(c);
+    }
+    return changed;
+}
+
+} // namespace
+
+void ProductSearch::setProducts(const ProductList& products) {
     // Most new lists are the old one with stock changed: the held texts stay
-    // as they are, without a copy of a text per product.
-    if (products.size() == m_products.size()) {
-        qsizetype i = 0;
-        while (i < products.size() && sameText(products.at(i).id, m_products.at(i).id) &&
-               sameSearchTexts(products.at(i), m_products.at(i)))
-            ++i;
-        if (i == products.size()) {
-            m_products = products;
+    // as they are, and only the chunks the change copied are read.
+    if (const auto changed = changedChunks(m_products, products)) {
+        bool sameTexts = true;
+        for (const qsizetype c : *changed) {
+            const auto& held = m_products.chunk(c);
+            const auto& next = products.chunk(c);
+            for (qsizetype j = 0; sameTexts && j < next.size(); ++j)
+                sameTexts = sameText(next.at(j).id, held.at(j).id) && sameSearchTexts(next.at(j), held.at(j));
+        }
+        if (sameTexts) {
             bool offerChanged = false;
-            for (qsizetype j = 0; j < products.size(); ++j) {
-                if (m_available.at(j) == products.at(j).isAvailable) continue;
-                m_available[j] = products.at(j).isAvailable;
-                offerChanged = true;
+            qsizetype start = 0;
+            qsizetype c = 0;
+            for (const qsizetype changedChunk : *changed) {
+                for (; c < changedChunk; ++c)
+                    start += products.chunk(c).size();
+                const auto& next = products.chunk(c);
+                for (qsizetype j = 0; j < next.size(); ++j) {
+                    if (m_available.at(start + j) == next.at(j).isAvailable) continue;
+                    m_available[start + j] = next.at(j).isAvailable;
+                    offerChanged = true;
+                }
             }
+            m_products = products;
             if (offerChanged) m_offerId = nextOfferId();
             return;
         }
@@ -88,8 +117,9 @@ void ProductSearch::setProducts(const QList<ProductEntity>& products) {
     texts.reserve(products.size());
     // A new list is mostly the old one with a few rows changed in place.
     QHash<QString, qsizetype> previous;
-    for (qsizetype i = 0; i < products.size(); ++i) {
-        const ProductEntity& product = products.at(i);
+    qsizetype i = -1;
+    for (const ProductEntity& product : products) {
+        ++i;
         qsizetype old = -1;
         if (i < m_products.size() && m_products.at(i).id == product.id) {
             old = i;
@@ -110,9 +140,10 @@ void ProductSearch::setProducts(const QList<ProductEntity>& products) {
     m_products = products;
     m_texts = std::move(texts);
     // Kept apart so a pass over the catalogue does not walk every whole record.
-    m_available.resize(products.size());
-    for (qsizetype i = 0; i < products.size(); ++i)
-        m_available[i] = products.at(i).isAvailable;
+    m_available.clear();
+    m_available.reserve(products.size());
+    for (const ProductEntity& product : products)
+        m_available.append(product.isAvailable);
     m_offerId = nextOfferId();
 }
 
@@ -120,8 +151,10 @@ void ProductSearch::setCategoryNames(const QHash<QString, QString>& namesById) {
     m_categoryNames.clear();
     for (auto it = namesById.cbegin(); it != namesById.cend(); ++it)
         m_categoryNames.insert(it.key(), it.value().toLower());
-    for (qsizetype i = 0; i < m_products.size(); ++i)
-        m_texts[i] = textsOf(m_products.at(i));
+    qsizetype i = 0;
+    for (const ProductEntity& product : m_products)
+        m_texts[i++] = textsOf(product);
+    m_offerId = nextOfferId();
 }
 
 bool ProductSearch::matches(const Texts& texts, QStringView query, ProductSearchFields fields,
@@ -142,9 +175,11 @@ QList<qsizetype> ProductSearch::matchingIndexes(const ProductSearchRequest& requ
     // Worked out once per request, not per product.
     const int run = query.contains(kSeparator) ? -1 : leadingRun(request.fields);
     QList<qsizetype> shown;
-    for (qsizetype i = 0; i < m_products.size(); ++i) {
+    qsizetype i = -1;
+    for (const ProductEntity& product : m_products) {
+        ++i;
         if (request.availableOnly && !m_available.at(i)) continue;
-        if (request.categoryId && m_products.at(i).categoryId != request.categoryId) continue;
+        if (request.categoryId && product.categoryId != request.categoryId) continue;
         if (!query.isEmpty() && !matches(m_texts.at(i), query, request.fields, run)) continue;
         shown.append(i);
     }
@@ -153,7 +188,7 @@ QList<qsizetype> ProductSearch::matchingIndexes(const ProductSearchRequest& requ
 
 QList<ProductEntity> ProductSearch::filter(const ProductSearchRequest& request) const {
     if (normalisedQuery(request.text).isEmpty() && !request.availableOnly && !request.categoryId)
-        return m_products;
+        return m_products.toList();
     QList<ProductEntity> shown;
     for (const qsizetype i : matchingIndexes(request))
         shown.append(m_products.at(i));

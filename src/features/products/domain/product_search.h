@@ -44,11 +44,11 @@ struct ProductSearchRequest {
 // new products list; only products whose texts changed are normalised again.
 class ProductSearch {
 public:
-    void setProducts(const QList<ProductEntity>& products);
+    void setProducts(const ProductList& products);
     // Category names by id, for the catalogue's search by category name.
     void setCategoryNames(const QHash<QString, QString>& namesById);
 
-    const QList<ProductEntity>& products() const { return m_products; }
+    const ProductList& products() const { return m_products; }
     // Another value whenever the products offered, their availability or
     // their categories may have changed (not on stock or price changes): a
     // summary of the offer is kept while it stays the same.
@@ -76,7 +76,7 @@ private:
     // run: the fields' leading run (see leadingRun), -1 to test text by text.
     bool matches(const Texts& texts, QStringView query, ProductSearchFields fields, int run) const;
 
-    QList<ProductEntity> m_products;
+    ProductList m_products;
     QList<Texts> m_texts;                    // parallel to m_products
     QList<bool> m_available;                 // parallel to m_products
     QHash<QString, QString> m_categoryNames; // lower-cased

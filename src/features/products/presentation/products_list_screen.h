@@ -93,7 +93,7 @@ private:
     CatalogueFileActions* m_fileActions;
     std::optional<BusinessEntity> m_business;
     Watch<std::optional<BusinessEntity>> m_businessWatch;
-    Watch<QList<ProductEntity>> m_products;
+    Watch<ProductList> m_products;
     Watch<QList<CategoryEntity>> m_categories;
     QList<CategoryEntity> m_chipCategories;
     QString m_currentProductId;

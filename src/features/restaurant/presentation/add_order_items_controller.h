@@ -34,7 +34,7 @@ public:
 
     struct Sources {
         Family<QString, std::shared_ptr<const ProductSearch>>& search;
-        Family<QString, QList<ProductEntity>>& products; // retried on error
+        Family<QString, ProductList>& products; // retried on error
         Family<QString, QList<CategoryEntity>>& categories;
         std::shared_ptr<SalesRepository> sales;
         // The member who adds; none when nobody is signed in.

@@ -15,7 +15,7 @@ BarcodeScanController::BarcodeScanController(Sources sources, BusinessEntity bus
     , m_sounds(sources.audio) {
     connect(m_cart.get(), &NotifierBase::changed, this, &BarcodeScanController::cartChanged);
     m_products = m_sources.products.watch(m_business.id, [this](const auto& value) {
-        if (const QList<ProductEntity>* products = value.usableValue()) {
+        if (const ProductList* products = value.usableValue()) {
             m_available.clear();
             for (const ProductEntity& product : *products) {
                 if (product.isAvailable) m_available << product;
@@ -23,7 +23,7 @@ BarcodeScanController::BarcodeScanController(Sources sources, BusinessEntity bus
         }
         emit changed();
     });
-    if (const QList<ProductEntity>* products = m_products.value().usableValue()) {
+    if (const ProductList* products = m_products.value().usableValue()) {
         for (const ProductEntity& product : *products) {
             if (product.isAvailable) m_available << product;
         }

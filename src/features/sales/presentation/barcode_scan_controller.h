@@ -27,7 +27,7 @@ class BarcodeScanController : public QObject {
     Q_OBJECT
 public:
     struct Sources {
-        Family<QString, QList<ProductEntity>>& products;
+        Family<QString, ProductList>& products;
         PosCartProvider& cart;
         PosFeedbackPreferencesNotifier& feedback;
         Clock& clock;
@@ -84,7 +84,7 @@ private:
     BusinessEntity m_business;
     AppLocalizations m_texts;
     std::shared_ptr<PosCart> m_cart;
-    Watch<QList<ProductEntity>> m_products;
+    Watch<ProductList> m_products;
     QList<ProductEntity> m_available;
     BarcodeFeedbackSounds m_sounds;
     TimerHandle m_errorPulse;

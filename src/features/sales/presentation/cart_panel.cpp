@@ -28,7 +28,7 @@
 
 namespace quorvane {
 
-CartLineStock cartLineStock(const CartLine& line, const QList<ProductEntity>* products) {
+CartLineStock cartLineStock(const CartLine& line, const ProductList* products) {
     CartLineStock stock;
     if (!products) return stock;
     for (const ProductEntity& product : *products) {
@@ -45,8 +45,7 @@ bool cartPlusEnabled(const CartLine& line, const CartLineStock& stock, bool bloc
     return !(blockSaleWhenOutOfStock && !stock.stockFree && line.quantity >= stock.available);
 }
 
-bool cartMainActionEnabled(const CartState& cart, bool blockSaleWhenOutOfStock,
-                           const QList<ProductEntity>* products) {
+bool cartMainActionEnabled(const CartState& cart, bool blockSaleWhenOutOfStock, const ProductList* products) {
     if (cart.lines.isEmpty()) return false;
     if (!blockSaleWhenOutOfStock) return true;
     if (!products) return false;
@@ -236,7 +235,7 @@ void editCartAmountDialog(QWidget* context, std::function<void(double)> save, co
 }
 
 CartPanel::CartPanel(BusinessEntity business, std::shared_ptr<PosCart> cart,
-                     std::shared_ptr<LiveSource<QList<ProductEntity>>> products, bool restaurant,
+                     std::shared_ptr<LiveSource<ProductList>> products, bool restaurant,
                      std::function<void()> mainAction, QWidget* parent)
     : AppScreen(parent)
     , m_business(std::move(business))
@@ -317,7 +316,11 @@ CartPanel::CartPanel(BusinessEntity business, std::shared_ptr<PosCart> cart,
     column->addWidget(m_main);
 
     connect(m_cart.get(), &NotifierBase::changed, this, &CartPanel::rebuild);
-    m_products = Watch<QList<ProductEntity>>(std::move(products), [this](const auto&) { rebuild(); });
+    // Stock only shows on the lines: an empty cart has nothing to redraw when
+    // the catalogue changes (as it does after every sale).
+    m_products = Watch<ProductList>(std::move(products), [this](const auto&) {
+        if (!m_cart->state().lines.isEmpty()) rebuild();
+    });
     screenReady();
 }
 
@@ -342,6 +345,8 @@ void CartPanel::placeTotals() {
 }
 
 void CartPanel::setBusiness(const BusinessEntity& business) {
+    // The sale screen hands the business over on each of its redraws.
+    if (business == m_business) return;
     m_business = business;
     rebuild();
 }
@@ -363,7 +368,7 @@ void CartPanel::rebuild() {
     const AppLocalizations texts = textsFor(this);
     const AppThemeData& theme = appTheme();
     const CartState& cart = m_cart->state();
-    const QList<ProductEntity>* products = m_products ? m_products.value().usableValue() : nullptr;
+    const ProductList* products = m_products ? m_products.value().usableValue() : nullptr;
 
     styleLabel(m_title, theme.text(AppTextStyle::titleMedium), theme.colors.onSurface);
     styleLabel(m_subtitle, theme.text(AppTextStyle::bodySmall), theme.colors.onSurfaceVariant);
@@ -399,7 +404,7 @@ void CartPanel::rebuild() {
     m_seenLines = cart.lines.size();
 }
 
-void CartPanel::rebuildLines(const QList<ProductEntity>* products) {
+void CartPanel::rebuildLines(const ProductList* products) {
     // Later: the pressed button may belong to a tile being replaced.
     while (QLayoutItem* item = m_linesLayout->takeAt(0)) {
         discard(item->widget());

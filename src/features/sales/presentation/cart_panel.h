@@ -29,12 +29,11 @@ struct CartLineStock {
     qint64 available = 0;
     bool stockFree = true; // no product, not tracked, or a service
 };
-CartLineStock cartLineStock(const CartLine& line, const QList<ProductEntity>* products);
+CartLineStock cartLineStock(const CartLine& line, const ProductList* products);
 bool cartPlusEnabled(const CartLine& line, const CartLineStock& stock, bool blockSaleWhenOutOfStock);
 // The sale's main button: any line will do unless sales beyond stock are
 // blocked; then every line's product must be known and have the stock.
-bool cartMainActionEnabled(const CartState& cart, bool blockSaleWhenOutOfStock,
-                           const QList<ProductEntity>* products);
+bool cartMainActionEnabled(const CartState& cart, bool blockSaleWhenOutOfStock, const ProductList* products);
 // "10%", "7.5%", "12.3%".
 QString formatPctLabel(double percent);
 
@@ -56,7 +55,7 @@ class CartPanel : public AppScreen {
     Q_OBJECT
 public:
     CartPanel(BusinessEntity business, std::shared_ptr<PosCart> cart,
-              std::shared_ptr<LiveSource<QList<ProductEntity>>> products, bool restaurant,
+              std::shared_ptr<LiveSource<ProductList>> products, bool restaurant,
               std::function<void()> mainAction, QWidget* parent = nullptr);
 
     void setBusiness(const BusinessEntity& business);
@@ -76,14 +75,14 @@ protected:
 
 private:
     void rebuild();
-    void rebuildLines(const QList<ProductEntity>* products);
+    void rebuildLines(const ProductList* products);
     void rebuildTotals();
     void scrollToEnd();
     void placeTotals();
 
     BusinessEntity m_business;
     std::shared_ptr<PosCart> m_cart;
-    Watch<QList<ProductEntity>> m_products;
+    Watch<ProductList> m_products;
     bool m_restaurant;
     std::function<void()> m_mainAction;
     qsizetype m_seenLines = 0;

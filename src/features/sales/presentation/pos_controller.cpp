@@ -38,6 +38,7 @@ void PosController::follow() {
     m_search.reset();
     m_categories.reset();
     m_indexed.reset();
+    m_filtered.reset();
     if (!m_business || m_business->id.isEmpty()) return;
     m_summaryStale = true;
     // A new catalogue renews the summary only when its offer changed: after
@@ -105,6 +106,7 @@ void PosController::rebuild() {
         m_listed.clear();
         m_iconNames.clear();
         m_visibleRows.clear();
+        m_filtered.reset();
         m_availableCount = 0;
         m_summaryStale = true;
         emit changed();
@@ -139,9 +141,18 @@ void PosController::rebuild() {
 
 void PosController::refilter() {
     const ProductSearch* held = search();
+    if (!held) {
+        m_visibleRows.clear();
+        m_filtered.reset();
+        return;
+    }
+    // A catalogue whose offer is unchanged (a sale changed stock) has the
+    // same products at the same places: the same request matches the same rows.
+    Filtered filtered{held->offerId(), m_searchText, effectiveCategoryId()};
+    if (m_filtered == filtered) return;
     m_visibleRows =
-        held ? held->matchingIndexes({m_searchText, productSearchFields::sale, true, effectiveCategoryId()})
-             : QList<qsizetype>();
+        held->matchingIndexes({m_searchText, productSearchFields::sale, true, filtered.categoryId});
+    m_filtered = std::move(filtered);
 }
 
 QList<ProductEntity> PosController::visibleProducts() const {

@@ -36,7 +36,7 @@ public:
 
     struct Sources {
         Family<QString, std::shared_ptr<const ProductSearch>>& search;
-        Family<QString, QList<ProductEntity>>& products; // retried on error
+        Family<QString, ProductList>& products; // retried on error
         Family<QString, QList<CategoryEntity>>& categories;
         PosCartProvider& cart;
         PosFeedbackPreferencesNotifier& feedback;
@@ -129,6 +129,14 @@ private:
     QList<CategoryEntity> m_listed;
     QHash<QString, QString> m_iconNames; // category id -> icon key
     QList<qsizetype> m_visibleRows;
+    // What m_visibleRows answers.
+    struct Filtered {
+        quint64 offer = 0;
+        QString text;
+        std::optional<QString> categoryId;
+        bool operator==(const Filtered&) const = default;
+    };
+    std::optional<Filtered> m_filtered;
     qsizetype m_availableCount = 0;
     bool m_summaryStale = true; // the chips follow the catalogue and categories, not each key
     quint64 m_summaryOffer = 0; // the catalogue's offer the summary counted

@@ -33,12 +33,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCache>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -126,7 +128,10 @@ void setBadge(QLabel* label, int count) {
 
 } // namespace
 
-// Paints one product card per grid cell.
+// Paints one product card per grid cell. Each card is kept as a picture
+// keyed by everything it shows: a sale, a toast or a sheet over the grid
+// repaints the grid several times, and rasterising rounded cards, icons and
+// shaped text again for each is most of that work.
 class ProductCardDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -134,7 +139,52 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return cell; }
 
+    void forgetPaintedCards() { m_painted.clear(); }
+
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const qreal ratio = p->device() ? p->device()->devicePixelRatioF() : 1.0;
+        const QString key = cardKey(option, index, ratio);
+        if (const QPixmap* painted = m_painted.object(key)) {
+            p->drawPixmap(option.rect.topLeft(), *painted);
+            return;
+        }
+        QPixmap picture(option.rect.size() * ratio);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        {
+            QPainter card(&picture);
+            QStyleOptionViewItem at = option;
+            at.rect.moveTopLeft(QPoint(0, 0));
+            paintCard(&card, at, index);
+        }
+        p->drawPixmap(option.rect.topLeft(), picture);
+        const int costKb = int(qint64(picture.width()) * picture.height() * picture.depth() / 8 / 1024);
+        m_painted.insert(key, new QPixmap(std::move(picture)), std::max(1, costKb));
+    }
+
+private:
+    // What the card shows, in one text.
+    static QString cardKey(const QStyleOptionViewItem& option, const QModelIndex& index, qreal ratio) {
+        const QImage image = index.data(ProductGridModel::ImageRole).value<QImage>();
+        const QVariant stock = index.data(ProductGridModel::StockTextRole);
+        const QChar gap(0x1F);
+        return index.data(ProductGridModel::ProductIdRole).toString() + gap +
+               index.data(Qt::DisplayRole).toString() + gap +
+               index.data(ProductGridModel::PriceTextRole).toString() + gap +
+               (stock.isNull() ? QStringLiteral("-") : QStringLiteral("+") + stock.toString()) + gap +
+               QString::number(index.data(ProductGridModel::OutOfStockRole).toBool()) +
+               QString::number(index.data(Qt::UserRole).toBool()) +
+               QString::number(index.flags().testFlag(Qt::ItemIsEnabled)) +
+               QString::number(option.state.testFlag(QStyle::State_HasFocus) ||
+                               option.state.testFlag(QStyle::State_Selected)) +
+               QString::number(option.direction) + gap +
+               QString::number(index.data(ProductGridModel::IconRole).toInt()) + gap +
+               QString::number(image.isNull() ? 0 : image.cacheKey()) + gap +
+               QString::number(option.rect.width()) + u'x' + QString::number(option.rect.height()) + u'@' +
+               QString::number(ratio);
+    }
+
+    void paintCard(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
         const AppThemeData& theme = appTheme();
         const bool enabled = index.flags().testFlag(Qt::ItemIsEnabled);
         p->save();
@@ -209,6 +259,9 @@ public:
         }
         p->restore();
     }
+
+    // Costs in KiB: a few screenfuls of cards at a large window's size.
+    mutable QCache<QString, QPixmap> m_painted{16 * 1024};
 };
 
 ProductGridView::ProductGridView(QWidget* parent)
@@ -220,6 +273,11 @@ ProductGridView::ProductGridView(QWidget* parent)
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
+}
+
+void ProductGridView::forgetPaintedCards() {
+    m_delegate->forgetPaintedCards();
+    viewport()->update();
 }
 
 void ProductGridView::updateCells() {
@@ -376,6 +434,13 @@ ProductGridModel::ProductGridModel(QObject* parent)
 
 void ProductGridModel::setProducts(std::shared_ptr<const ProductSearch> catalogue, QList<qsizetype> rows,
                                    Look look) {
+    if (!catalogue) rows.clear();
+    if (rows == m_rows && look == m_look && bool(catalogue) == bool(m_catalogue)) {
+        if (catalogue == m_catalogue) return;
+        m_catalogue = std::move(catalogue);
+        if (!m_rows.isEmpty()) emit dataChanged(index(0), index(int(m_rows.size()) - 1));
+        return;
+    }
     beginResetModel();
     m_catalogue = std::move(catalogue);
     m_rows = m_catalogue ? std::move(rows) : QList<qsizetype>();
@@ -384,6 +449,7 @@ void ProductGridModel::setProducts(std::shared_ptr<const ProductSearch> catalogu
 }
 
 void ProductGridModel::setTexts(const AppLocalizations& texts) {
+    if (texts.appLanguage() == m_texts.appLanguage()) return;
     m_texts = texts;
     if (!m_rows.isEmpty()) emit dataChanged(index(0), index(int(m_rows.size()) - 1));
 }
@@ -698,6 +764,7 @@ void PosScreen::showEvent(QShowEvent* event) {
 void PosScreen::retranslate() {
     m_controller->setTexts(textsFor(this));
     sync();
+    m_grid->forgetPaintedCards();
 }
 
 void PosScreen::restyle() {
@@ -724,7 +791,7 @@ void PosScreen::restyle() {
     styleLabel(m_gridEmpty, theme.text(AppTextStyle::bodyMedium), theme.colors.onSurfaceVariant);
     m_chipsKey.clear();
     sync();
-    m_grid->viewport()->update();
+    m_grid->forgetPaintedCards();
 }
 
 void PosScreen::resizeEvent(QResizeEvent* event) {

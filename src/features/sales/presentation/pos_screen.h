@@ -35,6 +35,8 @@ class ProductGridView : public QAbstractItemView {
 public:
     explicit ProductGridView(QWidget* parent = nullptr);
     void updateCells();
+    // Cards are kept as painted pictures; a new theme paints them again.
+    void forgetPaintedCards();
     QSize cellSize() const { return m_cell; }
     int columns() const { return m_columns; }
 
@@ -85,10 +87,13 @@ public:
         bool blockSaleWhenOutOfStock = false;
         bool restaurant = false;
         QHash<QString, QString> iconNames; // category id -> icon key
+        bool operator==(const Look&) const = default;
     };
 
     explicit ProductGridModel(QObject* parent = nullptr);
-    // The rows of catalogue to show, in order.
+    // The rows of catalogue to show, in order. The same rows of a newer
+    // catalogue (a sale changed stock) are the same cards with new data, not
+    // a new list: the view keeps its place and repaints only what changed.
     void setProducts(std::shared_ptr<const ProductSearch> catalogue, QList<qsizetype> rows, Look look);
     void setTexts(const AppLocalizations& texts);
 

@@ -119,6 +119,10 @@ QCoro::Task<void> SaleCompletion::completePosSale(QWidget* context, BusinessEnti
         if (methodNames.isEmpty()) methodNames = {QStringLiteral("cash"), QStringLiteral("card")};
         if (!caller || !self) co_return;
 
+        if (!m_customers || m_customersBusiness != business.id) {
+            m_customers = m_deps.customers.watch(business.id);
+            m_customersBusiness = business.id;
+        }
         auto* dialog = new CheckoutPaymentDialog(business, methodNames, snapshot,
                                                  {m_deps.customers, m_deps.customerRepository, m_deps.clock},
                                                  caller->window());

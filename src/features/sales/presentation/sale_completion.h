@@ -72,6 +72,11 @@ private:
 
     Dependencies m_deps;
     bool m_running = false;
+    // The business's customers, held from the first checkout on: the
+    // checkout's picker then finds them read and patched instead of reading
+    // every customer again each time it opens.
+    Watch<QList<CustomerEntity>> m_customers;
+    QString m_customersBusiness;
 };
 
 } // namespace quorvane
