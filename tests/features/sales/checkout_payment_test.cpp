@@ -238,6 +238,24 @@ TEST_F(CheckoutDialogTest, SplitStatusStaysOnOneLine) {
 // Every part of the dialog shows at once on a counter screen: nothing cut,
 // nothing on top of anything else, and the dialog keeps its width as lines
 // are added, in long and right-to-left languages too.
+// It opens over the middle of the window, not in its corner: the fit to its
+// content at the first show must not count as a place the caller chose.
+// (Windows within the offscreen screen, which a dialog is kept inside.)
+TEST_F(CheckoutDialogTest, OpensCentredOverTheWindow) {
+    const QRect windows[] = {{0, 0, 800, 600}, {60, 40, 700, 540}};
+    for (const QRect& frame : windows) {
+        SCOPED_TRACE(frame.x());
+        window.setGeometry(frame);
+        CheckoutPaymentDialog* dialog = open(100);
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        const QPoint offset = dialog->geometry().center() - window.geometry().center();
+        EXPECT_LE(std::abs(offset.x()), 2);
+        EXPECT_LE(std::abs(offset.y()), 2);
+        dialog->close();
+    }
+}
+
 TEST_F(CheckoutDialogTest, SplitAndCreditFitTheWindowWithoutOverlapOrScrolling) {
     const auto restore = qScopeGuard([] {
         QLocale::setDefault(QLocale(QLocale::English));

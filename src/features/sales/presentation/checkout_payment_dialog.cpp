@@ -528,7 +528,7 @@ void CheckoutPaymentDialog::fitToContent() {
     const QPoint centre = geometry().center();
     resize(width(), height);
     // Grown or shrunk about its middle, as it was placed.
-    if (isVisible() && host) {
+    if (m_placed && host) {
         QRect area = geometry();
         area.moveCenter(QPoint(area.center().x(), centre.y()));
         const QRect bounds = host->geometry();
@@ -553,6 +553,7 @@ void CheckoutPaymentDialog::showEvent(QShowEvent* event) {
     // The parts are measured once they are shown, before the dialog is centred.
     fitToContent();
     AppDialog::showEvent(event);
+    m_placed = true;
 }
 
 void CheckoutPaymentDialog::retranslate() {
