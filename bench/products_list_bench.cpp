@@ -76,7 +76,7 @@ struct CataloguePage {
     }
 
     // What the page does when the lists arrive: index, reset, paint.
-    void display(QList<ProductEntity> products, QList<CategoryEntity> categoryList) {
+    void display(ProductList products, QList<CategoryEntity> categoryList) {
         list.setCatalogue(std::move(products), std::move(categoryList));
         items.setSource(&list, {QStringLiteral("USD"), false});
         grid.viewport()->render(&frame);
@@ -132,9 +132,10 @@ const QStringList kTyping{"c", "co", "cof",     "coff",  "coffee", "coffee ",   
 
 void BM_ProductsListKeystroke(benchmark::State& state) {
     static const QList<ProductEntity> products = catalogue();
+    static const ProductList listed(products); // as the live list hands it out
     static CataloguePage page;
     static RawFilter raw(products);
-    static const bool shown = (page.display(products, categories()), page.focusSearch(), true);
+    static const bool shown = (page.display(listed, categories()), page.focusSearch(), true);
     benchmark::DoNotOptimize(shown);
     bench::measureKeystrokes(state, page, raw, kTyping);
     state.SetLabel("50,000 products, frame budget 16 ms");
@@ -143,13 +144,14 @@ BENCHMARK(BM_ProductsListKeystroke)->UseManualTime()->Unit(benchmark::kMilliseco
 
 void BM_ProductsListFirstDisplay(benchmark::State& state) {
     static const QList<ProductEntity> products = catalogue();
+    static const ProductList listed(products); // as the live list hands it out
     static const QList<CategoryEntity> categoryList = categories();
     double appTotal = 0;
     double rawTotal = 0;
     for (auto _ : state) {
         CataloguePage page;
         auto start = SteadyClock::now();
-        page.display(products, categoryList);
+        page.display(listed, categoryList);
         const double app = secondsSince(start);
         start = SteadyClock::now();
         benchmark::DoNotOptimize(rawFirstDisplay(products));
@@ -169,6 +171,7 @@ BENCHMARK(BM_ProductsListFirstDisplay)->UseManualTime()->Unit(benchmark::kMillis
 // lowering the texts and testing each, as the raw work must.
 void BM_ProductsListFirstSearch(benchmark::State& state) {
     static const QList<ProductEntity> products = catalogue();
+    static const ProductList listed(products); // as the live list hands it out
     static const QList<CategoryEntity> categoryList = categories();
     double appTotal = 0;
     double rawTotal = 0;
@@ -177,7 +180,7 @@ void BM_ProductsListFirstSearch(benchmark::State& state) {
         state.PauseTiming();
         CataloguePage page;
         auto start = SteadyClock::now();
-        page.display(products, categoryList);
+        page.display(listed, categoryList);
         page.focusSearch();
         while (!page.list.searchReady())
             std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -202,13 +205,14 @@ BENCHMARK(BM_ProductsListFirstSearch)->UseManualTime()->Unit(benchmark::kMillise
 // A key pressed the moment the field takes the focus waits for the rest of the lowering.
 void BM_ProductsListSearchAtOnce(benchmark::State& state) {
     static const QList<ProductEntity> products = catalogue();
+    static const ProductList listed(products); // as the live list hands it out
     static const QList<CategoryEntity> categoryList = categories();
     double appTotal = 0;
     double rawTotal = 0;
     for (auto _ : state) {
         state.PauseTiming();
         CataloguePage page;
-        page.display(products, categoryList);
+        page.display(listed, categoryList);
         page.focusSearch();
         state.ResumeTiming();
         auto start = SteadyClock::now();

@@ -15,14 +15,6 @@ namespace {
 
 const QString kFirstRegisteredFirst = QStringLiteral("created_at ASC, rowid ASC");
 
-// A value of another kind under the key holds no device id.
-QString rememberedDeviceId(const PreferenceStore& preferences, const QString& businessId) {
-    const auto stored = preferences.value(numberingDevicePreferenceKey(businessId));
-    if (!stored) return {};
-    const QString* id = std::get_if<QString>(&*stored);
-    return id ? *id : QString();
-}
-
 bool isRestoredLocally(const PreferenceStore& preferences, const QString& businessId) {
     const auto stored = preferences.value(restoredBusinessPreferenceKey(businessId));
     if (!stored) return false;
@@ -69,6 +61,13 @@ QString restoredBusinessPreferenceKey(const QString& businessId) {
 }
 
 namespace sale_numbering {
+
+QString rememberedDeviceId(const PreferenceStore& preferences, const QString& businessId) {
+    const auto stored = preferences.value(numberingDevicePreferenceKey(businessId));
+    if (!stored) return {};
+    const QString* id = std::get_if<QString>(&*stored);
+    return id ? *id : QString();
+}
 
 BusinessDevice ensureDefaultDeviceForBusiness(SqlConnection& connection, const BusinessDevicesTable& devices,
                                               PreferenceStore& preferences, const QDateTime& now,

@@ -23,6 +23,10 @@ QString restoredBusinessPreferenceKey(const QString& businessId);
 // transaction, so the sequence found is still free when the sale is inserted.
 namespace sale_numbering {
 
+// The device this terminal numbers with, empty when none is remembered (or a
+// value of another kind is stored under its key).
+QString rememberedDeviceId(const PreferenceStore& preferences, const QString& businessId);
+
 // This terminal's numbering device for the business, created when needed.
 BusinessDevice ensureDefaultDeviceForBusiness(SqlConnection& connection, const BusinessDevicesTable& devices,
                                               PreferenceStore& preferences, const QDateTime& now,

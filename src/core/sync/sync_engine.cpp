@@ -351,7 +351,7 @@ QCoro::Task<SyncEngine::RunEnd> SyncEngine::runBusinesses(std::shared_ptr<Databa
             // Named as this terminal's own only when it numbers with it: the
             // oldest device may be another terminal's, whose code the server
             // would then give this terminal as well.
-            if (device && device->id != db.preferenceStore().getString(numberingDevicePreferenceKey(id)))
+            if (device && device->id != sale_numbering::rememberedDeviceId(db.preferenceStore(), id))
                 device.reset();
             const auto seed = std::find_if(pending.begin(), pending.end(), [](const PendingSyncRow& r) {
                 return r.table == QLatin1String("businesses");

@@ -131,7 +131,7 @@ TEST(ProductsListModelOrderTest, LongSharedPrefixesAndNonAsciiNamesSortAndMatchA
         products.last().id = QString::number(i);
     }
     ProductsListModel model;
-    model.setCatalogue(products, {});
+    model.setCatalogue(ProductList(products), {});
 
     QList<ProductEntity> expected = products;
     std::stable_sort(expected.begin(), expected.end(),
@@ -182,7 +182,7 @@ TEST(ProductsListModelOrderTest, LatinOneAndWiderCataloguesFindTheSameProducts) 
             products << listedProduct(name);
         if (!extra.isEmpty()) products << listedProduct(extra);
         ProductsListModel model;
-        model.setCatalogue(products, {});
+        model.setCatalogue(ProductList(products), {});
         for (const auto& c : cases) {
             model.setSearchText(QString::fromUtf8(c.query));
             QStringList expected = extra.isEmpty() ? c.latin : c.wider;
@@ -209,12 +209,12 @@ TEST(ProductsListModelSearchTest, TextsAreLoweredOnceASearchIsWantedThenForEachN
     EXPECT_EQ(shownNames(model), QStringList({"Coffee"}));
 
     // A new list while the query stands is searched at once.
-    QList<ProductEntity> more = model.products();
-    more << listedProduct(QStringLiteral("Coffee beans"));
+    ProductList more = model.products();
+    more.append(listedProduct(QStringLiteral("Coffee beans")));
     model.setCatalogue(more, {});
     EXPECT_EQ(shownNames(model), QStringList({"Coffee", "Coffee beans"}));
     model.setSearchText(QString());
-    more << listedProduct(QStringLiteral("Cocoa"));
+    more.append(listedProduct(QStringLiteral("Cocoa")));
     model.setCatalogue(more, {});
     EXPECT_TRUE(readyInTime(model));
     model.setSearchText(QStringLiteral("co"));

@@ -71,7 +71,7 @@ std::array<QStringView, 4> searchedTexts(const ProductEntity& product) {
 // as nearly every catalogue does: half the memory of UTF-16, and memory
 // first touched is most of the cost. Runs on a worker thread over shared
 // copies of the lists, which the UI thread never changes in place.
-ProductSearchTexts buildSearchTexts(const QList<ProductEntity>& products, const QList<qsizetype>& byName) {
+ProductSearchTexts buildSearchTexts(const ProductList& products, const QList<qsizetype>& byName) {
     qsizetype units = 0;
     for (const ProductEntity& product : products)
         for (QStringView part : searchedTexts(product))
@@ -161,7 +161,7 @@ int productGridColumns(int width) {
     return 1;
 }
 
-void ProductsListModel::setCatalogue(QList<ProductEntity> products, QList<CategoryEntity> categories) {
+void ProductsListModel::setCatalogue(ProductList products, QList<CategoryEntity> categories) {
     m_products = std::move(products);
     // Positions sorted, the products left in place; equal names keep the list's order.
     m_byName.resize(m_products.size());

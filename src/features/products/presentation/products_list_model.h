@@ -48,7 +48,7 @@ class ProductsListModel {
 public:
     enum class Body { emptyCatalogue, grid, noMatch, emptyCategory };
 
-    void setCatalogue(QList<ProductEntity> products, QList<CategoryEntity> categories);
+    void setCatalogue(ProductList products, QList<CategoryEntity> categories);
     void setSearchText(const QString& text);
     // Stored as given; a category missing from the list has no effect.
     void setSelectedCategory(const std::optional<QString>& categoryId);
@@ -72,7 +72,7 @@ public:
     QList<ProductEntity> exportProducts() const;
 
     // As the live list delivered them, unsorted.
-    const QList<ProductEntity>& products() const { return m_products; }
+    const ProductList& products() const { return m_products; }
     const QList<CategoryEntity>& categories() const { return m_categories; }
     const CategoryEntity* categoryOf(const ProductEntity& product) const;
 
@@ -84,7 +84,7 @@ private:
 
     // Kept as delivered and shared with the live list: the order lives in
     // m_byName, so a display neither copies nor moves 50,000 products.
-    QList<ProductEntity> m_products;
+    ProductList m_products;
     QList<qsizetype> m_byName; // positions in m_products, sorted by name
     QList<CategoryEntity> m_categories;
     QHash<QString, qsizetype> m_categoryIndex;

@@ -295,7 +295,7 @@ void ProductsListScreen::sync() {
         m_stack->setCurrentWidget(m_loading);
         return;
     }
-    m_list.setCatalogue(products.usableValue()->toList(), *categories.usableValue());
+    m_list.setCatalogue(*products.usableValue(), *categories.usableValue());
     if (m_chipCategories.size() != m_list.categories().size() ||
         !std::equal(m_chipCategories.begin(), m_chipCategories.end(), m_list.categories().begin(),
                     [](const CategoryEntity& a, const CategoryEntity& b) {
