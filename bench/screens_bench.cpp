@@ -20,6 +20,7 @@
 #include "core/diagnostics/guarded_zone.h"
 #include "core/providers/database_providers.h"
 #include "core/state/provider_scope.h"
+#include "core/widgets/app_list_view.h"
 #include "features/dashboard/presentation/dashboard_screen.h"
 #include "features/dashboard/presentation/dashboard_widgets.h"
 #include "features/restaurant/kitchen/domain/kitchen_repository.h"
@@ -36,6 +37,8 @@
 #include "support/process_cost.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemModel>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -244,7 +247,9 @@ void click(QWidget* widget) {
 struct Step {
     double cpuMs = 0;
     double wallMs = 0;
-    double refreshMs = -1; // from the last commit to the last work
+    double refreshMs = -1; // from the last commit until every list that changed has shown it
+    double quietMs = -1;   // from the last commit to the last work, animations included
+    int listsChanged = 0;
     double rssBeforeMb = 0;
     double rssMb = 0;
     double peakMb = 0;
@@ -261,6 +266,68 @@ void shoot(const char* name) {
             top->grab().save(folder + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));
     }
 }
+
+// When the lists took a commit's change: each list whose model changed
+// after the commit counts at the change, and at the end of its next painted
+// frame when on show (a change to rows out of view paints nothing). A toast
+// or a sheet still sliding in is not a list refresh.
+class ListWatch : public QObject {
+public:
+    // The lists held by every window, hidden pages included.
+    void attach() {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            for (auto* view : top->findChildren<QAbstractItemView*>())
+                watch(view->viewport(), view->model());
+            for (auto* list : top->findChildren<AppListView*>())
+                watch(list->viewport(), list->model());
+        }
+    }
+    void reset() {
+        m_lastTakenNs = 0;
+        m_changed.clear();
+        m_pending.clear();
+    }
+    qint64 lastTakenNs() const { return m_lastTakenNs; }
+    int listsChanged() const { return int(m_changed.size()); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint || !m_pending.contains(watched)) return false;
+        // Stamped once the frame is drawn, not when it starts.
+        watched->event(event);
+        m_pending.remove(watched);
+        take(nowNs());
+        return true;
+    }
+
+private:
+    void watch(QWidget* viewport, QAbstractItemModel* model) {
+        if (!model || m_watched.contains(viewport)) return;
+        m_watched.insert(viewport);
+        viewport->installEventFilter(this);
+        const auto changed = [this, viewport] {
+            const qint64 commit = g_lastCommitNs;
+            if (commit == 0) return;
+            m_changed.insert(viewport);
+            take(nowNs());
+            if (viewport->isVisible()) m_pending.insert(viewport);
+        };
+        connect(model, &QAbstractItemModel::dataChanged, this, changed);
+        connect(model, &QAbstractItemModel::rowsInserted, this, changed);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, changed);
+        connect(model, &QAbstractItemModel::rowsMoved, this, changed);
+        connect(model, &QAbstractItemModel::modelReset, this, changed);
+        connect(model, &QAbstractItemModel::layoutChanged, this, changed);
+    }
+    void take(qint64 at) { m_lastTakenNs = std::max(m_lastTakenNs, at); }
+
+    QSet<QObject*> m_watched;
+    QSet<QObject*> m_changed;
+    QSet<QObject*> m_pending;
+    qint64 m_lastTakenNs = 0;
+};
+
+ListWatch* g_lists = nullptr;
 
 class Driver {
 public:
@@ -284,6 +351,7 @@ public:
         const qint64 start = nowNs();
         say("BEGIN %s %lld", name, static_cast<long long>(startCpu));
         g_lastCommitNs = 0;
+        if (g_lists) g_lists->reset();
         const QByteArray quiet = qgetenv("QUORVANE_BENCH_QUIET_MS");
         if (!quiet.isEmpty()) quietMs = std::max(quietMs, quiet.toInt());
         bool done = action();
@@ -293,7 +361,13 @@ public:
             m_watch.lastBusyNs() >= start ? m_watch.lastBusyCpuNs() : m_watch.othersCpuNs();
         step.cpuMs = double(std::max<qint64>(0, lastCpu - startCpu)) / 1e6;
         step.wallMs = double(lastBusy - start) / 1e6;
-        if (g_lastCommitNs > 0) step.refreshMs = double(std::max<qint64>(0, lastBusy - g_lastCommitNs)) / 1e6;
+        if (const qint64 commit = g_lastCommitNs; commit > 0) {
+            step.quietMs = double(std::max<qint64>(0, lastBusy - commit)) / 1e6;
+            if (g_lists) {
+                step.listsChanged = g_lists->listsChanged();
+                step.refreshMs = double(std::max<qint64>(0, g_lists->lastTakenNs() - commit)) / 1e6;
+            }
+        }
         step.rssMb = rssMb();
         step.peakMb = peakMb();
         step.settled = done;
@@ -303,10 +377,10 @@ public:
     }
 
     static void report(const char* name, const Step& step) {
-        say("STEP %s cpu_ms=%.2f wall_ms=%.2f refresh_ms=%.2f rss_before_mb=%.1f rss_mb=%.1f peak_mb=%.1f "
-            "settled=%d",
-            name, step.cpuMs, step.wallMs, step.refreshMs, step.rssBeforeMb, step.rssMb, step.peakMb,
-            step.settled ? 1 : 0);
+        say("STEP %s cpu_ms=%.2f wall_ms=%.2f refresh_ms=%.2f quiet_ms=%.2f lists=%d rss_before_mb=%.1f "
+            "rss_mb=%.1f peak_mb=%.1f settled=%d",
+            name, step.cpuMs, step.wallMs, step.refreshMs, step.quietMs, step.listsChanged, step.rssBeforeMb,
+            step.rssMb, step.peakMb, step.settled ? 1 : 0);
     }
 
 private:
@@ -601,6 +675,7 @@ void repeatAction(Driver& driver, const QString& name, const std::function<bool(
     result.cpuMs = median(&Step::cpuMs);
     result.wallMs = median(&Step::wallMs);
     result.refreshMs = median(&Step::refreshMs);
+    result.quietMs = median(&Step::quietMs);
     Driver::report(qPrintable(name), result);
 }
 
@@ -660,6 +735,9 @@ int runChild(int argc, char** argv, const QString& edition, const QString& task)
         const QString action = task.mid(7);
         openTillLists(driver);
         traceCommits();
+        static ListWatch lists;
+        lists.attach();
+        g_lists = &lists;
         if (action == QLatin1String("sale")) {
             repeatAction(driver, action, counterSale);
         } else if (action == QLatin1String("order")) {
@@ -799,6 +877,8 @@ Step parseStep(const QList<QByteArray>& fields) {
         if (key == "cpu_ms") step.cpuMs = value;
         if (key == "wall_ms") step.wallMs = value;
         if (key == "refresh_ms") step.refreshMs = value;
+        if (key == "quiet_ms") step.quietMs = value;
+        if (key == "lists") step.listsChanged = int(value);
         if (key == "rss_before_mb") step.rssBeforeMb = value;
         if (key == "rss_mb") step.rssMb = value;
         if (key == "peak_mb") step.peakMb = value;
@@ -967,6 +1047,10 @@ void setStep(benchmark::State& state, const std::string& prefix, const Step& ste
         state.counters[prefix + "peak_mb"] = step.peakMb;
     }
     if (step.refreshMs >= 0) state.counters[prefix + "refresh_ms"] = step.refreshMs;
+    if (step.quietMs >= 0) {
+        state.counters[prefix + "quiet_ms"] = step.quietMs;
+        state.counters[prefix + "lists"] = step.listsChanged;
+    }
     state.counters[prefix + "settled"] = step.settled ? 1 : 0;
 }
 
