@@ -8,7 +8,7 @@
 
 #include <QAccessible>
 #include <QEvent>
-#include <QGraphicsOpacityEffect>
+#include <QGraphicsEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QInputMethod>
@@ -94,56 +94,54 @@ void removeCurrent() {
     s.entry.clear();
 }
 
-// Where the window's free area ends: above a bottom navigation bar on show,
-// so a toast never hides the destinations.
-int freeBottom(QWidget* window) {
-    int bottom = window->height();
-    for (const AppBottomBar* bar : window->findChildren<AppBottomBar*>()) {
-        if (!bar->isVisibleTo(window)) continue;
-        const QRect area(bar->mapTo(window, QPoint(0, 0)), bar->size());
-        if (area.intersects(window->rect())) bottom = std::min(bottom, area.top());
-    }
-    return bottom;
-}
-
-// The window's span beside a navigation rail on show, so a toast never
-// hides its destinations.
-std::pair<int, int> freeSpan(QWidget* window) {
+// What a toast keeps clear of in its window: a bottom navigation bar and a
+// navigation rail on show, so it never hides the destinations, and the page's
+// own buttons. One walk over the widgets on show: a hidden subtree (the
+// shell's other pages) is skipped whole.
+struct Obstacles {
+    int bottom = 0;
     int left = 0;
-    int right = window->width();
-    for (const AppNavigationRail* rail : window->findChildren<AppNavigationRail*>()) {
-        if (!rail->isVisibleTo(window)) continue;
-        const QRect area(rail->mapTo(window, QPoint(0, 0)), rail->size());
-        if (area.center().x() < window->width() / 2)
-            left = std::max(left, area.right() + 1);
-        else
-            right = std::min(right, area.left());
+    int right = 0;
+    QList<QRect> buttons; // where each shows, cut by every parent it sits in
+};
+
+void collectObstacles(const QWidget* parent, QPoint origin, const QRect& clip, const QWidget* window,
+                      const QWidget* toast, Obstacles& found) {
+    for (const QObject* object : parent->children()) {
+        if (!object->isWidgetType()) continue;
+        const auto* widget = static_cast<const QWidget*>(object);
+        if (widget->isHidden() || widget == toast) continue;
+        const QRect area(origin + widget->geometry().topLeft(), widget->size());
+        if (qobject_cast<const AppBottomBar*>(widget)) {
+            if (area.intersects(window->rect())) found.bottom = std::min(found.bottom, area.top());
+        } else if (qobject_cast<const AppNavigationRail*>(widget)) {
+            if (area.center().x() < window->width() / 2)
+                found.left = std::max(found.left, area.right() + 1);
+            else
+                found.right = std::min(found.right, area.left());
+        } else if (qobject_cast<const AppButton*>(widget) || qobject_cast<const AppIconButton*>(widget)) {
+            // A scrolled list's rows end at its viewport.
+            const QRect shown = area & clip;
+            if (!shown.isEmpty()) found.buttons << shown;
+        }
+        collectObstacles(widget, area.topLeft(), clip & area, window, toast, found);
     }
-    return {left, right};
 }
 
-// Where a widget shows in the window, cut by every parent it sits in (a
-// scrolled list's rows end at its viewport).
-QRect shownArea(const QWidget* widget, const QWidget* window) {
-    QRect area(widget->mapTo(window, QPoint(0, 0)), widget->size());
-    for (const QWidget* parent = widget->parentWidget(); parent && parent != window;
-         parent = parent->parentWidget())
-        area &= QRect(parent->mapTo(window, QPoint(0, 0)), parent->size());
-    return area;
+Obstacles obstaclesIn(const QWidget* window, const QWidget* toast) {
+    Obstacles found;
+    found.bottom = window->height();
+    found.right = window->width();
+    constexpr int kFar = 1 << 24;
+    collectObstacles(window, QPoint(0, 0), QRect(-kFar, -kFar, 2 * kFar, 2 * kFar), window, toast, found);
+    return found;
 }
 
-// Where a toast of that size ends so that it covers none of the page's own
+// Where a toast of that size ends so that it covers none of those
 // buttons (Create, Share PDF, Done, a kitchen card's next step): the lowest
 // place, climbing over each row of buttons in its way. Where every place is
 // taken up to the window's top it stays at the bottom.
-int clearOfActions(QWidget* window, const QWidget* toast, QRect band) {
-    QList<QRect> buttons;
-    for (const QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
-        if (!qobject_cast<const AppButton*>(button) && !qobject_cast<const AppIconButton*>(button)) continue;
-        if (!button->isVisibleTo(window) || toast->isAncestorOf(button)) continue;
-        const QRect area = shownArea(button, window);
-        if (!area.isEmpty()) buttons << area;
-    }
+int clearOfActions(const QList<QRect>& buttons, QRect band) {
     QRect place = band;
     while (place.top() >= kEdge) {
         int bottom = place.bottom() + 1;
@@ -154,6 +152,53 @@ int clearOfActions(QWidget* window, const QWidget* toast, QRect band) {
     }
     return band.bottom() + 1;
 }
+
+// Draws the toast from a picture of it taken at its first frame, faded in:
+// Qt's opacity effect paints the widget again for every frame, text and
+// shadow included. A new size or look takes a new picture.
+class ToastFade : public QGraphicsEffect {
+public:
+    explicit ToastFade(QWidget* toast)
+        : QGraphicsEffect(toast) {
+        toast->installEventFilter(this);
+    }
+
+    void setOpacity(qreal opacity) {
+        m_opacity = opacity;
+        update();
+    }
+
+protected:
+    void draw(QPainter* painter) override {
+        if (m_picture.isNull()) m_picture = sourcePixmap(Qt::LogicalCoordinates, &m_offset, NoPad);
+        painter->save();
+        painter->setOpacity(m_opacity);
+        painter->drawPixmap(m_offset, m_picture);
+        painter->restore();
+    }
+
+    void sourceChanged(ChangeFlags) override { m_picture = QPixmap(); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::Resize:
+        case QEvent::PaletteChange:
+        case QEvent::FontChange:
+        case QEvent::LayoutDirectionChange:
+        case QEvent::LanguageChange:
+            m_picture = QPixmap();
+            break;
+        default:
+            break;
+        }
+        return QGraphicsEffect::eventFilter(watched, event);
+    }
+
+private:
+    qreal m_opacity = 0;
+    QPixmap m_picture;
+    QPoint m_offset;
+};
 
 } // namespace
 
@@ -181,16 +226,16 @@ AppToast::AppToast(QWidget* window, const QString& message, AppSnackKind kind)
         bar->installEventFilter(this);
 
     m_entrance->setEasing(QEasingCurve::OutCubic);
-    // The fade covers the icon and the text too; the effect goes once in place.
-    QPointer<QGraphicsOpacityEffect> fade = new QGraphicsOpacityEffect(this);
-    fade->setOpacity(0);
+    // The fade covers the icon and the text too. It stays once in place, fully
+    // opaque: a list redrawn under the toast then redraws it from its picture.
+    QPointer<ToastFade> fade = new ToastFade(this);
     setGraphicsEffect(fade);
-    connect(m_entrance, &AppAnimation::finished, this, [this] { setGraphicsEffect(nullptr); });
     connect(m_entrance, &AppAnimation::valueChanged, this, [this, fade](qreal value) {
         m_offset = 12 * (1 - value);
         if (fade) fade->setOpacity(value);
-        reposition();
-        update();
+        // A frame only moves the card: its place is looked for again on the
+        // window's resizes and by the periodic follow, not on every frame.
+        slide();
     });
     reposition();
     m_entrance->start();
@@ -219,18 +264,23 @@ void AppToast::restyle() {
 void AppToast::reposition() {
     QWidget* window = parentWidget();
     if (!window) return;
-    const auto [spanLeft, spanRight] = freeSpan(window);
-    const int available = spanRight - spanLeft - 2 * kEdge;
+    const Obstacles around = obstaclesIn(window, this);
+    const int available = around.right - around.left - 2 * kEdge;
     const int width = std::max(0, std::min(available, kMaxWidth));
     const int height =
         layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : sizeHint().height();
     // Keep clear of an on-screen keyboard when one is up.
     const int keyboard = int(QGuiApplication::inputMethod()->keyboardRectangle().height());
-    int bottom = std::min(window->height() - keyboard, freeBottom(window)) - kEdge + kShadow;
-    const int left = spanLeft + (spanRight - spanLeft - width) / 2;
-    bottom = clearOfActions(window, this, QRect(left, bottom - height, width, height));
+    int bottom = std::min(window->height() - keyboard, around.bottom) - kEdge + kShadow;
+    const int left = around.left + (around.right - around.left - width) / 2;
+    bottom = clearOfActions(around.buttons, QRect(left, bottom - height, width, height));
     const int top = std::max(kEdge, bottom - height);
-    setGeometry(left, top + int(m_offset), width, bottom - top);
+    m_place = QRect(left, top, width, bottom - top);
+    slide();
+}
+
+void AppToast::slide() {
+    setGeometry(m_place.translated(0, int(m_offset)));
 }
 
 void AppToast::paintEvent(QPaintEvent*) {

@@ -29,6 +29,7 @@ public:
     QString message() const;
     QColor background() const;
     QColor foreground() const;
+    // Looks at the window again for the toast's place.
     void reposition();
     bool entranceFinished() const;
 
@@ -39,12 +40,14 @@ protected:
 
 private:
     void restyle();
+    void slide();
 
     AppSnackKind m_kind;
     AppIconView* m_icon;
     QLabel* m_text;
     AppAnimation* m_entrance;
     qreal m_offset = 12;
+    QRect m_place; // where the toast rests, found by reposition()
 };
 
 // Short-lived messages for outcomes and failures. One toast is on screen at

@@ -1,6 +1,7 @@
 #include "core/theme/app_theme_controller.h"
 #include "core/widgets/app_bottom_sheet.h"
 #include "core/widgets/app_button.h"
+#include "core/widgets/app_card.h"
 #include "core/widgets/app_chip.h"
 #include "core/widgets/app_chip_scroller.h"
 #include "core/widgets/app_combo_box.h"
@@ -19,8 +20,10 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QScrollArea>
@@ -423,6 +426,43 @@ TEST(AppSegmentedControl, ClickAndArrowsChooseMirroredInRightToLeft) {
     QTest::keyClick(&control, Qt::Key_Left); // forward in right-to-left
     EXPECT_EQ(control.currentIndex(), 1);
     EXPECT_EQ(spy.count(), 3);
+}
+
+// A part of a card painted again (under a toast or a sheet coming in) looks
+// exactly as when the whole card is painted: its inside, its outline and its
+// round corners.
+TEST(AppCard, APartPaintedAgainMatchesTheWholeCard) {
+    AppThemeController theme(AppFlavor::retail, AppThemeController::Mode::light);
+    const auto restore = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    AppCard card;
+    card.resize(300, 160);
+    const auto paint = [&](QImage& image, const QRect& part) {
+        card.render(&image, part.topLeft(), QRegion(part), QWidget::DrawChildren);
+    };
+    QImage whole(card.size(), QImage::Format_ARGB32_Premultiplied);
+    whole.fill(Qt::transparent);
+    paint(whole, card.rect());
+    ASSERT_EQ(whole.pixelColor(0, 0).alpha(), 0) << "outside the round corner";
+    ASSERT_NE(whole.pixelColor(150, 159), whole.pixelColor(150, 80)) << "the outline";
+    const struct {
+        const char* name;
+        QRect part;
+    } parts[] = {
+        {"under a toast", QRect(40, 60, 220, 40)},
+        {"down to the bottom outline", QRect(20, 150, 260, 10)},
+        {"at a round corner", QRect(2, 2, 38, 38)},
+        {"across the side outlines", QRect(0, 60, 300, 40)},
+    };
+    for (const auto& p : parts) {
+        SCOPED_TRACE(p.name);
+        QImage again = whole;
+        QPainter clear(&again);
+        clear.setCompositionMode(QPainter::CompositionMode_Source);
+        clear.fillRect(p.part, Qt::transparent);
+        clear.end();
+        paint(again, p.part);
+        EXPECT_EQ(again, whole);
+    }
 }
 
 TEST(AppRowCard, LongTitlesStayOnOneLineAndOnlyTheBodyTaps) {

@@ -5,11 +5,15 @@
 
 #include "core/theme/app_theme_controller.h"
 #include "support/fake_scheduler.h"
+#include "support/fake_widget_time.h"
 #include "support/wait.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
+#include <QScrollArea>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -238,6 +242,96 @@ TEST_F(SnackBarTest, KeepsClearOfEveryRowOfButtonsAndOfButtonsThatCome) {
     timers.advance(250ms);
     EXPECT_GE(toast->geometry().bottom(), window.height() - 16);
 }
+
+// The toast slides and fades in; a window resized meanwhile gets a toast of
+// its new size, placed and painted whole, and the slide goes on from there.
+TEST_F(SnackBarTest, SlidesIntoThePlaceOfAWindowResizedMeanwhile) {
+    FakeWidgetTime frames;
+    window.resize(400, 500);
+    AppSnackBar::success(&window, QStringLiteral("Order QV-T1-00042 sent to kitchen"));
+    AppToast* toast = AppSnackBar::current();
+    frames.advance(2 * AppAnimation::kFrame);
+    window.grab(); // a frame at the old size
+    window.resize(1000, 700);
+    frames.advance(AppAnimation::kFrame);
+    ASSERT_FALSE(toast->entranceFinished());
+    EXPECT_EQ(toast->width(), 640);
+    const QImage shown = window.grab().toImage();
+    const QRect card = toast->geometry();
+    const int middle = card.top() + (card.height() - 3) / 2;
+    EXPECT_EQ(QColor(shown.pixel(card.right() - 8, middle)), QColor(shown.pixel(card.left() + 8, middle)))
+        << "the card is painted across its new width";
+
+    const int sliding = toast->y();
+    frames.settle();
+    ASSERT_TRUE(toast->entranceFinished());
+    EXPECT_LT(toast->y(), sliding) << "still sliding up after the resize";
+    EXPECT_NEAR(toast->geometry().center().x(), window.width() / 2, 1);
+    EXPECT_LE(toast->geometry().bottom(), window.height() - 16 + 3);
+    EXPECT_GE(toast->geometry().bottom(), window.height() - 16);
+}
+
+// A button under the toast's place that is not on show leaves the toast at
+// the bottom; once it shows, the toast moves clear of it.
+struct UnshownButtonCase {
+    const char* name;
+    // Builds the window's content around the button; returns what shows it.
+    std::function<std::function<void()>(QWidget& window, AppButton*& button)> build;
+};
+
+const UnshownButtonCase kUnshownButtons[] = {
+    // The shell keeps its other pages, hidden, in a stack.
+    {"OnAPageNotShown",
+     [](QWidget& window, AppButton*& button) -> std::function<void()> {
+         auto* stack = new QStackedWidget(&window);
+         stack->setGeometry(window.rect());
+         stack->addWidget(new QWidget);
+         auto* page = new QWidget;
+         button = new AppButton(QStringLiteral("Send"), AppButton::Variant::filled, page);
+         button->setGeometry(400, window.height() - 60, 200, 40);
+         stack->addWidget(page);
+         page->resize(window.size()); // as it was when last shown
+         stack->show();
+         return [stack] { stack->setCurrentIndex(1); };
+     }},
+    // A list's row below its viewport.
+    {"ScrolledOutOfItsList",
+     [](QWidget& window, AppButton*& button) -> std::function<void()> {
+         auto* list = new QScrollArea(&window);
+         list->setGeometry(0, 0, window.width(), 300);
+         auto* rows = new QWidget;
+         rows->resize(window.width(), 2000);
+         button = new AppButton(QStringLiteral("Start preparing"), AppButton::Variant::filled, rows);
+         button->setGeometry(400, window.height() - 60, 200, 40);
+         list->setWidget(rows);
+         list->show();
+         return [list, &window] { list->resize(window.width(), window.height()); };
+     }},
+};
+
+class SnackBarUnshownButton : public SnackBarTest, public ::testing::WithParamInterface<UnshownButtonCase> {};
+
+TEST_P(SnackBarUnshownButton, MovesTheToastOnlyOnceShown) {
+    AppButton* button = nullptr;
+    const std::function<void()> show = GetParam().build(window, button);
+    window.show();
+    QApplication::processEvents();
+    AppSnackBar::info(&window, QStringLiteral("Soup is now Ready"), 5s);
+    AppToast* toast = AppSnackBar::current();
+    ASSERT_TRUE(waitUntil([&] { return toast->entranceFinished(); }));
+    const QRect atTheBottom = toast->geometry();
+    EXPECT_GE(atTheBottom.bottom(), window.height() - 16);
+
+    show();
+    QApplication::processEvents();
+    timers.advance(250ms);
+    const QRect buttonArea(button->mapTo(&window, QPoint(0, 0)), button->size());
+    ASSERT_TRUE(atTheBottom.intersects(buttonArea)) << "the case puts the button under the toast";
+    EXPECT_FALSE(toast->geometry().intersects(buttonArea));
+}
+
+INSTANTIATE_TEST_SUITE_P(, SnackBarUnshownButton, ::testing::ValuesIn(kUnshownButtons),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SnackBarTest, WithoutAWindowNothingIsShown) {
     AppSnackBar::error(nullptr, QStringLiteral("lost"));

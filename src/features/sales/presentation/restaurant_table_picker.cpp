@@ -19,7 +19,8 @@ namespace {
 // two/three column line; the tiles' own minimum widths never decide it.
 class TableTileScroll : public QScrollArea {
 public:
-    TableTileScroll() {
+    explicit TableTileScroll(QWidget* parent)
+        : QScrollArea(parent) {
         setWidgetResizable(true);
         setFrameShape(QFrame::NoFrame);
         auto* grid = new QWidget;
@@ -68,20 +69,22 @@ RestaurantTablePickerDialog::RestaurantTablePickerDialog(QList<RestaurantTableEn
     , m_tables(std::move(tables)) {
     setObjectName(QStringLiteral("restaurantTablePicker"));
     const AppThemeData& theme = appTheme();
-    auto* content = new QWidget;
+    // Built in place: moving a finished grid of tiles into the dialog would
+    // take every tile's style and font again, once per level.
+    auto* content = new QWidget(this);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
-    auto* text = new QLabel(description);
+    auto* text = new QLabel(description, content);
     text->setWordWrap(true);
     styleLabel(text, theme.text(AppTextStyle::bodySmall), theme.colors.onSurfaceVariant);
     column->addWidget(text);
 
-    auto* scroll = new TableTileScroll;
+    auto* scroll = new TableTileScroll(content);
     scroll->setObjectName(QStringLiteral("restaurantTableGrid"));
     for (qsizetype i = 0; i < m_tables.size(); ++i) {
         const RestaurantTableEntity& table = m_tables[i];
         auto* tile = new AppButton(QString::number(table.tableNumber) + QLatin1Char('\n') + table.name,
-                                   AppButton::Variant::tonal);
+                                   AppButton::Variant::tonal, scroll->widget());
         tile->setObjectName(QStringLiteral("restaurantTableTile"));
         tile->setMinimumHeight(114);
         connect(tile, &QAbstractButton::clicked, this, [this, i] { choose(i); });
