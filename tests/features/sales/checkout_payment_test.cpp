@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QTest>
@@ -353,6 +354,50 @@ TEST_F(CheckoutDialogTest, TheOptionsShowTheDialogsSurfaceBehindThem) {
     const QPoint inBody = holder->mapTo(dialog, gap);
     const QPoint beside = body->mapTo(dialog, QPoint(-4, body->height() / 2));
     EXPECT_EQ(shot.pixelColor(inBody).name(), shot.pixelColor(beside).name());
+}
+
+// A checkout kept for the next sale carries nothing of the last one over:
+// not its customer, credit or split, nor the place it was shown at.
+TEST_F(CheckoutDialogTest, AReusedDialogStartsTheNextSaleAfresh) {
+    business.allowCreditSales = true;
+    const CustomerEntity ann = addCustomer("Ann");
+    const QPointer<CheckoutPaymentDialog> dialog = open(100);
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    dialog->setCustomer(ann);
+    dialog->setCreditSale(true);
+    dialog->setPaidNow(40);
+    dialog->submit();
+    ASSERT_TRUE(dialog->result());
+
+    window.setGeometry(60, 40, 700, 540);
+    CartState next;
+    next.lines = {{"p2", "Bread", 2.5, 3}};
+    dialog->startSale(business, {"cash", "card", "momo"}, next);
+    EXPECT_FALSE(dialog->result());
+    EXPECT_DOUBLE_EQ(dialog->total(), 7.5);
+    EXPECT_FALSE(dialog->customer());
+    EXPECT_FALSE(dialog->isCreditSale());
+    EXPECT_FALSE(dialog->isSplitEnabled());
+    EXPECT_EQ(dialog->selectedMethod(), "cash");
+    EXPECT_TRUE(dialog->findChild<QLabel*>(QStringLiteral("checkoutTotal"))->text().contains("$7.50"));
+
+    dialog->open();
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+    int tiles = 0;
+    for (QAbstractButton* tile : dialog->findChildren<QAbstractButton*>(QStringLiteral("checkoutMethodTile")))
+        tiles += tile->isVisible() ? 1 : 0;
+    EXPECT_EQ(tiles, 3);
+    const QPoint offset = dialog->geometry().center() - window.geometry().center();
+    EXPECT_LE(std::abs(offset.x()), 2);
+    EXPECT_LE(std::abs(offset.y()), 2);
+    dialog->submit();
+    ASSERT_TRUE(dialog->result());
+    EXPECT_EQ(dialog->result()->saleType, "cash");
+    ASSERT_EQ(dialog->result()->payments.size(), 1);
+    EXPECT_DOUBLE_EQ(dialog->result()->payments[0].amount, 7.5);
+    EXPECT_FALSE(dialog->result()->customerId);
+    delete dialog.data();
 }
 
 TEST_F(CheckoutDialogTest, OneMethodCannotSplitAndSingleModePaysTheTotal) {

@@ -379,6 +379,29 @@ int equalsSignEnd(const InkColumns& columns) {
 
 // A name reads in its own direction: "=SUM(A1)" on an Arabic page still
 // starts with its "=", on the page's side of the card and of the cart line.
+// The bar's fixed texts are set with the language rather than on every
+// redraw: they follow a new language, and the redraw of the next cart change
+// leaves them in it.
+TEST_F(PosScreenTest, TheBarFollowsANewLanguageAndKeepsItThroughASale) {
+    const QString tea = addProduct({QStringLiteral("Tea")});
+    open(1280);
+    auto* subtitle = screen->findChild<QLabel*>(QStringLiteral("posSubtitle"));
+    auto* cartButton = screen->findChild<QAbstractButton*>(QStringLiteral("posCartButton"));
+    EXPECT_EQ(subtitle->text(), AppLocalizations(AppLanguage::en).pointOfSale());
+
+    screen->setLocale(QLocale(QLocale::German));
+    QCoreApplication::processEvents();
+    const AppLocalizations german(AppLanguage::de);
+    ASSERT_NE(german.pointOfSale(), AppLocalizations(AppLanguage::en).pointOfSale());
+    ASSERT_TRUE(screen->controller().cart().addProduct(product(tea), false));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(subtitle->text(), german.pointOfSale());
+    EXPECT_EQ(screen->searchField()->placeholderText(), german.searchNameSkuBarcode());
+    EXPECT_EQ(cartButton->accessibleName(), german.cart());
+    EXPECT_EQ(screen->findChild<QAbstractButton*>(QStringLiteral("posScan"))->toolTip(),
+              german.scanBarcode());
+}
+
 TEST_F(PosScreenTest, ALatinNameOnAnArabicPageKeepsItsOrder) {
     const QString formula = addProduct({QStringLiteral("=SUM(A1)")});
     addProduct({QStringLiteral(" ")}); // the same card without a visible name

@@ -125,7 +125,7 @@ protected:
     }
 
     // Confirms `open` while the database writer is held, so the flow's write
-    // waits; once the flow has asked for it (the dialog is gone) the screen
+    // waits; once the flow has asked for it (the dialog has closed) the screen
     // closes, and only then does the writer go on.
     void closeTheScreenDuringTheWrite(QDialog* open, const std::function<void()>& confirm) {
         auto writer = std::make_shared<QSemaphore>();
@@ -134,8 +134,10 @@ protected:
         confirm();
         EXPECT_TRUE(waitUntil([&] {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            return !dialog;
+            return !dialog || !dialog->isVisible();
         }));
+        // The flow goes on from the event loop, a kept dialog or not.
+        QCoreApplication::sendPostedEvents();
         delete screen.data();
         writer->release();
         held.waitForFinished();
@@ -196,6 +198,45 @@ TEST_F(SaleCompletionFlowTest, ExactStockPassesAndTheSaleMovesItOnce) {
     ASSERT_NE(sheet(), nullptr);
     ASSERT_EQ(storedSales().size(), 1);
     EXPECT_EQ(product(tea).stockQty, 0);
+    EXPECT_TRUE(cart->state().lines.isEmpty());
+}
+
+// The checkout of one sale serves the next: it shows that sale's total and
+// asks for its customer afresh.
+TEST_F(SaleCompletionFlowTest, TheNextSaleReusesTheCheckoutWithItsTotalAndNoCustomer) {
+    const QString tea = addProduct({.name = "Tea", .price = 4.00});
+    const QString bun = addProduct({.name = "Bun", .price = 1.50});
+    CustomerEntity ann;
+    ann.businessId = businessId;
+    ann.name = "Ann";
+    ann.createdAt = clock.now();
+    ann.id = scope[customerRepositoryProvider].read()->create(ann).result();
+    add(tea);
+    SaleReceiptSheet* first = checkout([&](CheckoutPaymentDialog& pay) { pay.setCustomer(ann); });
+    ASSERT_NE(first, nullptr);
+    EXPECT_DOUBLE_EQ(first->receipt().total, 4.00);
+    QPointer<CheckoutPaymentDialog> kept = window.findChild<CheckoutPaymentDialog*>();
+    emit first->closeRequested();
+    ASSERT_TRUE(waitUntil([&] { return !completion->isRunning(); }));
+
+    add(bun, 2);
+    running = completion->completePosSale(&window, business);
+    ASSERT_TRUE(waitUntil([&] { return kept && kept->isVisible(); })) << "the checkout was built again";
+    EXPECT_EQ(window.findChildren<CheckoutPaymentDialog*>().size(), 1);
+    EXPECT_DOUBLE_EQ(kept->total(), 3.00);
+    EXPECT_FALSE(kept->customer());
+    EXPECT_FALSE(kept->result());
+    kept->submit();
+    ASSERT_TRUE(kept->result());
+    EXPECT_FALSE(kept->result()->customerId);
+    ASSERT_EQ(kept->result()->payments.size(), 1);
+    EXPECT_DOUBLE_EQ(kept->result()->payments[0].amount, 3.00);
+    ASSERT_TRUE(waitUntil([&] {
+        for (SaleReceiptSheet* open : window.findChildren<SaleReceiptSheet*>())
+            if (open->isVisible() && open->receipt().total == 3.00) return true;
+        return false;
+    }));
+    EXPECT_EQ(storedSales().size(), 2);
     EXPECT_TRUE(cart->state().lines.isEmpty());
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/utils/money_format.h"
 #include "core/utils/money_units.h"
+#include "core/widgets/app_bottom_sheet.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_combo_box.h"
 #include "core/widgets/app_icon_button.h"
@@ -127,14 +128,7 @@ CheckoutPaymentDialog::CheckoutPaymentDialog(BusinessEntity business, QStringLis
     // The header band names the dialog; the title stays for assistive tools.
     setWindowTitle(textsFor(parent).choosePayment());
     hideTitle();
-    m_total = cart.finalTotal(m_business);
-    m_selectedMethod = initialCheckoutMethod(m_methodNames);
-    m_splits = initialSplits(m_total, m_selectedMethod, m_methodNames);
-    m_creditPayMethod = m_methodNames.value(0);
-    // One width from the start: the parts shown below never widen it.
-    const QWidget* host = parent ? parent->window() : nullptr;
-    const int room = host ? host->width() - 2 * kSideInset : kMaxWidth;
-    setFixedWidth(std::clamp(room, 280, kMaxWidth));
+    resetSale(cart);
 
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
@@ -185,6 +179,40 @@ CheckoutPaymentDialog::CheckoutPaymentDialog(BusinessEntity business, QStringLis
     column->addWidget(m_confirm);
     setContent(content);
     screenReady();
+}
+
+void CheckoutPaymentDialog::resetSale(const CartState& cart) {
+    m_total = cart.finalTotal(m_business);
+    m_selectedMethod = initialCheckoutMethod(m_methodNames);
+    m_splits = initialSplits(m_total, m_selectedMethod, m_methodNames);
+    m_creditPayMethod = m_methodNames.value(0);
+    m_splitEnabled = false;
+    m_credit = false;
+    m_paidNow = 0;
+    m_customer.reset();
+    m_awaitingCreditCustomer = false;
+    m_result.reset();
+    // Placed again by the next show, over the window as it is then: the
+    // fits of the last sale moved it, which would count as a chosen place.
+    m_placed = false;
+    setAttribute(Qt::WA_Moved, false);
+    // One width per sale: the parts shown below never widen it.
+    const QWidget* host = parentWidget() ? parentWidget()->window() : nullptr;
+    const int room = host ? host->width() - 2 * kSideInset : kMaxWidth;
+    setFixedWidth(std::clamp(room, 280, kMaxWidth));
+}
+
+void CheckoutPaymentDialog::startSale(BusinessEntity business, QStringList methodNames,
+                                      const CartState& cart) {
+    m_business = std::move(business);
+    m_methodNames = std::move(methodNames);
+    // A customer sheet left open over the last sale goes with it.
+    disconnect(m_creditPickerGone);
+    for (AppBottomSheet* sheet : findChildren<AppBottomSheet*>(Qt::FindDirectChildrenOnly))
+        sheet->close();
+    resetSale(cart);
+    m_customerRow->setSelected(std::nullopt);
+    retranslate();
 }
 
 CheckoutPaymentDialog::~CheckoutPaymentDialog() {
@@ -576,7 +604,8 @@ void CheckoutPaymentDialog::restyle() {
     m_header->setPalette(palette);
     styleLabel(static_cast<QLabel*>(m_totalLabel), theme.text(AppTextStyle::titleSmall),
                theme.colors.onPrimaryContainer);
-    rebuild();
+    // The first pass is built by retranslate(), which follows at once.
+    if (m_body) rebuild();
 }
 
 } // namespace quorvane

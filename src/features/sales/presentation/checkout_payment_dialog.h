@@ -45,6 +45,12 @@ public:
                           Sources sources, QWidget* parent = nullptr);
     ~CheckoutPaymentDialog() override;
 
+    // Sets the dialog up for another sale of the same business, as a new
+    // one would open: that sale's total, the first method, no customer, no
+    // split or credit left from the last sale.
+    void startSale(BusinessEntity business, QStringList methodNames, const CartState& cart);
+    const QString& businessId() const { return m_business.id; }
+
     double total() const { return m_total; }
     const QString& selectedMethod() const { return m_selectedMethod; }
     bool isSplitEnabled() const { return m_splitEnabled; }
@@ -84,6 +90,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void resetSale(const CartState& cart);
     void rebuild();
     // As tall as the content asks, up to the window's height.
     void fitToContent();

@@ -762,7 +762,17 @@ void PosScreen::showEvent(QShowEvent* event) {
 }
 
 void PosScreen::retranslate() {
-    m_controller->setTexts(textsFor(this));
+    const AppLocalizations texts = textsFor(this);
+    m_controller->setTexts(texts);
+    // The bar's fixed texts change only with the language, not with a sale.
+    m_subtitle->setText(texts.pointOfSale());
+    m_openOrdersButton->setLabel(texts.openOrders());
+    m_scanButton->setLabel(texts.scanBarcode());
+    m_cartButton->setLabel(texts.cart());
+    m_search->setPlaceholderText(texts.searchNameSkuBarcode());
+    for (QAction* action : m_search->actions()) {
+        if (action->objectName() == QLatin1String("posSearchClear")) action->setToolTip(texts.clear());
+    }
     sync();
     m_grid->forgetPaintedCards();
 }
@@ -789,6 +799,7 @@ void PosScreen::restyle() {
     styleLabel(noBusinessTitle, theme.text(AppTextStyle::titleMedium), theme.colors.onSurface);
     styleLabel(noBusinessText, theme.text(AppTextStyle::bodyMedium), theme.colors.onSurfaceVariant);
     styleLabel(m_gridEmpty, theme.text(AppTextStyle::bodyMedium), theme.colors.onSurfaceVariant);
+    m_floating->setIcon(appIcon(AppIconKind::cart, theme.filledButton.foreground));
     m_chipsKey.clear();
     sync();
     m_grid->forgetPaintedCards();
@@ -846,14 +857,6 @@ void PosScreen::syncBar() {
     const AppLocalizations texts = textsFor(this);
     const auto& business = m_controller->business();
     m_title->setText(business ? business->name : QString());
-    m_subtitle->setText(texts.pointOfSale());
-    m_openOrdersButton->setLabel(texts.openOrders());
-    m_scanButton->setLabel(texts.scanBarcode());
-    m_cartButton->setLabel(texts.cart());
-    m_search->setPlaceholderText(texts.searchNameSkuBarcode());
-    for (QAction* action : m_search->actions()) {
-        if (action->objectName() == QLatin1String("posSearchClear")) action->setToolTip(texts.clear());
-    }
 
     const bool restaurant = m_controller->isRestaurant();
     m_openOrdersButton->setVisible(restaurant);
@@ -883,7 +886,6 @@ void PosScreen::syncBar() {
     setBadge(m_cartBadge, int(cart.lines.size()));
     setBadge(m_floatingBadge, int(cart.lines.size()));
     m_floating->setText(floatingCartLabel(texts, cart, business ? business->currency : QString()));
-    m_floating->setIcon(appIcon(AppIconKind::cart, appTheme().filledButton.foreground));
     m_floating->adjustSize();
 }
 

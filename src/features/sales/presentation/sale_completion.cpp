@@ -55,6 +55,17 @@ SaleCompletion::SaleCompletion(Dependencies dependencies, QObject* parent)
     : QObject(parent)
     , m_deps(std::move(dependencies)) {}
 
+SaleCompletion::~SaleCompletion() {
+    // The kept dialog belongs to the window; it leaves with its flow, and
+    // an open one once it closes, so its sale still ends.
+    if (!m_checkout) return;
+    if (m_checkout->isVisible()) {
+        connect(m_checkout, &QDialog::finished, m_checkout, &QObject::deleteLater);
+    } else {
+        delete m_checkout;
+    }
+}
+
 SaleCompletion::Dependencies SaleCompletion::dependenciesOf(AppScope& scope) {
     return {scope[posCartProvider],
             [&scope] { return scope[productRepositoryProvider].read(); },
@@ -123,16 +134,26 @@ QCoro::Task<void> SaleCompletion::completePosSale(QWidget* context, BusinessEnti
             m_customers = m_deps.customers.watch(business.id);
             m_customersBusiness = business.id;
         }
-        auto* dialog = new CheckoutPaymentDialog(business, methodNames, snapshot,
-                                                 {m_deps.customers, m_deps.customerRepository, m_deps.clock},
-                                                 caller->window());
-        // Deleted by hand: the result is read after the dialog has closed.
-        QPointer<CheckoutPaymentDialog> openDialog = dialog;
-        dialog->open();
-        co_await nextEmission(dialog, &QDialog::finished);
+        // The dialog of the last sale serves the next one: building its
+        // widgets again took a good part of each sale.
+        if (m_checkout &&
+            (m_checkout->parentWidget() != caller->window() || m_checkout->businessId() != business.id)) {
+            m_checkout->deleteLater();
+            m_checkout = nullptr;
+        }
+        if (m_checkout) {
+            m_checkout->startSale(business, methodNames, snapshot);
+        } else {
+            m_checkout = new CheckoutPaymentDialog(
+                business, methodNames, snapshot, {m_deps.customers, m_deps.customerRepository, m_deps.clock},
+                caller->window());
+        }
+        // Kept after it closes: the result is read then, and the next sale reuses it.
+        QPointer<CheckoutPaymentDialog> openDialog = m_checkout;
+        openDialog->open();
+        co_await nextEmission(openDialog.data(), &QDialog::finished);
         if (!openDialog) co_return;
         const std::optional<CheckoutPaymentResult> result = openDialog->result();
-        openDialog->deleteLater();
         if (!result || !self) co_return;
 
         const std::optional<StaffEntity> staff = m_deps.session.currentStaff();

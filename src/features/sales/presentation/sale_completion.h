@@ -21,6 +21,7 @@ namespace quorvane {
 class AppScope;
 class AuthSessionNotifier;
 class BusinessRepository;
+class CheckoutPaymentDialog;
 class Clock;
 class CustomerRepository;
 class PaymentMethodRepository;
@@ -58,6 +59,7 @@ public:
     };
 
     explicit SaleCompletion(Dependencies dependencies, QObject* parent = nullptr);
+    ~SaleCompletion() override;
     static Dependencies dependenciesOf(AppScope& scope);
 
     bool isRunning() const { return m_running; }
@@ -77,6 +79,7 @@ private:
     // every customer again each time it opens.
     Watch<QList<CustomerEntity>> m_customers;
     QString m_customersBusiness;
+    QPointer<CheckoutPaymentDialog> m_checkout;
 };
 
 } // namespace quorvane

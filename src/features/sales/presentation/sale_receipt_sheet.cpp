@@ -415,7 +415,8 @@ void SaleReceiptSheet::restyle() {
     styleLabel(m_title, theme.text(AppTextStyle::titleLarge), theme.colors.onPrimaryContainer);
     styleLabel(m_subtitle, theme.text(AppTextStyle::bodyMedium), theme.colors.onPrimaryContainer);
     styleLabel(m_total, theme.text(AppTextStyle::headlineMedium), theme.colors.onPrimaryContainer);
-    if (isScreenReady()) {
+    // The first pass is built by retranslate(), which follows at once.
+    if (m_preview) {
         syncActions();
         rebuildPreview();
     }
