@@ -409,6 +409,12 @@ TEST_F(BusinessReportRepositoryTest, FiguresAddedUpWhileReadingMatchTheFiguresOf
          std::nullopt, 3},
         {"Nothing in the period", QDateTime(QDate(2025, 1, 1), QTime(0, 0)),
          QDateTime(QDate(2025, 1, 2), QTime(0, 0)), std::nullopt, 0},
+        // Bounds between two seconds: expenses keep to them exactly, while
+        // sales are cut at the whole second below each bound.
+        {"A millisecond either side of a second", afterMidnight.addMSecs(-1), afterMidnight.addMSecs(1),
+         std::nullopt, 0},
+        {"From a millisecond past a second", afterMidnight.addMSecs(1), afterMidnight.addSecs(3600),
+         std::nullopt, 2},
         {"Refunded only", std::nullopt, std::nullopt, true, 2},
         {"Not refunded", std::nullopt, std::nullopt, false, 6},
     };

@@ -84,6 +84,22 @@ TEST(ReportRowList, FiftyThousandRowsScrollInsideTheirRoomWithAWidgetOnlyForThos
     EXPECT_TRUE(list.viewport()->rect().contains(list.rowRect(49'999)));
 }
 
+TEST(ReportRowList, CardsAreMadeOnlyOnceTheListIsShownAndOnlyForItsRoom) {
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    ReportRowList* list = textRows(500);
+    list->setMaximumVisibleHeight(300);
+    column->addWidget(list);
+    window.resize(600, 500);
+    EXPECT_TRUE(window.findChildren<QLabel*>(u"card"_s).isEmpty());
+    window.show();
+    QApplication::processEvents();
+    const QList<QLabel*> cards = window.findChildren<QLabel*>(u"card"_s);
+    EXPECT_LT(cards.size(), 20);
+    ASSERT_TRUE(list->rowWidget(0));
+    EXPECT_TRUE(list->rowWidget(0)->isVisible());
+}
+
 TEST(ReportRowList, RowsTakeTheHeightTheirWidthAsksFor) {
     Page page(textRows(4), 1200);
     ReportRowList& list = *page.list;

@@ -69,6 +69,12 @@ QByteArrayView requiredBytes(const SqlStatement& statement, int column, const ch
 // Ids sit end to end in one buffer, positions in an open-addressed table.
 class IdPositions {
 public:
+    // Room for count ids of about bytesEach: growing the buffer of a large
+    // catalogue copied it again and again, each time into fresh pages.
+    void reserve(size_t count, size_t bytesEach) {
+        m_starts.reserve(count + 1);
+        m_bytes.reserve(count * bytesEach);
+    }
     void add(QByteArrayView id) {
         m_starts.push_back(qsizetype(m_bytes.size()));
         m_bytes.append(id.data(), size_t(id.size()));
@@ -108,6 +114,9 @@ private:
     std::vector<int> m_table;
     size_t m_mask = 0;
 };
+
+// Ids are UUIDs in their text form.
+constexpr size_t kUuidBytes = 36;
 
 // Texts few products share (their category ids), made once each.
 class SharedTexts {
@@ -151,8 +160,9 @@ QList<ReportProduct> readReportProducts(SqlConnection& c, const QString& busines
     QList<ReportProduct> products;
     // Room for all of them at once, bounded by the largest row id: growing
     // a list of a large catalogue moved it again and again.
-    products.reserve(
-        qsizetype(std::clamp<qint64>(largestRowId(c, &kProductRowsTag, "products"), 0, 1 << 20)));
+    const qint64 bound = std::clamp<qint64>(largestRowId(c, &kProductRowsTag, "products"), 0, 1 << 20);
+    products.reserve(qsizetype(bound));
+    positions.reserve(size_t(bound), kUuidBytes);
     SharedTexts categories;
     while (statement.next()) {
         ReportProduct product;
@@ -449,6 +459,19 @@ void tallyMovements(SqlConnection& c, const QString& businessId, const SaleListF
     }
 }
 
+// The live expenses of the period. Expenses count by the day they were
+// incurred, not when they were written down. A closed period is looked up
+// by that day rather than every expense read and most passed over.
+QList<Expense> periodExpenses(AppDatabase& db, SqlConnection& c, const QString& businessId,
+                              const SaleListFilter& filter) {
+    QList<Expense> rows =
+        filter.from && filter.to
+            ? db.expenses().select(c, ExpenseDao::ofBusinessBetween(businessId, *filter.from, *filter.to))
+            : db.expenseDao().listByBusiness(c, businessId);
+    rows.removeIf([&](const Expense& row) { return !inPeriod(row.expenseDate, filter); });
+    return rows;
+}
+
 } // namespace
 
 QFuture<ReportBundle> BusinessReportRepositoryImpl::loadReport(const QString& businessId,
@@ -476,10 +499,9 @@ QFuture<ReportBundle> BusinessReportRepositoryImpl::loadReport(const QString& bu
         QList<StaffEntity> staff;
         for (const StaffUser& row : db->staffDao().listByBusiness(c, businessId))
             staff.append(StaffRowMapping::toEntity(row));
-        // Expenses count by the day they were incurred, not when they were written down.
         QList<ExpenseEntity> expenses;
-        for (const Expense& row : db->expenseDao().listByBusiness(c, businessId))
-            if (inPeriod(row.expenseDate, filter)) expenses.append(ExpenseMapper::toEntity(row));
+        for (const Expense& row : periodExpenses(*db, c, businessId, filter))
+            expenses.append(ExpenseMapper::toEntity(row));
         return tally.finish(categories, staff, expenses, lowStockThreshold, labels);
     });
 }

@@ -229,7 +229,13 @@ struct ReportTally::State {
         , soldSlot(size_t(list.size()), -1)
         , categorySlot(size_t(list.size()), -1)
         , unitCost(size_t(list.size()), 0)
-        , movementSlot(size_t(list.size()), -1) {}
+        , movementSlot(size_t(list.size()), -1) {
+        // Room for every product at once, which only takes the pages a
+        // period's products fill: growing these copied a year's tallies
+        // again and again, each time into fresh pages.
+        sold.reserve(size_t(list.size()));
+        movements.reserve(size_t(list.size()));
+    }
 
     bool onFile(int product) const { return product >= 0 && product < products.size(); }
 
@@ -463,6 +469,7 @@ ReportBundle ReportTally::finish(const QList<CategoryEntity>& categoryList,
     sortAndCut(bundle.categoryPerformance,
                [](const auto& a, const auto& b) { return a.revenue > b.revenue; });
 
+    bundle.inventoryMovements.reserve(qsizetype(s.movements.size()));
     for (qsizetype i = 0; i < products.size(); ++i) {
         if (s.movementSlot[size_t(i)] < 0) continue;
         const ReportProduct& product = products[i];

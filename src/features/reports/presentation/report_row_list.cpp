@@ -85,13 +85,12 @@ QString ReportRowsModel::textAt(int row) const {
 ReportRowList::ReportRowList(ReportRowsModel* rows, RowFactory factory, int spacing, QWidget* parent)
     : AppListView(parent)
     , m_rows(rows)
-    , m_factory(factory)
+    , m_factory(std::move(factory))
     , m_spacing(spacing)
     , m_focusRing(new FocusRing(this)) {
     rows->setParent(this);
     setSpacing(spacing);
     setModel(rows);
-    setRowFactory(std::move(factory));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -100,12 +99,18 @@ ReportRowList::ReportRowList(ReportRowsModel* rows, RowFactory factory, int spac
 int ReportRowList::rowHeightAt(int width) const {
     if (m_rows->rowCount() == 0 || width <= 0) return 0;
     if (const auto known = m_rowHeights.constFind(width); known != m_rowHeights.constEnd()) return *known;
-    // The first row's card, made aside and measured as the list would.
-    const std::unique_ptr<QWidget> card(m_factory(0));
-    card->setAttribute(Qt::WA_DontShowOnScreen);
-    card->setParent(const_cast<ReportRowList*>(this));
-    card->ensurePolished();
-    if (QLayout* layout = card->layout()) layout->activate();
+    // The first row's card: the one on screen when there is one, else one
+    // made aside and measured as the list would.
+    std::unique_ptr<QWidget> aside;
+    QWidget* card = rowWidget(0);
+    if (!card) {
+        aside.reset(m_factory(0));
+        card = aside.get();
+        card->setAttribute(Qt::WA_DontShowOnScreen);
+        card->setParent(const_cast<ReportRowList*>(this));
+        card->ensurePolished();
+        if (QLayout* layout = card->layout()) layout->activate();
+    }
     const int height = card->hasHeightForWidth() ? card->heightForWidth(width) : card->sizeHint().height();
     m_rowHeights.insert(width, height);
     return height;
@@ -136,6 +141,17 @@ QSize ReportRowList::sizeHint() const {
 
 QSize ReportRowList::minimumSizeHint() const {
     return {0, heightForWidth(std::max(1, width()))};
+}
+
+void ReportRowList::showEvent(QShowEvent* event) {
+    AppListView::showEvent(event);
+    // The cards come only now: made with the list, they filled the size a
+    // list has before its page places it, and were all styled again as the
+    // page joined the window.
+    if (m_rowsBuilt) return;
+    m_rowsBuilt = true;
+    fitRows();
+    setRowFactory(m_factory);
 }
 
 void ReportRowList::resizeEvent(QResizeEvent* event) {

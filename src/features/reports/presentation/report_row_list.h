@@ -70,6 +70,7 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     // Its rows hold nothing to focus, so Tab stops at a list that scrolls:
     // the keys scroll it (Home and End to its ends) and Tab goes on out of it.
@@ -85,6 +86,7 @@ private:
     RowFactory m_factory;
     int m_spacing;
     int m_maxHeight = 480;
+    bool m_rowsBuilt = false;
     mutable QHash<int, int> m_rowHeights; // by width
     QWidget* m_focusRing;
 };
