@@ -1,5 +1,7 @@
 #include "core/theme/app_theme_controller.h"
 
+#include "core/theme/app_theme_generation.h"
+
 #include <QApplication>
 #include <QStyle>
 #include <QStyleFactory>
@@ -11,6 +13,10 @@ namespace {
 AppThemeData& currentTheme() {
     static AppThemeData theme = AppTheme::light(AppFlavor::retail);
     return theme;
+}
+quint64& themeGeneration() {
+    static quint64 generation = 0;
+    return generation;
 }
 } // namespace
 
@@ -47,10 +53,15 @@ const AppThemeData& AppThemeController::current() {
     return currentTheme();
 }
 
+quint64 appThemeGeneration() {
+    return themeGeneration();
+}
+
 void AppThemeController::apply() {
     const bool dark = m_mode == Mode::dark || (m_mode == Mode::system && systemIsDark());
     m_theme = dark ? AppTheme::dark(m_flavor) : AppTheme::light(m_flavor);
     currentTheme() = m_theme;
+    ++themeGeneration();
 
     m_applying = true;
     if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)

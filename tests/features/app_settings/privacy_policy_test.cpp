@@ -1,9 +1,12 @@
 #include "features/app_settings/presentation/privacy_policy_markup.h"
 #include "features/app_settings/presentation/privacy_policy_screen.h"
 
+#include "core/theme/app_theme_controller.h"
 #include "support/wait.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -129,6 +132,29 @@ TEST(PrivacyPolicyScreenTest, ShowsTheShippedPolicy) {
     EXPECT_EQ(screen.blocks().first().kind, PolicyBlockKind::h1);
     EXPECT_TRUE(screen.findChild<QWidget*>(QStringLiteral("privacyPolicyTable")));
     EXPECT_TRUE(screen.findChild<QWidget*>(QStringLiteral("privacyPolicyScroll"))->isVisibleTo(&screen));
+}
+
+TEST(PrivacyPolicyScreenTest, TheBlocksAreMadeAgainInANewThemeOnly) {
+    AppThemeController theme{AppFlavor::retail, AppThemeController::Mode::light};
+    PrivacyPolicyScreen screen;
+    ASSERT_TRUE(waitUntil([&] { return screen.findChild<QWidget*>(QStringLiteral("privacyPolicyScroll")); }));
+    const QPointer<QWidget> made = screen.findChild<QWidget*>(QStringLiteral("privacyPolicyScroll"));
+    auto settle = [] {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+
+    // Moved into a window, a page hears of a style change: same theme, same blocks.
+    QEvent styleChange(QEvent::StyleChange);
+    QApplication::sendEvent(&screen, &styleChange);
+    settle();
+    EXPECT_TRUE(made);
+
+    theme.setMode(AppThemeController::Mode::dark);
+    settle();
+    EXPECT_FALSE(made);
+    EXPECT_TRUE(screen.findChild<QWidget*>(QStringLiteral("privacyPolicyScroll")));
+    theme.setMode(AppThemeController::Mode::light);
 }
 
 TEST(PrivacyPolicyScreenTest, MissingOrUnreadableTextShowsTheFailure) {

@@ -152,6 +152,27 @@ TEST_F(StockHistoryControllerTest, SaysWhenTheWindowHoldsMoreThanThePageKeeps) {
     EXPECT_EQ(history->rows().first().productId, cola);
 }
 
+TEST_F(StockHistoryControllerTest, NamesTheProductsOfMovementsAndFilterAsTheyComeAndChange) {
+    insertMovement(tea, 2, clock.now());
+    const auto history = makeController();
+    ASSERT_TRUE(waitUntil([&] { return settled(*history) && history->productNames().contains(tea); }));
+    EXPECT_EQ(history->productNames().value(tea), "Tea");
+
+    // A product that moves after the page opened, and one chosen in the
+    // filter with no movement in the window.
+    const QString mint = insertProduct(QStringLiteral("Mint"));
+    insertMovement(mint, 3, clock.now());
+    ASSERT_TRUE(waitUntil([&] { return history->productNames().value(mint) == "Mint"; }));
+    history->setProductFilter(cola);
+    EXPECT_EQ(history->productNames().value(cola), "Cola");
+
+    ProductsCompanion rename;
+    rename.name = QStringLiteral("Green tea");
+    db().products().write(rename, QStringLiteral("id = ?"), {tea}).waitForFinished();
+    ASSERT_TRUE(waitUntil([&] { return history->productNames().value(tea) == "Green tea"; }));
+    EXPECT_EQ(history->productFilter(), std::optional<QString>(cola));
+}
+
 TEST_F(StockHistoryControllerTest, AnExportReadsTheWindowOfItsOwnMoment) {
     insertMovement(tea, 2, clock.now());
     const auto history = makeController();
@@ -164,6 +185,8 @@ TEST_F(StockHistoryControllerTest, AnExportReadsTheWindowOfItsOwnMoment) {
     std::optional<StockHistoryController::ExportRows> rows = QCoro::waitFor(history->exportRows());
     ASSERT_TRUE(rows);
     EXPECT_EQ(deltas(rows->rows), (QList<qint64>{-1}));
+    // Named though the page holds none of its movements.
+    EXPECT_EQ(rows->productNames.value(cola), "Cola");
 
     history->setDirection(HistoryDirection::stockIn);
     rows = QCoro::waitFor(history->exportRows());

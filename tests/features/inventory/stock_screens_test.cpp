@@ -30,6 +30,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -300,13 +301,16 @@ TEST_F(StockHistoryScreensTest, TheProductFilterOffersTrackedProductsByNameAndFo
     page.show();
     auto* filter = page.findChild<QComboBox*>(QStringLiteral("stockHistoryProductFilter"));
     ASSERT_NE(filter, nullptr);
+    // What the drop-down lists once opened, as the user sees it.
     auto choices = [filter] {
+        filter->showPopup();
         QStringList texts;
         for (int i = 0; i < filter->count(); ++i)
             texts << filter->itemText(i);
+        filter->hidePopup();
         return texts;
     };
-    ASSERT_TRUE(waitUntil([&] { return page.cardTexts().size() == 2 && filter->count() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return page.cardTexts().size() == 2; }));
     EXPECT_EQ(choices(), (QStringList{"All products", "Cola", "Tea"}));
 
     emit filter->activated(2);
@@ -314,16 +318,57 @@ TEST_F(StockHistoryScreensTest, TheProductFilterOffersTrackedProductsByNameAndFo
     ASSERT_TRUE(waitUntil([&] { return page.cardTexts().size() == 1; }));
     EXPECT_EQ(filter->currentText(), "Tea");
 
-    // A new product joins the choices; the chosen one stays chosen.
+    // A new product joins the choices; the chosen one stays chosen, closed
+    // and open.
     addProduct(QStringLiteral("Apple"), 1);
-    ASSERT_TRUE(waitUntil([&] { return filter->count() == 4; }));
+    ASSERT_TRUE(waitUntil([&] { return page.controller().productOptions().size() == 3; }));
+    EXPECT_EQ(filter->currentText(), "Tea");
     EXPECT_EQ(choices(), (QStringList{"All products", "Apple", "Cola", "Tea"}));
     EXPECT_EQ(filter->currentText(), "Tea");
     EXPECT_EQ(filter->currentData().toString(), tea);
+    // A key on the closed box moves through the whole list too.
+    addProduct(QStringLiteral("Zest"), 1);
+    ASSERT_TRUE(waitUntil([&] { return page.controller().productOptions().size() == 4; }));
+    QTest::keyClick(filter, Qt::Key_Down);
+    EXPECT_EQ(filter->currentText(), "Zest");
+    ASSERT_TRUE(waitUntil([&] { return page.cardTexts().isEmpty(); }));
 
     emit filter->activated(0);
     ASSERT_TRUE(waitUntil([&] { return page.cardTexts().size() == 2; }));
     EXPECT_FALSE(page.controller().productFilter());
+}
+
+TEST_F(StockHistoryScreensTest, TheCardsAreMadeAgainOnlyWhenWhatTheyShowChanges) {
+    move(tea, 4, clock.now());
+    move(cola, 2, clock.now().addSecs(-10));
+    StockAdjustmentHistoryScreen page(scope, session, {});
+    page.resize(1000, 700);
+    page.show();
+    auto* list = page.findChild<AppListView*>(QStringLiteral("stockHistoryList"));
+    ASSERT_TRUE(waitUntil(
+        [&] { return list->rowWidget(1) != nullptr && !page.controller().staffNames().isEmpty(); }));
+    QApplication::processEvents();
+    QPointer<QWidget> first = list->rowWidget(0);
+    QPointer<QWidget> second = list->rowWidget(1);
+    auto titleOf = [](QWidget* card) {
+        return card->findChild<QLabel*>(QStringLiteral("cardTitle"))->text();
+    };
+
+    // A page moved into the window hears of a style change that changes
+    // nothing: the cards stay; so do they on a filter that keeps their rows.
+    QEvent styleChange(QEvent::StyleChange);
+    QApplication::sendEvent(&page, &styleChange);
+    page.controller().setDirection(HistoryDirection::stockIn);
+    QApplication::processEvents();
+    EXPECT_EQ(list->rowWidget(0), first.data());
+    EXPECT_EQ(list->rowWidget(1), second.data());
+
+    // A renamed product: its card says the new name.
+    ProductsCompanion rename;
+    rename.name = QStringLiteral("Green tea");
+    db().products().write(rename, QStringLiteral("id = ?"), {tea}).waitForFinished();
+    ASSERT_TRUE(waitUntil([&] { return list->rowWidget(0) && titleOf(list->rowWidget(0)) == "Green tea"; }));
+    EXPECT_EQ(titleOf(list->rowWidget(1)), "Cola");
 }
 
 TEST_F(StockHistoryScreensTest, ACutWindowSaysSoAndThePickedRangeBecomesTheChipLabel) {

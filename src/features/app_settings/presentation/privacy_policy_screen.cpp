@@ -1,5 +1,6 @@
 #include "features/app_settings/presentation/privacy_policy_screen.h"
 
+#include "core/theme/app_theme_generation.h"
 #include "core/widgets/app_icons.h"
 #include "core/widgets/app_scrolling_page.h"
 #include "core/widgets/app_title_bar.h"
@@ -337,6 +338,7 @@ void PrivacyPolicyScreen::rebuildBlocks() {
         m_stack->removeWidget(m_content);
         m_content->deleteLater();
     }
+    m_builtTheme = appThemeGeneration();
     auto* column = new QWidget;
     column->setObjectName(QStringLiteral("privacyPolicyColumn"));
     // The bundled policy is written in English: its bullets and heading marks
@@ -365,7 +367,8 @@ void PrivacyPolicyScreen::retranslate() {
 void PrivacyPolicyScreen::restyle() {
     const AppThemeData& theme = appTheme();
     styleLabel(m_error, theme.text(AppTextStyle::bodyLarge), theme.colors.onSurfaceVariant);
-    // Block colours are taken when built.
+    // Block colours are taken when built: made again in a new theme only.
+    if (m_content && m_builtTheme == appThemeGeneration()) return;
     rebuildBlocks();
 }
 

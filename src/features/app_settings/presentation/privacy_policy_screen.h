@@ -3,6 +3,8 @@
 #include "core/widgets/app_screen.h"
 #include "features/app_settings/presentation/privacy_policy_markup.h"
 
+#include <optional>
+
 class QLabel;
 class QStackedLayout;
 class QVBoxLayout;
@@ -44,6 +46,8 @@ private:
     QStackedLayout* m_stack = nullptr;
     QWidget* m_loading = nullptr;
     QWidget* m_content = nullptr;
+    // The theme the blocks were made in.
+    std::optional<quint64> m_builtTheme;
     QVBoxLayout* m_column = nullptr;
     QLabel* m_error = nullptr;
 };

@@ -16,6 +16,9 @@ struct StockAdjustmentEntity {
     std::optional<QString> note;
     QDateTime createdAt;
     std::optional<QString> userId; // the staff member
+
+    // A list patched with equal rows keeps their cards.
+    bool operator==(const StockAdjustmentEntity&) const = default;
 };
 
 } // namespace quorvane

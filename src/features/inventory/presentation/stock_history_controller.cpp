@@ -6,6 +6,7 @@
 #include "features/staff/domain/staff_permissions.h"
 
 #include <QPointer>
+#include <QSet>
 
 #include <qcoro/qcorofuture.h>
 
@@ -39,8 +40,8 @@ void StockHistoryController::setBusinessId(const std::optional<QString>& busines
     m_productNames.clear();
     m_staffNames.clear();
     m_productOptions.clear();
-    m_productOptionIds.clear();
     ++m_productOptionsRevision;
+    m_filterOffered.reset();
     m_productsLoaded = false;
     if (m_businessId) {
         if (m_deps.products)
@@ -116,6 +117,7 @@ void StockHistoryController::takeHistory() {
     const AsyncValue<StockHistoryPage>& value = m_history.value();
     if (const StockHistoryPage* page = value.usableValue()) {
         m_windowRows = page->rows;
+        m_productNames = namesOf(m_windowRows);
         m_capped = page->capped;
         m_state = State::ready;
         m_error.clear();
@@ -129,30 +131,63 @@ void StockHistoryController::takeHistory() {
 }
 
 void StockHistoryController::takeProducts() {
-    m_productNames.clear();
     m_productOptions.clear();
-    m_productOptionIds.clear();
     ++m_productOptionsRevision;
-    const ProductList* products = m_products ? m_products.value().usableValue() : nullptr;
-    m_productsLoaded = products != nullptr;
-    if (products) {
-        m_productNames.reserve(products->size());
-        std::vector<qsizetype> offered;
-        offered.reserve(size_t(products->size()));
-        for (qsizetype i = 0; i < products->size(); ++i) {
-            const ProductEntity& p = products->at(i);
-            m_productNames.insert(p.id, p.name);
-            if (p.tracksStock && !p.isService) {
-                offered.push_back(i);
-                m_productOptionIds.insert(p.id);
-            }
-        }
-        sortByPlainName(offered, [&](qsizetype i) -> const QString& { return products->at(i).name; });
-        m_productOptions.reserve(qsizetype(offered.size()));
-        for (const qsizetype i : offered)
-            m_productOptions.append({products->at(i).id, products->at(i).name});
-    }
+    m_filterOffered.reset();
+    m_productsLoaded = productList() != nullptr;
+    m_productNames = namesOf(m_windowRows);
     recompute();
+}
+
+const ProductList* StockHistoryController::productList() const {
+    return m_products ? m_products.value().usableValue() : nullptr;
+}
+
+QHash<QString, QString> StockHistoryController::namesOf(const QList<StockAdjustmentEntity>& rows) const {
+    QHash<QString, QString> names;
+    const ProductList* products = productList();
+    if (!products) return names;
+    QSet<QString> wanted;
+    for (const StockAdjustmentEntity& row : rows)
+        wanted.insert(row.productId);
+    if (m_productFilter) wanted.insert(*m_productFilter);
+    if (wanted.isEmpty()) return names;
+    names.reserve(wanted.size());
+    for (const ProductEntity& p : *products) {
+        if (!wanted.contains(p.id)) continue;
+        names.insert(p.id, p.name);
+        if (names.size() == wanted.size()) break;
+    }
+    return names;
+}
+
+bool StockHistoryController::offers(const QString& productId) const {
+    if (const ProductList* products = productList()) {
+        for (const ProductEntity& p : *products) {
+            if (p.id == productId) return p.tracksStock && !p.isService;
+        }
+    }
+    return false;
+}
+
+const QList<StockHistoryController::ProductOption>& StockHistoryController::productOptions() const {
+    if (m_sortedOptionsRevision == m_productOptionsRevision) return m_productOptions;
+    m_sortedOptionsRevision = m_productOptionsRevision;
+    m_productOptions.clear();
+    const ProductList* products = productList();
+    if (!products) return m_productOptions;
+    std::vector<qsizetype> offered;
+    offered.reserve(size_t(products->size()));
+    qsizetype i = 0;
+    for (const ProductEntity& p : *products) {
+        if (p.tracksStock && !p.isService) offered.push_back(i);
+        ++i;
+    }
+    sortByPlainName(offered, [&](qsizetype at) -> const QString& { return products->at(at).name; });
+    m_productOptions.reserve(qsizetype(offered.size()));
+    for (const qsizetype at : offered)
+        m_productOptions.append({products->at(at).id, products->at(at).name});
+    return m_productOptions;
 }
 
 void StockHistoryController::takeStaff() {
@@ -179,13 +214,18 @@ StockHistoryController::narrowed(const QList<StockAdjustmentEntity>& rows) const
 void StockHistoryController::recompute() {
     // A choice that no longer fits the lists is dropped.
     if (m_reasonFilter && !StockAdjustmentReasons::allCodes.contains(*m_reasonFilter)) m_reasonFilter.reset();
-    if (m_productFilter && !m_productOptionIds.contains(*m_productFilter)) m_productFilter.reset();
+    if (m_productFilter) {
+        if (!m_filterOffered || m_filterOffered->first != *m_productFilter)
+            m_filterOffered = std::pair(*m_productFilter, offers(*m_productFilter));
+        if (!m_filterOffered->second) m_productFilter.reset();
+    }
     m_rows = narrowed(m_windowRows);
     emit changed();
 }
 
 void StockHistoryController::setProductFilter(const std::optional<QString>& productId) {
     m_productFilter = productId;
+    if (productId && !m_productNames.contains(*productId)) m_productNames = namesOf(m_windowRows);
     recompute();
 }
 
@@ -230,7 +270,9 @@ QCoro::Task<std::optional<StockHistoryController::ExportRows>> StockHistoryContr
     const auto repository = m_deps.repository();
     const StockHistoryPage page = co_await repository->listHistory(now);
     if (!self) co_return std::nullopt;
-    co_return ExportRows{narrowed(page.rows), page.capped};
+    QList<StockAdjustmentEntity> rows = narrowed(page.rows);
+    QHash<QString, QString> names = namesOf(rows);
+    co_return ExportRows{std::move(rows), page.capped, std::move(names)};
 }
 
 } // namespace quorvane

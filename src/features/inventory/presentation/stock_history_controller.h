@@ -8,13 +8,13 @@
 
 #include <QHash>
 #include <QObject>
-#include <QSet>
 
 #include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace quorvane {
 
@@ -69,16 +69,20 @@ public:
     StockHistorySummary summary() const { return summarizeMovements(m_rows); }
     int cap() const;
 
+    // Names of the products the loaded movements and the product filter
+    // name: a page shows at most its cap of movements, while a year's
+    // catalogue has tens of thousands of products.
     const QHash<QString, QString>& productNames() const { return m_productNames; }
     const QHash<QString, QString>& staffNames() const { return m_staffNames; }
     // Products the product filter offers: stock tracked, no service, by name.
-    // Only id and name: a year's catalogue has tens of thousands.
+    // Only id and name, and sorted when first asked for after the products
+    // change: a view asks when its drop-down opens, not when the page does.
     struct ProductOption {
         QString id;
         QString name;
     };
-    const QList<ProductOption>& productOptions() const { return m_productOptions; }
-    // Goes up whenever productOptions() is rebuilt, so a view refills its
+    const QList<ProductOption>& productOptions() const;
+    // Goes up whenever the products change, so a view refills its
     // drop-down only then, not on every change of the page.
     int productOptionsRevision() const { return m_productOptionsRevision; }
 
@@ -103,6 +107,7 @@ public:
     struct ExportRows {
         QList<StockAdjustmentEntity> rows;
         bool capped = false;
+        QHash<QString, QString> productNames; // of the products the rows name
     };
     QCoro::Task<std::optional<ExportRows>> exportRows();
 
@@ -117,6 +122,11 @@ private:
     void takeHistory();
     void takeAnyMovement();
     void takeProducts();
+    const ProductList* productList() const;
+    // The names of the products rows (and the product filter) name, from one
+    // pass over the catalogue.
+    QHash<QString, QString> namesOf(const QList<StockAdjustmentEntity>& rows) const;
+    bool offers(const QString& productId) const;
     void takeStaff();
     void recompute();
 
@@ -138,9 +148,12 @@ private:
     QList<StockAdjustmentEntity> m_rows;
     QHash<QString, QString> m_productNames;
     QHash<QString, QString> m_staffNames;
-    QList<ProductOption> m_productOptions;
-    QSet<QString> m_productOptionIds;
+    mutable QList<ProductOption> m_productOptions;
+    mutable int m_sortedOptionsRevision = -1;
     int m_productOptionsRevision = 0;
+    // Whether the product filter's product is offered, for the products of
+    // this revision.
+    std::optional<std::pair<QString, bool>> m_filterOffered;
     bool m_productsLoaded = false;
 
     std::optional<QString> m_productFilter;

@@ -3,6 +3,7 @@
 #include "core/diagnostics/guarded_zone.h"
 #include "core/state/app_scope.h"
 #include "core/state/clock.h"
+#include "core/theme/app_theme_generation.h"
 #include "core/utils/local_time_text.h"
 #include "core/utils/sale_number_display.h"
 #include "core/widgets/app_button.h"
@@ -52,20 +53,25 @@ namespace quorvane {
 namespace {
 
 // The product filter's choices, read from the controller's list: a year's
-// catalogue copied into the drop-down's own items took most of a second.
+// catalogue copied into the drop-down's own items took most of a second. The
+// whole list is sorted and taken when the drop-down opens; until then it
+// holds "all products" and the chosen product.
 class ProductChoices : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
 
-    void reset(QString allText, QList<StockHistoryController::ProductOption> options, int revision) {
-        beginResetModel();
-        m_allText = std::move(allText);
-        m_options = std::move(options);
-        m_revision = revision;
-        endResetModel();
+    // The chosen product only, unless the whole list is held and current.
+    void showChosen(const QString& allText, const StockHistoryController& c) {
+        QList<StockHistoryController::ProductOption> chosen;
+        if (c.productFilter())
+            chosen.append({*c.productFilter(), c.productNames().value(*c.productFilter())});
+        const bool current = c.productOptionsRevision() == m_revision && allText == m_allText;
+        if (current && (m_whole || sameOptions(chosen))) return;
+        reset(allText, std::move(chosen), c.productOptionsRevision(), false);
     }
-    bool isCurrent(const QString& allText, int revision) const {
-        return revision == m_revision && allText == m_allText;
+    void showWhole(const QString& allText, const StockHistoryController& c) {
+        if (m_whole && c.productOptionsRevision() == m_revision && allText == m_allText) return;
+        reset(allText, c.productOptions(), c.productOptionsRevision(), true);
     }
     // The row of a product, 0 (all products) when it is not offered.
     int rowOf(const std::optional<QString>& productId) const {
@@ -87,9 +93,47 @@ public:
     }
 
 private:
+    void reset(const QString& allText, QList<StockHistoryController::ProductOption> options, int revision,
+               bool whole) {
+        beginResetModel();
+        m_allText = allText;
+        m_options = std::move(options);
+        m_revision = revision;
+        m_whole = whole;
+        endResetModel();
+    }
+    bool sameOptions(const QList<StockHistoryController::ProductOption>& options) const {
+        return std::equal(m_options.cbegin(), m_options.cend(), options.cbegin(), options.cend(),
+                          [](const auto& a, const auto& b) { return a.id == b.id && a.name == b.name; });
+    }
+
     QString m_allText;
     QList<StockHistoryController::ProductOption> m_options;
     int m_revision = -1;
+    bool m_whole = false;
+};
+
+// The product filter's box: its whole list is taken just before it opens,
+// or before a key moves through it.
+class ProductFilterBox : public AppComboBox {
+public:
+    ProductFilterBox(std::function<void()> takeWholeList, QWidget* parent)
+        : AppComboBox(parent)
+        , m_takeWholeList(std::move(takeWholeList)) {}
+
+    void showPopup() override {
+        m_takeWholeList();
+        AppComboBox::showPopup();
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        m_takeWholeList();
+        AppComboBox::keyPressEvent(event);
+    }
+
+private:
+    std::function<void()> m_takeWholeList;
 };
 
 // The summary's figures side by side while they fit there, each column as
@@ -320,7 +364,14 @@ StockHistoryScreen::StockHistoryScreen(AppScope& scope, ShellSession& session,
     filterHeader->addWidget(reset);
     filterColumn->addLayout(filterHeader);
     if (!m_product) {
-        m_productFilter = new AppComboBox(filters);
+        m_productFilter = new ProductFilterBox(
+            [this] {
+                auto* choices = static_cast<ProductChoices*>(m_productFilter->model());
+                const QSignalBlocker block(m_productFilter);
+                choices->showWhole(textsFor(this).allProducts(), *m_controller);
+                m_productFilter->setCurrentIndex(choices->rowOf(m_controller->productFilter()));
+            },
+            filters);
         m_productFilter->setObjectName(QStringLiteral("stockHistoryProductFilter"));
         m_productFilter->setModel(new ProductChoices(m_productFilter));
         if (auto* list = qobject_cast<QListView*>(m_productFilter->view())) list->setUniformItemSizes(true);
@@ -419,7 +470,7 @@ void StockHistoryScreen::exportAs(HistoryExportFormat format) {
         StockHistoryExport data{rows->rows,
                                 rows->capped,
                                 self->m_controller->cap(),
-                                self->m_controller->productNames(),
+                                rows->productNames,
                                 self->m_controller->staffNames(),
                                 self->m_scope.clock().now()};
         if (!self->m_reportExporter) {
@@ -574,8 +625,7 @@ void StockHistoryScreen::redrawFilters() {
     if (m_productFilter) {
         const QSignalBlocker block(m_productFilter);
         auto* choices = static_cast<ProductChoices*>(m_productFilter->model());
-        if (!choices->isCurrent(texts.allProducts(), c.productOptionsRevision()))
-            choices->reset(texts.allProducts(), c.productOptions(), c.productOptionsRevision());
+        choices->showChosen(texts.allProducts(), c);
         m_productFilter->setCurrentIndex(choices->rowOf(c.productFilter()));
     }
     if (m_reasonFilter) {
@@ -684,6 +734,22 @@ void StockHistoryScreen::redrawList() {
     const AppThemeData& theme = appTheme();
     const QList<StockAdjustmentEntity>& rows = m_controller->rows();
     m_heading->setText(rows.isEmpty() ? texts.noMatchingRecords() : texts.matchingRecords(int(rows.size())));
+    const int bodyWidth = width();
+    const int listWidth = m_wide ? std::max(0, bodyWidth - (m_product ? 280 : 320) - 56) : bodyWidth - 40;
+    const int perRow = m_product ? (listWidth >= 560 ? 2 : 1)
+                                 : (bodyWidth >= 1300  ? 3
+                                    : bodyWidth >= 920 ? 2
+                                                       : 1);
+    m_list->setColumns(perRow);
+    m_list->setRowHeight(perRow > 1 ? (m_product ? 132 : kCardHeight) : 0);
+    // Cards of rows the list did not hold are made as they arrive.
+    const bool hadRows = m_rows.rowCount() > 0;
+    m_rows.setRows(rows);
+    // New texts, names or theme: the placeholder and the cards on screen are
+    // made again. Else the model's patch alone redraws the rows that changed.
+    CardLook look = cardLook();
+    if (look == m_cardLook) return;
+    m_cardLook = std::move(look);
     auto* empty = new AppCard;
     empty->setObjectName(QStringLiteral("stockHistoryEmpty"));
     auto* box = new QVBoxLayout(empty);
@@ -698,18 +764,12 @@ void StockHistoryScreen::redrawList() {
     styleLabel(title, theme.text(AppTextStyle::titleMedium), theme.colors.onSurface);
     styleLabel(line, theme.text(AppTextStyle::bodyMedium), theme.colors.onSurfaceVariant);
     m_list->setPlaceholder(empty);
+    if (hadRows) m_list->rebuildRows();
+}
 
-    const int bodyWidth = width();
-    const int listWidth = m_wide ? std::max(0, bodyWidth - (m_product ? 280 : 320) - 56) : bodyWidth - 40;
-    const int perRow = m_product ? (listWidth >= 560 ? 2 : 1)
-                                 : (bodyWidth >= 1300  ? 3
-                                    : bodyWidth >= 920 ? 2
-                                                       : 1);
-    m_list->setColumns(perRow);
-    m_list->setRowHeight(perRow > 1 ? (m_product ? 132 : kCardHeight) : 0);
-    // New texts or names: the cards on screen are made again.
-    m_rows.setRows(rows);
-    m_list->rebuildRows();
+StockHistoryScreen::CardLook StockHistoryScreen::cardLook() const {
+    return {textsFor(this).localeName(), layoutDirection(), appThemeGeneration(),
+            m_controller->productNames(), m_controller->staffNames()};
 }
 
 StockHistoryScreen::CardText StockHistoryScreen::cardText(const StockAdjustmentEntity& row) const {

@@ -7,6 +7,8 @@
 #include "features/inventory/presentation/stock_history_filters.h"
 #include "features/products/domain/product_entity.h"
 
+#include <QHash>
+
 #include <functional>
 #include <optional>
 
@@ -83,6 +85,16 @@ private:
         QString title, badge, tags, note;
     };
     CardText cardText(const StockAdjustmentEntity& row) const;
+    // What the cards on screen were made with besides their rows: they are
+    // made again only when it changes, not on every redraw of the page.
+    struct CardLook {
+        QString locale;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        quint64 theme = 0;
+        QHash<QString, QString> productNames, staffNames;
+        bool operator==(const CardLook&) const = default;
+    };
+    CardLook cardLook() const;
     QWidget* buildCard(const StockAdjustmentEntity& row);
     QString productTitle(const QString& productId) const;
     QString staffText(const std::optional<QString>& userId) const;
@@ -110,6 +122,7 @@ private:
     QScrollArea* m_sideScroll;
     AppListView* m_list;
     AppListModel<StockAdjustmentEntity> m_rows{[](const StockAdjustmentEntity& row) { return row.id; }};
+    std::optional<CardLook> m_cardLook;
     QWidget* m_top;
     QVBoxLayout* m_topColumn;
     bool m_placed = false;
