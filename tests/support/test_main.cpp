@@ -2,6 +2,7 @@
 
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,12 @@ int main(int argc, char** argv) {
     // The same application object as the program, so event-handler failures
     // are logged the same way.
     quorvane::GuardedApplication app(argc, argv);
+    // Idle pool threads end on their own after 30 s, at any moment: one ending
+    // while the leak check at exit holds every thread makes the check crash.
+    // They stay until the tests are done, then end before the check.
+    QThreadPool::globalInstance()->setExpiryTimeout(-1);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    QThreadPool::globalInstance()->waitForDone();
+    return result;
 }
