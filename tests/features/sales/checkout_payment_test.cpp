@@ -366,6 +366,9 @@ TEST_F(CheckoutDialogTest, AReusedDialogStartsTheNextSaleAfresh) {
     dialog->setCustomer(ann);
     dialog->setCreditSale(true);
     dialog->setPaidNow(40);
+    auto* confirm = dialog->findChild<QAbstractButton*>(QStringLiteral("checkoutConfirm"));
+    ASSERT_TRUE(confirm);
+    confirm->setFocus();
     dialog->submit();
     ASSERT_TRUE(dialog->result());
 
@@ -373,6 +376,7 @@ TEST_F(CheckoutDialogTest, AReusedDialogStartsTheNextSaleAfresh) {
     CartState next;
     next.lines = {{"p2", "Bread", 2.5, 3}};
     dialog->startSale(business, {"cash", "card", "momo"}, next);
+    EXPECT_NE(dialog->focusWidget(), confirm);
     EXPECT_FALSE(dialog->result());
     EXPECT_DOUBLE_EQ(dialog->total(), 7.5);
     EXPECT_FALSE(dialog->customer());

@@ -212,6 +212,9 @@ void CheckoutPaymentDialog::startSale(BusinessEntity business, QStringList metho
         sheet->close();
     resetSale(cart);
     m_customerRow->setSelected(std::nullopt);
+    // The keyboard starts where it did at the first sale, not on the button
+    // that completed the last one, where a stray Enter would complete this one.
+    if (QWidget* focused = focusWidget()) focused->clearFocus();
     retranslate();
 }
 
