@@ -166,6 +166,36 @@ TEST(ReportCards, PeakHoursChartStandsBusiestFirstWithLocalHours) {
     EXPECT_EQ(ReportPeakHoursChart::tooltipText(b.peakHours[3]), u"11:00\n1 sales"_s);
 }
 
+// Eight twelve-hour labels do not fit a narrow card side by side: every
+// k-th column keeps its label, the busiest first, and a wider card shows
+// them all again.
+TEST(ReportCards, PeakHourLabelsThinOutToTheRoomTheyHave) {
+    QList<PeakHourRow> rows;
+    for (const int hour : {12, 18, 11, 13, 17, 19, 10, 14})
+        rows.append({QStringLiteral("%1:00").arg(hour), 30 - hour, 100});
+    ReportPeakHoursChart chart(rows, u"en_US"_s);
+    const QStringList all = chart.axisLabels();
+    ASSERT_EQ(all.size(), 8);
+    struct Case {
+        int width;
+        bool thinned;
+    };
+    for (const Case c : {Case{1400, false}, Case{340, true}, Case{220, true}, Case{1400, false}}) {
+        chart.resize(c.width, 220);
+        chart.show();
+        QCoreApplication::processEvents();
+        const QStringList shown = chart.axisLabels();
+        ASSERT_EQ(shown.size(), 8) << c.width;
+        EXPECT_EQ(shown.first(), all.first()) << c.width;
+        qsizetype step = 1;
+        while (step < shown.size() && shown[step].isEmpty())
+            ++step;
+        EXPECT_EQ(step > 1, c.thinned) << c.width;
+        for (qsizetype i = 0; i < shown.size(); ++i)
+            EXPECT_EQ(shown[i], i % step == 0 ? all[i] : QString()) << c.width << " column " << i;
+    }
+}
+
 TEST(ReportCards, PaymentsAddingUpToNothingShowTheEmptyText) {
     ReportBundle b;
     b.paymentMethods = {{u"Cash"_s, 2, 0}};

@@ -12,6 +12,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QEasingCurve>
+#include <QFontMetrics>
 #include <QGraphicsLayout>
 #include <QLabel>
 #include <QLineSeries>
@@ -22,6 +23,7 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quorvane {
@@ -266,12 +268,11 @@ ReportPeakHoursChart::ReportPeakHoursChart(const QList<PeakHourRow>& rows, const
     });
 
     auto* x = new QBarCategoryAxis;
-    QStringList hourLabels;
     for (int i = 0; i < rows.size(); ++i) {
         const std::optional<int> index = columnIndexAt(i, int(rows.size()));
-        hourLabels << (index ? localizedHourLabel(rows[*index].hour, localeName) : QString());
+        m_hourLabels << (index ? localizedHourLabel(rows[*index].hour, localeName) : QString());
     }
-    x->append(hourLabels);
+    x->append(m_hourLabels);
     x->setGridLineVisible(false);
     x->setLineVisible(false);
     x->setTruncateLabels(false);
@@ -306,9 +307,51 @@ QString ReportPeakHoursChart::tooltipText(const PeakHourRow& row) {
 }
 
 QStringList ReportPeakHoursChart::axisLabels() const {
-    for (QAbstractAxis* axis : m_chart->axes(Qt::Horizontal))
-        if (auto* categories = qobject_cast<QBarCategoryAxis*>(axis)) return categories->categories();
+    for (QAbstractAxis* axis : m_chart->axes(Qt::Horizontal)) {
+        if (auto* categories = qobject_cast<QBarCategoryAxis*>(axis)) {
+            QStringList labels;
+            for (QString label : categories->categories())
+                labels << label.remove(QChar(0x200B));
+            return labels;
+        }
+    }
     return {};
+}
+
+void ReportPeakHoursChart::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitHourLabels();
+}
+
+// Twelve-hour labels ("12:00 PM") are wider than a column of a narrow card:
+// drawn side by side they run into each other. Every second (third…) column
+// keeps its label then, the busiest first; the others show none.
+void ReportPeakHoursChart::fitHourLabels() {
+    QBarCategoryAxis* x = nullptr;
+    for (QAbstractAxis* axis : m_chart->axes(Qt::Horizontal))
+        if ((x = qobject_cast<QBarCategoryAxis*>(axis))) break;
+    if (!x || m_hourLabels.isEmpty()) return;
+    const QFontMetrics metrics(x->labelsFont());
+    int widest = 0;
+    for (const QString& label : m_hourLabels)
+        widest = std::max(widest, metrics.horizontalAdvance(label));
+    int valueRoom = 0;
+    for (QAbstractAxis* axis : m_chart->axes(Qt::Vertical))
+        if (auto* values = qobject_cast<QCategoryAxis*>(axis))
+            for (const QString& label : values->categoriesLabels())
+                valueRoom = std::max(valueRoom, metrics.horizontalAdvance(label));
+    // The plot is the chart less the value labels and the chart's own margins.
+    const int plot = std::max(1, width() - valueRoom - 2 * metrics.height());
+    const int gap = metrics.horizontalAdvance(QLatin1Char(' ')) * 2;
+    const int columns = int(m_hourLabels.size());
+    const int step = std::clamp(int(std::ceil(double(widest + gap) * columns / plot)), 1, columns);
+    if (step == m_labelStep) return;
+    m_labelStep = step;
+    QStringList shown;
+    for (int i = 0; i < columns; ++i)
+        // Categories must differ: a hidden label is a run of invisible marks of its own length.
+        shown << (i % step == 0 ? m_hourLabels[i] : QString(i + 1, QChar(0x200B)));
+    x->setCategories(shown);
 }
 
 QStringList ReportPeakHoursChart::valueLabels() const {

@@ -58,8 +58,15 @@ public:
     // The tooltip of a column: the hour as stored and its sale count.
     static QString tooltipText(const PeakHourRow& row);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void fitHourLabels();
+
     QChart* m_chart;
+    QStringList m_hourLabels;
+    int m_labelStep = 1;
 };
 
 } // namespace quorvane
