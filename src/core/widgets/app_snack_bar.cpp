@@ -153,9 +153,10 @@ int clearOfActions(const QList<QRect>& buttons, QRect band) {
     return band.bottom() + 1;
 }
 
-// Draws the toast from a picture of it taken at its first frame, faded in:
-// Qt's opacity effect paints the widget again for every frame, text and
-// shadow included. A new size or look takes a new picture.
+// Draws the toast from a picture of it taken at its first frame while it
+// fades: Qt's opacity effect paints the widget again for every frame, text
+// and shadow included. A new size or look takes a new picture. Once opaque it
+// is painted as itself, so a hovered or pressed action, or a new text, shows.
 class ToastFade : public QGraphicsEffect {
 public:
     explicit ToastFade(QWidget* toast)
@@ -170,6 +171,11 @@ public:
 
 protected:
     void draw(QPainter* painter) override {
+        if (m_opacity >= 1) {
+            m_picture = QPixmap();
+            drawSource(painter);
+            return;
+        }
         if (m_picture.isNull()) m_picture = sourcePixmap(Qt::LogicalCoordinates, &m_offset, NoPad);
         painter->save();
         painter->setOpacity(m_opacity);
