@@ -101,8 +101,10 @@ void AppNavigationBase::setCurrentIndex(int index) {
 
 void AppNavigationBase::setBadge(int index, int count) {
     if (index < 0 || index >= this->count()) return;
-    m_destinations[index].badge = std::max(0, count);
-    update();
+    count = std::max(0, count);
+    if (m_destinations[index].badge == count) return;
+    m_destinations[index].badge = count;
+    update(destinationRect(index));
 }
 
 QFont AppNavigationBase::labelFont(bool selected) {

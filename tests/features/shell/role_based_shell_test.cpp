@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -172,6 +173,28 @@ TEST_F(RoleBasedShellTest, BadgesFollowTheLiveCountsAndShow99PlusFrom100) {
     EXPECT_EQ(appShell()->rail()->destination(1).badge, 100);
     feeds.setOpenOrders(0);
     EXPECT_EQ(badgeOf(QStringLiteral("Open orders")), 0);
+}
+
+TEST_F(RoleBasedShellTest, ANewCountKeepsTheNavigationAndTheKeyboardOnIt) {
+    make(AppConfig::restaurant(), StaffRole::admin);
+    QApplication::setActiveWindow(shell.get());
+    const QPointer<AppNavigationRail> rail = appShell()->rail();
+    const QPointer<AppBottomBar> bar = appShell()->bottomBar();
+    rail->setFocus();
+    ASSERT_TRUE(rail->hasFocus());
+
+    feeds.setOpenOrders(4);
+    feeds.setKitchenOrders(1);
+    EXPECT_EQ(appShell()->rail(), rail.data());
+    EXPECT_EQ(appShell()->bottomBar(), bar.data());
+    EXPECT_TRUE(rail && rail->hasFocus());
+    EXPECT_EQ(rail->destination(1).badge, 4);
+    EXPECT_EQ(badgeOf(QStringLiteral("Kitchen")), 1);
+
+    // New words are a new navigation.
+    shell->setLocale(QLocale(QLocale::German));
+    EXPECT_TRUE(rail.isNull());
+    EXPECT_EQ(appShell()->rail()->destination(1).badge, 4);
 }
 
 TEST_F(RoleBasedShellTest, AWaiterCountsOwnOpenOrdersACashierAllAndNeitherTheKitchen) {

@@ -31,6 +31,16 @@ QList<AppNavDestination> navEntries(const QList<AppDestination>& destinations, c
     return entries;
 }
 
+bool onlyBadgesDiffer(const QList<AppDestination>& a, const QList<AppDestination>& b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        AppDestination counted = a[i];
+        counted.badgeCount = b[i].badgeCount;
+        if (!(counted == b[i])) return false;
+    }
+    return true;
+}
+
 QList<int> allIndices(int count) {
     QList<int> indices;
     for (int i = 0; i < count; ++i)
@@ -221,6 +231,15 @@ void AppShell::setDestinations(QList<AppDestination> destinations, QString moreL
         }
         return true;
     }();
+    // A new count (an order sent, an item done) only redraws the badges.
+    if (sameScreens && moreLabel == m_moreLabel && onlyBadgesDiffer(destinations, m_destinations)) {
+        m_destinations = std::move(destinations);
+        for (int i = 0; i < m_destinations.size(); ++i)
+            m_rail->setBadge(i, m_destinations[i].badgeCount);
+        for (int position = 0; position < m_split.main.size(); ++position)
+            m_bar->setBadge(position, m_destinations[m_split.main[position]].badgeCount);
+        return;
+    }
     m_destinations = std::move(destinations);
     m_moreLabel = std::move(moreLabel);
     m_split = splitDestinations(m_destinations);
