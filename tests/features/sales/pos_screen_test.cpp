@@ -5,6 +5,7 @@
 #include "core/widgets/app_error_panel.h"
 #include "core/widgets/app_navigation.h"
 #include "core/widgets/app_snack_bar.h"
+#include "features/products/domain/product_search.h"
 #include "features/restaurant/restaurant_providers.h"
 #include "features/sales/presentation/cart_panel.h"
 #include "features/shell/presentation/app_shell.h"
@@ -57,6 +58,70 @@ TEST(PosBadges, FloatingCartLabelShowsTheSubtotalOnlyWhenAboveZero) {
     cart.lines = {CartLine{"a", "Tea", 1.99, 1}};
     EXPECT_TRUE(floatingCartLabel(AppLocalizations(AppLanguage::ar), cart, "USD")
                     .endsWith(QString(QChar(0x2066)) + "$1.99" + QChar(0x2069)));
+}
+
+// A sale, a stock count or an edit changes a few products of a large
+// catalogue: the grid tells the view only the shown cards that changed.
+TEST(ProductGridModelTest, ANewerCatalogueTellsOnlyTheShownCardsThatChanged) {
+    ProductList base;
+    for (int i = 0; i < 1200; ++i) {
+        ProductEntity p;
+        p.id = QStringLiteral("p%1").arg(i);
+        p.name = QStringLiteral("Product %1").arg(i);
+        p.price = 1 + i;
+        p.stockQty = 100;
+        base.append(p);
+    }
+    QList<qsizetype> everySecond; // a filter shows products 0, 2, 4, ...
+    for (qsizetype i = 0; i < base.size(); i += 2)
+        everySecond << i;
+    const auto catalogueOf = [](const ProductList& products) {
+        auto search = std::make_shared<ProductSearch>();
+        search->setProducts(products);
+        return std::shared_ptr<const ProductSearch>(search);
+    };
+    const auto edited = [&](qsizetype at, int count, auto change) {
+        ProductList products = base;
+        for (qsizetype i = at; i < at + count; ++i) {
+            ProductEntity p = products.at(i);
+            change(p);
+            products.replace(i, p);
+        }
+        return products;
+    };
+    const auto sold = [](ProductEntity& p) { --p.stockQty; };
+    const auto renamed = [](ProductEntity& p) { p.name += QStringLiteral(" XL"); };
+    const auto described = [](ProductEntity& p) { p.description = QStringLiteral("not on the card"); };
+    ProductList fewer = base;
+    fewer.remove(3);
+    const int all = int(everySecond.size()) - 1;
+    struct Case {
+        const char* name;
+        ProductList after;
+        QList<std::pair<int, int>> told; // first and last row of each notice
+    };
+    const Case cases[] = {
+        {"one sold", edited(600, 1, sold), {{300, 300}}},
+        {"three renamed across two chunks", edited(511, 3, renamed), {{256, 256}}},
+        {"a product not shown", edited(601, 1, sold), {}},
+        {"what the card does not show", edited(4, 1, described), {}},
+        {"many changed", edited(0, 200, sold), {{0, all}}},
+        {"a product gone", fewer, {{0, all}}},
+    };
+    for (const Case& c : cases) {
+        ProductGridModel model;
+        model.setProducts(catalogueOf(base), everySecond, {});
+        QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        model.setProducts(catalogueOf(c.after), everySecond, {});
+        QList<std::pair<int, int>> told;
+        for (const QList<QVariant>& change : changes)
+            told << std::pair(change.at(0).toModelIndex().row(), change.at(1).toModelIndex().row());
+        EXPECT_EQ(told, c.told) << c.name;
+        EXPECT_EQ(resets.size(), 0) << c.name;
+        for (const auto& [first, last] : told)
+            EXPECT_EQ(model.productAt(first).name, c.after.at(everySecond.at(first)).name) << c.name;
+    }
 }
 
 class PosScreenTest : public PosTest {

@@ -49,7 +49,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 namespace quorvane {
 
@@ -124,6 +127,35 @@ void setBadge(QLabel* label, int count) {
     label->setText(text);
     label->setVisible(!text.isEmpty());
     label->adjustSize();
+}
+
+// What a product's card shows of it.
+bool sameCard(const ProductEntity& a, const ProductEntity& b) {
+    return a.id == b.id && a.name == b.name && a.price == b.price && a.stockQty == b.stockQty &&
+           a.image == b.image && a.categoryId == b.categoryId && a.isService == b.isService &&
+           a.tracksStock == b.tracksStock;
+}
+
+// The positions whose card differs between two versions of the catalogue, in
+// order, reading only the chunks a change touched; none when the lists are
+// not row for row the same products.
+std::optional<QList<qsizetype>> changedCards(const ProductList& before, const ProductList& after) {
+    if (before.chunkCount() != after.chunkCount()) return std::nullopt;
+    QList<qsizetype> changed;
+    qsizetype start = 0;
+    for (qsizetype c = 0; c < after.chunkCount(); ++c) {
+        const ProductList::Chunk& old = before.chunk(c);
+        const ProductList::Chunk& now = after.chunk(c);
+        if (old.size() != now.size()) return std::nullopt;
+        if (!ProductList::sameChunk(old, now)) {
+            for (qsizetype i = 0; i < now.size(); ++i) {
+                if (old.at(i).id != now.at(i).id) return std::nullopt;
+                if (!sameCard(old.at(i), now.at(i))) changed.append(start + i);
+            }
+        }
+        start += now.size();
+    }
+    return changed;
 }
 
 } // namespace
@@ -437,8 +469,21 @@ void ProductGridModel::setProducts(std::shared_ptr<const ProductSearch> catalogu
     if (!catalogue) rows.clear();
     if (rows == m_rows && look == m_look && bool(catalogue) == bool(m_catalogue)) {
         if (catalogue == m_catalogue) return;
-        m_catalogue = std::move(catalogue);
-        if (!m_rows.isEmpty()) emit dataChanged(index(0), index(int(m_rows.size()) - 1));
+        const std::shared_ptr<const ProductSearch> before = std::exchange(m_catalogue, std::move(catalogue));
+        if (m_rows.isEmpty()) return;
+        // A sale changes the stock of a few products: only their cards are
+        // told, as a range over the whole list has the view measure every row.
+        constexpr qsizetype kFewCards = 64;
+        const std::optional<QList<qsizetype>> changed =
+            changedCards(before->products(), m_catalogue->products());
+        if (changed && changed->size() <= kFewCards) {
+            for (int row = 0; row < m_rows.size() && !changed->isEmpty(); ++row) {
+                if (std::binary_search(changed->begin(), changed->end(), m_rows.at(row)))
+                    emit dataChanged(index(row), index(row));
+            }
+            return;
+        }
+        emit dataChanged(index(0), index(int(m_rows.size()) - 1));
         return;
     }
     beginResetModel();
