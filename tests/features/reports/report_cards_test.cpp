@@ -6,6 +6,9 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
+#include <QGraphicsView>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -169,13 +172,29 @@ TEST(ReportCards, PeakHoursChartStandsBusiestFirstWithLocalHours) {
 // Eight twelve-hour labels do not fit a narrow card side by side: every
 // k-th column keeps its label, the busiest first, and a wider card shows
 // them all again.
+// What the chart draws, not only what it was given: it drops a label that
+// would reach out of its plot.
 TEST(ReportCards, PeakHourLabelsThinOutToTheRoomTheyHave) {
     QList<PeakHourRow> rows;
     for (const int hour : {12, 18, 11, 13, 17, 19, 10, 14})
         rows.append({QStringLiteral("%1:00").arg(hour), 30 - hour, 100});
     ReportPeakHoursChart chart(rows, u"en_US"_s);
-    const QStringList all = chart.axisLabels();
+    // The drawn text has a plain space where ICU puts a narrow one before "PM".
+    const auto plain = [](QStringList labels) { return labels.replaceInStrings(QChar(0x202F), u" "_s); };
+    const QStringList all = plain(chart.axisLabels());
     ASSERT_EQ(all.size(), 8);
+    // The hour labels on screen, left to right.
+    const auto drawn = [&] {
+        std::vector<std::pair<QRectF, QString>> labels;
+        for (const QGraphicsItem* item : chart.findChild<QGraphicsView*>()->scene()->items()) {
+            const auto* text = dynamic_cast<const QGraphicsTextItem*>(item);
+            if (text && text->isVisible() && all.contains(text->toPlainText()))
+                labels.emplace_back(text->sceneBoundingRect(), text->toPlainText());
+        }
+        std::sort(labels.begin(), labels.end(),
+                  [](const auto& a, const auto& b) { return a.first.left() < b.first.left(); });
+        return labels;
+    };
     struct Case {
         int width;
         bool thinned;
@@ -184,15 +203,26 @@ TEST(ReportCards, PeakHourLabelsThinOutToTheRoomTheyHave) {
         chart.resize(c.width, 220);
         chart.show();
         QCoreApplication::processEvents();
-        const QStringList shown = chart.axisLabels();
-        ASSERT_EQ(shown.size(), 8) << c.width;
-        EXPECT_EQ(shown.first(), all.first()) << c.width;
-        qsizetype step = 1;
-        while (step < shown.size() && shown[step].isEmpty())
-            ++step;
-        EXPECT_EQ(step > 1, c.thinned) << c.width;
-        for (qsizetype i = 0; i < shown.size(); ++i)
-            EXPECT_EQ(shown[i], i % step == 0 ? all[i] : QString()) << c.width << " column " << i;
+        const QStringList given = plain(chart.axisLabels());
+        ASSERT_EQ(given.size(), 8) << c.width;
+        const auto labels = drawn();
+        QStringList texts;
+        for (const auto& [box, text] : labels)
+            texts << text;
+        QStringList kept = given;
+        kept.removeAll(QString());
+        EXPECT_EQ(texts, kept) << c.width << ": every label given is drawn, in column order";
+        EXPECT_EQ(labels.size() < 8, c.thinned) << c.width;
+        EXPECT_GE(labels.size(), 2u) << c.width;
+        for (size_t i = 1; i < labels.size(); ++i)
+            EXPECT_LT(labels[i - 1].first.right(), labels[i].first.left())
+                << c.width << " " << qPrintable(texts[i]);
+        // Kept labels are evenly spaced.
+        QList<qsizetype> columns;
+        for (qsizetype i = 0; i < given.size(); ++i)
+            if (!given[i].isEmpty()) columns << i;
+        for (qsizetype i = 2; i < columns.size(); ++i)
+            EXPECT_EQ(columns[i] - columns[i - 1], columns[1] - columns[0]) << c.width;
     }
 }
 

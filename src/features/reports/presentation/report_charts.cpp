@@ -325,7 +325,9 @@ void ReportPeakHoursChart::resizeEvent(QResizeEvent* event) {
 
 // Twelve-hour labels ("12:00 PM") are wider than a column of a narrow card:
 // drawn side by side they run into each other. Every second (third…) column
-// keeps its label then, the busiest first; the others show none.
+// keeps its label then; the others show none. The chart drops a label that
+// would reach out of the plot, so the run starts at the first column whose
+// label fits there, and a last label that would not fit goes too.
 void ReportPeakHoursChart::fitHourLabels() {
     QBarCategoryAxis* x = nullptr;
     for (QAbstractAxis* axis : m_chart->axes(Qt::Horizontal))
@@ -345,13 +347,22 @@ void ReportPeakHoursChart::fitHourLabels() {
     const int gap = metrics.horizontalAdvance(QLatin1Char(' ')) * 2;
     const int columns = int(m_hourLabels.size());
     const int step = std::clamp(int(std::ceil(double(widest + gap) * columns / plot)), 1, columns);
-    if (step == m_labelStep) return;
-    m_labelStep = step;
+    const double column = double(plot) / columns;
+    // A few pixels of slack: the chart's own plot may be a little narrower.
+    const auto fits = [&](int i) {
+        const double half = metrics.horizontalAdvance(m_hourLabels[i]) / 2.0 + 4;
+        return (i + 0.5) * column >= half && (i + 0.5) * column + half <= plot;
+    };
+    int first = 0;
+    while (first < columns - 1 && !fits(first))
+        ++first;
     QStringList shown;
-    for (int i = 0; i < columns; ++i)
+    for (int i = 0; i < columns; ++i) {
+        const bool kept = i >= first && (i - first) % step == 0 && (step == 1 || fits(i));
         // Categories must differ: a hidden label is a run of invisible marks of its own length.
-        shown << (i % step == 0 ? m_hourLabels[i] : QString(i + 1, QChar(0x200B)));
-    x->setCategories(shown);
+        shown << (kept ? m_hourLabels[i] : QString(i + 1, QChar(0x200B)));
+    }
+    if (shown != x->categories()) x->setCategories(shown);
 }
 
 QStringList ReportPeakHoursChart::valueLabels() const {

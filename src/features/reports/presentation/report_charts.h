@@ -66,7 +66,6 @@ private:
 
     QChart* m_chart;
     QStringList m_hourLabels;
-    int m_labelStep = 1;
 };
 
 } // namespace quorvane
