@@ -1,7 +1,9 @@
 #include "features/sales/presentation/sale_completion.h"
 
 #include "core/printing/printer_transports.h"
+#include "core/theme/app_theme_controller.h"
 #include "core/utils/data_exceptions.h"
+#include "core/widgets/app_bottom_sheet.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/customers/customers_providers.h"
 #include "features/payments/domain/payment_method_repository.h"
@@ -17,6 +19,7 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
 #include <QSemaphore>
 #include <QTcpServer>
@@ -421,6 +424,49 @@ TEST_F(ReceiptSheetTest, BalanceBoxOnlyAboveHalfACent) {
         EXPECT_EQ(s->findChild<QWidget*>("receiptPaidRow") != nullptr, shown) << balance;
         delete s;
     }
+}
+
+// Opened over the window, the sheet hears of the page's locale and of a style
+// change; only new words, a new direction or a new theme make its preview again.
+TEST_F(ReceiptSheetTest, ThePreviewIsMadeAgainOnlyForARealChange) {
+    AppThemeController theme{AppFlavor::retail, AppThemeController::Mode::light};
+    window.setLocale(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    auto* s = new SaleReceiptSheet(
+        sample(), "QV-T1-00025", {},
+        {.transports = &transports, .printing = &printing, .share = &share, .preferences = &prefs});
+    const auto preview = [&] {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QList<QWidget*> shown = s->findChildren<QWidget*>("receiptPreview");
+        EXPECT_EQ(shown.size(), 1);
+        return QPointer<QWidget>(shown.value(0));
+    };
+    const QPointer<QWidget> made = preview();
+    QPointer<AppBottomSheet> host = AppBottomSheet::open(&window, s, 600);
+    EXPECT_EQ(preview(), made) << "the same words in the same look";
+
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        const char* total; // the preview's total label after it
+    };
+    const Step steps[] = {
+        {"another language", [&] { host->setLocale(QLocale(QLocale::German)); }, "Gesamt"},
+        {"a new theme", [&] { theme.setMode(AppThemeController::Mode::dark); }, "Gesamt"},
+        {"right to left", [&] { host->setLayoutDirection(Qt::RightToLeft); }, "Gesamt"},
+    };
+    QPointer<QWidget> before = preview();
+    for (const Step& step : steps) {
+        step.change();
+        const QPointer<QWidget> after = preview();
+        EXPECT_NE(after, before) << step.name;
+        ASSERT_TRUE(after) << step.name;
+        EXPECT_EQ(after->findChild<QLabel*>("receiptTotalLabel")->text(), QString::fromUtf8(step.total))
+            << step.name;
+        before = after;
+    }
+    theme.setMode(AppThemeController::Mode::light);
+    host->dismiss();
 }
 
 TEST_F(ReceiptSheetTest, ShareUsesTheStoredSaleNumberAndPlainNames) {

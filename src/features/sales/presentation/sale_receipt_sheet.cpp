@@ -2,6 +2,7 @@
 
 #include "core/state/next_emission.h"
 #include "core/state/watched_future.h"
+#include "core/theme/app_theme_generation.h"
 #include "core/utils/data_exceptions.h"
 #include "core/utils/layout_helpers.h"
 #include "core/utils/sale_number_display.h"
@@ -384,12 +385,19 @@ void SaleReceiptSheet::syncActions() {
 }
 
 void SaleReceiptSheet::rebuildPreview() {
+    m_previewHolder->layout()->setContentsMargins(screenPadding(this));
+    // Moved into its sheet over the window, the page hears of a locale and a
+    // style that may be the ones it was made in: only a real change makes the
+    // preview again.
+    const AppLocalizations texts = textsFor(this);
+    const PreviewLook look{texts.localeName(), layoutDirection(), appThemeGeneration()};
+    if (m_preview && look == m_previewLook) return;
+    m_previewLook = look;
     if (m_preview) {
         m_preview->hide();
         m_preview->deleteLater();
     }
-    m_preview = receiptPreview(m_receipt, textsFor(this));
-    m_previewHolder->layout()->setContentsMargins(screenPadding(this));
+    m_preview = receiptPreview(m_receipt, texts);
     m_previewHolder->layout()->addWidget(m_preview);
 }
 

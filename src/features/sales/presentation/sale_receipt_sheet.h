@@ -83,6 +83,14 @@ private:
     AppIconButton* m_close;
     QWidget* m_previewHolder;
     QWidget* m_preview = nullptr;
+    // What the preview was made in: language, direction and theme.
+    struct PreviewLook {
+        QString language;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        quint64 theme = 0;
+        bool operator==(const PreviewLook&) const = default;
+    };
+    PreviewLook m_previewLook;
     QLabel* m_banner;
     AppButton* m_print;
     AppButton* m_systemPrint;
