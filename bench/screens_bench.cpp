@@ -277,9 +277,9 @@ public:
     void attach() {
         for (QWidget* top : QApplication::topLevelWidgets()) {
             for (auto* view : top->findChildren<QAbstractItemView*>())
-                watch(view->viewport(), view->model());
+                watch(view->viewport(), view->model(), view);
             for (auto* list : top->findChildren<AppListView*>())
-                watch(list->viewport(), list->model());
+                watch(list->viewport(), list->model(), nullptr);
         }
     }
     void reset() {
@@ -301,7 +301,7 @@ protected:
     }
 
 private:
-    void watch(QWidget* viewport, QAbstractItemModel* model) {
+    void watch(QWidget* viewport, QAbstractItemModel* model, QAbstractItemView* view) {
         if (!model || m_watched.contains(viewport)) return;
         m_watched.insert(viewport);
         viewport->installEventFilter(this);
@@ -312,7 +312,16 @@ private:
             take(nowNs());
             if (viewport->isVisible()) m_pending.insert(viewport);
         };
-        connect(model, &QAbstractItemModel::dataChanged, this, changed);
+        // Changed rows of an item view that are all out of view paint nothing:
+        // the list has taken the change then.
+        connect(model, &QAbstractItemModel::dataChanged, this,
+                [changed, view, viewport, this](const QModelIndex& first, const QModelIndex& last) {
+                    changed();
+                    if (!view || last.row() - first.row() > 1000) return;
+                    for (int row = first.row(); row <= last.row(); ++row)
+                        if (view->visualRect(first.siblingAtRow(row)).intersects(viewport->rect())) return;
+                    m_pending.remove(viewport);
+                });
         connect(model, &QAbstractItemModel::rowsInserted, this, changed);
         connect(model, &QAbstractItemModel::rowsRemoved, this, changed);
         connect(model, &QAbstractItemModel::rowsMoved, this, changed);
