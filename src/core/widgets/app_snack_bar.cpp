@@ -22,6 +22,7 @@ namespace {
 constexpr int kMaxWidth = 640;
 constexpr int kEdge = 16;
 constexpr int kShadow = 3; // room under the card for its shadow
+constexpr int kRise = 12;  // how far below its place the toast starts
 
 struct ToastSlot {
     QPointer<AppToast> entry;
@@ -154,9 +155,10 @@ int clearOfActions(const QList<QRect>& buttons, QRect band) {
 }
 
 // Draws the toast from a picture of it taken at its first frame while it
-// fades: Qt's opacity effect paints the widget again for every frame, text
-// and shadow included. A new size or look takes a new picture. Once opaque it
-// is painted as itself, so a hovered or pressed action, or a new text, shows.
+// fades where no entrance cover stands over it (a window not on show yet):
+// Qt's opacity effect paints the widget again for every frame, text and
+// shadow included. A new size or look takes a new picture. Once opaque it is
+// painted as itself, so a hovered or pressed action, or a new text, shows.
 class ToastFade : public QGraphicsEffect {
 public:
     explicit ToastFade(QWidget* toast)
@@ -206,7 +208,77 @@ private:
     QPoint m_offset;
 };
 
+// Paints the widgets in `parent` that meet `area` (in the parent's
+// coordinates) with `painter` placed at the area's top left, bottom to top,
+// leaving out `skip`.
+void paintChildren(QPainter& painter, QWidget* parent, const QRect& area, const QList<const QWidget*>& skip) {
+    for (QObject* object : parent->children()) {
+        if (!object->isWidgetType()) continue;
+        auto* child = static_cast<QWidget*>(object);
+        if (child->isHidden() || child->isWindow() || skip.contains(child)) continue;
+        const QRect shown = area & child->geometry();
+        if (shown.isEmpty()) continue;
+        // Without the background a widget fills only when asked to.
+        child->render(&painter, shown.topLeft() - area.topLeft(), QRegion(shown.translated(-child->pos())),
+                      QWidget::DrawChildren);
+    }
+}
+
 } // namespace
+
+// Stands over the way a toast comes in while it does: what was under that
+// area when the entrance started, with the toast's picture on top at the
+// frame's place and opacity. Being opaque, a frame repaints it alone instead
+// of every widget under a see-through toast. Pointer input goes through it.
+class ToastEntrance : public QWidget {
+public:
+    ToastEntrance(QWidget* window, AppToast* toast, const QRect& area)
+        : QWidget(window) {
+        setObjectName(QStringLiteral("appToastEntrance"));
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setGeometry(area);
+        m_ratio = window->devicePixelRatio();
+        m_under = QPixmap(area.size() * m_ratio);
+        m_under.setDevicePixelRatio(m_ratio);
+        m_under.fill(window->palette().color(QPalette::Window));
+        {
+            QPainter painter(&m_under);
+            window->render(&painter, QPoint(), QRegion(area), QWidget::DrawWindowBackground);
+            paintChildren(painter, window, area, {toast, this});
+        }
+        m_card = toast->picture(m_ratio);
+        m_cardSize = toast->size();
+    }
+
+    // Whether its pictures still hold for a toast of that size on that way in.
+    bool fits(const QRect& area, QSize card) const {
+        return geometry() == area && m_cardSize == card && parentWidget()->devicePixelRatio() == m_ratio;
+    }
+
+    void setFrame(QPoint at, qreal opacity) {
+        if (at == m_at && opacity == m_opacity) return;
+        m_at = at;
+        m_opacity = opacity;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.drawPixmap(0, 0, m_under);
+        painter.setOpacity(m_opacity);
+        painter.drawPixmap(m_at, m_card);
+    }
+
+private:
+    qreal m_ratio = 1;
+    QPixmap m_under;
+    QPixmap m_card;
+    QSize m_cardSize;
+    QPoint m_at;
+    qreal m_opacity = 0;
+};
 
 AppToast::AppToast(QWidget* window, const QString& message, AppSnackKind kind)
     : QWidget(window)
@@ -237,14 +309,20 @@ AppToast::AppToast(QWidget* window, const QString& message, AppSnackKind kind)
     QPointer<ToastFade> fade = new ToastFade(this);
     setGraphicsEffect(fade);
     connect(m_entrance, &AppAnimation::valueChanged, this, [this, fade](qreal value) {
-        m_offset = 12 * (1 - value);
+        m_offset = kRise * (1 - value);
+        m_opacity = value;
         if (fade) fade->setOpacity(value);
         // A frame only moves the card: its place is looked for again on the
         // window's resizes and by the periodic follow, not on every frame.
         slide();
+        cover();
     });
     reposition();
     m_entrance->start();
+}
+
+AppToast::~AppToast() {
+    uncover();
 }
 
 bool AppToast::entranceFinished() const {
@@ -270,6 +348,7 @@ void AppToast::restyle() {
 void AppToast::reposition() {
     QWidget* window = parentWidget();
     if (!window) return;
+    const QRect before = m_place;
     const Obstacles around = obstaclesIn(window, this);
     const int available = around.right - around.left - 2 * kEdge;
     const int width = std::max(0, std::min(available, kMaxWidth));
@@ -282,6 +361,8 @@ void AppToast::reposition() {
     bottom = clearOfActions(around.buttons, QRect(left, bottom - height, width, height));
     const int top = std::max(kEdge, bottom - height);
     m_place = QRect(left, top, width, bottom - top);
+    // The next frame covers the new way in.
+    if (m_place != before) uncover();
     slide();
 }
 
@@ -289,10 +370,49 @@ void AppToast::slide() {
     setGeometry(m_place.translated(0, int(m_offset)));
 }
 
+void AppToast::cover() {
+    QWidget* window = parentWidget();
+    const QRect area = m_place.adjusted(0, 0, 0, kRise);
+    // A hidden window or one with no size has nothing to picture: the toast
+    // fades as itself.
+    if (!m_entrance->isRunning() || !isVisible() || area.isEmpty() || !window->rect().contains(area)) {
+        uncover();
+        return;
+    }
+    if (m_cover && !m_cover->fits(area, size())) uncover();
+    if (!m_cover) {
+        m_cover = new ToastEntrance(window, this, area);
+        m_cover->show();
+    }
+    // Above the toast, also when it was raised over a sibling since; a sheet
+    // that came over both stays on top.
+    const QObjectList& siblings = window->children();
+    if (siblings.indexOf(this) > siblings.indexOf(m_cover.data())) m_cover->raise();
+    m_cover->setFrame(pos() - area.topLeft(), m_opacity);
+}
+
+void AppToast::uncover() {
+    delete m_cover.data();
+}
+
+QPixmap AppToast::picture(qreal ratio) {
+    QPixmap picture(size() * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    paintCard(painter);
+    paintChildren(painter, this, rect(), {});
+    return picture;
+}
+
 void AppToast::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    paintCard(p);
+}
+
+void AppToast::paintCard(QPainter& p) const {
     const AppThemeData& theme = appTheme();
     const int radius = theme.snackBar.radius;
-    QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF card = QRectF(rect()).adjusted(0, 0, 0, -kShadow);
     p.setPen(Qt::NoPen);
@@ -306,7 +426,12 @@ void AppToast::paintEvent(QPaintEvent*) {
 }
 
 bool AppToast::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parentWidget() && event->type() == QEvent::Resize) reposition();
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        // What is under the toast is laid out anew after this event: the
+        // next frame takes its picture.
+        uncover();
+        reposition();
+    }
     // The window's layout places the bar after the window's own resize.
     if (watched != parentWidget()) {
         switch (event->type()) {
@@ -325,7 +450,29 @@ bool AppToast::eventFilter(QObject* watched, QEvent* event) {
 
 void AppToast::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) restyle();
+    switch (event->type()) {
+    case QEvent::PaletteChange:
+        restyle();
+        uncover();
+        break;
+    case QEvent::FontChange:
+    case QEvent::LayoutDirectionChange:
+    case QEvent::LanguageChange:
+        uncover();
+        break;
+    default:
+        break;
+    }
+}
+
+void AppToast::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    cover();
+}
+
+void AppToast::hideEvent(QHideEvent* event) {
+    uncover();
+    QWidget::hideEvent(event);
 }
 
 void AppSnackBar::show(QWidget* context, const QString& message,
@@ -333,8 +480,9 @@ void AppSnackBar::show(QWidget* context, const QString& message,
     if (!context || !context->window()) return;
     removeCurrent();
     auto* toast = new AppToast(context->window(), message, kind);
-    toast->show();
+    // Raised first: its entrance's cover, made as it shows, goes above it.
     toast->raise();
+    toast->show();
     QAccessibleEvent announcement(toast, QAccessible::Alert);
     QAccessible::updateAccessibility(&announcement);
 

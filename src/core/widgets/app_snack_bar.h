@@ -9,10 +9,12 @@
 #include <optional>
 
 class QLabel;
+class QPixmap;
 
 namespace quorvane {
 
 class AppAnimation;
+class ToastEntrance;
 
 enum class AppSnackKind { success, error, warning, info };
 
@@ -24,6 +26,7 @@ class AppToast : public QWidget {
     Q_OBJECT
 public:
     AppToast(QWidget* window, const QString& message, AppSnackKind kind);
+    ~AppToast() override;
 
     AppSnackKind kind() const { return m_kind; }
     QString message() const;
@@ -37,17 +40,30 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    friend class ToastEntrance;
+
     void restyle();
     void slide();
+    void paintCard(QPainter& painter) const;
+    // The card with its icon and text, at full opacity on a clear ground.
+    QPixmap picture(qreal ratio);
+    // Puts the entrance's cover over the toast's way in for this frame, or
+    // takes it away once the toast is in place or cannot be covered.
+    void cover();
+    void uncover();
 
     AppSnackKind m_kind;
     AppIconView* m_icon;
     QLabel* m_text;
     AppAnimation* m_entrance;
     qreal m_offset = 12;
+    qreal m_opacity = 0;
     QRect m_place; // where the toast rests, found by reposition()
+    QPointer<ToastEntrance> m_cover;
 };
 
 // Short-lived messages for outcomes and failures. One toast is on screen at

@@ -9,12 +9,16 @@
 #include "support/wait.h"
 
 #include <QApplication>
+#include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -332,6 +336,180 @@ TEST_P(SnackBarUnshownButton, MovesTheToastOnlyOnceShown) {
 
 INSTANTIATE_TEST_SUITE_P(, SnackBarUnshownButton, ::testing::ValuesIn(kUnshownButtons),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The page under a toast: stripes of two colours, so a picture of it placed
+// a few pixels off shows, and a count of its paint events.
+class ToastGround : public QWidget {
+public:
+    explicit ToastGround(QWidget* parent)
+        : QWidget(parent) {}
+
+    int paints = 0;
+    QColor second = Qt::darkCyan;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        ++paints;
+        QPainter p(this);
+        for (int y = 0; y < height(); y += 5)
+            p.fillRect(0, y, width(), 5, (y / 5) % 2 ? second : QColor(Qt::yellow));
+    }
+};
+
+// Every paint event of the widgets in one window.
+class WindowPaints : public QObject {
+public:
+    explicit WindowPaints(QWidget* window)
+        : m_window(window) {
+        qApp->installEventFilter(this);
+    }
+    ~WindowPaints() override { qApp->removeEventFilter(this); }
+
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window() == m_window)
+            ++count;
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+};
+
+// The largest difference of one colour channel between two images over an area.
+int largestDifference(const QImage& a, const QImage& b, const QRect& area) {
+    int largest = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q))});
+        }
+    return largest;
+}
+
+class SnackBarEntrance : public SnackBarTest {
+protected:
+    SnackBarEntrance() {
+        ground->setGeometry(window.rect());
+        ground->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_TRUE(waitUntil([&] { return ground->paints > 0; }));
+    }
+
+    // Moves the entrance on by one frame and waits until it is on screen.
+    bool nextFrame() {
+        const int before = paints.count;
+        frames.advance(AppAnimation::kFrame);
+        return waitUntil([&] { return paints.count > before; }, 1s);
+    }
+
+    // What shows over the window besides the page and toasts.
+    QStringList overlays() const {
+        QStringList found;
+        for (const QWidget* child : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (child->isVisible() && child != ground && !qobject_cast<const AppToast*>(child))
+                found << QString::fromLatin1(child->metaObject()->className());
+        return found;
+    }
+
+    FakeWidgetTime frames;
+    ToastGround* ground = new ToastGround(&window);
+    WindowPaints paints{&window};
+};
+
+// A frame of the entrance repaints the toast's own rectangle: the page under
+// it is painted once for its picture, not again for every frame, and looks
+// as before, the toast over it at the frame's place and opacity.
+TEST_F(SnackBarEntrance, FramesPaintOnlyTheToastOverAPictureOfThePage) {
+    const QImage page = window.grab().toImage();
+    AppSnackBar::success(&window, QStringLiteral("Order QV-T1-00042 sent to kitchen"));
+    AppToast* toast = AppSnackBar::current();
+    ASSERT_TRUE(nextFrame());
+    const int groundPaints = ground->paints;
+    QList<QPoint> places;
+    for (int frame = 2; frame <= 6; ++frame) {
+        ASSERT_TRUE(nextFrame()) << "frame " << frame;
+        places << toast->pos();
+    }
+    EXPECT_EQ(ground->paints, groundPaints) << "the page under the toast was repainted for its frames";
+    EXPECT_GT(places.first().y(), places.last().y()) << "it slides up";
+    ASSERT_FALSE(toast->entranceFinished());
+
+    // Pointer input goes to the card, and beside it to the page.
+    const QPoint card = toast->geometry().center();
+    EXPECT_TRUE(toast->isAncestorOf(window.childAt(card)) || window.childAt(card) == toast);
+    const QPoint below(toast->geometry().center().x(), toast->geometry().bottom() + 4);
+    EXPECT_EQ(window.childAt(below), ground);
+
+    // The sixth frame: the toast as it looks once in, at that frame's opacity
+    // and place, over the page as it was.
+    const QImage shown = window.grab().toImage();
+    const QPoint place = places.last();
+    const qreal opacity = QEasingCurve(QEasingCurve::OutCubic).valueForProgress(6 * 16 / 180.0);
+    frames.settle();
+    ASSERT_TRUE(toast->entranceFinished());
+    QPixmap look(toast->size());
+    look.fill(Qt::transparent);
+    toast->render(&look, QPoint(), QRegion(), QWidget::DrawChildren);
+    QImage expected = page;
+    {
+        QPainter p(&expected);
+        p.setOpacity(opacity);
+        p.drawPixmap(place, look);
+    }
+    const QRect way = toast->geometry().adjusted(0, 0, 0, 12);
+    EXPECT_LE(largestDifference(shown, expected, way), 2);
+}
+
+// Once in place the toast is painted as itself again: what changed under it
+// meanwhile shows around and beside the card.
+TEST_F(SnackBarEntrance, OnceInPlaceThePageUnderItShowsAsItIsNow) {
+    AppSnackBar::success(&window, QStringLiteral("Saved"));
+    AppToast* toast = AppSnackBar::current();
+    ASSERT_TRUE(nextFrame());
+    ground->second = Qt::magenta;
+    ground->update();
+    ASSERT_TRUE(nextFrame());
+    frames.settle();
+    ASSERT_TRUE(toast->entranceFinished());
+    EXPECT_EQ(overlays(), QStringList()) << "nothing of the entrance is left over the window";
+
+    const QImage shown = window.grab().toImage();
+    const QRect card = toast->geometry();
+    const int x = card.center().x();
+    bool newColourBelow = false;
+    for (int y = card.bottom() + 1; y <= card.bottom() + 12; ++y)
+        newColourBelow = newColourBelow || QColor(shown.pixel(x, y)) == QColor(Qt::magenta);
+    EXPECT_TRUE(newColourBelow) << "the way the toast came in shows the page of now";
+    EXPECT_EQ(QColor(shown.pixel(x, card.top() + 4)), toast->background()) << "the card shows opaque";
+    // The card's corner is see-through.
+    const QColor corner(shown.pixel(card.left(), card.top()));
+    EXPECT_TRUE(corner == QColor(Qt::yellow) || corner == QColor(Qt::magenta)) << corner.name().toStdString();
+}
+
+// A toast shown while its window is hidden comes in once the window shows,
+// and one whose window has no room for its way in fades as itself.
+TEST_F(SnackBarEntrance, ComesInWhereItsWindowCannotBePictured) {
+    for (const QSize size : {QSize(1000, 700), QSize(0, 0)}) {
+        SCOPED_TRACE(size.width());
+        window.hide();
+        AppSnackBar::success(&window, QStringLiteral("Saved"));
+        AppToast* toast = AppSnackBar::current();
+        frames.advance(2 * AppAnimation::kFrame);
+        window.resize(size);
+        window.show();
+        frames.advance(2 * AppAnimation::kFrame);
+        window.grab();
+        frames.settle();
+        ASSERT_TRUE(toast->entranceFinished());
+        EXPECT_EQ(overlays(), QStringList());
+    }
+}
 
 TEST_F(SnackBarTest, WithoutAWindowNothingIsShown) {
     AppSnackBar::error(nullptr, QStringLiteral("lost"));
