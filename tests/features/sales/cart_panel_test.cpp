@@ -256,7 +256,7 @@ TEST_F(CartPanelTest, KeepsItsTilesAndTotalsThroughAQuantityChangeAndANewLine) {
     QTest::mouseClick(buttonIn(teaTile, "cartLinePlus"), Qt::LeftButton);
     settle();
     ASSERT_EQ(tiles(panel).size(), 1);
-    EXPECT_EQ(tiles(panel).first(), teaTile.get());
+    ASSERT_EQ(tiles(panel).first(), teaTile.get());
     EXPECT_EQ(textIn(teaTile, "cartLineQuantity"), "2");
     EXPECT_EQ(textIn(teaTile, "cartLineTotal"), "$20.00");
     EXPECT_EQ(totalsWidgets(), totals);
@@ -292,7 +292,7 @@ TEST_F(CartPanelTest, ALineThatGoesTakesOnlyItsOwnTile) {
     QTest::mouseClick(buttonIn(cake[0], "cartLineRemove"), Qt::LeftButton);
     settle();
     EXPECT_TRUE(cake[0].isNull());
-    EXPECT_EQ(tiles(panel), (QList<QWidget*>{tea[0], soup[0]}));
+    ASSERT_EQ(tiles(panel), (QList<QWidget*>{tea[0], soup[0]}));
 
     // The last unit's minus removes the line too.
     QTest::mouseClick(buttonIn(tea[0], "cartLineMinus"), Qt::LeftButton);
@@ -369,7 +369,8 @@ TEST_F(CartPanelTest, TextsFollowTheLinesTheDiscountAndTheBusiness) {
         EXPECT_EQ(textIn(panel, "taxValue"), step.tax);
         EXPECT_EQ(textIn(panel, "totalValue"), step.total);
         const bool discount = QLatin1String(step.discount) != QLatin1String("(none)");
-        EXPECT_EQ(buttonIn(panel, "cartDiscountEdit")->isVisibleTo(panel), discount);
+        const QAbstractButton* edit = buttonIn(panel, "cartDiscountEdit");
+        EXPECT_EQ(edit && edit->isVisibleTo(panel), discount);
         if (QLatin1String(step.tax) != QLatin1String("(none)"))
             EXPECT_EQ(textIn(panel, "taxLabel"), business.taxPercent == 20 ? "Tax (20%)" : "Tax (10%)");
     }
