@@ -133,12 +133,6 @@ void discard(QWidget* widget) {
     widget->deleteLater();
 }
 
-// Children made after their parent was shown stay hidden until told.
-void showNewChildren(QWidget* parent) {
-    for (QWidget* child : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        child->show();
-}
-
 QLabel* label(const QString& name, QWidget* parent) {
     auto* l = new QLabel(parent);
     l->setObjectName(name);
@@ -154,77 +148,115 @@ QLabel* leadingLine(const QString& name, QWidget* parent) {
     return l;
 }
 
-// One line of the cart with its quantity buttons.
+AppIconButton* lineButton(AppIconKind kind, const QString& name, QWidget* parent) {
+    auto* button = new AppIconButton(kind, parent);
+    button->setObjectName(name);
+    button->setFixedSize(36, 36);
+    return button;
+}
+
+} // namespace
+
+// One line of the cart with its quantity buttons. It stays while its product
+// is in the cart and follows the line's changes in place.
 class CartLineTile : public QWidget {
 public:
-    CartLineTile(const CartLine& line, const QString& currency, bool plusEnabled, bool compact,
-                 std::function<void()> increment, std::function<void()> decrement,
-                 std::function<void()> remove, QWidget* parent)
-        : QWidget(parent) {
+    CartLineTile(const QString& productId, QWidget* parent)
+        : QWidget(parent)
+        , m_productId(productId) {
         setObjectName(QStringLiteral("cartLine"));
-        setProperty("productId", line.productId);
+        setProperty("productId", productId);
         setAttribute(Qt::WA_StyledBackground);
+        m_column = new QVBoxLayout(this);
+        m_column->setSpacing(2);
+        auto* top = new QHBoxLayout;
+        m_name = leadingLine(QStringLiteral("cartLineName"), this);
+        m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        m_total = label(QStringLiteral("cartLineTotal"), this);
+        top->addWidget(m_name, 1);
+        top->addWidget(m_total);
+        m_column->addLayout(top);
+
+        m_bottom = new QHBoxLayout;
+        m_unit = leadingLine(QStringLiteral("cartLineUnit"), this);
+        m_bottom->addWidget(m_unit, 1);
+        m_minus = lineButton(AppIconKind::remove, QStringLiteral("cartLineMinus"), this);
+        m_quantity = label(QStringLiteral("cartLineQuantity"), this);
+        m_quantity->setMinimumWidth(24);
+        m_quantity->setAlignment(Qt::AlignCenter);
+        m_plus = lineButton(AppIconKind::add, QStringLiteral("cartLinePlus"), this);
+        m_plus->setColor([](const AppThemeData& t) { return t.colors.primary; });
+        m_remove = lineButton(AppIconKind::deleteOutline, QStringLiteral("cartLineRemove"), this);
+        m_remove->setColor([](const AppThemeData& t) { return t.colors.error; });
+        m_bottom->addWidget(m_minus);
+        m_bottom->addWidget(m_quantity);
+        m_bottom->addWidget(m_plus);
+        m_bottom->addWidget(m_remove);
+        m_column->addLayout(m_bottom);
+        restyle();
+        retranslate();
+    }
+
+    const QString& productId() const { return m_productId; }
+    // What the stock allowed the line when it was last shown.
+    CartLineStock stock() const { return m_stock; }
+    AppIconButton* minus() const { return m_minus; }
+    AppIconButton* plus() const { return m_plus; }
+    AppIconButton* remove() const { return m_remove; }
+
+    void setLine(const CartLine& line, const QString& currency, const CartLineStock& stock, bool plusEnabled,
+                 bool compact) {
+        m_stock = stock;
+        m_name->setText(line.productName);
+        m_total->setText(formatMoney(currency, fromMinorUnits(line.lineTotalMinor())));
+        m_unit->setText(formatMoney(currency, line.unitPrice) + QStringLiteral(" x"));
+        m_quantity->setText(QString::number(line.quantity));
+        if (plusEnabled != m_plusEnabled) {
+            m_plusEnabled = plusEnabled;
+            m_plus->setEnabled(plusEnabled);
+            QGraphicsOpacityEffect* faded = nullptr;
+            if (!plusEnabled) {
+                faded = new QGraphicsOpacityEffect(m_plus);
+                faded->setOpacity(0.45);
+            }
+            m_plus->setGraphicsEffect(faded); // deletes the previous one
+        }
+        const int gap = compact ? AppSpacing::xs : AppSpacing::sm;
+        if (gap != m_gap) {
+            m_gap = gap;
+            m_column->setContentsMargins(gap + 4, gap, gap + 4, gap);
+            m_bottom->setSpacing(gap);
+        }
+    }
+
+    void restyle() {
         const AppThemeData& theme = appTheme();
         setStyleSheet(QStringLiteral("#cartLine { background: %1; border-radius: 12px; }")
                           .arg(cssColor(theme.colors.surfaceContainerLow)));
-        const int gap = compact ? AppSpacing::xs : AppSpacing::sm;
-        auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(gap + 4, gap, gap + 4, gap);
-        column->setSpacing(2);
-        auto* top = new QHBoxLayout;
-        auto* name = leadingLine(QStringLiteral("cartLineName"), this);
-        name->setText(line.productName);
-        styleLabel(name, theme.text(AppTextStyle::titleSmall), theme.colors.onSurface);
-        name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        auto* total = label(QStringLiteral("cartLineTotal"), this);
-        total->setText(formatMoney(currency, fromMinorUnits(line.lineTotalMinor())));
-        styleLabel(total, theme.text(AppTextStyle::titleSmall), theme.colors.primary);
-        top->addWidget(name, 1);
-        top->addWidget(total);
-        column->addLayout(top);
-
-        auto* bottom = new QHBoxLayout;
-        bottom->setSpacing(gap);
-        auto* unit = leadingLine(QStringLiteral("cartLineUnit"), this);
-        unit->setText(formatMoney(currency, line.unitPrice) + QStringLiteral(" x"));
-        styleLabel(unit, theme.text(AppTextStyle::bodySmall), theme.colors.onSurfaceVariant);
-        bottom->addWidget(unit, 1);
-        auto* minus = new AppIconButton(AppIconKind::remove, this);
-        minus->setObjectName(QStringLiteral("cartLineMinus"));
-        minus->setFixedSize(36, 36);
-        connect(minus, &QAbstractButton::clicked, this, [decrement] { decrement(); });
-        auto* quantity = label(QStringLiteral("cartLineQuantity"), this);
-        quantity->setText(QString::number(line.quantity));
+        styleLabel(m_name, theme.text(AppTextStyle::titleSmall), theme.colors.onSurface);
+        styleLabel(m_total, theme.text(AppTextStyle::titleSmall), theme.colors.primary);
+        styleLabel(m_unit, theme.text(AppTextStyle::bodySmall), theme.colors.onSurfaceVariant);
         // Roboto's figures are tabular already.
-        styleLabel(quantity, theme.text(AppTextStyle::titleSmall), theme.colors.onSurface);
-        quantity->setMinimumWidth(24);
-        quantity->setAlignment(Qt::AlignCenter);
-        auto* plus = new AppIconButton(AppIconKind::add, this);
-        plus->setObjectName(QStringLiteral("cartLinePlus"));
-        plus->setFixedSize(36, 36);
-        plus->setColor([](const AppThemeData& t) { return t.colors.primary; });
-        plus->setEnabled(plusEnabled);
-        if (!plusEnabled) {
-            auto* faded = new QGraphicsOpacityEffect(plus);
-            faded->setOpacity(0.45);
-            plus->setGraphicsEffect(faded);
-        }
-        connect(plus, &QAbstractButton::clicked, this, [increment] { increment(); });
-        auto* del = new AppIconButton(AppIconKind::deleteOutline, this);
-        del->setObjectName(QStringLiteral("cartLineRemove"));
-        del->setFixedSize(36, 36);
-        del->setColor([](const AppThemeData& t) { return t.colors.error; });
-        del->setLabel(textsFor(parent).removeLine());
-        connect(del, &QAbstractButton::clicked, this, [remove] { remove(); });
-        bottom->addWidget(minus);
-        bottom->addWidget(quantity);
-        bottom->addWidget(plus);
-        bottom->addWidget(del);
-        column->addLayout(bottom);
+        styleLabel(m_quantity, theme.text(AppTextStyle::titleSmall), theme.colors.onSurface);
     }
-};
 
-} // namespace
+    void retranslate() { m_remove->setLabel(textsFor(this).removeLine()); }
+
+private:
+    QString m_productId;
+    CartLineStock m_stock;
+    bool m_plusEnabled = true;
+    int m_gap = -1;
+    QVBoxLayout* m_column;
+    QHBoxLayout* m_bottom;
+    QLabel* m_name;
+    QLabel* m_total;
+    QLabel* m_unit;
+    QLabel* m_quantity;
+    AppIconButton* m_minus;
+    AppIconButton* m_plus;
+    AppIconButton* m_remove;
+};
 
 void editCartAmountDialog(QWidget* context, std::function<void(double)> save, const QString& title,
                           double initialAmount) {
@@ -294,6 +326,7 @@ CartPanel::CartPanel(BusinessEntity business, std::shared_ptr<PosCart> cart,
     m_linesLayout = new QVBoxLayout;
     m_linesLayout->setContentsMargins(0, 0, 0, 0);
     m_linesLayout->setSpacing(6);
+    m_linesLayout->addStretch();
     m_linesBody->addLayout(m_linesLayout, 1);
     m_scroll->setWidget(m_lines);
     column->addWidget(m_scroll, 1);
@@ -305,6 +338,24 @@ CartPanel::CartPanel(BusinessEntity business, std::shared_ptr<PosCart> cart,
     m_totalsLayout = new QVBoxLayout(card);
     m_totalsLayout->setContentsMargins(AppSpacing::lg, AppSpacing::md, AppSpacing::lg, AppSpacing::md);
     m_totalsLayout->setSpacing(AppSpacing::xs);
+    m_subtotal = addTotalsRow(QStringLiteral("subtotal"));
+    m_discountEdit = new AppButton(QString(), AppButton::Variant::text, m_totals);
+    m_discountEdit->setObjectName(QStringLiteral("cartDiscountEdit"));
+    connect(m_discountEdit, &QAbstractButton::clicked, this, [this] {
+        const std::shared_ptr<PosCart> held = m_cart;
+        QPointer<CartPanel> self = this;
+        editCartAmountDialog(
+            this, [held](double amount) { held->setDiscount(amount); }, textsFor(this).discount(),
+            held->state().discountAmount);
+        if (self) emit self->edited();
+    });
+    m_discount = addTotalsRow(QStringLiteral("discount"), m_discountEdit);
+    m_service = addTotalsRow(QStringLiteral("service"));
+    m_tax = addTotalsRow(QStringLiteral("tax"));
+    m_divider = new QFrame(m_totals);
+    m_divider->setFrameShape(QFrame::HLine);
+    m_totalsLayout->addWidget(m_divider);
+    m_total = addTotalsRow(QStringLiteral("total"));
     column->addWidget(card);
 
     m_main = new AppButton(QString(), AppButton::Variant::filled, this);
@@ -315,13 +366,24 @@ CartPanel::CartPanel(BusinessEntity business, std::shared_ptr<PosCart> cart,
     });
     column->addWidget(m_main);
 
-    connect(m_cart.get(), &NotifierBase::changed, this, &CartPanel::rebuild);
+    connect(m_cart.get(), &NotifierBase::changed, this, &CartPanel::refresh);
     // Stock only shows on the lines: an empty cart has nothing to redraw when
     // the catalogue changes (as it does after every sale).
     m_products = Watch<ProductList>(std::move(products), [this](const auto&) {
-        if (!m_cart->state().lines.isEmpty()) rebuild();
+        if (!m_cart->state().lines.isEmpty()) refresh();
     });
     screenReady();
+}
+
+CartPanel::TotalsRow CartPanel::addTotalsRow(const QString& name, QWidget* trailing) {
+    auto* line = new QHBoxLayout;
+    const TotalsRow row{label(name + QStringLiteral("Label"), m_totals),
+                        label(name + QStringLiteral("Value"), m_totals)};
+    line->addWidget(row.caption, 1);
+    if (trailing) line->addWidget(trailing);
+    line->addWidget(row.value);
+    m_totalsLayout->addLayout(line);
+    return row;
 }
 
 void CartPanel::setTotalsScrollWithLines(bool scroll) {
@@ -348,55 +410,70 @@ void CartPanel::setBusiness(const BusinessEntity& business) {
     // The sale screen hands the business over on each of its redraws.
     if (business == m_business) return;
     m_business = business;
-    rebuild();
+    refresh();
 }
 
 void CartPanel::retranslate() {
-    rebuild();
+    const AppLocalizations texts = textsFor(this);
+    m_title->setText(texts.currentOrder());
+    m_clear->setLabel(texts.clearCart());
+    m_emptyHint->findChild<QLabel*>(QStringLiteral("cartEmptyTitle"))->setText(texts.tapProductToAdd());
+    m_emptyHint->findChild<QLabel*>(QStringLiteral("cartEmptyText"))
+        ->setText(texts.adjustQuantityWithButtons());
+    m_subtotal.caption->setText(texts.subtotal());
+    m_discount.caption->setText(texts.discount());
+    m_discountEdit->setText(texts.edit());
+    m_total.caption->setText(texts.total());
+    m_main->setText(m_restaurant ? texts.sendToKitchen() : texts.completeSale());
+    for (CartLineTile* tile : std::as_const(m_tiles))
+        tile->retranslate();
+    refresh();
 }
 
 void CartPanel::restyle() {
-    rebuild();
+    const AppThemeData& theme = appTheme();
+    styleLabel(m_title, theme.text(AppTextStyle::titleMedium), theme.colors.onSurface);
+    styleLabel(m_subtitle, theme.text(AppTextStyle::bodySmall), theme.colors.onSurfaceVariant);
+    styleLabel(m_emptyHint->findChild<QLabel*>(QStringLiteral("cartEmptyTitle")),
+               theme.text(AppTextStyle::titleSmall), theme.colors.onSurface);
+    styleLabel(m_emptyHint->findChild<QLabel*>(QStringLiteral("cartEmptyText")),
+               theme.text(AppTextStyle::bodySmall), theme.colors.onSurfaceVariant);
+    for (const TotalsRow& row : {m_subtotal, m_discount, m_service, m_tax}) {
+        styleLabel(row.caption, theme.text(AppTextStyle::bodyMedium), theme.colors.onSurfaceVariant);
+        styleLabel(row.value, theme.text(AppTextStyle::bodyMedium), theme.colors.onSurface);
+    }
+    styleLabel(m_total.caption, theme.text(AppTextStyle::titleMedium), theme.colors.onSurface);
+    styleLabel(m_total.value, theme.text(AppTextStyle::titleMedium), theme.colors.primary);
+    m_divider->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.divider)));
+    m_main->setIcon(
+        appIcon(m_restaurant ? AppIconKind::soupKitchen : AppIconKind::check, theme.filledButton.foreground));
+    for (CartLineTile* tile : std::as_const(m_tiles))
+        tile->restyle();
 }
 
 void CartPanel::resizeEvent(QResizeEvent* event) {
     AppScreen::resizeEvent(event);
 }
 
-void CartPanel::rebuild() {
+void CartPanel::refresh() {
     if (!isScreenReady()) return;
     const AppLocalizations texts = textsFor(this);
-    const AppThemeData& theme = appTheme();
     const CartState& cart = m_cart->state();
     const ProductList* products = m_products ? m_products.value().usableValue() : nullptr;
 
-    styleLabel(m_title, theme.text(AppTextStyle::titleMedium), theme.colors.onSurface);
-    styleLabel(m_subtitle, theme.text(AppTextStyle::bodySmall), theme.colors.onSurfaceVariant);
-    m_title->setText(texts.currentOrder());
     qint64 items = 0;
     for (const CartLine& line : cart.lines)
         items += line.quantity;
     m_subtitle->setText(cart.lines.isEmpty() ? texts.noItemsYet()
                                              : texts.orderLineAndItems(cart.lines.size(), items));
     m_clear->setVisible(!cart.lines.isEmpty());
-    m_clear->setLabel(texts.clearCart());
-
-    auto* emptyTitle = m_emptyHint->findChild<QLabel*>(QStringLiteral("cartEmptyTitle"));
-    auto* emptyText = m_emptyHint->findChild<QLabel*>(QStringLiteral("cartEmptyText"));
-    emptyTitle->setText(texts.tapProductToAdd());
-    emptyText->setText(texts.adjustQuantityWithButtons());
-    styleLabel(emptyTitle, theme.text(AppTextStyle::titleSmall), theme.colors.onSurface);
-    styleLabel(emptyText, theme.text(AppTextStyle::bodySmall), theme.colors.onSurfaceVariant);
     m_emptyHint->setVisible(cart.lines.isEmpty());
     m_scroll->setVisible(!cart.lines.isEmpty());
 
-    rebuildLines(products);
-    rebuildTotals();
+    refreshLines(products);
+    refreshTotals();
     placeTotals();
 
-    m_main->setText(m_restaurant ? texts.sendToKitchen() : texts.completeSale());
-    m_main->setIcon(
-        appIcon(m_restaurant ? AppIconKind::soupKitchen : AppIconKind::check, theme.filledButton.foreground));
     m_main->setEnabled(cartMainActionEnabled(cart, m_business.blockSaleWhenOutOfStock, products));
 
     // A panel that opens on a filled cart or gains a line shows the newest one.
@@ -404,104 +481,88 @@ void CartPanel::rebuild() {
     m_seenLines = cart.lines.size();
 }
 
-void CartPanel::rebuildLines(const ProductList* products) {
-    // Later: the pressed button may belong to a tile being replaced.
-    while (QLayoutItem* item = m_linesLayout->takeAt(0)) {
-        discard(item->widget());
-        delete item;
-    }
-    const CartState& cart = m_cart->state();
-    const bool block = m_business.blockSaleWhenOutOfStock;
-    const bool compact = window()->width() < 600;
-    for (const CartLine& line : cart.lines) {
-        const CartLineStock stock = cartLineStock(line, products);
-        const QString id = line.productId;
-        auto increment = [this, id, stock, block] {
-            const bool added = m_cart->increment(id, block, stock.stockFree, stock.available);
-            emit edited();
-            if (added || !block) return;
-            const AppLocalizations texts = textsFor(this);
-            AppSnackBar::warning(this, stock.stockFree
-                                           ? texts.cannotAddThisProduct()
-                                           : texts.maximumQuantityAvailableStock(stock.available));
-        };
-        auto decrement = [this, id] {
-            m_cart->decrement(id);
-            emit edited();
-        };
-        auto remove = [this, id] {
-            m_cart->removeLine(id);
-            emit edited();
-        };
-        m_linesLayout->addWidget(new CartLineTile(line, m_business.currency,
-                                                  cartPlusEnabled(line, stock, block), compact, increment,
-                                                  decrement, remove, m_lines));
-    }
-    m_linesLayout->addStretch();
-    showNewChildren(m_lines);
+CartLineTile* CartPanel::makeTile(const QString& productId) {
+    auto* tile = new CartLineTile(productId, m_lines);
+    // The buttons live in the tile, so the tile is there whenever they click.
+    connect(tile->plus(), &QAbstractButton::clicked, this,
+            [this, tile] { increment(tile->productId(), tile->stock()); });
+    connect(tile->minus(), &QAbstractButton::clicked, this, [this, productId] {
+        m_cart->decrement(productId);
+        emit edited();
+    });
+    connect(tile->remove(), &QAbstractButton::clicked, this, [this, productId] {
+        m_cart->removeLine(productId);
+        emit edited();
+    });
+    return tile;
 }
 
-void CartPanel::rebuildTotals() {
-    while (QLayoutItem* item = m_totalsLayout->takeAt(0)) {
-        if (QLayout* row = item->layout()) {
-            while (QLayoutItem* inner = row->takeAt(0)) {
-                discard(inner->widget());
-                delete inner;
-            }
-        }
-        discard(item->widget());
-        delete item;
-    }
+void CartPanel::increment(const QString& productId, const CartLineStock& stock) {
+    const bool block = m_business.blockSaleWhenOutOfStock;
+    const bool added = m_cart->increment(productId, block, stock.stockFree, stock.available);
+    emit edited();
+    if (added || !block) return;
     const AppLocalizations texts = textsFor(this);
-    const AppThemeData& theme = appTheme();
+    AppSnackBar::warning(this, stock.stockFree ? texts.cannotAddThisProduct()
+                                               : texts.maximumQuantityAvailableStock(stock.available));
+}
+
+void CartPanel::refreshLines(const ProductList* products) {
+    const CartState& cart = m_cart->state();
+    QHash<QString, CartLineTile*> kept;
+    kept.reserve(cart.lines.size());
+    for (const CartLine& line : cart.lines) {
+        if (CartLineTile* tile = m_tiles.take(line.productId)) kept.insert(line.productId, tile);
+    }
+    // Later: the pressed button may belong to a tile that goes.
+    for (CartLineTile* gone : std::as_const(m_tiles)) {
+        m_linesLayout->removeWidget(gone);
+        discard(gone);
+    }
+    m_tiles = std::move(kept);
+
+    const bool block = m_business.blockSaleWhenOutOfStock;
+    const bool compact = window()->width() < 600;
+    for (qsizetype i = 0; i < cart.lines.size(); ++i) {
+        const CartLine& line = cart.lines[i];
+        CartLineTile*& tile = m_tiles[line.productId];
+        const bool made = !tile;
+        if (made) tile = makeTile(line.productId);
+        const CartLineStock stock = cartLineStock(line, products);
+        tile->setLine(line, m_business.currency, stock, cartPlusEnabled(line, stock, block), compact);
+        // In the cart's order, ahead of the closing stretch.
+        if (m_linesLayout->indexOf(tile) != i) {
+            m_linesLayout->removeWidget(tile);
+            m_linesLayout->insertWidget(int(i), tile);
+        }
+        if (made) tile->show();
+    }
+}
+
+void CartPanel::refreshTotals() {
+    const AppLocalizations texts = textsFor(this);
     const CartState& cart = m_cart->state();
     const QString& currency = m_business.currency;
-    auto row = [&](const QString& name, const QString& caption, double amount, bool emphasised = false,
-                   QWidget* trailing = nullptr) {
-        auto* line = new QHBoxLayout;
-        auto* left = label(name + QStringLiteral("Label"), m_totals);
-        left->setText(caption);
-        auto* right = label(name + QStringLiteral("Value"), m_totals);
-        right->setText(formatMoney(currency, amount));
-        const AppTextStyle style = emphasised ? AppTextStyle::titleMedium : AppTextStyle::bodyMedium;
-        styleLabel(left, theme.text(style),
-                   emphasised ? theme.colors.onSurface : theme.colors.onSurfaceVariant);
-        styleLabel(right, theme.text(style), emphasised ? theme.colors.primary : theme.colors.onSurface);
-        line->addWidget(left, 1);
-        if (trailing) line->addWidget(trailing);
-        line->addWidget(right);
-        m_totalsLayout->addLayout(line);
+    const bool lines = !cart.lines.isEmpty();
+    auto showRow = [](const TotalsRow& row, bool shown) {
+        row.caption->setVisible(shown);
+        row.value->setVisible(shown);
+        return shown;
     };
-    row(QStringLiteral("subtotal"), texts.subtotal(), fromMinorUnits(cart.subtotalMinor()));
-    if (m_business.discountEnabled) {
-        AppButton* edit = nullptr;
-        if (m_business.discountMode == QLatin1String("seller")) {
-            edit = new AppButton(texts.edit(), AppButton::Variant::text, m_totals);
-            edit->setObjectName(QStringLiteral("cartDiscountEdit"));
-            connect(edit, &QAbstractButton::clicked, this, [this] {
-                const std::shared_ptr<PosCart> held = m_cart;
-                QPointer<CartPanel> self = this;
-                editCartAmountDialog(
-                    this, [held](double amount) { held->setDiscount(amount); }, textsFor(this).discount(),
-                    held->state().discountAmount);
-                if (self) emit self->edited();
-            });
-        }
-        row(QStringLiteral("discount"), texts.discount(), cart.effectiveDiscount(m_business), false, edit);
+    m_subtotal.value->setText(formatMoney(currency, fromMinorUnits(cart.subtotalMinor())));
+    if (showRow(m_discount, m_business.discountEnabled))
+        m_discount.value->setText(formatMoney(currency, cart.effectiveDiscount(m_business)));
+    m_discountEdit->setVisible(m_business.discountEnabled &&
+                               m_business.discountMode == QLatin1String("seller"));
+    if (showRow(m_service, m_business.serviceChargePercent > 0 && lines)) {
+        m_service.caption->setText(texts.serviceWithPercent(formatPctLabel(m_business.serviceChargePercent)));
+        m_service.value->setText(formatMoney(currency, cart.computedServiceCharge(m_business)));
     }
-    if (m_business.serviceChargePercent > 0 && !cart.lines.isEmpty())
-        row(QStringLiteral("service"),
-            texts.serviceWithPercent(formatPctLabel(m_business.serviceChargePercent)),
-            cart.computedServiceCharge(m_business));
-    if (m_business.taxPercent > 0 && !cart.lines.isEmpty())
-        row(QStringLiteral("tax"), texts.taxWithPercent(formatPctLabel(m_business.taxPercent)),
-            cart.computedTax(m_business));
-    auto* divider = new QFrame(m_totals);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.divider)));
-    m_totalsLayout->addWidget(divider);
-    row(QStringLiteral("total"), texts.total(), cart.finalTotal(m_business), true);
-    showNewChildren(m_totals);
+    if (showRow(m_tax, m_business.taxPercent > 0 && lines)) {
+        m_tax.caption->setText(texts.taxWithPercent(formatPctLabel(m_business.taxPercent)));
+        m_tax.value->setText(formatMoney(currency, cart.computedTax(m_business)));
+    }
+    m_total.value->setText(formatMoney(currency, cart.finalTotal(m_business)));
 }
 
 void CartPanel::scrollToEnd() {

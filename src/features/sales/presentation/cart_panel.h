@@ -6,12 +6,14 @@
 #include "features/products/domain/product_entity.h"
 #include "features/sales/presentation/cart_state.h"
 
+#include <QHash>
 #include <QList>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
+class QFrame;
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
@@ -20,6 +22,7 @@ namespace quorvane {
 
 class AppButton;
 class AppIconButton;
+class CartLineTile;
 class PosCart;
 
 // What the stock allows one cart line, from the live product list (nullptr
@@ -74,9 +77,20 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void rebuild();
-    void rebuildLines(const ProductList* products);
-    void rebuildTotals();
+    // One caption and its amount in the totals card.
+    struct TotalsRow {
+        QLabel* caption = nullptr;
+        QLabel* value = nullptr;
+    };
+
+    // Follows the cart, the business and the stock; widgets are kept and
+    // only their texts, visibility and state change.
+    void refresh();
+    void refreshLines(const ProductList* products);
+    void refreshTotals();
+    CartLineTile* makeTile(const QString& productId);
+    void increment(const QString& productId, const CartLineStock& stock);
+    TotalsRow addTotalsRow(const QString& name, QWidget* trailing = nullptr);
     void scrollToEnd();
     void placeTotals();
 
@@ -96,9 +110,17 @@ private:
     QVBoxLayout* m_column;
     QVBoxLayout* m_linesBody;
     QVBoxLayout* m_linesLayout;
+    QHash<QString, CartLineTile*> m_tiles; // by product id
     bool m_totalsScroll = false;
     QWidget* m_totals;
     QVBoxLayout* m_totalsLayout;
+    TotalsRow m_subtotal;
+    TotalsRow m_discount;
+    AppButton* m_discountEdit;
+    TotalsRow m_service;
+    TotalsRow m_tax;
+    QFrame* m_divider;
+    TotalsRow m_total;
     AppButton* m_main;
 };
 
