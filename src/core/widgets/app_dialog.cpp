@@ -83,6 +83,10 @@ void AppDialog::setContent(QWidget* content) {
     m_body->addWidget(content);
 }
 
+void AppDialog::setTitle(const QString& title) {
+    m_title->setText(wrapBetweenWordsOnly(title));
+}
+
 void AppDialog::setLeading(QWidget* leading) {
     if (leading == m_leading) return;
     delete m_leading;

@@ -22,6 +22,8 @@ public:
     explicit AppDialog(const QString& title, QWidget* parent = nullptr);
 
     void setContent(QWidget* content);
+    // For a dialog kept and opened again in another language.
+    void setTitle(const QString& title);
     // A badge before the title (nullptr removes it).
     void setLeading(QWidget* leading);
     // A second line under the title, at most two lines high; hidden while empty.

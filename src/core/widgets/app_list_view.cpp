@@ -179,7 +179,7 @@ void AppListView::rebuildRows() {
     dropAllRows();
     m_heights.assign(lineCount(), -1);
     m_topsDirty = true;
-    layoutRows();
+    layoutWhenShown();
 }
 
 QWidget* AppListView::rowWidget(int row) const {
@@ -311,6 +311,7 @@ void AppListView::dropAllRows() {
 
 void AppListView::layoutRows() {
     if (m_inLayout) return;
+    m_layoutWaiting = false;
     m_inLayout = true;
     m_resizedInLayout = false;
     const int rows = rowCount();
@@ -359,6 +360,8 @@ void AppListView::layoutRows() {
             }
             if (m_rowHeight > 0 || tallest < 0) continue;
             if (!m_estimated) {
+                // Every line not measured yet moves with the first guess.
+                if (tallest != m_estimate) changed = true;
                 m_estimate = tallest;
                 m_estimated = true;
             }
@@ -453,6 +456,16 @@ void AppListView::layoutRows() {
     }
 }
 
+void AppListView::layoutWhenShown() {
+    // Cards made for a page nobody sees would be paid for at each change of
+    // its rows; until it is shown it keeps only their count and place.
+    if (isVisible()) {
+        layoutRows();
+    } else {
+        m_layoutWaiting = true;
+    }
+}
+
 void AppListView::scheduleLayout() {
     if (m_layoutQueued) return;
     m_layoutQueued = true;
@@ -460,7 +473,7 @@ void AppListView::scheduleLayout() {
         this,
         [this] {
             m_layoutQueued = false;
-            layoutRows();
+            layoutWhenShown();
         },
         Qt::QueuedConnection);
 }
@@ -682,6 +695,11 @@ void AppListView::changeEvent(QEvent* event) {
     }
 }
 
+void AppListView::showEvent(QShowEvent* event) {
+    QAbstractScrollArea::showEvent(event);
+    if (m_layoutWaiting) layoutRows();
+}
+
 QSize AppListView::viewportSizeHint() const {
     return {QAbstractScrollArea::viewportSizeHint().width(), geometry().rowsTop + m_padding.bottom()};
 }
@@ -710,7 +728,7 @@ void AppListView::onRowsInserted(int first, int last) {
         m_heights.assign(lineCount(), -1);
     }
     m_topsDirty = true;
-    layoutRows();
+    layoutWhenShown();
 }
 
 void AppListView::onRowsRemoved(int first, int last) {
@@ -731,7 +749,7 @@ void AppListView::onRowsRemoved(int first, int last) {
     else
         m_heights.assign(lineCount(), -1);
     m_topsDirty = true;
-    layoutRows();
+    layoutWhenShown();
 }
 
 void AppListView::onDataChanged(const QModelIndex& from, const QModelIndex& to) {
@@ -741,7 +759,7 @@ void AppListView::onDataChanged(const QModelIndex& from, const QModelIndex& to) 
         dropRow(row);
         if (row / m_columns < int(m_heights.size())) m_heights[row / m_columns] = -1;
     }
-    layoutRows();
+    layoutWhenShown();
 }
 
 void AppListView::rememberFocusedKey(int first, int last) {
@@ -756,7 +774,7 @@ void AppListView::onReset() {
     if (m_restoreFocusRow >= rowCount()) m_restoreFocusRow = rowCount() - 1;
     m_heights.assign(lineCount(), -1);
     m_topsDirty = true;
-    layoutRows();
+    layoutWhenShown();
 }
 
 } // namespace quorvane

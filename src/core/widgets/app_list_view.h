@@ -82,6 +82,7 @@ protected:
     bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     QSize viewportSizeHint() const override;
 
 private:
@@ -101,6 +102,7 @@ private:
     int cellX(const Geometry& g, int column) const;
     void layoutRows();
     void scheduleLayout();
+    void layoutWhenShown();
     QWidget* buildRow(int row);
     void dropRow(int row);
     void dropAllRows();
@@ -145,6 +147,8 @@ private:
     bool m_inLayout = false;
     bool m_resizedInLayout = false;
     bool m_layoutQueued = false;
+    // Rows changed while hidden: laid out when the list is shown.
+    bool m_layoutWaiting = false;
     bool m_fetchQueued = false;
 };
 

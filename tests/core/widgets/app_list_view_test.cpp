@@ -166,6 +166,56 @@ TEST_F(AppListViewTest, TakesANewListAsAPatch) {
     EXPECT_EQ(idOf(view->rowWidget(0)), QStringLiteral("1000"));
 }
 
+// A list on a hidden page only notes its model's changes: its cards are
+// made once it is shown, for the rows it has then, and the row being read
+// stays at the top.
+TEST_F(AppListViewTest, AHiddenListMakesItsCardsOnlyWhenShown) {
+    int made = 0;
+    view->setRowFactory([&](int row) {
+        ++made;
+        return card(model.at(row));
+    });
+    QList<Line> rows = numbered(100);
+    model.setRows(rows);
+    EXPECT_EQ(made, 0) << "cards for a list never shown";
+    show();
+    ASSERT_GT(made, 0);
+    view->scrollToRow(50);
+    const auto rowAtTop = [&] {
+        for (QWidget* w : view->rowWidgets())
+            if (w->geometry().bottom() >= 0) return idOf(w);
+        return QString();
+    };
+    const QString reading = rowAtTop();
+    ASSERT_FALSE(reading.isEmpty());
+
+    view->hide();
+    made = 0;
+    // Each change as the screens send them: a new row above, an edit, rows
+    // gone below, the cards asked for again (new texts).
+    rows.prepend({QStringLiteral("new"), QStringLiteral("New row")});
+    model.setRows(rows);
+    rows[51].title = QStringLiteral("Row 50 edited");
+    model.setRows(rows);
+    rows.remove(80, 21);
+    model.setRows(rows);
+    view->rebuildRows();
+    QApplication::processEvents();
+    EXPECT_EQ(made, 0);
+
+    view->show();
+    QApplication::processEvents();
+    EXPECT_GT(made, 0);
+    EXPECT_EQ(rowAtTop(), reading);
+    ASSERT_FALSE(view->rowWidgets().isEmpty());
+    for (QWidget* w : view->rowWidgets())
+        EXPECT_EQ(idOf(w), model.at(view->rowOf(w)).id);
+    QWidget* edited = view->rowWidget(51);
+    ASSERT_NE(edited, nullptr);
+    EXPECT_EQ(edited->findChild<QLabel*>(QStringLiteral("lineTitle"))->text(),
+              QStringLiteral("Row 50 edited"));
+}
+
 TEST_F(AppListViewTest, KeyboardWalksTheWholeListAndLeavesIt) {
     auto* header = new QWidget;
     auto* headerRow = new QHBoxLayout(header);

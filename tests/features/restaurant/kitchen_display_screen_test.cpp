@@ -97,6 +97,7 @@ protected:
         window.resize(width, 800);
         screen = new KitchenDisplayScreen(scope, session, &window);
         screen->resize(window.size());
+        screen->show(); // a screen added to a shown window is shown only when asked
         window.show();
         EXPECT_TRUE(waitUntil([&] { return screen->queueView()->stateName() != "loading"; }));
         return screen;

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSemaphore>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -646,6 +647,75 @@ TEST_F(SendToKitchenTest, LowStockIsFoundAfterTheTableIsChosen) {
     })) << toastText().toStdString();
     EXPECT_TRUE(openOrders().isEmpty());
     EXPECT_EQ(cart->state().lines.size(), 1);
+}
+
+// The picker of one order serves the next: it opens with the tables as
+// they are then, no choice, the keyboard where the first opening put it,
+// scrolled to the top and over the window where it is now.
+TEST_F(SendToKitchenTest, TheNextOrderReusesThePickerStartedAfresh) {
+    // Small enough for the picker to be centred on the screen without being pushed inside it.
+    window.resize(600, 500);
+    window.move(20, 20);
+    const QString soup = addProduct({.name = "Soup"});
+    const auto tables = scope[restaurantTableRepositoryProvider].read();
+    tables->ensureDefaults(businessId).waitForFinished();
+    for (int i = 3; i <= 12; ++i)
+        tables->create(businessId, QStringLiteral("Table %1").arg(i)).waitForFinished();
+    const auto tileTexts = [](QWidget* dialog) {
+        QStringList texts;
+        for (auto* tile : dialog->findChildren<QAbstractButton*>("restaurantTableTile"))
+            texts << tile->text().section(u'\n', 1);
+        return texts;
+    };
+    const auto focusOf = [](QWidget* dialog) {
+        const QWidget* focused = dialog->focusWidget();
+        return focused ? focused->objectName() + u':' + focused->property("text").toString() : QString();
+    };
+
+    add(soup);
+    running = completion->submitOpenRestaurantOrder(&window, business);
+    QPointer<RestaurantTablePickerDialog> kept = picker();
+    ASSERT_NE(kept, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return kept->isVisible(); }));
+    const QString firstFocus = focusOf(kept);
+    auto* grid = kept->findChild<QScrollArea*>("restaurantTableGrid");
+    ASSERT_GT(grid->verticalScrollBar()->maximum(), 0) << "the tiles should overflow the picker";
+    grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
+    QAbstractButton* last = kept->findChildren<QAbstractButton*>("restaurantTableTile").last();
+    last->setFocus(Qt::MouseFocusReason);
+    last->click();
+    ASSERT_TRUE(waitUntil([&] { return !completion->isRunning(); }));
+    ASSERT_EQ(openOrders().size(), 1);
+    EXPECT_EQ(openOrders()[0].diningTableName, "Table 12");
+
+    // Between the orders a table goes, another is renamed and the window moves.
+    const QList<RestaurantTableEntity> before = tables->listActive(businessId).result();
+    tables->remove(before[1].id).waitForFinished();
+    tables->rename(before[2].id, "Terrace").waitForFinished();
+    window.move(window.pos() + QPoint(60, 40));
+    QApplication::processEvents();
+
+    add(soup);
+    running = completion->submitOpenRestaurantOrder(&window, business);
+    ASSERT_TRUE(waitUntil([&] { return kept && kept->isVisible(); })) << "the picker was built again";
+    EXPECT_EQ(window.findChildren<RestaurantTablePickerDialog*>().size(), 1);
+    EXPECT_FALSE(kept->chosen());
+    QStringList expected;
+    for (const RestaurantTableEntity& table : tables->listActive(businessId).result())
+        expected << table.name;
+    EXPECT_EQ(tileTexts(kept), expected);
+    EXPECT_TRUE(expected.contains("Terrace"));
+    EXPECT_EQ(focusOf(kept), firstFocus);
+    EXPECT_EQ(grid->verticalScrollBar()->value(), 0);
+    EXPECT_LE((kept->geometry().center() - window.geometry().center()).manhattanLength(), 2);
+
+    // A tile of this opening sends the order to its table.
+    kept->choose(1);
+    ASSERT_TRUE(waitUntil([&] { return !completion->isRunning(); }));
+    QStringList sentTo;
+    for (const SaleEntity& order : openOrders())
+        sentTo << order.diningTableName.value_or(QString());
+    EXPECT_TRUE(sentTo.contains("Terrace")) << sentTo.join(", ").toStdString();
 }
 
 TEST(RestaurantTablePickerHeight, GrowsWithTheRowsWithinItsLimits) {

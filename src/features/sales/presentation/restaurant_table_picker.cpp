@@ -7,13 +7,12 @@
 #include <QLabel>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace quorvane {
-
-namespace {
 
 // Scrolls the tiles and re-flows them when its width crosses the
 // two/three column line; the tiles' own minimum widths never decide it.
@@ -32,6 +31,12 @@ public:
         m_tiles.append(tile);
         m_columns = 0;
         place();
+    }
+    void clearTiles() {
+        for (QWidget* tile : std::as_const(m_tiles))
+            delete tile;
+        m_tiles.clear();
+        m_columns = 0;
     }
 
 protected:
@@ -56,6 +61,16 @@ private:
     int m_columns = 0;
 };
 
+namespace {
+
+// The tiles show the number and the name only; other fields may change
+// under the same tiles.
+bool sameTiles(const QList<RestaurantTableEntity>& a, const QList<RestaurantTableEntity>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+        return x.tableNumber == y.tableNumber && x.name == y.name;
+    });
+}
+
 } // namespace
 
 int RestaurantTablePickerDialog::columnsForWidth(int width) {
@@ -68,35 +83,73 @@ RestaurantTablePickerDialog::RestaurantTablePickerDialog(QList<RestaurantTableEn
     : AppDialog(title, parent)
     , m_tables(std::move(tables)) {
     setObjectName(QStringLiteral("restaurantTablePicker"));
-    const AppThemeData& theme = appTheme();
     // Built in place: moving a finished grid of tiles into the dialog would
     // take every tile's style and font again, once per level.
     auto* content = new QWidget(this);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
-    auto* text = new QLabel(description, content);
-    text->setWordWrap(true);
-    styleLabel(text, theme.text(AppTextStyle::bodySmall), theme.colors.onSurfaceVariant);
-    column->addWidget(text);
+    m_description = new QLabel(description, content);
+    m_description->setWordWrap(true);
+    column->addWidget(m_description);
 
-    auto* scroll = new TableTileScroll(content);
-    scroll->setObjectName(QStringLiteral("restaurantTableGrid"));
+    m_grid = new TableTileScroll(content);
+    m_grid->setObjectName(QStringLiteral("restaurantTableGrid"));
+    column->addWidget(m_grid, 1);
+    setContent(content);
+    m_cancel = addAction(cancelText, AppButton::Variant::text, QDialog::Rejected);
+    m_cancel->setObjectName(QStringLiteral("restaurantTableCancel"));
+    screenReady();
+    makeTiles();
+    fitToWindow();
+}
+
+void RestaurantTablePickerDialog::startOrder(QList<RestaurantTableEntity> tables, const QString& title,
+                                             const QString& description, const QString& cancelText) {
+    const bool sameGrid = m_tilesCurrent && sameTiles(tables, m_tables);
+    m_tables = std::move(tables);
+    m_chosen.reset();
+    setTitle(title);
+    m_description->setText(description);
+    m_cancel->setText(cancelText);
+    if (!sameGrid) makeTiles();
+    // The keyboard starts where it did at the first opening, not on the
+    // tile of the last order, where a stray Enter would send this one there.
+    if (QWidget* focused = focusWidget()) focused->clearFocus();
+    m_grid->verticalScrollBar()->setValue(0);
+    // Placed again by the next show, over the window as it is then.
+    setAttribute(Qt::WA_Moved, false);
+    fitToWindow();
+}
+
+void RestaurantTablePickerDialog::makeTiles() {
+    m_grid->clearTiles();
     for (qsizetype i = 0; i < m_tables.size(); ++i) {
         const RestaurantTableEntity& table = m_tables[i];
         auto* tile = new AppButton(QString::number(table.tableNumber) + QLatin1Char('\n') + table.name,
-                                   AppButton::Variant::tonal, scroll->widget());
+                                   AppButton::Variant::tonal, m_grid->widget());
         tile->setObjectName(QStringLiteral("restaurantTableTile"));
         tile->setMinimumHeight(114);
         connect(tile, &QAbstractButton::clicked, this, [this, i] { choose(i); });
-        scroll->addTile(tile);
+        m_grid->addTile(tile);
     }
-    column->addWidget(scroll, 1);
-    setContent(content);
-    addAction(cancelText, AppButton::Variant::text, QDialog::Rejected)
-        ->setObjectName(QStringLiteral("restaurantTableCancel"));
-    setMinimumWidth(std::min(520, parent ? parent->window()->width() - 40 : 520));
-    resize(width(), preferredHeight(m_tables.size(), parent ? parent->window()->height() : 800));
-    screenReady();
+    m_tilesCurrent = true;
+}
+
+void RestaurantTablePickerDialog::fitToWindow() {
+    const QWidget* host = parentWidget() ? parentWidget()->window() : nullptr;
+    setMinimumWidth(std::min(520, host ? host->width() - 40 : 520));
+    resize(width(), preferredHeight(m_tables.size(), host ? host->height() : 800));
+}
+
+void RestaurantTablePickerDialog::restyle() {
+    AppDialog::restyle();
+    const AppThemeData& theme = appTheme();
+    styleLabel(m_description, theme.text(AppTextStyle::bodySmall), theme.colors.onSurfaceVariant);
+    m_tilesCurrent = false;
+}
+
+void RestaurantTablePickerDialog::retranslate() {
+    m_tilesCurrent = false;
 }
 
 void RestaurantTablePickerDialog::choose(qsizetype index) {

@@ -56,13 +56,16 @@ SaleCompletion::SaleCompletion(Dependencies dependencies, QObject* parent)
     , m_deps(std::move(dependencies)) {}
 
 SaleCompletion::~SaleCompletion() {
-    // The kept dialog belongs to the window; it leaves with its flow, and
-    // an open one once it closes, so its sale still ends.
-    if (!m_checkout) return;
-    if (m_checkout->isVisible()) {
-        connect(m_checkout, &QDialog::finished, m_checkout, &QObject::deleteLater);
-    } else {
-        delete m_checkout;
+    // The kept dialogs belong to the window; they leave with their flow, and
+    // an open one once it closes, so its sale or order still ends.
+    for (QDialog* kept :
+         {static_cast<QDialog*>(m_checkout.data()), static_cast<QDialog*>(m_tablePicker.data())}) {
+        if (!kept) continue;
+        if (kept->isVisible()) {
+            connect(kept, &QDialog::finished, kept, &QObject::deleteLater);
+        } else {
+            delete kept;
+        }
     }
 }
 
@@ -216,14 +219,25 @@ QCoro::Task<std::optional<RestaurantTableEntity>> SaleCompletion::selectRestaura
             AppSnackBar::warning(caller, texts.addTableBeforeOrder());
             co_return std::nullopt;
         }
-        auto* dialog = new RestaurantTablePickerDialog(
-            active, texts.selectTable(), texts.selectTableDescription(), texts.cancel(), caller->window());
-        QPointer<RestaurantTablePickerDialog> openDialog = dialog;
-        dialog->open();
-        co_await nextEmission(dialog, &QDialog::finished);
+        // The picker of the last order serves the next one: building and
+        // showing its tiles again took a good part of each order.
+        if (m_tablePicker && m_tablePicker->parentWidget() != caller->window()) {
+            m_tablePicker->deleteLater();
+            m_tablePicker = nullptr;
+        }
+        if (m_tablePicker) {
+            m_tablePicker->startOrder(active, texts.selectTable(), texts.selectTableDescription(),
+                                      texts.cancel());
+        } else {
+            m_tablePicker =
+                new RestaurantTablePickerDialog(active, texts.selectTable(), texts.selectTableDescription(),
+                                                texts.cancel(), caller->window());
+        }
+        QPointer<RestaurantTablePickerDialog> openDialog = m_tablePicker;
+        openDialog->open();
+        co_await nextEmission(openDialog.data(), &QDialog::finished);
         if (!openDialog) co_return std::nullopt;
         const std::optional<RestaurantTableEntity> chosen = openDialog->chosen();
-        openDialog->deleteLater();
         if (!caller) co_return std::nullopt;
         co_return chosen;
     } catch (...) {

@@ -27,6 +27,7 @@ class CustomerRepository;
 class PaymentMethodRepository;
 class PosCartProvider;
 class ProductRepository;
+class RestaurantTablePickerDialog;
 class RestaurantTableRepository;
 class SalesRepository;
 class StaffRepository;
@@ -80,6 +81,7 @@ private:
     Watch<QList<CustomerEntity>> m_customers;
     QString m_customersBusiness;
     QPointer<CheckoutPaymentDialog> m_checkout;
+    QPointer<RestaurantTablePickerDialog> m_tablePicker;
 };
 
 } // namespace quorvane
