@@ -71,15 +71,14 @@ void AppDialog::hideTitle() {
     m_title->hide();
 }
 
+void AppDialog::onDialogSurface(QScrollArea* scroll) {
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->viewport()->setAutoFillBackground(false);
+    if (scroll->widget()) scroll->widget()->setAutoFillBackground(false);
+}
+
 void AppDialog::setContent(QWidget* content) {
-    // A scrolling body shows the dialog's surface, not the window colour a
-    // scroll area fills its view and its widget with.
-    if (auto* scroll = qobject_cast<QScrollArea*>(content)) {
-        // Nor is it a Tab stop: focus on it would show nowhere.
-        scroll->setFocusPolicy(Qt::NoFocus);
-        scroll->viewport()->setAutoFillBackground(false);
-        if (scroll->widget()) scroll->widget()->setAutoFillBackground(false);
-    }
+    if (auto* scroll = qobject_cast<QScrollArea*>(content)) onDialogSurface(scroll);
     m_body->addWidget(content);
 }
 

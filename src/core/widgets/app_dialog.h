@@ -7,6 +7,7 @@
 
 class QLabel;
 class QHBoxLayout;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace quorvane {
@@ -22,6 +23,11 @@ public:
     explicit AppDialog(const QString& title, QWidget* parent = nullptr);
 
     void setContent(QWidget* content);
+    // A scrolling part of the content shows the dialog's surface, not the
+    // window colour a scroll area fills its view and its widget with, and
+    // takes no Tab stop: focus on it would show nowhere. setContent does it
+    // for a content that scrolls as a whole.
+    static void onDialogSurface(QScrollArea* scroll);
     // For a dialog kept and opened again in another language.
     void setTitle(const QString& title);
     // A badge before the title (nullptr removes it).

@@ -725,6 +725,29 @@ TEST(RestaurantTablePickerHeight, GrowsWithTheRowsWithinItsLimits) {
     EXPECT_EQ(RestaurantTablePickerDialog::preferredHeight(0, 800), 300);
 }
 
+// Between and around the tiles the dialog's own surface shows, in either
+// theme, not the window colour of a scroll area.
+TEST(RestaurantTablePickerGrid, TheTilesSitOnTheDialogsSurface) {
+    for (const auto mode : {AppThemeController::Mode::light, AppThemeController::Mode::dark}) {
+        AppThemeController theme{AppFlavor::restaurant, mode};
+        RestaurantTablePickerDialog dialog(QList<RestaurantTableEntity>(2), "Tables", "", "Cancel");
+        dialog.show();
+        QCoreApplication::processEvents();
+        auto* grid = dialog.findChild<QScrollArea*>("restaurantTableGrid");
+        ASSERT_NE(grid, nullptr);
+        const QImage shot = dialog.grab().toImage();
+        const QList<QWidget*> tiles = grid->findChildren<QWidget*>("restaurantTableTile");
+        ASSERT_EQ(tiles.size(), 2);
+        // The gap between the two tiles, and the surface beside the grid.
+        const QPoint gap = grid->widget()->mapTo(
+            &dialog, QPoint((tiles[0]->geometry().right() + tiles[1]->geometry().left()) / 2,
+                            tiles[0]->geometry().center().y()));
+        const QPoint surface = grid->mapTo(&dialog, QPoint(-4, grid->height() / 2));
+        EXPECT_EQ(shot.pixelColor(gap), shot.pixelColor(surface))
+            << (mode == AppThemeController::Mode::dark ? "dark" : "light");
+    }
+}
+
 TEST(RestaurantTablePickerGrid, ThreeTilesARowFrom460PixelsElseTwo) {
     RestaurantTablePickerDialog dialog(QList<RestaurantTableEntity>(4), "Tables", "", "Cancel");
     auto* grid = dialog.findChild<QScrollArea*>("restaurantTableGrid");

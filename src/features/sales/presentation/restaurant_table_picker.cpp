@@ -94,6 +94,7 @@ RestaurantTablePickerDialog::RestaurantTablePickerDialog(QList<RestaurantTableEn
 
     m_grid = new TableTileScroll(content);
     m_grid->setObjectName(QStringLiteral("restaurantTableGrid"));
+    onDialogSurface(m_grid);
     column->addWidget(m_grid, 1);
     setContent(content);
     m_cancel = addAction(cancelText, AppButton::Variant::text, QDialog::Rejected);
