@@ -4,6 +4,8 @@
 #include "features/sales/domain/sale_item_group.h"
 
 #include <QSet>
+
+#include <optional>
 #include <qcoro/qcorofuture.h>
 
 namespace quorvane {
@@ -32,6 +34,10 @@ public:
         , m_sink(std::move(sink)) {}
 
     void push(const QList<SaleItemEntity>& items) {
+        // Any order written reads every watched order's lines again: the
+        // same lines keep the previews their card shows.
+        if (m_last == items) return;
+        m_last = items;
         m_pending.append(items);
         if (!m_running) next();
     }
@@ -69,6 +75,7 @@ private:
     std::shared_ptr<ProductRepository> m_products;
     LiveSink<QList<OpenOrderLinePreview>> m_sink;
     QList<QList<SaleItemEntity>> m_pending;
+    std::optional<QList<SaleItemEntity>> m_last;
     bool m_running = false;
 };
 

@@ -13,6 +13,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -194,13 +195,26 @@ TEST_F(OpenOrdersTest, AnOrderComingOrGoingLeavesTheOtherCardsAsTheyAre) {
     };
     const QHash<QString, QWidget*> before = cardsByTitle();
     ASSERT_EQ(before.size(), 2);
+    // Their lines too: each order written reads every order's lines again.
+    QList<QPointer<QWidget>> lines;
+    ASSERT_TRUE(waitUntil([&] {
+        lines.clear();
+        for (QWidget* card : before)
+            for (QWidget* line : card->findChildren<QWidget*>(QStringLiteral("openOrderLine")))
+                lines << line;
+        return lines.size() == 2;
+    }));
 
     clock.set(clock.now().addSecs(60));
     const QString third = order({{soup, "Soup", 4.0, 2}}, waiter.id);
     ASSERT_TRUE(waitUntil([&] { return cardsByTitle().size() == 3; }));
+    QTest::qWait(50);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QHash<QString, QWidget*> after = cardsByTitle();
     for (auto it = before.cbegin(); it != before.cend(); ++it)
         EXPECT_EQ(after.value(it.key()), it.value()) << qPrintable(it.key());
+    for (const QPointer<QWidget>& line : lines)
+        EXPECT_TRUE(line) << "a line of an order that did not change was made again";
 
     scope[salesRepositoryProvider]
         .read()

@@ -41,6 +41,8 @@ struct SaleItemEntity {
     double price = 0;     // unit price
     double total = 0;     // line total
     QString itemStatus{}; // always one of the four kitchen statuses
+
+    bool operator==(const SaleItemEntity&) const = default;
 };
 
 // One payment part of a sale.
