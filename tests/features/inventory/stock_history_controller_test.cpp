@@ -176,7 +176,11 @@ TEST_F(StockHistoryControllerTest, NamesTheProductsOfMovementsAndFilterAsTheyCom
 TEST_F(StockHistoryControllerTest, AnExportReadsTheWindowOfItsOwnMoment) {
     insertMovement(tea, 2, clock.now());
     const auto history = makeController();
-    ASSERT_TRUE(waitUntil([&] { return settled(*history) && history->rows().size() == 1; }));
+    // The catalogue the names come from is in too: it arrives on its own.
+    ASSERT_TRUE(waitUntil([&] {
+        return settled(*history) && history->rows().size() == 1 &&
+               history->productNames().value(tea) == "Tea";
+    }));
 
     // Midnight passes with the page left on "Today": the page keeps its
     // rows, an export takes the new day.
