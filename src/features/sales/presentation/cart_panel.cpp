@@ -451,10 +451,6 @@ void CartPanel::restyle() {
         tile->restyle();
 }
 
-void CartPanel::resizeEvent(QResizeEvent* event) {
-    AppScreen::resizeEvent(event);
-}
-
 void CartPanel::refresh() {
     if (!isScreenReady()) return;
     const AppLocalizations texts = textsFor(this);

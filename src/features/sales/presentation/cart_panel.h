@@ -74,7 +74,6 @@ signals:
 protected:
     void retranslate() override;
     void restyle() override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // One caption and its amount in the totals card.
