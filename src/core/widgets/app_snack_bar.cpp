@@ -392,7 +392,15 @@ void AppToast::cover() {
 }
 
 void AppToast::uncover() {
-    delete m_cover.data();
+    // Called from the toast's hide, show and change events, which Qt sends
+    // while walking a copy of the window's children: a sibling deleted there
+    // leaves that walk a dangling pointer. The cover goes out of sight now
+    // and is deleted once the walk is over.
+    if (QWidget* cover = m_cover.data()) {
+        m_cover.clear();
+        cover->hide();
+        cover->deleteLater();
+    }
 }
 
 QPixmap AppToast::picture(qreal ratio) {
