@@ -106,7 +106,11 @@ TEST(CrashLogger, UnwritableTemporaryDirectoryDropsEntriesSilently) {
         void* page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         *static_cast<volatile int*>(page) = 1;
     } else if (signal == SIGABRT) {
-        std::abort();
+        // Called through a pointer the compiler cannot see through: a call it
+        // knows never returns may end the function, and its return address
+        // then names whatever function comes next.
+        void (*volatile abortNow)() = std::abort;
+        abortNow();
     } else {
         ::raise(signal);
     }

@@ -9,6 +9,7 @@
 #include "support/wait.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QImage>
@@ -19,6 +20,8 @@
 #include <QVBoxLayout>
 
 #include <QTest>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -508,6 +511,53 @@ TEST_F(SnackBarEntrance, ComesInWhereItsWindowCannotBePictured) {
         frames.settle();
         ASSERT_TRUE(toast->entranceFinished());
         EXPECT_EQ(overlays(), QStringList());
+    }
+}
+
+// Qt walks a copy of a window's children to hide it or to tell it of a new
+// language, the entrance's cover among them: a toast that drops its cover
+// then must not delete it under that walk. The toast comes in again after.
+TEST_F(SnackBarEntrance, ItsWindowHidesOrChangesLanguageDuringTheEntrance) {
+    const std::function<void()> changes[] = {
+        [&] { window.hide(); },
+        [&] {
+            QEvent language(QEvent::LanguageChange);
+            QCoreApplication::sendEvent(&window, &language);
+        },
+    };
+    for (const auto& change : changes) {
+        AppSnackBar::success(&window, QStringLiteral("Saved"));
+        AppToast* toast = AppSnackBar::current();
+        ASSERT_TRUE(nextFrame());
+        ASSERT_FALSE(overlays().isEmpty()) << "the entrance is covered";
+        change();
+        QCoreApplication::processEvents();
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        frames.settle();
+        ASSERT_TRUE(toast->entranceFinished());
+        EXPECT_EQ(overlays(), QStringList());
+    }
+}
+
+// What a cashier does: a dialog shows an error on itself and is closed, then
+// deleted, while the error is still coming in.
+TEST_F(SnackBarTest, ADialogClosedDuringItsToastsEntrance) {
+    FakeWidgetTime frames;
+    for (const int framesIn : {1, 3, 6}) {
+        auto* dialog = new QDialog(&window);
+        dialog->resize(500, 400);
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        AppSnackBar::error(dialog, QStringLiteral("Please enter at least 10 characters"));
+        for (int frame = 0; frame < framesIn; ++frame) {
+            frames.advance(AppAnimation::kFrame);
+            dialog->grab();
+        }
+        dialog->reject();
+        delete dialog;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(AppSnackBar::current(), nullptr) << framesIn;
     }
 }
 

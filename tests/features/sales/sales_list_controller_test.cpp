@@ -84,6 +84,35 @@ protected:
         return controller;
     }
 
+    static QStringList expenseCategories(const SalesListController& controller) {
+        QStringList list;
+        for (const ExpenseEntity& e : controller.listedExpenses())
+            list << e.category;
+        return list;
+    }
+
+    // The change reaches the list, then the reload runs 150 ms later.
+    bool reloadsTo(SalesListController& controller, const QStringList& expected) {
+        const int before = controller.requestCount();
+        if (!waitUntil([&] {
+                QCoreApplication::processEvents();
+                scheduler.advance(std::chrono::milliseconds(150));
+                return controller.requestCount() > before;
+            }))
+            return false;
+        return waitUntil([&] { return expenseCategories(controller) == expected; });
+    }
+
+    // The change feeds of the business, held as another list would hold them
+    // and with their first values in.
+    std::pair<Watch<quint64>, Watch<quint64>> feedsAlreadyFollowed() {
+        std::pair feeds{scope[saleChangesForBusinessProvider].watch(businessId),
+                        scope[expenseChangesForBusinessProvider].watch(businessId)};
+        EXPECT_TRUE(
+            waitUntil([&] { return feeds.first.value().hasValue() && feeds.second.value().hasValue(); }));
+        return feeds;
+    }
+
     static void loadAndWait(SalesListController& controller) {
         controller.load();
         EXPECT_TRUE(waitUntil([&] { return !controller.isLoading(); }));
@@ -201,35 +230,48 @@ TEST_F(SalesListControllerTest, ExpensesOfTheDayFollowChangesWhileShown) {
     insertExpense(QStringLiteral("Tomorrow"), 2, today(0).addDays(1));
     const QString lastSecond = insertExpense(QStringLiteral("LastSecond"), 3, today(23, 59, 59));
     const auto controller = makeController();
-    const auto categories = [&] {
-        QStringList list;
-        for (const ExpenseEntity& e : controller->listedExpenses())
-            list << e.category;
-        return list;
-    };
+    const auto categories = [&] { return expenseCategories(*controller); };
     EXPECT_EQ(categories(), (QStringList{"LastSecond", "Midnight"}));
     EXPECT_EQ(controller->totals().expensesMinor, 400);
 
-    const auto reloaded = [&](const QStringList& expected) {
-        // The change reaches the list, then the reload runs 150 ms later.
-        const int before = controller->requestCount();
-        if (!waitUntil([&] {
-                QCoreApplication::processEvents();
-                scheduler.advance(std::chrono::milliseconds(150));
-                return controller->requestCount() > before;
-            }))
-            return false;
-        return waitUntil([&] { return categories() == expected; });
-    };
     const QString noon = insertExpense(QStringLiteral("Noon"), 4, today(12));
-    EXPECT_TRUE(reloaded({"LastSecond", "Noon", "Midnight"})) << categories().join(u',').toStdString();
+    EXPECT_TRUE(reloadsTo(*controller, {"LastSecond", "Noon", "Midnight"}))
+        << categories().join(u',').toStdString();
     const auto expenses = scope[expenseRepositoryProvider].read();
     expenses->softDelete(businessId, midnight).waitForFinished();
-    EXPECT_TRUE(reloaded({"LastSecond", "Noon"})) << categories().join(u',').toStdString();
+    EXPECT_TRUE(reloadsTo(*controller, {"LastSecond", "Noon"})) << categories().join(u',').toStdString();
     expenses->softDelete(businessId, noon).waitForFinished();
     expenses->softDelete(businessId, lastSecond).waitForFinished();
-    EXPECT_TRUE(reloaded({})) << "a change that empties the list";
+    EXPECT_TRUE(reloadsTo(*controller, {})) << "a change that empties the list";
     EXPECT_FALSE(controller->showsTotals());
+}
+
+// A list opened while another already follows the same changes (the "Sales"
+// tile over the sales page) is told of no first value; the first change after
+// it opened still reloads it, and a load asked for before the feeds answer
+// waits for them instead of reading a state a change may already have passed.
+TEST_F(SalesListControllerTest, FollowsChangesFromItsFirstLoadOn) {
+    insertExpense(QStringLiteral("Rent"), 5, today(8));
+    {
+        const auto feeds = feedsAlreadyFollowed();
+        const auto controller = makeController();
+        insertExpense(QStringLiteral("Noon"), 4, today(12));
+        EXPECT_TRUE(reloadsTo(*controller, {"Noon", "Rent"}))
+            << expenseCategories(*controller).join(u',').toStdString();
+    }
+
+    SalesListController controller(dependencies(), std::nullopt);
+    controller.setBusiness(businessId);
+    controller.load();
+    const int asked = controller.requestCount();
+    insertExpense(QStringLiteral("Evening"), 3, today(18));
+    EXPECT_TRUE(waitUntil([&] {
+        QCoreApplication::processEvents();
+        scheduler.advance(std::chrono::milliseconds(150));
+        return !controller.isLoading() &&
+               expenseCategories(controller) == QStringList{"Evening", "Noon", "Rent"};
+    })) << expenseCategories(controller).join(u',').toStdString();
+    EXPECT_GT(controller.requestCount(), asked);
 }
 
 TEST_F(SalesListControllerTest, SearchKeepsMatchingSalesInAnyCaseAndHidesExpenses) {
@@ -372,6 +414,8 @@ TEST_F(SalesListControllerTest, TwoQuickFilterChangesShowTheSecondResultEvenWhen
     insertSale({"ACTIVE", today(11)});
     auto held = std::make_shared<HeldFirstList>(scope[salesRepositoryProvider].read());
     salesOverride = held;
+    // Loads start at once: what the list reads waits for no feed.
+    const auto feeds = feedsAlreadyFollowed();
     auto controller = std::make_unique<SalesListController>(dependencies(), std::nullopt);
     controller->setBusiness(businessId);
     controller->setRefundFilter(true);  // held

@@ -68,22 +68,31 @@ void SalesListController::setBusiness(const std::optional<QString>& businessId) 
         emit changed();
         return;
     }
-    // Only changes after the first list count: that one is what the first
-    // load reads anyway.
+    // A feed's first value stands for what the tables held when it ran; the
+    // loads wait for it, so every later change comes as a later value. Its
+    // first run reads on another connection than a load, in no set order, and
+    // a feed another list already holds gives no first value at all.
     auto follow = [this](bool& primed) {
         return [this, &primed](const auto& value) {
-            if (value.isLoading() || !value.usableValue()) return;
+            if (value.isLoading()) return;
             if (!primed) {
                 primed = true;
+                if (m_loadWaiting) load(false);
                 return;
             }
-            scheduleLiveReload();
+            if (value.usableValue()) scheduleLiveReload();
         };
     };
-    m_salesPrimed = m_expensesPrimed = false;
-    if (m_deps.liveSales) m_liveSales = m_deps.liveSales->watch(*businessId, follow(m_salesPrimed));
-    if (m_deps.liveExpenses)
+    m_loadWaiting = false;
+    m_salesPrimed = m_expensesPrimed = true;
+    if (m_deps.liveSales) {
+        m_liveSales = m_deps.liveSales->watch(*businessId, follow(m_salesPrimed));
+        m_salesPrimed = !m_liveSales.value().isLoading();
+    }
+    if (m_deps.liveExpenses) {
         m_liveExpenses = m_deps.liveExpenses->watch(*businessId, follow(m_expensesPrimed));
+        m_expensesPrimed = !m_liveExpenses.value().isLoading();
+    }
     if (m_deps.staff) m_staff = m_deps.staff->watch(*businessId, [this](const auto&) { onStaffList(); });
     if (m_deps.customers)
         m_customers = m_deps.customers->watch(*businessId, [this](const auto&) {
@@ -113,12 +122,15 @@ SaleListFilter SalesListController::buildFilter() const {
 void SalesListController::load(bool showLoading) {
     if (!m_businessId) return;
     const QString businessId = *m_businessId;
-    const int request = ++m_requestCount;
     if (showLoading) {
         m_loading = true;
         m_error.reset();
         emit changed();
     }
+    // A load still on its way is overtaken also by one that waits.
+    const int request = ++m_requestCount;
+    m_loadWaiting = !m_salesPrimed || !m_expensesPrimed;
+    if (m_loadWaiting) return;
     const SaleListFilter filter = buildFilter();
     const bool withExpenses = backOffice();
     // Watchers and a subscription owned by the controller rather than a

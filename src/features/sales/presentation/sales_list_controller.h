@@ -157,8 +157,11 @@ private:
     QList<ExpenseEntity> m_expenses;
     int m_requestCount = 0;
     TimerHandle m_liveReload;
+    // Whether each change feed has a value: a load waits for both, so that
+    // every change after what it reads comes as a later value of a feed.
     bool m_salesPrimed = false;
     bool m_expensesPrimed = false;
+    bool m_loadWaiting = false;
     Watch<quint64> m_liveSales;
     Watch<quint64> m_liveExpenses;
     Watch<QList<StaffEntity>> m_staff;
