@@ -151,8 +151,20 @@ void PosController::refilter() const {
     // same products at the same places: the same request matches the same rows.
     Filtered filtered{held->offerId(), m_searchText, effectiveCategoryId()};
     if (m_filtered == filtered) return;
-    m_visibleRows =
-        held->matchingIndexes({m_searchText, productSearchFields::sale, true, filtered.categoryId});
+    // The field is empty again after every scan: its rows are kept apart, so
+    // coming back to them is no pass over the catalogue.
+    const bool unfiltered = ProductSearch::normalisedQuery(m_searchText).isEmpty();
+    const Filtered all{filtered.offer, QString(), filtered.categoryId};
+    if (unfiltered && m_unfiltered == all) {
+        m_visibleRows = m_unfilteredRows;
+    } else {
+        m_visibleRows =
+            held->matchingIndexes({m_searchText, productSearchFields::sale, true, filtered.categoryId});
+        if (unfiltered) {
+            m_unfiltered = all;
+            m_unfilteredRows = m_visibleRows;
+        }
+    }
     m_filtered = std::move(filtered);
 }
 

@@ -84,6 +84,9 @@ public:
     // The same as positions in the held catalogue, without copies.
     const std::shared_ptr<const ProductSearch>& catalogue() const { return m_indexed; }
     const QList<qsizetype>& visibleRows() const;
+    // Keys came at scanner speed and the rows have yet to follow them;
+    // changed() comes once the keys pause.
+    bool rowsPending() const { return m_refilterDue; }
     bool hasAvailableProducts() const { return m_availableCount > 0; }
     // The icon key of a product's category, none when it has none listed.
     std::optional<QString> categoryIconNameOf(const ProductEntity& product) const;
@@ -148,6 +151,8 @@ private:
         bool operator==(const Filtered&) const = default;
     };
     mutable std::optional<Filtered> m_filtered;
+    mutable std::optional<Filtered> m_unfiltered; // what m_unfilteredRows answers
+    mutable QList<qsizetype> m_unfilteredRows;
     qsizetype m_availableCount = 0;
     bool m_summaryStale = true; // the chips follow the catalogue and categories, not each key
     quint64 m_summaryOffer = 0; // the catalogue's offer the summary counted

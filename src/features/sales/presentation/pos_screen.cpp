@@ -976,6 +976,9 @@ void PosScreen::syncChips() {
 }
 
 void PosScreen::syncGrid() {
+    // Mid-scan (the cart took the code before the scanner paused) the grid
+    // keeps what it shows instead of searching the catalogue for the code.
+    if (m_controller->rowsPending()) return;
     const AppLocalizations texts = textsFor(this);
     m_model->setTexts(texts);
     m_model->setProducts(m_controller->catalogue(), m_controller->visibleRows(), lookOf(*m_controller));
