@@ -133,8 +133,8 @@ private:
     QString m_wedgeCode;    // the full code waiting for its idle time
     QString m_wedgeProduct; // its product id
     qsizetype m_wedgeRow = 0; // and its row in m_indexed
-    // The text whose product was just added, until the field is emptied: an
-    // Enter queued behind a scan finds it still there and must not add again.
+    // The text just used (added or told as unknown), until the field is
+    // emptied: Enter on it must not use it again.
     QString m_consumedText;
 
     QString m_searchText;
@@ -158,8 +158,7 @@ private:
     quint64 m_summaryOffer = 0; // the catalogue's offer the summary counted
     bool m_restaurant = false;
 
-    // Trimmed barcodes of available products: exact lookups and, sorted, the
-    // test whether a code begins a longer one.
+    // Trimmed barcodes of available products, for exact lookups.
     std::shared_ptr<const ProductSearch> m_indexed;
     BarcodeIndex m_barcodes;
 };
