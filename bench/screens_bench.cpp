@@ -1,6 +1,7 @@
 // The whole program on a year of trade beside the same shop with its
 // catalogue only: start-up, every destination and every dashboard tile
-// opened, and the actions a shop repeats all day with the lists open. And
+// opened, and the actions a shop repeats all day with the lists open (a
+// barcode scan at the counter also beside a small shop's catalogue). And
 // the first start on a new terminal to its first frame, beside a bare Qt
 // program's first frame (FirstFrame/<edition>).
 //
@@ -46,6 +47,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -610,6 +612,44 @@ bool counterSale(int round) {
     return waitUntil([] { return findShown(QStringLiteral("saleReceiptSheet")) != nullptr; });
 }
 
+// A keyboard-wedge scanner reading a stocked product's code: its digits a
+// few milliseconds apart into the search field, then Enter, as the keys
+// come from the device; done once the cart holds one more unit.
+bool wedgeScan(int round) {
+    auto* pos = findShown<PosScreen>();
+    if (!pos || !pos->controller().catalogue()) return false;
+    const ProductList& products = pos->controller().catalogue()->products();
+    QString code;
+    for (qsizetype i = 0; i < products.size() && code.isEmpty(); ++i) {
+        const ProductEntity& product = products.at((qsizetype(round) * 7919 + i) % products.size());
+        if (product.isAvailable && product.barcode && (product.isService || product.stockQty > 5))
+            code = product.barcode->trimmed();
+    }
+    if (code.isEmpty()) return false;
+    const auto units = [pos] {
+        qint64 count = 0;
+        for (const CartLine& line : pos->controller().cart().state().lines)
+            count += line.quantity;
+        return count;
+    };
+    const qint64 before = units();
+    QLineEdit* field = pos->searchField();
+    qsizetype typed = 0;
+    QTimer scanner;
+    scanner.setTimerType(Qt::PreciseTimer);
+    scanner.setInterval(3);
+    QObject::connect(&scanner, &QTimer::timeout, [&] {
+        if (typed < code.size()) {
+            QTest::keyClick(field, code.at(typed++).toLatin1());
+        } else {
+            QTest::keyClick(field, Qt::Key_Return);
+            scanner.stop();
+        }
+    });
+    scanner.start();
+    return waitUntil([&] { return !scanner.isActive() && units() > before; });
+}
+
 bool sendOrder(int round) {
     if (!fillCart(round)) return false;
     auto* main = findShown<QAbstractButton>(QStringLiteral("cartMainButton"));
@@ -749,6 +789,8 @@ int runChild(int argc, char** argv, const QString& edition, const QString& task)
         g_lists = &lists;
         if (action == QLatin1String("sale")) {
             repeatAction(driver, action, counterSale);
+        } else if (action == QLatin1String("scan")) {
+            repeatAction(driver, action, wedgeScan);
         } else if (action == QLatin1String("order")) {
             repeatAction(driver, action, sendOrder);
         } else if (action == QLatin1String("kitchen")) {
@@ -906,9 +948,8 @@ QProcessEnvironment childEnvironment(const QString& dataDir) {
     return env;
 }
 
-ProbeResult runProbe(const QString& edition, bool history, const QString& task) {
+ProbeResult runProbe(const QString& edition, const QString& store, const QString& task) {
     ProbeResult result;
-    const QString store = cachedYearStore(history);
     QTemporaryDir dir;
     if (!prepareDataDir(store, dir.path(), task.startsWith(QLatin1String("action:")))) {
         result.error = QStringLiteral("cannot prepare the data folder");
@@ -1063,13 +1104,17 @@ void setStep(benchmark::State& state, const std::string& prefix, const Step& ste
     state.counters[prefix + "settled"] = step.settled ? 1 : 0;
 }
 
+// A small shop's catalogue, for the rows whose cost should not grow with it.
+constexpr int kSmallCatalogue = 200;
+
 // One row: the year store and the products-only store, the main step and
-// any further steps of the task, with the year/products ratio of CPU.
+// any further steps of the task, with the year/products ratio of CPU; with
+// small, also the same task on a small shop's catalogue and the year/small ratio.
 void probeRow(benchmark::State& state, const QString& edition, const QString& task, const std::string& main,
-              bool growth) {
+              bool growth, bool small) {
     for (auto _ : state) {
-        const ProbeResult year = runProbe(edition, true, task);
-        const ProbeResult products = runProbe(edition, false, task);
+        const ProbeResult year = runProbe(edition, cachedYearStore(true), task);
+        const ProbeResult products = runProbe(edition, cachedYearStore(false), task);
         if (year.missing) {
             state.SkipWithError("not on this edition's dashboard");
             return;
@@ -1094,6 +1139,14 @@ void probeRow(benchmark::State& state, const QString& edition, const QString& ta
             if (other->second.cpuMs > 0)
                 state.counters["x_prod"] = yearMain->second.cpuMs / other->second.cpuMs;
         }
+        if (small) {
+            const ProbeResult shop = runProbe(edition, cachedYearStore(false, kSmallCatalogue), task);
+            if (const auto other = shop.steps.find(main); other != shop.steps.end()) {
+                state.counters["small_cpu_ms"] = other->second.cpuMs;
+                if (other->second.cpuMs > 0)
+                    state.counters["x_small"] = yearMain->second.cpuMs / other->second.cpuMs;
+            }
+        }
         if (!year.error.isEmpty()) state.SetLabel(year.error.toStdString());
     }
 }
@@ -1101,9 +1154,11 @@ void probeRow(benchmark::State& state, const QString& edition, const QString& ta
 void registerRows() {
     for (const QString& edition : {QStringLiteral("retail"), QStringLiteral("restaurant")}) {
         const std::string ed = edition.toStdString();
-        auto add = [&](const std::string& name, const QString& task, const std::string& main, bool growth) {
+        auto add = [&](const std::string& name, const QString& task, const std::string& main, bool growth,
+                       bool small = false) {
             benchmark::RegisterBenchmark(
-                name.c_str(), [=](benchmark::State& state) { probeRow(state, edition, task, main, growth); })
+                name.c_str(),
+                [=](benchmark::State& state) { probeRow(state, edition, task, main, growth, small); })
                 ->Iterations(1)
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond);
@@ -1128,6 +1183,9 @@ void registerRows() {
         for (const QString& action : actions)
             add("Action/" + ed + "/" + action.toStdString(), QStringLiteral("action:") + action,
                 action.toStdString(), false);
+        // One scan at the counter, against the same scan in a small shop.
+        if (edition == QLatin1String("retail"))
+            add("Action/" + ed + "/scan", QStringLiteral("action:scan"), "scan", false, true);
     }
 }
 

@@ -624,10 +624,12 @@ YearStoreSummary writeYearStore(const YearStoreOptions& options) {
     return summary;
 }
 
-QString cachedYearStore(bool history) {
+QString cachedYearStore(bool history, int products) {
     QString root = qEnvironmentVariable("QUORVANE_BENCH_STORES");
     if (root.isEmpty()) root = QDir::current().filePath(QStringLiteral("bench-stores"));
     YearStoreOptions options;
+    const bool yearCatalogue = products == options.products;
+    options.products = products;
     // The stamp names what the store holds and the day it was written for,
     // since its sales end on the day it was made.
     const QString stamp = QStringLiteral("v2 %1 %2 %3 %4")
@@ -636,6 +638,7 @@ QString cachedYearStore(bool history) {
                               .arg(options.sales)
                               .arg(QDate::currentDate().toString(Qt::ISODate));
     options.dataDir = root + (history ? QStringLiteral("/year") : QStringLiteral("/products-only"));
+    if (!yearCatalogue) options.dataDir += QStringLiteral("-%1").arg(products);
     options.history = history;
     QFile stampFile(options.dataDir + QStringLiteral("/store-stamp"));
     if (stampFile.open(QIODevice::ReadOnly) && QString::fromUtf8(stampFile.readAll()) == stamp)

@@ -54,6 +54,7 @@ YearStoreSummary writeYearStore(const YearStoreOptions& options);
 
 // A store kept between benchmark runs under $QUORVANE_BENCH_STORES (or
 // ./bench-stores): written on first use, reused while its options match.
-QString cachedYearStore(bool history);
+// Fewer products than the year's make a small shop's catalogue beside it.
+QString cachedYearStore(bool history, int products = YearStoreOptions().products);
 
 } // namespace quorvane::bench

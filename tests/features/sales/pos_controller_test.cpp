@@ -20,7 +20,7 @@ struct WedgeCase {
 
 class PosWedge : public PosControllerTest, public ::testing::WithParamInterface<WedgeCase> {};
 
-TEST_P(PosWedge, AddsOnlyAnExactUniqueBarcodeOfAnAvailableProduct) {
+TEST_P(PosWedge, AddsOnlyAnExactUniqueBarcodeOfAnAvailableProductOnceTheScannerPauses) {
     const WedgeCase& c = GetParam();
     for (const auto& [name, barcode] : c.stocked)
         addProduct({name, barcode});
@@ -28,9 +28,11 @@ TEST_P(PosWedge, AddsOnlyAnExactUniqueBarcodeOfAnAvailableProduct) {
     auto controller = makeController();
     QSignalSpy consumed(controller.get(), &PosController::searchConsumed);
     type(*controller, c.typed);
+    // The last digit may not be the last of the code.
+    EXPECT_TRUE(cartUnits(*controller).isEmpty());
+    scheduler.advance(PosController::kWedgeIdle);
     EXPECT_EQ(cartUnits(*controller), c.added);
     EXPECT_EQ(consumed.size(), c.consumed ? 1 : 0);
-    // A scan is never waited on by a pending timer here.
     scheduler.advance(1s);
     EXPECT_EQ(cartUnits(*controller), c.added);
 }
@@ -44,8 +46,49 @@ INSTANTIATE_TEST_SUITE_P(
         WedgeCase{"TypedWithSpaces", {{"Cola", "123"}}, " 123", {"Cola"}, true},
         WedgeCase{"OtherLetterCase", {{"Cola", "ABC1"}}, "abc1", {}, false},
         WedgeCase{"Unavailable", {{"Cola", "555"}}, "777", {}, false},
-        WedgeCase{"LongerCodeWins", {{"Short", "123"}, {"Long", "1234"}}, "1234", {"Long"}, true}),
+        WedgeCase{"LongerCodeWins", {{"Short", "123"}, {"Long", "1234"}}, "1234", {"Long"}, true},
+        WedgeCase{
+            "UnknownCodeBeginningWithAStockedOne", {{"Croissant", "2001"}}, "2001234567890", {}, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A scanner that ends each code with Enter, codes back to back.
+TEST_F(PosControllerTest, EnterEndsACodeWholeAndAnUnknownOneIsToldAndLeftBehind) {
+    addProduct({QStringLiteral("Croissant"), QStringLiteral("2001")});
+    addProduct({QStringLiteral("Cola"), QStringLiteral("4006381333931")});
+    auto controller = makeController();
+    QSignalSpy notFound(controller.get(), &PosController::notFound);
+    // What the screen does with the field once a code is used.
+    QObject::connect(controller.get(), &PosController::searchConsumed, controller.get(),
+                     [&] { controller->setSearchText(QString()); });
+    const struct {
+        QString code;
+        QStringList cart;
+        QString told;
+    } scans[] = {
+        {"2001234567890", {}, "No product for code: 2001234567890"},
+        {"2001999888777", {}, "No product for code: 2001999888777"},
+        {"4006381333931", {"Cola"}, {}},
+        {"2001", {"Cola", "Croissant"}, {}},
+        {" 99999999999 ", {"Cola", "Croissant"}, "No product for code: 99999999999"},
+        {"4006381333931", {"Cola", "Cola", "Croissant"}, {}},
+    };
+    for (const auto& scan : scans) {
+        SCOPED_TRACE(scan.code.toStdString());
+        notFound.clear();
+        platform.audio->played.clear();
+        type(*controller, scan.code);
+        controller->submitSearch();
+        EXPECT_EQ(cartUnits(*controller), scan.cart);
+        EXPECT_EQ(controller->searchText(), "");
+        EXPECT_EQ(notFound.size(), scan.told.isEmpty() ? 0 : 1);
+        if (!scan.told.isEmpty()) {
+            EXPECT_EQ(notFound.value(0).value(0).toString(), scan.told);
+            EXPECT_EQ(platform.audio->played.value(0), BarcodeFeedbackSounds::errorWav());
+        }
+    }
+    scheduler.advance(1s);
+    EXPECT_EQ(cartUnits(*controller), QStringList({"Cola", "Cola", "Croissant"}));
+}
 
 TEST_F(PosControllerTest, ACodeThatBeginsALongerOneWaitsForIdleTimeOrEnter) {
     addProduct({QStringLiteral("Short"), QStringLiteral("123")});
@@ -74,21 +117,60 @@ TEST_F(PosControllerTest, ACodeThatBeginsALongerOneWaitsForIdleTimeOrEnter) {
     EXPECT_EQ(cartUnits(*controller), QStringList({"Short", "Short"}));
 }
 
-TEST_F(PosControllerTest, EnterAddsTheOneVisibleMatchAndNothingWhenSeveralOrNoneMatch) {
+TEST_F(PosControllerTest, EnterAddsTheOneVisibleMatchWaitsOnSeveralAndTellsOfNone) {
     addProduct({QStringLiteral("Flat white"), QStringLiteral("123")});
     addProduct({QStringLiteral("Long black"), QStringLiteral("123")});
     auto controller = makeController();
     QSignalSpy consumed(controller.get(), &PosController::searchConsumed);
-    for (const QString& text : {QStringLiteral("123"), QStringLiteral("   "), QStringLiteral("latte")}) {
+    QSignalSpy notFound(controller.get(), &PosController::notFound);
+    for (const QString& text : {QStringLiteral("123"), QStringLiteral("   ")}) {
         controller->setSearchText(text);
         controller->submitSearch();
     }
     EXPECT_TRUE(cartUnits(*controller).isEmpty());
     EXPECT_EQ(consumed.size(), 0);
-    controller->setSearchText(QStringLiteral("WHITE "));
+    EXPECT_EQ(notFound.size(), 0);
+
+    controller->setSearchText(QStringLiteral("latte"));
+    controller->submitSearch();
+    EXPECT_TRUE(cartUnits(*controller).isEmpty());
+    ASSERT_EQ(notFound.size(), 1);
+    EXPECT_EQ(notFound.at(0).at(0).toString(), "No product for code: latte");
+    EXPECT_EQ(consumed.size(), 1);
+
+    // Typed at scanner speed: the rows Enter reads follow the whole text.
+    controller->setSearchText(QString());
+    type(*controller, QStringLiteral("WHITE "));
     controller->submitSearch();
     EXPECT_EQ(cartUnits(*controller), QStringList({"Flat white"}));
-    EXPECT_EQ(consumed.size(), 1);
+    EXPECT_EQ(consumed.size(), 2);
+}
+
+// A scanner's digits come faster than anyone types: the grid follows once
+// they pause, a person's keys each at once.
+TEST_F(PosControllerTest, TheGridFollowsAPersonAtEachKeyAndAScannerAtItsPause) {
+    addProduct({QStringLiteral("Cola"), QStringLiteral("5449000000996")});
+    addProduct({QStringLiteral("Tea"), QStringLiteral("5000112637922")});
+    auto controller = makeController();
+    QSignalSpy changed(controller.get(), &PosController::changed);
+    for (const QChar c : QStringLiteral("cola")) {
+        controller->setSearchText(controller->searchText() + c);
+        EXPECT_EQ(changed.size(), 1);
+        changed.clear();
+        scheduler.advance(120ms);
+    }
+    EXPECT_EQ(names(controller->visibleProducts()), QStringList({"Cola"}));
+
+    controller->setSearchText(QString());
+    scheduler.advance(1s);
+    changed.clear();
+    type(*controller, QStringLiteral("50001"));
+    EXPECT_EQ(changed.size(), 1); // the first key, before anyone could tell
+    scheduler.advance(PosController::kScannerKeyGap - 1ms);
+    EXPECT_EQ(changed.size(), 1);
+    scheduler.advance(1ms);
+    EXPECT_EQ(changed.size(), 2);
+    EXPECT_EQ(names(controller->visibleProducts()), QStringList({"Tea"}));
 }
 
 TEST_F(PosControllerTest, RefusalsGiveTheErrorToneThePulseAndTheirMessage) {

@@ -159,16 +159,39 @@ TEST_F(PosScreenTest, AWedgeScannerTypingACodeAddsItWithAToneAndEmptiesTheField)
     open(1280);
     EXPECT_EQ(window.focusWidget(), screen->searchField());
     QTest::keyClicks(screen->searchField(), "4006381333931");
+    EXPECT_TRUE(cartUnits(screen->controller()).isEmpty());
+    scheduler.advance(PosController::kWedgeIdle);
     EXPECT_EQ(cartUnits(screen->controller()), QStringList({"Cola"}));
     EXPECT_EQ(platform.audio->played.value(0), BarcodeFeedbackSounds::successWav());
-    QCoreApplication::processEvents();
     EXPECT_EQ(screen->searchField()->text(), "");
     EXPECT_EQ(screen->grid()->model()->rowCount(), 2);
 }
 
-// One scan of a keyboard-wedge scanner: the digits, a pause, maybe Enter.
-// The field is emptied at the end of the frame, so keys already queued
-// (Enter) may still find the code in it.
+// Codes back to back, each ended by Enter, every key queued before the
+// screen gets to any of them: none may lose a digit to the emptying of the
+// field after the code before it.
+TEST_F(PosScreenTest, BackToBackScansEachAddOneUnitAndAnUnknownCodeIsToldAndCleared) {
+    addProduct({QStringLiteral("Cola"), QStringLiteral("4006381333931")});
+    addProduct({QStringLiteral("Croissant"), QStringLiteral("2001")});
+    open(1280);
+    QLineEdit* field = screen->searchField();
+    for (const char* code : {"4006381333931", "2001234567890", "2001", "4006381333931", "99999999999"}) {
+        QTest::keyClicks(field, code);
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+    EXPECT_EQ(cartUnits(screen->controller()), QStringList({"Cola", "Cola", "Croissant"}));
+    EXPECT_EQ(field->text(), "");
+    ASSERT_NE(AppSnackBar::current(), nullptr);
+    EXPECT_EQ(AppSnackBar::current()->kind(), AppSnackKind::error);
+    EXPECT_EQ(AppSnackBar::current()->message(), "No product for code: 99999999999");
+    // The next code lands in an empty field.
+    QTest::keyClicks(field, "2001");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(cartUnits(screen->controller()), QStringList({"Cola", "Cola", "Croissant", "Croissant"}));
+}
+
+// One scan of a keyboard-wedge scanner: the digits, a pause, maybe Enter,
+// and the frame may end before the Enter or not.
 struct WedgeScan {
     const char* name;
     QString code;
@@ -258,7 +281,10 @@ TEST_F(PosScreenTest, AfterACartActionTheNextScanGoesToTheSearchField) {
         QCoreApplication::processEvents();
         EXPECT_EQ(window.focusWidget(), screen->searchField());
         const qsizetype before = cartUnits(screen->controller()).count("Cola");
-        if (QWidget* focused = window.focusWidget()) QTest::keyClicks(focused, "555");
+        if (QWidget* focused = window.focusWidget()) {
+            QTest::keyClicks(focused, "555");
+            QTest::keyClick(focused, Qt::Key_Return);
+        }
         EXPECT_EQ(cartUnits(screen->controller()).count("Cola"), before + 1);
         QCoreApplication::processEvents();
     }
@@ -269,6 +295,7 @@ TEST_F(PosScreenTest, WithSoundsOffAScanAddsSilently) {
     addProduct({QStringLiteral("Cola"), QStringLiteral("555")});
     open(1280);
     QTest::keyClicks(screen->searchField(), "555");
+    QTest::keyClick(screen->searchField(), Qt::Key_Return);
     EXPECT_EQ(cartUnits(screen->controller()), QStringList({"Cola"}));
     EXPECT_TRUE(platform.audio->played.isEmpty());
 }
@@ -529,6 +556,7 @@ TEST_F(PosScreenTest, TheCartSheetStartsCheckoutOnlyFromItsMainButton) {
     addProduct({QStringLiteral("Cola"), QStringLiteral("555")});
     open(700);
     QTest::keyClicks(screen->searchField(), "555");
+    QTest::keyClick(screen->searchField(), Qt::Key_Return);
     QCoreApplication::processEvents();
     EXPECT_EQ(floating()->text(), QString::fromUtf8("Cart (1)  \u00B7  $1.99"));
 
@@ -556,8 +584,10 @@ TEST_F(PosScreenTest, EscapeClosesTheCartSheetAfterATapInIt) {
     addProduct({QStringLiteral("Tea"), QStringLiteral("556")});
     open(700);
     QTest::keyClicks(screen->searchField(), "555");
+    QTest::keyClick(screen->searchField(), Qt::Key_Return);
     QCoreApplication::processEvents();
     QTest::keyClicks(screen->searchField(), "556");
+    QTest::keyClick(screen->searchField(), Qt::Key_Return);
     QCoreApplication::processEvents();
     for (const char* tapped : {"", "cartLinePlus", "cartLineMinus", "cartLineRemove"}) {
         QTest::mouseClick(floating(), Qt::LeftButton);
@@ -612,6 +642,7 @@ TEST_F(PosScreenTest, TheCartSheetShowsItsLinesWhole) {
         screen->show();
         for (const QString& code : codes) {
             QTest::keyClicks(screen->searchField(), code);
+            QTest::keyClick(screen->searchField(), Qt::Key_Return);
             QCoreApplication::processEvents();
         }
         ASSERT_EQ(screen->controller().cart().state().lines.size(), 3);

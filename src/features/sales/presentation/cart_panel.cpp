@@ -25,20 +25,42 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace quorvane {
 
-CartLineStock cartLineStock(const CartLine& line, const ProductList* products) {
+namespace {
+
+CartLineStock stockOf(const ProductEntity* product) {
     CartLineStock stock;
-    if (!products) return stock;
-    for (const ProductEntity& product : *products) {
-        if (product.id != line.productId) continue;
-        stock.hasProduct = true;
-        stock.available = product.stockQty;
-        stock.stockFree = !product.tracksStock || product.isService;
-        break;
-    }
+    if (!product) return stock;
+    stock.hasProduct = true;
+    stock.available = product->stockQty;
+    stock.stockFree = !product->tracksStock || product->isService;
     return stock;
+}
+
+bool mainActionEnabled(const CartState& cart, bool blockSaleWhenOutOfStock, bool productsKnown,
+                       const std::function<CartLineStock(const CartLine&)>& stockOfLine) {
+    if (cart.lines.isEmpty()) return false;
+    if (!blockSaleWhenOutOfStock) return true;
+    if (!productsKnown) return false;
+    for (const CartLine& line : cart.lines) {
+        const CartLineStock stock = stockOfLine(line);
+        if (!stock.hasProduct) return false;
+        if (!stock.stockFree && stock.available < line.quantity) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+CartLineStock cartLineStock(const CartLine& line, const ProductList* products) {
+    if (!products) return {};
+    for (const ProductEntity& product : *products) {
+        if (product.id == line.productId) return stockOf(&product);
+    }
+    return {};
 }
 
 bool cartPlusEnabled(const CartLine& line, const CartLineStock& stock, bool blockSaleWhenOutOfStock) {
@@ -46,15 +68,8 @@ bool cartPlusEnabled(const CartLine& line, const CartLineStock& stock, bool bloc
 }
 
 bool cartMainActionEnabled(const CartState& cart, bool blockSaleWhenOutOfStock, const ProductList* products) {
-    if (cart.lines.isEmpty()) return false;
-    if (!blockSaleWhenOutOfStock) return true;
-    if (!products) return false;
-    for (const CartLine& line : cart.lines) {
-        const CartLineStock stock = cartLineStock(line, products);
-        if (!stock.hasProduct) return false;
-        if (!stock.stockFree && stock.available < line.quantity) return false;
-    }
-    return true;
+    return mainActionEnabled(cart, blockSaleWhenOutOfStock, products != nullptr,
+                             [products](const CartLine& line) { return cartLineStock(line, products); });
 }
 
 QString formatPctLabel(double percent) {
@@ -470,7 +485,8 @@ void CartPanel::refresh() {
     refreshTotals();
     placeTotals();
 
-    m_main->setEnabled(cartMainActionEnabled(cart, m_business.blockSaleWhenOutOfStock, products));
+    m_main->setEnabled(mainActionEnabled(cart, m_business.blockSaleWhenOutOfStock, products != nullptr,
+                                         [&](const CartLine& line) { return lineStock(line, products); }));
 
     // A panel that opens on a filled cart or gains a line shows the newest one.
     if (cart.lines.size() > m_seenLines) QTimer::singleShot(0, this, &CartPanel::scrollToEnd);
@@ -503,13 +519,37 @@ void CartPanel::increment(const QString& productId, const CartLineStock& stock) 
                                                : texts.maximumQuantityAvailableStock(stock.available));
 }
 
+CartLineStock CartPanel::lineStock(const CartLine& line, const ProductList* products) {
+    if (!products) return {};
+    // A row is the product's while the list keeps its order; a new list that
+    // moved it is searched again.
+    const auto known = m_productRows.constFind(line.productId);
+    if (known != m_productRows.cend() && *known < products->size() &&
+        products->at(*known).id == line.productId)
+        return stockOf(&products->at(*known));
+    qsizetype row = 0;
+    for (const ProductEntity& product : *products) {
+        if (product.id == line.productId) {
+            m_productRows.insert(line.productId, row);
+            return stockOf(&product);
+        }
+        ++row;
+    }
+    m_productRows.remove(line.productId);
+    return {};
+}
+
 void CartPanel::refreshLines(const ProductList* products) {
     const CartState& cart = m_cart->state();
     QHash<QString, CartLineTile*> kept;
     kept.reserve(cart.lines.size());
+    QHash<QString, qsizetype> rows;
     for (const CartLine& line : cart.lines) {
         if (CartLineTile* tile = m_tiles.take(line.productId)) kept.insert(line.productId, tile);
+        if (const auto row = m_productRows.constFind(line.productId); row != m_productRows.cend())
+            rows.insert(line.productId, *row);
     }
+    m_productRows = std::move(rows);
     // Later: the pressed button may belong to a tile that goes.
     for (CartLineTile* gone : std::as_const(m_tiles)) {
         m_linesLayout->removeWidget(gone);
@@ -524,7 +564,7 @@ void CartPanel::refreshLines(const ProductList* products) {
         CartLineTile*& tile = m_tiles[line.productId];
         const bool made = !tile;
         if (made) tile = makeTile(line.productId);
-        const CartLineStock stock = cartLineStock(line, products);
+        const CartLineStock stock = lineStock(line, products);
         tile->setLine(line, m_business.currency, stock, cartPlusEnabled(line, stock, block), compact);
         // In the cart's order, ahead of the closing stretch.
         if (m_linesLayout->indexOf(tile) != i) {

@@ -86,6 +86,7 @@ private:
     // only their texts, visibility and state change.
     void refresh();
     void refreshLines(const ProductList* products);
+    CartLineStock lineStock(const CartLine& line, const ProductList* products);
     void refreshTotals();
     CartLineTile* makeTile(const QString& productId);
     void increment(const QString& productId, const CartLineStock& stock);
@@ -110,6 +111,9 @@ private:
     QVBoxLayout* m_linesBody;
     QVBoxLayout* m_linesLayout;
     QHash<QString, CartLineTile*> m_tiles; // by product id
+    // Where the lines' products sit in the business's list, so a year's
+    // catalogue is searched once for each new line, not at every change.
+    QHash<QString, qsizetype> m_productRows;
     bool m_totalsScroll = false;
     QWidget* m_totals;
     QVBoxLayout* m_totalsLayout;

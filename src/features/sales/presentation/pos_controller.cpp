@@ -100,6 +100,7 @@ void PosController::indexBarcodes() {
 }
 
 void PosController::rebuild() {
+    m_refilterDue = false;
     const ProductSearch* held = search();
     const auto* categories = m_categories ? m_categories.value().usableValue() : nullptr;
     if (!held) {
@@ -139,7 +140,7 @@ void PosController::rebuild() {
     emit changed();
 }
 
-void PosController::refilter() {
+void PosController::refilter() const {
     const ProductSearch* held = search();
     if (!held) {
         m_visibleRows.clear();
@@ -150,15 +151,32 @@ void PosController::refilter() {
     // same products at the same places: the same request matches the same rows.
     Filtered filtered{held->offerId(), m_searchText, effectiveCategoryId()};
     if (m_filtered == filtered) return;
-    m_visibleRows =
-        held->matchingIndexes({m_searchText, productSearchFields::sale, true, filtered.categoryId});
+    // The field is empty again after every scan: its rows are kept apart, so
+    // coming back to them is no pass over the catalogue.
+    const bool unfiltered = ProductSearch::normalisedQuery(m_searchText).isEmpty();
+    const Filtered all{filtered.offer, QString(), filtered.categoryId};
+    if (unfiltered && m_unfiltered == all) {
+        m_visibleRows = m_unfilteredRows;
+    } else {
+        m_visibleRows =
+            held->matchingIndexes({m_searchText, productSearchFields::sale, true, filtered.categoryId});
+        if (unfiltered) {
+            m_unfiltered = all;
+            m_unfilteredRows = m_visibleRows;
+        }
+    }
     m_filtered = std::move(filtered);
+}
+
+const QList<qsizetype>& PosController::visibleRows() const {
+    if (m_refilterDue) refilter();
+    return m_visibleRows;
 }
 
 QList<ProductEntity> PosController::visibleProducts() const {
     QList<ProductEntity> shown;
     if (!m_indexed) return shown;
-    shown.reserve(m_visibleRows.size());
+    shown.reserve(visibleRows().size());
     for (const qsizetype row : m_visibleRows)
         shown << m_indexed->products().at(row);
     return shown;
@@ -169,48 +187,70 @@ void PosController::setSearchText(const QString& text) {
     if (text != m_consumedText) m_consumedText.clear();
     m_wedgeTimer.cancel();
     m_wedgeCode.clear();
+    // A key inside the gap of the one before is part of a scanner's burst.
+    const bool burst = m_keyGap.isActive();
+    m_keyGap = m_sources.scheduler.singleShot(kScannerKeyGap, this, [this] {
+        if (m_refilterDue) rebuild();
+    });
     const QString code = text.trimmed();
     if (!code.isEmpty() && search()) {
         indexBarcodes();
         const QList<qsizetype> matches = m_barcodes.positionsOf(code);
         if (matches.size() == 1) {
-            const ProductEntity product = m_indexed->products().at(matches.first());
-            // A code that begins a longer stocked one may still be growing.
-            if (!m_barcodes.beginsLongerCode(code)) {
-                addScanned(product);
-                return;
-            }
+            // Matched whole only: an unknown code can begin with a stocked
+            // one (2001 in 2001234567890), and only its end tells them apart.
             m_wedgeCode = code;
-            m_wedgeProduct = product.id;
+            m_wedgeRow = matches.first();
+            m_wedgeProduct = m_indexed->products().at(m_wedgeRow).id;
             m_wedgeTimer = m_sources.scheduler.singleShot(kWedgeIdle, this, [this] {
-                const QString waiting = std::exchange(m_wedgeCode, QString());
-                if (waiting != m_searchText.trimmed()) return;
-                for (const ProductEntity& product : m_indexed->products()) {
-                    if (product.id == m_wedgeProduct && product.isAvailable) {
-                        addScanned(product);
-                        return;
-                    }
-                }
+                if (m_wedgeCode == m_searchText.trimmed()) addWaitingCode();
             });
         }
     }
+    if (burst) {
+        m_refilterDue = true;
+        return;
+    }
     rebuild();
+}
+
+bool PosController::addWaitingCode() {
+    m_wedgeTimer.cancel();
+    m_wedgeCode.clear();
+    if (!m_indexed) return false;
+    const ProductList& products = m_indexed->products();
+    // The row is the product's unless a newer catalogue came in meanwhile.
+    if (m_wedgeRow < products.size() && products.at(m_wedgeRow).id == m_wedgeProduct) {
+        if (!products.at(m_wedgeRow).isAvailable) return false;
+        addScanned(products.at(m_wedgeRow));
+        return true;
+    }
+    for (const ProductEntity& product : products) {
+        if (product.id == m_wedgeProduct && product.isAvailable) {
+            addScanned(product);
+            return true;
+        }
+    }
+    return false;
 }
 
 void PosController::submitSearch() {
     const QString query = m_searchText.trimmed();
     if (query.isEmpty() || m_searchText == m_consumedText) return;
-    if (!m_wedgeCode.isEmpty() && m_wedgeCode == query && m_indexed) {
-        m_wedgeTimer.cancel();
-        m_wedgeCode.clear();
-        for (const ProductEntity& product : m_indexed->products()) {
-            if (product.id == m_wedgeProduct && product.isAvailable) {
-                addScanned(product);
-                return;
-            }
-        }
+    if (!m_wedgeCode.isEmpty() && m_wedgeCode == query && addWaitingCode()) return;
+    if (!m_indexed) return;
+    const QList<qsizetype>& rows = visibleRows();
+    if (rows.size() == 1) {
+        addScanned(m_indexed->products().at(rows.first()));
+        return;
     }
-    if (m_visibleRows.size() == 1 && m_indexed) addScanned(m_indexed->products().at(m_visibleRows.first()));
+    if (!rows.isEmpty()) return;
+    // Said at once, and the field is left empty: the next scan would
+    // otherwise be typed onto the end of this code and be lost with it.
+    m_consumedText = m_searchText;
+    feedbackError();
+    emit notFound(m_texts.noProductForCode(query));
+    emit searchConsumed();
 }
 
 void PosController::addScanned(const ProductEntity& product) {

@@ -30,9 +30,13 @@ class Haptics;
 class PosController : public QObject {
     Q_OBJECT
 public:
-    // A full code that begins a longer stocked code waits this long for more
-    // keys before it counts as scanned.
+    // A full code waits this long for more keys before it counts as scanned:
+    // an unknown code may begin with a stocked one, so only Enter or the
+    // scanner falling silent ends a code.
     static constexpr std::chrono::milliseconds kWedgeIdle{300};
+    // Keys closer than this come from a scanner: the grid follows the text
+    // once they pause instead of searching the catalogue at every digit.
+    static constexpr std::chrono::milliseconds kScannerKeyGap{50};
 
     struct Sources {
         Family<QString, std::shared_ptr<const ProductSearch>>& search;
@@ -79,7 +83,10 @@ public:
     QList<ProductEntity> visibleProducts() const;
     // The same as positions in the held catalogue, without copies.
     const std::shared_ptr<const ProductSearch>& catalogue() const { return m_indexed; }
-    const QList<qsizetype>& visibleRows() const { return m_visibleRows; }
+    const QList<qsizetype>& visibleRows() const;
+    // Keys came at scanner speed and the rows have yet to follow them;
+    // changed() comes once the keys pause.
+    bool rowsPending() const { return m_refilterDue; }
     bool hasAvailableProducts() const { return m_availableCount > 0; }
     // The icon key of a product's category, none when it has none listed.
     std::optional<QString> categoryIconNameOf(const ProductEntity& product) const;
@@ -97,14 +104,17 @@ signals:
     // The search field is to be emptied (after a scan or an Enter that added).
     void searchConsumed();
     void refused(const QString& message);
+    // Enter on a text that matches no product.
+    void notFound(const QString& message);
     void productAdded();
 
 private:
     void follow();
     void rebuild();
-    void refilter();
+    void refilter() const;
     void indexBarcodes();
     void addScanned(const ProductEntity& product);
+    bool addWaitingCode(); // false when its product is gone
     void feedbackSuccess();
     void feedbackError();
     const ProductSearch* search() const;
@@ -118,17 +128,21 @@ private:
     BarcodeFeedbackSounds m_sounds;
     TimerHandle m_errorPulse;
     TimerHandle m_wedgeTimer;
+    TimerHandle m_keyGap;       // running from each key for kScannerKeyGap
+    bool m_refilterDue = false; // keys came faster than the grid follows
     QString m_wedgeCode;    // the full code waiting for its idle time
     QString m_wedgeProduct; // its product id
-    // The text whose product was just added, until the field is emptied: an
-    // Enter queued behind a scan finds it still there and must not add again.
+    qsizetype m_wedgeRow = 0; // and its row in m_indexed
+    // The text just used (added or told as unknown), until the field is
+    // emptied: Enter on it must not use it again.
     QString m_consumedText;
 
     QString m_searchText;
     std::optional<QString> m_selectedCategory;
     QList<CategoryEntity> m_listed;
     QHash<QString, QString> m_iconNames; // category id -> icon key
-    QList<qsizetype> m_visibleRows;
+    // Worked out when asked while keys come at scanner speed.
+    mutable QList<qsizetype> m_visibleRows;
     // What m_visibleRows answers.
     struct Filtered {
         quint64 offer = 0;
@@ -136,14 +150,15 @@ private:
         std::optional<QString> categoryId;
         bool operator==(const Filtered&) const = default;
     };
-    std::optional<Filtered> m_filtered;
+    mutable std::optional<Filtered> m_filtered;
+    mutable std::optional<Filtered> m_unfiltered; // what m_unfilteredRows answers
+    mutable QList<qsizetype> m_unfilteredRows;
     qsizetype m_availableCount = 0;
     bool m_summaryStale = true; // the chips follow the catalogue and categories, not each key
     quint64 m_summaryOffer = 0; // the catalogue's offer the summary counted
     bool m_restaurant = false;
 
-    // Trimmed barcodes of available products: exact lookups and, sorted, the
-    // test whether a code begins a longer one.
+    // Trimmed barcodes of available products, for exact lookups.
     std::shared_ptr<const ProductSearch> m_indexed;
     BarcodeIndex m_barcodes;
 };

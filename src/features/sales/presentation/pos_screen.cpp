@@ -762,10 +762,14 @@ PosScreen::PosScreen(AppScope& scope, ShellSession& session, Actions actions, QW
     m_content->installEventFilter(this);
 
     connect(m_controller, &PosController::changed, this, &PosScreen::sync);
-    connect(m_controller, &PosController::searchConsumed, this,
-            [this] { QTimer::singleShot(0, this, [this] { m_search->clear(); }); });
+    // Emptied at once: a scanner's next code may already be queued behind
+    // the Enter or the pause that ended this one, and its keys must land in
+    // an empty field, not be cleared with it.
+    connect(m_controller, &PosController::searchConsumed, this, [this] { m_search->clear(); });
     connect(m_controller, &PosController::refused, this,
             [this](const QString& message) { AppSnackBar::warning(this, message); });
+    connect(m_controller, &PosController::notFound, this,
+            [this](const QString& message) { AppSnackBar::error(this, message); });
 
     m_business = scope[effectiveBusinessProvider].watch([this](const auto& value) {
         m_controller->setBusiness(value.usableValue() ? *value.usableValue() : std::nullopt);
@@ -972,6 +976,9 @@ void PosScreen::syncChips() {
 }
 
 void PosScreen::syncGrid() {
+    // Mid-scan (the cart took the code before the scanner paused) the grid
+    // keeps what it shows instead of searching the catalogue for the code.
+    if (m_controller->rowsPending()) return;
     const AppLocalizations texts = textsFor(this);
     m_model->setTexts(texts);
     m_model->setProducts(m_controller->catalogue(), m_controller->visibleRows(), lookOf(*m_controller));
