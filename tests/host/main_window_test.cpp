@@ -11,8 +11,10 @@
 #include "support/wait.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -44,7 +46,12 @@ TEST(HostProgram, StartsWithItsFrameShowsTheAppAndQuitsWhenTheWindowCloses) {
     quorvane::main();
     QApplication::processEvents();
 
-    EXPECT_EQ(window->size(), MainWindow::kInitialSize);
+    // The designed size, or what of it the screen has room for.
+    const QRect available = window->screen()->availableGeometry();
+    EXPECT_TRUE(test::waitUntil([&] { return available.contains(window->frameGeometry()); }))
+        << window->frameGeometry().height() << " high on " << available.height();
+    const QMargins frame = window->windowHandle()->frameMargins();
+    EXPECT_EQ(window->size(), MainWindow::kInitialSize.boundedTo(available.marginsRemoved(frame).size()));
     EXPECT_EQ(window->windowTitle(), "Quorvane Restaurant");
     ASSERT_NE(window->centralWidget(), nullptr);
     EXPECT_TRUE(window->centralWidget()->isVisible());
@@ -67,6 +74,33 @@ TEST(HostProgram, StartsWithItsFrameShowsTheAppAndQuitsWhenTheWindowCloses) {
     QApplication::setQuitOnLastWindowClosed(quitOnClose);
     registry.reset();
     delete window;
+}
+
+// The window with its title bar and borders fits the screen's available
+// area: 1280x800 and a title bar do not fit a screen 800 high.
+TEST(HostProgram, TheFirstWindowFitsTheAvailableArea) {
+    struct Case {
+        const char* name;
+        QRect available;
+        QMargins frame;
+        QRect inside;
+    };
+    const Case cases[] = {
+        {"room to spare", {0, 0, 1920, 1080}, {1, 24, 1, 1}, {320, 151, 1280, 800}},
+        {"800 high with a title bar", {0, 0, 1366, 800}, {1, 22, 1, 1}, {43, 22, 1280, 777}},
+        {"768 high", {0, 0, 1366, 768}, {1, 22, 1, 1}, {43, 22, 1280, 745}},
+        {"a panel on top, no frame known yet", {0, 30, 1366, 738}, {}, {43, 30, 1280, 738}},
+        {"a second screen to the right", {1920, 0, 1366, 768}, {1, 22, 1, 1}, {1963, 22, 1280, 745}},
+        {"smaller than the least size", {0, 0, 320, 400}, {1, 22, 1, 1}, {1, 22, 360, 480}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRect inside = MainWindow::fittedGeometry(MainWindow::kInitialSize, c.available, c.frame);
+        EXPECT_EQ(inside, c.inside);
+        if (c.available.width() >= MainWindow::kMinimumSize.width() + 2 &&
+            c.available.height() >= MainWindow::kMinimumSize.height() + 23)
+            EXPECT_TRUE(c.available.contains(inside.marginsAdded(c.frame)));
+    }
 }
 
 // Each edition's program starts the interface with its own configuration:

@@ -86,6 +86,10 @@ void AppDialog::setTitle(const QString& title) {
     m_title->setText(wrapBetweenWordsOnly(title));
 }
 
+void AppDialog::followLocaleOf(const QWidget* opener) {
+    if (opener && opener->locale() != locale()) setLocale(opener->locale());
+}
+
 void AppDialog::setLeading(QWidget* leading) {
     if (leading == m_leading) return;
     delete m_leading;

@@ -30,6 +30,10 @@ public:
     static void onDialogSurface(QScrollArea* scroll);
     // For a dialog kept and opened again in another language.
     void setTitle(const QString& title);
+    // A kept dialog opened again takes the language of the page that opens
+    // it: a dialog is a window of its own, and the language the root widget
+    // is given never reaches it. Retranslates only when it changed.
+    void followLocaleOf(const QWidget* opener);
     // A badge before the title (nullptr removes it).
     void setLeading(QWidget* leading);
     // A second line under the title, at most two lines high; hidden while empty.

@@ -182,8 +182,7 @@ TEST_F(StockHistoryControllerTest, AnExportReadsTheWindowOfItsOwnMoment) {
                history->productNames().value(tea) == "Tea";
     }));
 
-    // Midnight passes with the page left on "Today": the page keeps its
-    // rows, an export takes the new day.
+    // Midnight passes with the page left on "Today": an export takes the new day.
     clock.set(QDateTime(QDate(2026, 3, 15), QTime(0, 5)));
     insertMovement(cola, -1, clock.now());
     std::optional<StockHistoryController::ExportRows> rows = QCoro::waitFor(history->exportRows());
@@ -196,6 +195,43 @@ TEST_F(StockHistoryControllerTest, AnExportReadsTheWindowOfItsOwnMoment) {
     rows = QCoro::waitFor(history->exportRows());
     ASSERT_TRUE(rows);
     EXPECT_TRUE(rows->rows.isEmpty());
+}
+
+// The window is the one of the moment the page rebuilds, not of the moment
+// the range was chosen: a page left open on "Today" over midnight shows the
+// new day's movements as they come, and a movement that has slipped out of
+// "Last 7 days" leaves at the next change.
+TEST_F(StockHistoryControllerTest, ThePageMovesItsWindowWithTheClockWhileItStaysOpen) {
+    for (const std::optional<QString>& page : {std::optional<QString>(), std::optional<QString>(tea)}) {
+        SCOPED_TRACE(page ? "one product's page" : "the business page");
+        clock.set(QDateTime(QDate(2026, 3, 14), QTime(23, 50)));
+        insertMovement(tea, 2, clock.now());
+        const auto history = makeController(page);
+        ASSERT_TRUE(
+            waitUntil([&] { return settled(*history) && deltas(history->rows()) == QList<qint64>{2}; }));
+
+        clock.set(QDateTime(QDate(2026, 3, 15), QTime(0, 5)));
+        insertMovement(tea, -1, clock.now());
+        EXPECT_TRUE(waitUntil([&] { return deltas(history->rows()) == QList<qint64>{-1}; }))
+            << deltas(history->rows()).size() << " rows";
+        EXPECT_EQ(history->summary().records, 1);
+
+        // Seven days back from 00:05 on the 22nd is 00:05 on the 15th: the
+        // movement of 00:05 stays, the one before midnight has gone.
+        history->setRange(HistoryRange::last7Days);
+        ASSERT_TRUE(waitUntil([&] { return history->rows().size() == 2; }));
+        clock.set(QDateTime(QDate(2026, 3, 22), QTime(0, 5)));
+        insertMovement(tea, 4, clock.now());
+        EXPECT_TRUE(waitUntil([&] {
+            return deltas(history->rows()) == (QList<qint64>{4, -1});
+        })) << deltas(history->rows()).size()
+            << " rows";
+        clock.advance(std::chrono::seconds(1));
+        history->setDirection(HistoryDirection::all); // any rebuild narrows the window
+        EXPECT_EQ(deltas(history->rows()), (QList<qint64>{4}));
+
+        execute(QStringLiteral("DELETE FROM stock_adjustments"));
+    }
 }
 
 TEST_F(StockHistoryControllerTest, TheBusinessHistoryIsForManagersAndAdministratorsSignedIn) {

@@ -425,6 +425,55 @@ TEST_F(StockHistoryScreensTest, AProductsHistoryShowsItsReasonsAndTheStaffFallba
     EXPECT_EQ(page.cardTexts()[0], QStringLiteral("Purchase / delivery | -3 | By staff #gone-staff"));
 }
 
+// The business page leads its side column with the summary and picks the
+// change type before the dates; a product's page leads with its filters,
+// dates first. Side by side with the list or stacked above it alike.
+TEST_F(StockHistoryScreensTest, EachHistoryOrdersItsSideColumnItsOwnWay) {
+    move(tea, 2, clock.now());
+    const ProductEntity product = *scope[productRepositoryProvider].read()->getById(tea).result();
+    struct Case {
+        bool productPage;
+        int width;
+        bool filtersFirst;
+    };
+    for (const Case c :
+         {Case{false, 1200, false}, Case{false, 700, false}, Case{true, 1000, true}, Case{true, 600, true}}) {
+        SCOPED_TRACE((c.productPage ? "product page at " : "business page at ") + std::to_string(c.width));
+        std::unique_ptr<QWidget> page;
+        if (c.productPage)
+            page =
+                std::make_unique<ProductStockHistoryScreen>(scope, session, product, std::function<void()>());
+        else
+            page = std::make_unique<StockAdjustmentHistoryScreen>(scope, session, std::function<void()>());
+        page->resize(c.width, 900);
+        page->show();
+        auto* filters = page->findChild<QWidget*>(QStringLiteral("stockHistoryFilters"));
+        auto* summary = page->findChild<QWidget*>(QStringLiteral("stockHistorySummary"));
+        ASSERT_TRUE(filters && summary);
+        auto top = [&](const QWidget* w) { return w->mapTo(page.get(), QPoint(0, 0)).y(); };
+        ASSERT_TRUE(waitUntil([&] {
+            return filters->isVisible() && summary->isVisible() &&
+                   !filters->findChildren<QWidget*>(QStringLiteral("rangePill")).isEmpty() &&
+                   !filters->findChildren<QWidget*>(QStringLiteral("directionPill")).isEmpty();
+        }));
+        QApplication::processEvents();
+        EXPECT_EQ(top(filters) < top(summary), c.filtersFirst);
+        const QWidget* range = filters->findChildren<QWidget*>(QStringLiteral("rangePill")).first();
+        const QWidget* direction = filters->findChildren<QWidget*>(QStringLiteral("directionPill")).first();
+        EXPECT_EQ(top(range) < top(direction), c.productPage) << "dates before the change type";
+        // The keyboard meets them in the order they are shown.
+        bool rangeReachedFirst = false;
+        for (QWidget* w = filters->nextInFocusChain(); w != filters; w = w->nextInFocusChain()) {
+            if (w->objectName() == QLatin1String("rangePill")) {
+                rangeReachedFirst = true;
+                break;
+            }
+            if (w->objectName() == QLatin1String("directionPill")) break;
+        }
+        EXPECT_EQ(rangeReachedFirst, c.productPage);
+    }
+}
+
 TEST_F(StockHistoryScreensTest, AProductThatNeverMovedSaysSoUntilItsFirstMovement) {
     const QString soap = addProduct(QStringLiteral("Soap"), 0);
     ProductEntity product = *scope[productRepositoryProvider].read()->getById(soap).result();

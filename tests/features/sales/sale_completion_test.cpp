@@ -5,6 +5,7 @@
 #include "core/utils/data_exceptions.h"
 #include "core/widgets/app_bottom_sheet.h"
 #include "core/widgets/app_snack_bar.h"
+#include "core/widgets/widget_style.h"
 #include "features/customers/customers_providers.h"
 #include "features/payments/domain/payment_method_repository.h"
 #include "features/payments/payments_providers.h"
@@ -242,6 +243,43 @@ TEST_F(SaleCompletionFlowTest, TheNextSaleReusesTheCheckoutWithItsTotalAndNoCust
     }));
     EXPECT_EQ(storedSales().size(), 2);
     EXPECT_TRUE(cart->state().lines.isEmpty());
+}
+
+// The kept checkout is a window of its own, which a new language never
+// reaches: opened again, it speaks the language of the page that opens it,
+// and wears the theme chosen meanwhile.
+TEST_F(SaleCompletionFlowTest, TheKeptCheckoutFollowsTheLanguageAndThemeChosenSinceTheLastSale) {
+    AppThemeController theme{AppFlavor::retail, AppThemeController::Mode::light};
+    auto* page = new QWidget(&window);
+    page->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    add(addProduct({.name = "Tea", .price = 4.00}));
+    running = completion->completePosSale(page, business);
+    QPointer<CheckoutPaymentDialog> kept = dialog();
+    ASSERT_TRUE(kept);
+    kept->reject();
+    ASSERT_TRUE(waitUntil([&] { return !completion->isRunning(); }));
+
+    page->setLocale(QLocale(QLocale::German));
+    theme.setMode(AppThemeController::Mode::dark);
+    running = completion->completePosSale(page, business);
+    ASSERT_TRUE(waitUntil([&] { return kept && kept->isVisible(); })) << "the checkout was built again";
+    QCoreApplication::processEvents(); // the theme's restyle is posted
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the last sale's body
+    const AppLocalizations de(AppLanguage::de);
+    EXPECT_TRUE(
+        kept->findChild<QLabel*>("checkoutTotal")->text().contains(de.choosePayment().toHtmlEscaped()))
+        << kept->findChild<QLabel*>("checkoutTotal")->text().toStdString();
+    EXPECT_EQ(kept->windowTitle(), de.choosePayment());
+    EXPECT_EQ(kept->confirmButton()->text(), de.completeSale());
+    QStringList banner;
+    for (const QLabel* label : kept->findChild<QWidget*>("checkoutSplitBanner")->findChildren<QLabel*>())
+        banner << label->text();
+    EXPECT_TRUE(banner.contains(de.splitPayment())) << banner.join(", ").toStdString();
+    EXPECT_EQ(kept->findChild<QWidget*>("checkoutHeader")->palette().color(QPalette::Window),
+              appTheme().colors.primaryContainer);
+    kept->reject();
+    ASSERT_TRUE(waitUntil([&] { return !completion->isRunning(); }));
+    theme.setMode(AppThemeController::Mode::light);
 }
 
 // A business whose methods were all switched off elsewhere (the

@@ -58,12 +58,14 @@ void StockHistoryController::watchAnyMovement() {
     m_anyMovement.reset();
     m_anyQuery.reset();
     m_productHasMovements.reset();
-    if (!m_productId) return;
     if (!m_businessId) {
-        m_productHasMovements = false;
+        if (m_productId) m_productHasMovements = false;
         return;
     }
-    // One row in all time tells; the page's window may hold none of them.
+    // The newest movement of all time. It tells one product's page whether
+    // there is any (its window may hold none), and every page hears through
+    // it of a movement outside the window it reads: the first one after
+    // midnight while "Today" still reads the day before.
     m_anyQuery = StockHistoryQuery{*m_businessId, m_productId, {}, 1};
     m_anyMovement = m_deps.history->watch(*m_anyQuery, [this](const auto&) { takeAnyMovement(); });
     takeAnyMovement();
@@ -71,10 +73,13 @@ void StockHistoryController::watchAnyMovement() {
 
 void StockHistoryController::takeAnyMovement() {
     const AsyncValue<StockHistoryPage>& value = m_anyMovement.value();
-    if (const StockHistoryPage* page = value.usableValue())
+    if (!m_productId) {
+        // The business page only needs the rebuild.
+    } else if (const StockHistoryPage* page = value.usableValue()) {
         m_productHasMovements = !page->rows.isEmpty();
-    else if (value.error())
+    } else if (value.error()) {
         m_productHasMovements = true; // the history itself shows whether it loads
+    }
     recompute();
 }
 
@@ -117,6 +122,7 @@ void StockHistoryController::takeHistory() {
     const AsyncValue<StockHistoryPage>& value = m_history.value();
     if (const StockHistoryPage* page = value.usableValue()) {
         m_windowRows = page->rows;
+        m_rowsQuery = m_query;
         m_productNames = namesOf(m_windowRows);
         m_capped = page->capped;
         m_state = State::ready;
@@ -198,10 +204,11 @@ void StockHistoryController::takeStaff() {
     recompute();
 }
 
-QList<StockAdjustmentEntity>
-StockHistoryController::narrowed(const QList<StockAdjustmentEntity>& rows) const {
+QList<StockAdjustmentEntity> StockHistoryController::narrowed(const QList<StockAdjustmentEntity>& rows,
+                                                              const StockHistoryWindow& window) const {
     QList<StockAdjustmentEntity> kept;
     for (const StockAdjustmentEntity& row : rows) {
+        if (!insideWindow(window, row.createdAt)) continue;
         if (m_productFilter && row.productId != *m_productFilter) continue;
         if (m_reasonFilter && row.reasonCode != *m_reasonFilter) continue;
         if (!keepsDirection(m_direction, row.quantityDelta)) continue;
@@ -212,6 +219,18 @@ StockHistoryController::narrowed(const QList<StockAdjustmentEntity>& rows) const
 }
 
 void StockHistoryController::recompute() {
+    // The window is the one of this moment, at every rebuild: "today" moves
+    // on at midnight and the last-N-days ranges with the clock while the page
+    // stays open. Rows read for an older window are narrowed to it here; a
+    // window they do not cover is read afresh.
+    const QDateTime now = m_deps.clock->now();
+    const StockHistoryWindow window = historyWindow(m_range, m_customDays, now);
+    if (m_businessId && m_query && !covers(m_query->window, window)) {
+        m_query = query(now);
+        m_history = m_deps.history->watch(*m_query, [this](const auto&) { takeHistory(); });
+        takeHistory();
+        return;
+    }
     // A choice that no longer fits the lists is dropped.
     if (m_reasonFilter && !StockAdjustmentReasons::allCodes.contains(*m_reasonFilter)) m_reasonFilter.reset();
     if (m_productFilter) {
@@ -219,7 +238,7 @@ void StockHistoryController::recompute() {
             m_filterOffered = std::pair(*m_productFilter, offers(*m_productFilter));
         if (!m_filterOffered->second) m_productFilter.reset();
     }
-    m_rows = narrowed(m_windowRows);
+    m_rows = narrowed(m_windowRows, window);
     emit changed();
 }
 
@@ -270,7 +289,7 @@ QCoro::Task<std::optional<StockHistoryController::ExportRows>> StockHistoryContr
     const auto repository = m_deps.repository();
     const StockHistoryPage page = co_await repository->listHistory(now);
     if (!self) co_return std::nullopt;
-    QList<StockAdjustmentEntity> rows = narrowed(page.rows);
+    QList<StockAdjustmentEntity> rows = narrowed(page.rows, now.window);
     QHash<QString, QString> names = namesOf(rows);
     co_return ExportRows{std::move(rows), page.capped, std::move(names)};
 }

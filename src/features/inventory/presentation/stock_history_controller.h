@@ -59,8 +59,9 @@ public:
 
     // What the page shows, narrowed and newest first.
     const QList<StockAdjustmentEntity>& rows() const { return m_rows; }
-    // The window held more movements than the page keeps.
-    bool capped() const { return m_capped; }
+    // The window held more movements than the page keeps; not known for a
+    // window whose rows are still on their way.
+    bool capped() const { return m_capped && m_rowsQuery == m_query; }
     // Any movement at all in the window, before the other filters.
     bool windowIsEmpty() const { return m_windowRows.isEmpty(); }
     // One product's page: whether the product has any movement at all, in
@@ -116,7 +117,8 @@ signals:
 
 private:
     StockHistoryQuery query(const QDateTime& now) const;
-    QList<StockAdjustmentEntity> narrowed(const QList<StockAdjustmentEntity>& rows) const;
+    QList<StockAdjustmentEntity> narrowed(const QList<StockAdjustmentEntity>& rows,
+                                          const StockHistoryWindow& window) const;
     void watchHistory();
     void watchAnyMovement();
     void takeHistory();
@@ -140,6 +142,7 @@ private:
     Watch<ProductList> m_products;
     Watch<QList<StaffEntity>> m_staff;
     std::optional<StockHistoryQuery> m_query;
+    std::optional<StockHistoryQuery> m_rowsQuery; // the query the rows held were read for
 
     State m_state = State::loading;
     QString m_error;

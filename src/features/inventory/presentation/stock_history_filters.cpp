@@ -35,6 +35,16 @@ StockHistoryWindow historyWindow(HistoryRange range, const std::optional<History
     return {};
 }
 
+bool insideWindow(const StockHistoryWindow& window, const QDateTime& at) {
+    return (!window.start || at >= *window.start) && (!window.end || at < *window.end);
+}
+
+bool covers(const StockHistoryWindow& read, const StockHistoryWindow& wanted) {
+    const bool startCovered = !read.start || (wanted.start && *wanted.start >= *read.start);
+    const bool endCovered = !read.end || (wanted.end && *wanted.end <= *read.end);
+    return startCovered && endCovered;
+}
+
 bool keepsDirection(HistoryDirection direction, qint64 quantityDelta) {
     switch (direction) {
     case HistoryDirection::all:

@@ -30,6 +30,11 @@ struct HistoryDays {
 StockHistoryWindow historyWindow(HistoryRange range, const std::optional<HistoryDays>& custom,
                                  const QDateTime& now);
 
+bool insideWindow(const StockHistoryWindow& window, const QDateTime& at);
+// Whether rows read for `read` hold every row of `wanted`: the window starts
+// no earlier and ends no later.
+bool covers(const StockHistoryWindow& read, const StockHistoryWindow& wanted);
+
 bool keepsDirection(HistoryDirection direction, qint64 quantityDelta);
 
 // Sorted newest first; equal times keep their order.

@@ -319,7 +319,8 @@ StockHistoryScreen::StockHistoryScreen(AppScope& scope, ShellSession& session,
     for (QWidget* w : std::initializer_list<QWidget*>{m_notice, m_loading, m_errorHolder, m_history})
         m_stack->addWidget(w);
 
-    // The side column: summary above filters.
+    // The side column: the business page puts its summary above its
+    // filters, a product's page its filters (dates first) above its summary.
     m_side = new QWidget(m_top);
     auto* side = new QVBoxLayout(m_side);
     side->setContentsMargins(0, 0, 0, 0);
@@ -351,6 +352,7 @@ StockHistoryScreen::StockHistoryScreen(AppScope& scope, ShellSession& session,
     }
     summaryColumn->addWidget(metrics);
     auto* filters = new AppCard(m_side);
+    filters->setObjectName(QStringLiteral("stockHistoryFilters"));
     auto* filterColumn = new QVBoxLayout(filters);
     filterColumn->setContentsMargins(AppSpacing::lg, AppSpacing::lg, AppSpacing::lg, AppSpacing::lg);
     filterColumn->setSpacing(AppSpacing::sm);
@@ -412,12 +414,21 @@ StockHistoryScreen::StockHistoryScreen(AppScope& scope, ShellSession& session,
     rangeStrip->setLayout(m_rangePills);
     m_rangePills->setContentsMargins(0, 0, 0, 0);
     rangeScroll->setWidget(rangeStrip);
-    filterColumn->addWidget(m_directionLabel);
-    filterColumn->addLayout(m_directionPills);
-    filterColumn->addWidget(m_rangeLabel);
-    filterColumn->addWidget(rangeScroll);
-    side->addWidget(summary);
-    side->addWidget(filters);
+    if (m_product) {
+        filterColumn->addWidget(m_rangeLabel);
+        filterColumn->addWidget(rangeScroll);
+        filterColumn->addWidget(m_directionLabel);
+        filterColumn->addLayout(m_directionPills);
+        side->addWidget(filters);
+        side->addWidget(summary);
+    } else {
+        filterColumn->addWidget(m_directionLabel);
+        filterColumn->addLayout(m_directionPills);
+        filterColumn->addWidget(m_rangeLabel);
+        filterColumn->addWidget(rangeScroll);
+        side->addWidget(summary);
+        side->addWidget(filters);
+    }
     side->addStretch(1);
 
     // Above the cards: active filters, the cap, the heading.
@@ -636,6 +647,8 @@ void StockHistoryScreen::redrawFilters() {
             m_reasonFilter->addItem(localizedStockAdjustmentReason(texts, code), code);
         m_reasonFilter->setCurrentIndex(c.reasonFilter() ? m_reasonFilter->findData(*c.reasonFilter()) : 0);
     }
+    // The pills are made in the order they are shown, which the keyboard follows.
+    if (m_product) redrawRangePills(texts);
     clearLayout(m_directionPills);
     const std::pair<HistoryDirection, QString> directions[] = {
         {HistoryDirection::all, texts.all()},
@@ -652,6 +665,11 @@ void StockHistoryScreen::redrawFilters() {
         m_directionPills->addWidget(pill);
     }
     m_directionPills->addStretch(1);
+    if (!m_product) redrawRangePills(texts);
+}
+
+void StockHistoryScreen::redrawRangePills(const AppLocalizations& texts) {
+    const StockHistoryController& c = *m_controller;
     clearLayout(m_rangePills);
     const QLocale locale(texts.localeName());
     const std::pair<HistoryRange, QString> ranges[] = {

@@ -21,6 +21,7 @@ class QHBoxLayout;
 namespace quorvane {
 
 class AppComboBox;
+class AppLocalizations;
 class AppListView;
 class AppTitleBar;
 class ReportExportMenuButton;
@@ -77,6 +78,7 @@ private:
     void follow();
     void redraw();
     void redrawFilters();
+    void redrawRangePills(const AppLocalizations& texts);
     void redrawActiveFilters();
     void redrawList();
     void place();

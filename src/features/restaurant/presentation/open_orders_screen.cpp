@@ -172,8 +172,8 @@ protected:
 
 private:
     // One row from 360 wide: the amount at the start, the buttons at the end;
-    // narrower, the amount above the buttons. Labels longer than the Part's
-    // English ones ("Artikel hinzufügen", "Verkauf abschließen") keep whole:
+    // narrower, the amount above the buttons. Labels longer than the English
+    // ones ("Artikel hinzufügen", "Verkauf abschließen") keep whole:
     // the row gives way to the stack, and buttons that still do not fit side
     // by side stand one above the other.
     void layoutFooter(bool force) {

@@ -589,6 +589,7 @@ void CheckoutPaymentDialog::showEvent(QShowEvent* event) {
 
 void CheckoutPaymentDialog::retranslate() {
     const AppLocalizations texts = textsFor(this);
+    setWindowTitle(texts.choosePayment());
     auto* total = static_cast<QLabel*>(m_totalLabel);
     total->setTextFormat(Qt::RichText);
     total->setText(QStringLiteral("<div>%1</div><div style='font-size:26px;font-weight:800'>%2</div>")

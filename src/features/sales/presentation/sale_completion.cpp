@@ -145,11 +145,13 @@ QCoro::Task<void> SaleCompletion::completePosSale(QWidget* context, BusinessEnti
             m_checkout = nullptr;
         }
         if (m_checkout) {
+            m_checkout->followLocaleOf(caller);
             m_checkout->startSale(business, methodNames, snapshot);
         } else {
             m_checkout = new CheckoutPaymentDialog(
                 business, methodNames, snapshot, {m_deps.customers, m_deps.customerRepository, m_deps.clock},
                 caller->window());
+            m_checkout->followLocaleOf(caller);
         }
         // Kept after it closes: the result is read then, and the next sale reuses it.
         QPointer<CheckoutPaymentDialog> openDialog = m_checkout;
@@ -226,12 +228,14 @@ QCoro::Task<std::optional<RestaurantTableEntity>> SaleCompletion::selectRestaura
             m_tablePicker = nullptr;
         }
         if (m_tablePicker) {
+            m_tablePicker->followLocaleOf(caller);
             m_tablePicker->startOrder(active, texts.selectTable(), texts.selectTableDescription(),
                                       texts.cancel());
         } else {
             m_tablePicker =
                 new RestaurantTablePickerDialog(active, texts.selectTable(), texts.selectTableDescription(),
                                                 texts.cancel(), caller->window());
+            m_tablePicker->followLocaleOf(caller);
         }
         QPointer<RestaurantTablePickerDialog> openDialog = m_tablePicker;
         openDialog->open();
