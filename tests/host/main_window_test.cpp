@@ -156,6 +156,9 @@ TEST(HostProgram, ATerminationSignalClosesTheProgramAsClosingItsWindowDoes) {
         auto* window = new MainWindow;
         RegisterGeneratedPlugins(registry, *window);
         window->show();
+        // As a desktop session starts the program; a runner may have started
+        // the tests with the signal ignored, which the program would keep.
+        std::signal(signal, SIG_DFL);
         closeOnTerminationSignals(window);
         quorvane::main();
         auto* root = qobject_cast<ProviderScope*>(window->centralWidget());
