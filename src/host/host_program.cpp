@@ -4,6 +4,7 @@
 #include "main_window.h"
 #include "platform/platform_registry.h"
 #include "register_generated_plugins.h"
+#include "termination_signals.h"
 
 namespace quorvane {
 
@@ -15,6 +16,7 @@ int runHostProgram(int argc, char** argv, void (*entry)()) {
     MainWindow window;
     RegisterGeneratedPlugins(PlatformRegistry::instance(), window);
     window.show();
+    closeOnTerminationSignals(&window);
     entry();
 
     const int result = QApplication::exec();

@@ -19,6 +19,7 @@
     X(image_decode)                                                                                          \
     X(message_format)                                                                                        \
     X(number_fields)                                                                                         \
+    X(public_menu_status)                                                                                    \
     X(receipt_escpos)                                                                                        \
     X(sync_pull)                                                                                             \
     X(sync_restore)

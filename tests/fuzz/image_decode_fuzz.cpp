@@ -14,6 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     imageHeaderSize(bytes);
     if (const std::optional<QImage> image = decodeImageBounded(bytes)) {
         if (image->isNull()) fuzz::fail("a decoded image is empty");
+        // The decoder's own buffers count: a progressive JPEG's coefficients.
+        const std::optional<qint64> peak = imageDecodePeakBytes(bytes);
+        if (peak && *peak > qint64(kImageDecodeAllocationLimitMb) * 1024 * 1024)
+            fuzz::fail("decoded beyond the memory limit", QString::number(*peak));
     }
     compressProductImage(bytes);
     try {

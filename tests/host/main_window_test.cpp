@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include "core/database/app_database.h"
 #include "core/providers/database_providers.h"
 #include "core/state/provider_scope.h"
 #include "main_restaurant.h"
@@ -7,16 +8,23 @@
 #include "platform/platform_registry.h"
 #include "platform/preference_store.h"
 #include "register_generated_plugins.h"
+#include "support/scoped_data_dir.h"
 #include "support/temp_log_dir.h"
 #include "support/wait.h"
+#include "termination_signals.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <csignal>
 
 using namespace quorvane;
 
@@ -139,4 +147,96 @@ TEST(HostProgram, EachEntryStartsItsEdition) {
         }
         registry.reset();
     }
+}
+
+namespace {
+
+// What the database file alone holds, without its journal beside it: what a
+// backup that copies only that file would get (-1: not even the table).
+int businessesInMainFileOnly(const QString& databasePath) {
+    const QString copy = databasePath + QStringLiteral(".copy");
+    QFile::remove(copy);
+    if (!QFile::copy(databasePath, copy)) return -1;
+    sqlite3* db = nullptr;
+    int count = -1;
+    if (sqlite3_open_v2(copy.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM businesses WHERE name = 'Signal Cafe'", -1,
+                               &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            count = sqlite3_column_int(statement, 0);
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    QFile::remove(copy);
+    return count;
+}
+
+} // namespace
+
+// A logout, a shutdown or kill ends the program as closing its window does:
+// the database is closed, so its file holds the day's data without the
+// journal, and the log tells why, not as a crash.
+TEST(HostProgram, ATerminationSignalClosesTheProgramAsClosingItsWindowDoes) {
+    const bool quitOnClose = QApplication::quitOnLastWindowClosed();
+    QApplication::setQuitOnLastWindowClosed(true);
+    for (const int signal : {SIGTERM, SIGINT}) {
+        const QString name = TerminationSignals::nameOf(signal);
+        SCOPED_TRACE(name.toStdString());
+        test::TempLogDir log;
+        test::ScopedDataDir data;
+        auto& registry = PlatformRegistry::instance();
+        registry.reset();
+        auto* window = new MainWindow;
+        RegisterGeneratedPlugins(registry, *window);
+        window->show();
+        // As a desktop session starts the program; a runner may have started
+        // the tests with the signal ignored, which the program would keep.
+        std::signal(signal, SIG_DFL);
+        closeOnTerminationSignals(window);
+        quorvane::main();
+        auto* root = qobject_cast<ProviderScope*>(window->centralWidget());
+        ASSERT_NE(root, nullptr);
+        AppScope& scope = root->scope();
+        ASSERT_TRUE(test::waitUntil([&] { return scope[appBootstrapProvider].future().isFinished(); }));
+        AppDatabase& database = *scope[databaseProvider].read();
+        const QString databasePath =
+            database.customSelect(QStringLiteral("SELECT file FROM pragma_database_list WHERE name = 'main'"))
+                .result()
+                .value(0)
+                .value(0)
+                .toString();
+        ASSERT_FALSE(databasePath.isEmpty());
+        database
+            .customStatement(QStringLiteral("INSERT INTO businesses (id, name, created_at) VALUES "
+                                            "('signal-cafe', 'Signal Cafe', 0)"))
+            .waitForFinished();
+        // Written, but still in the journal beside the file.
+        ASSERT_NE(businessesInMainFileOnly(databasePath), 1);
+
+        QTimer::singleShot(0, [signal] { ::raise(signal); });
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        bool timedOut = false;
+        QObject::connect(&watchdog, &QTimer::timeout, [&] {
+            timedOut = true;
+            QApplication::exit(1);
+        });
+        watchdog.start(30000);
+        EXPECT_EQ(QApplication::exec(), 0);
+        EXPECT_FALSE(timedOut);
+        EXPECT_FALSE(window->isVisible());
+
+        // The program's end: the window and the interface in it go.
+        delete window;
+        registry.reset();
+        EXPECT_EQ(businessesInMainFileOnly(databasePath), 1);
+        EXPECT_FALSE(QFile::exists(databasePath + QStringLiteral("-wal")) &&
+                     QFile(databasePath + QStringLiteral("-wal")).size() > 0);
+        const QStringList entries = log.entries();
+        EXPECT_TRUE(entries.contains(QStringLiteral("[INFO] ") + name + QStringLiteral(" received; closing")))
+            << entries.join(u'\n').toStdString();
+        EXPECT_FALSE(log.logText().contains(QStringLiteral("Fatal signal")));
+    }
+    QApplication::setQuitOnLastWindowClosed(quitOnClose);
 }

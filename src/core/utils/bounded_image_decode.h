@@ -10,9 +10,15 @@
 namespace quorvane {
 
 // Pictures come from the user's disk and from other terminals through the
-// server, so a decode may not take more than this much memory: a file that
-// claims huge dimensions is treated as one that does not decode.
+// server, so a decode may not take more than this much memory, the image and
+// the decoder's own buffers together: a file that claims huge dimensions is
+// treated as one that does not decode.
 inline constexpr int kImageDecodeAllocationLimitMb = 192;
+
+// The memory a decode of these bytes takes at its peak: the image, and what
+// the decoder holds beside it while it works (a progressive JPEG's
+// coefficients). None when the header does not read.
+std::optional<qint64> imageDecodePeakBytes(const QByteArray& bytes);
 
 // The decoded image, or none when the bytes are no PNG, JPEG, WebP, GIF or
 // BMP image, or would need more memory than the limit. Never throws.

@@ -1,6 +1,7 @@
 #include "core/database/daos/sale_dao.h"
 #include "core/database/daos/sync_dao.h"
 #include "core/sync/account_deletion.h"
+#include "features/restaurant/kitchen/data/kitchen_repository_impl.h"
 #include "support/fake_cloud_server.h"
 #include "support/sync_terminal.h"
 
@@ -194,6 +195,34 @@ TEST_F(TwoTerminalSync, ASaleOnOneTerminalArrivesOnceOnTheOtherAndNothingEchoes)
     EXPECT_EQ(fingerprint(a), fingerprint(b));
     EXPECT_EQ(b.value("SELECT COUNT(*) FROM sales").toInt(), 2);
     EXPECT_EQ(b.value("SELECT stock_qty FROM products WHERE id = 'p1'").toInt(), 6);
+}
+
+TEST_F(TwoTerminalSync, ABillRefundedOnOneTerminalLeavesTheKitchenQueueOfBoth) {
+    ASSERT_TRUE(a.run());
+    ASSERT_TRUE(a.run());
+    joinB();
+    sellOnA("s1", 1, "closed");
+    a.exec("UPDATE sale_items SET item_status = 'new' WHERE id = 's1-i'");
+    runOne(a);
+    runOne(b);
+    const auto queued = [](SyncTerminal& t) {
+        return t.db()
+            .run([](SqlConnection& c) { return KitchenRepositoryImpl::listItems(c, "biz", false); })
+            .result()
+            .size();
+    };
+    ASSERT_EQ(queued(a), 1);
+    ASSERT_EQ(queued(b), 1);
+
+    a.db()
+        .async(&SaleDao::refundSale, QStringLiteral("biz"), QStringLiteral("s1"), std::optional<QString>())
+        .waitForFinished();
+    runOne(a);
+    runOne(b);
+    EXPECT_EQ(queued(a), 0);
+    EXPECT_EQ(queued(b), 0);
+    EXPECT_EQ(pendingRows(a), 0);
+    EXPECT_FALSE(b.value("SELECT refunded_at FROM sales WHERE id = 's1'").isNull());
 }
 
 TEST_F(TwoTerminalSync, AnOpenOrderKeepsItsAmountsWhenTaxIsTurnedOnUntilItsItemsChange) {

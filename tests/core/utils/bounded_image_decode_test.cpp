@@ -21,6 +21,32 @@ QByteArray written(const QImage& image, const char* format) {
     return writer.write(image) ? bytes : QByteArray();
 }
 
+// Qt's JPEG of the image: one sequential scan, or progressive.
+QByteArray jpeg(const QImage& image, bool progressive) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(progressive);
+    return writer.write(image) ? bytes : QByteArray();
+}
+
+// The same file with other dimensions in its frame header, as a file that
+// claims them would have.
+QByteArray claimingSize(QByteArray bytes, int width, int height) {
+    for (qsizetype at = 2; at + 9 < bytes.size(); ++at) {
+        const auto marker = quint8(bytes.at(at + 1));
+        if (quint8(bytes.at(at)) == 0xFF && (marker == 0xC0 || marker == 0xC2)) {
+            bytes[at + 5] = char(height >> 8);
+            bytes[at + 6] = char(height & 0xFF);
+            bytes[at + 7] = char(width >> 8);
+            bytes[at + 8] = char(width & 0xFF);
+            return bytes;
+        }
+    }
+    return {};
+}
+
 // One white pixel.
 const QByteArray kGif =
     QByteArray::fromHex("47494638396101000100800000ffffff00000021f90401000000002c000000000100010000"
@@ -57,6 +83,38 @@ TEST(BoundedImageDecode, LeavesEveryOtherFormatUndecoded) {
     EXPECT_GT(tried, 0);
     EXPECT_FALSE(decodeImageBounded(pngClaiming(60000, 60000)).has_value());
     EXPECT_FALSE(decodeImageBounded(QByteArray("BM")).has_value());
+}
+
+// The limit covers what the decoder holds beside the picture: a
+// progressive JPEG is decoded through a whole-image buffer of coefficients,
+// two bytes for each of a block's 64, per component at its sampling.
+TEST(BoundedImageDecode, CountsAProgressiveJpegsCoefficientsWithinTheLimit) {
+    const QImage colour = gradientImage(32, 16);
+    const QImage grey = colour.convertToFormat(QImage::Format_Grayscale8);
+    constexpr qint64 kPicture = 6900LL * 6900 * 4;
+    constexpr qint64 kLumaBlocks = 863LL * 863;   // 6900 / 8, rounded up
+    constexpr qint64 kChromaBlocks = 432LL * 432; // at half the resolution both ways
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        qint64 peak;
+    } cases[] = {
+        {"sequential colour", jpeg(colour, false), kPicture},
+        {"progressive colour", jpeg(colour, true), kPicture + (kLumaBlocks + 2 * kChromaBlocks) * 128},
+        {"progressive grey", jpeg(grey, true), kPicture + kLumaBlocks * 128},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.isEmpty());
+        // Small, each decodes.
+        ASSERT_TRUE(decodeImageBounded(c.bytes).has_value());
+        const QByteArray huge = claimingSize(c.bytes, 6900, 6900);
+        ASSERT_FALSE(huge.isEmpty());
+        EXPECT_EQ(imageDecodePeakBytes(huge), c.peak);
+    }
+    // The picture alone would fit; with its coefficients it does not.
+    EXPECT_LT(kPicture, qint64(kImageDecodeAllocationLimitMb) * 1024 * 1024);
+    EXPECT_FALSE(decodeImageBounded(claimingSize(jpeg(grey, true), 6900, 6900)).has_value());
 }
 
 TEST(BoundedImageDecode, ReadsAStoredFileThroughTheSameBounds) {

@@ -18,6 +18,12 @@ protected:
 
     DashboardRepositoryImpl repository() { return DashboardRepositoryImpl(*db); }
 
+    void setLowStockAlert(qint64 threshold) {
+        BusinessesCompanion business;
+        business.minStockQuantityAlert = threshold;
+        db->businesses().write(business, QStringLiteral("id = ?"), {businessId}).waitForFinished();
+    }
+
     struct SaleSpec {
         QDateTime createdAt;
         double finalAmount = 10;
@@ -115,17 +121,30 @@ TEST_F(DashboardRepositoryTest, RefundedCreditAndOpenSalesCountAsTheRulesSay) {
     EXPECT_EQ(stats.outstandingBalance, 19.5);
 }
 
-TEST_F(DashboardRepositoryTest, LowStockCountsTrackedGoodsAtFiveOrFewer) {
-    insertProduct({.stock = 5});
-    insertProduct({.stock = 6});
+TEST_F(DashboardRepositoryTest, LowStockCountsTrackedGoodsAtOrBelowTheBusinessAlert) {
+    insertProduct({.stock = 3});
+    insertProduct({.stock = 4});
     insertProduct({.stock = -2});
+    insertProduct({.stock = 10});
     insertProduct({.stock = 0, .isService = true});
     insertProduct({.stock = 1, .tracksStock = false});
     insertProduct({.stock = 0, .businessId = insertBusiness(QStringLiteral("Other"))});
 
-    const DashboardStats stats = currentStats();
-    EXPECT_EQ(stats.productCount, 5);
-    EXPECT_EQ(stats.lowStockCount, 2);
+    const struct {
+        qint64 alert;
+        qint64 lowStock;
+    } cases[] = {{10, 4}, {3, 2}, {0, 1}};
+    for (const auto& c : cases) {
+        setLowStockAlert(c.alert);
+        const DashboardStats stats = currentStats();
+        EXPECT_EQ(stats.productCount, 6) << c.alert;
+        EXPECT_EQ(stats.lowStockCount, c.lowStock) << c.alert;
+        const DashboardStats counted =
+            db->read([&](SqlConnection& sql) {
+                  return DashboardRepositoryImpl::computeStats(sql, businessId, clock.now());
+              }).result();
+        EXPECT_EQ(counted.lowStockCount, c.lowStock) << c.alert;
+    }
 }
 
 TEST_F(DashboardRepositoryTest, EmitsAgainAfterAProductOrSaleAndTakesTodayAnew) {
@@ -157,6 +176,7 @@ TEST_F(DashboardRepositoryTest, EmitsAgainAfterAProductOrSaleAndTakesTodayAnew) 
 // The live figures follow each product change as a count over the whole
 // catalogue would give them.
 TEST_F(DashboardRepositoryTest, LiveProductFiguresFollowEachChangeAsAFullCountWould) {
+    setLowStockAlert(5);
     const QString other = insertBusiness(QStringLiteral("Other"));
     const QString low = insertProduct({.stock = 2});
     const QString plenty = insertProduct({.stock = 40});
@@ -204,6 +224,11 @@ TEST_F(DashboardRepositoryTest, LiveProductFiguresFollowEachChangeAsAFullCountWo
         // The oldest row comes back: counted before the later ones, not twice.
         {"a product comes back from another business",
          [&] { setProduct(low, [&](auto& p) { p.businessId = businessId; }); }, 3, 3},
+        {"the business lowers its alert below every stock", [&] { setLowStockAlert(-1); }, 3, 0},
+        {"and raises it again", [&] { setLowStockAlert(6); }, 3, 3},
+        {"a product changes after the new alert", [&] { setProduct(low, [](auto& p) { p.stockQty = 6; }); },
+         3, 3},
+        {"one more above it", [&] { setProduct(low, [](auto& p) { p.stockQty = 7; }); }, 3, 2},
     };
     for (const auto& s : steps) {
         const qsizetype before = emissions.values.size();

@@ -3,6 +3,7 @@
 #include "core/config/app_config.h"
 #include "core/utils/printer_settings_notifier.h"
 #include "core/widgets/app_button.h"
+#include "core/widgets/app_text_field.h"
 #include "features/printer_settings/presentation/receipt_template_picker.h"
 #include "platform/preference_store.h"
 #include "support/fake_clock.h"
@@ -63,12 +64,24 @@ protected:
 
 TEST(Ipv4, FourNumbersUpTo255) {
     const std::pair<const char*, bool> cases[] = {
-        {"192.168.1.120", true}, {"010.001.000.255", true}, {"0.0.0.0", true},    {"192.168.1.256", false},
-        {"192.168.1", false},    {"192.168..1", false},     {"1.2.3.4.5", false}, {"1.2.3.+4", false},
-        {"1.2.3.-0", false},     {"a.b.c.d", false},        {"", false},
+        {"192.168.1.120", true},   {"010.001.000.255", true}, {"0.0.0.0", true},    {"192.168.1.256", false},
+        {"192.168.1", false},      {"192.168..1", false},     {"1.2.3.4.5", false}, {"1.2.3.+4", false},
+        {"1.2.3.-0", false},       {"a.b.c.d", false},        {"", false},          {"1. 2.3.4", false},
+        {"127.0.0.1:9101", false},
     };
     for (const auto& [text, valid] : cases)
         EXPECT_EQ(isValidIpv4(QString::fromLatin1(text)), valid) << text;
+}
+
+// While typing, only what can no longer become an address is refused.
+TEST(Ipv4, ATypedPrefixThatCanStillBecomeOneIsNoError) {
+    const std::pair<const char*, bool> cases[] = {
+        {"", true},          {"192.", true},           {"192.168..", true},
+        {"10.0.0.1", true},  {"192.168.1.256", false}, {"127.0.0.1:", false},
+        {"1.2.3.4.", false}, {"1234", false},          {"printer", false},
+    };
+    for (const auto& [text, could] : cases)
+        EXPECT_EQ(couldBecomeIpv4(QString::fromLatin1(text)), could) << text;
 }
 
 TEST_F(PrinterSettingsControllerTest, ChecksRunInOrderAndTheFirstFailureWarns) {
@@ -326,6 +339,32 @@ TEST_F(PrinterSettingsScreenTest, TemplateCardsChooseAndStayInertWhileBusy) {
     finishPrint();
     QTest::mouseClick(picker->card(ReceiptTemplate::minimal), Qt::LeftButton);
     EXPECT_EQ(selected(), QList<ReceiptTemplate>{ReceiptTemplate::minimal});
+}
+
+// A filter that dropped the ":" of 127.0.0.1:9101 made another address of
+// it without a word: what is typed stays whole and is refused aloud.
+TEST_F(PrinterSettingsScreenTest, TheAddressKeepsWhatIsTypedAndRefusesWhatIsNoAddress) {
+    auto screen = makeScreen();
+    auto* field = screen->findChild<AppTextField*>(QStringLiteral("printerIpAddress"));
+    ASSERT_TRUE(field);
+    QTest::keyClicks(field->lineEdit(), QStringLiteral("127.0.0.1"));
+    EXPECT_FALSE(field->hasError());
+    QTest::keyClicks(field->lineEdit(), QStringLiteral(":9101"));
+    EXPECT_EQ(field->text(), "127.0.0.1:9101");
+    EXPECT_EQ(field->errorText(), "Enter a valid IPv4 address (example: 192.168.1.120).");
+
+    QTest::mouseClick(screen->findChild<AppButton*>(QStringLiteral("printerTestPrint")), Qt::LeftButton);
+    QTest::mouseClick(screen->findChild<AppButton*>(QStringLiteral("printerSettingsBottomSave")),
+                      Qt::LeftButton);
+    EXPECT_TRUE(printed.isEmpty());
+    EXPECT_FALSE(store.values.contains(kNetworkIp));
+
+    field->lineEdit()->clear();
+    QTest::keyClicks(field->lineEdit(), QStringLiteral("127.0.0.1"));
+    EXPECT_FALSE(field->hasError());
+    QTest::mouseClick(screen->findChild<AppButton*>(QStringLiteral("printerTestPrint")), Qt::LeftButton);
+    ASSERT_EQ(printed.size(), 1);
+    EXPECT_EQ(printed[0].second.networkIpAddress, QStringLiteral("127.0.0.1"));
 }
 
 TEST_F(PrinterSettingsScreenTest, WideWindowMovesSaveToTheSideCard) {

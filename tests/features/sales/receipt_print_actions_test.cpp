@@ -118,6 +118,21 @@ TEST_F(PrintActionsTest, FailuresBecomeOneNoticeAndAFalseResult) {
     }
 }
 
+// A network printer that does not take the connection: the user is told
+// why, with the socket's own words.
+TEST_F(PrintActionsTest, ANetworkPrinterThatDoesNotAnswerSaysWhy) {
+    QTcpServer gone;
+    ASSERT_TRUE(gone.listen(QHostAddress::LocalHost, 0));
+    transports.setNetworkPort(gone.serverPort());
+    gone.close();
+    PrinterSettings settings;
+    settings.networkIpAddress = QStringLiteral("127.0.0.1");
+    EXPECT_FALSE(print(settings).success);
+    EXPECT_EQ(toastText(), "Print failed: Connection refused");
+    ASSERT_TRUE(AppSnackBar::current());
+    EXPECT_EQ(AppSnackBar::current()->kind(), AppSnackKind::error);
+}
+
 TEST_F(PrintActionsTest, MissingPrintingFacilityAsksForARestart) {
     services.printing = nullptr; // nothing registered
     EXPECT_FALSE(print(usbSettings("system-printer:tm")).success);

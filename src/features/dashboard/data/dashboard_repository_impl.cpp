@@ -20,12 +20,22 @@ LiveSubscription DashboardRepositoryImpl::watchStats(const QString& businessId, 
                                                      ErrorCallback onError) {
     AppDatabase* db = &m_db;
     const QString productsTable = m_db.products().aliasName();
+    const QString salesTable = m_db.sales().aliasName();
+    const QString businessesTable = m_db.businesses().aliasName();
     auto products = std::make_shared<ProductCounts>();
     return m_db.watchChanges<DashboardStats>(
-        {productsTable, m_db.sales().aliasName()},
-        [db, businessId, productsTable, products](SqlConnection& c, const TableChanges* changes) {
-            if (!changes || changes->whole.contains(productsTable)) {
-                products->reload(c, businessId);
+        {productsTable, salesTable, businessesTable},
+        [db, businessId, productsTable, salesTable, businessesTable, products](SqlConnection& c,
+                                                                               const TableChanges* changes) {
+            // A new alert level makes every product low or not anew.
+            const bool thresholdMayDiffer = !changes || changes->touches(businessesTable);
+            const qint64 threshold =
+                thresholdMayDiffer ? lowStockThreshold(c, businessId) : products->threshold();
+            const bool onlyBusinesses =
+                changes && !changes->touches(productsTable) && !changes->touches(salesTable);
+            if (onlyBusinesses && threshold == products->threshold()) return std::optional<DashboardStats>();
+            if (!changes || changes->whole.contains(productsTable) || threshold != products->threshold()) {
+                products->reload(c, businessId, threshold);
             } else if (const auto rows = changes->rows.constFind(productsTable);
                        rows != changes->rows.cend()) {
                 products->patch(c, businessId, *rows);
@@ -68,13 +78,21 @@ void insertSorted(std::vector<qint64>& rowIds, qint64 rowId) {
 
 } // namespace
 
-void DashboardRepositoryImpl::ProductCounts::reload(SqlConnection& c, const QString& businessId) {
+qint64 DashboardRepositoryImpl::lowStockThreshold(SqlConnection& c, const QString& businessId) {
+    const auto row = c.selectOne(
+        QStringLiteral("SELECT min_stock_quantity_alert FROM businesses WHERE id = ?1"), {businessId});
+    return row ? row->value(0).toLongLong() : defaultLowStockThreshold;
+}
+
+void DashboardRepositoryImpl::ProductCounts::reload(SqlConnection& c, const QString& businessId,
+                                                    qint64 threshold) {
+    m_threshold = threshold;
     m_products.clear();
     m_lowStock.clear();
     SqlStatement statement = c.prepared({&kProductFlagsTag, kAllProducts, 0, -1, {}, {}, {}},
                                         [] { return productFlagsSql(false); });
     statement.bind(1, businessId);
-    statement.bind(2, lowStockThreshold);
+    statement.bind(2, m_threshold);
     while (statement.next()) {
         const qint64 rowId = statement.integer(0);
         m_products.push_back(rowId);
@@ -96,7 +114,7 @@ void DashboardRepositoryImpl::ProductCounts::patch(SqlConnection& c, const QStri
     SqlStatement statement = c.prepared({&kProductFlagsTag, kChangedProducts, 0, -1, {}, {}, {}},
                                         [] { return productFlagsSql(true); });
     statement.bind(1, businessId);
-    statement.bind(2, lowStockThreshold);
+    statement.bind(2, m_threshold);
     statement.bind(3, detail::rowIdsJson(rowIds));
     while (statement.next()) {
         const qint64 rowId = statement.integer(0);
@@ -115,7 +133,7 @@ DashboardStats DashboardRepositoryImpl::computeStats(SqlConnection& c, const QSt
         QStringLiteral("SELECT count(*), "
                        "count(CASE WHEN tracks_stock = 1 AND is_service = 0 AND stock_qty <= ?2 THEN 1 END) "
                        "FROM products WHERE business_id = ?1"),
-        {businessId, lowStockThreshold});
+        {businessId, lowStockThreshold(c, businessId)});
     if (products) {
         stats.productCount = products->value(0).toLongLong();
         stats.lowStockCount = products->value(1).toLongLong();

@@ -13,9 +13,9 @@ class SqlConnection;
 
 class DashboardRepositoryImpl : public DashboardRepository {
 public:
-    // Products at or below this stock count as low, whatever the business's
-    // own alert setting.
-    static constexpr qint64 lowStockThreshold = 5;
+    // The alert level of a business whose row is not there (yet): what a new
+    // business starts with.
+    static constexpr qint64 defaultLowStockThreshold = 10;
 
     explicit DashboardRepositoryImpl(AppDatabase& db)
         : m_db(db) {}
@@ -31,8 +31,9 @@ private:
     // after each commit rather than counted over the whole catalogue again.
     class ProductCounts {
     public:
-        void reload(SqlConnection& c, const QString& businessId);
+        void reload(SqlConnection& c, const QString& businessId, qint64 threshold);
         void patch(SqlConnection& c, const QString& businessId, const QSet<qint64>& rowIds);
+        qint64 threshold() const { return m_threshold; }
         qint64 count() const { return qint64(m_products.size()); }
         qint64 lowStockCount() const { return qint64(m_lowStock.size()); }
 
@@ -40,7 +41,12 @@ private:
         // Row ids in ascending order: filled in one pass, no hashing.
         std::vector<qint64> m_products;
         std::vector<qint64> m_lowStock;
+        qint64 m_threshold = defaultLowStockThreshold;
     };
+
+    // Products at or below the business's own "Min stock quantity alert"
+    // count as low, as that setting promises.
+    static qint64 lowStockThreshold(SqlConnection& c, const QString& businessId);
 
     static DashboardStats computeSaleStats(SqlConnection& c, const QString& businessId, const QDateTime& now);
 

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+#include <algorithm>
+
 namespace quorvane {
 
 namespace {
@@ -22,17 +24,33 @@ bool blank(const std::optional<QString>& text) {
 
 } // namespace
 
+namespace {
+
+// An address part has digits only: toInt() would also take a sign or blanks.
+bool isAddressPart(const QString& part) {
+    if (part.isEmpty()) return false;
+    for (const QChar c : part)
+        if (c < u'0' || c > u'9') return false;
+    return part.toInt() <= 255;
+}
+
+} // namespace
+
 bool isValidIpv4(const QString& text) {
     const QStringList parts = text.split(u'.');
-    if (parts.size() != 4) return false;
-    for (const QString& part : parts) {
-        if (part.isEmpty()) return false;
-        bool ok = false;
-        const int value = part.toInt(&ok);
-        // toInt() takes a sign; an address part has digits only.
-        if (!ok || value < 0 || value > 255 || part.startsWith(u'+') || part.startsWith(u'-')) return false;
-    }
+    return parts.size() == 4 && std::all_of(parts.begin(), parts.end(), isAddressPart);
+}
+
+bool couldBecomeIpv4(const QString& text) {
+    const QStringList parts = text.split(u'.');
+    if (parts.size() > 4) return false;
+    for (const QString& part : parts)
+        if (!part.isEmpty() && !isAddressPart(part)) return false;
     return true;
+}
+
+QString PrinterSettingsController::addressProblem() const {
+    return couldBecomeIpv4(m_addressText.trimmed()) ? QString() : m_texts.enterValidIpv4();
 }
 
 QList<InstalledPrinter> sortedInstalledPrinters(QList<InstalledPrinter> printers) {

@@ -22,6 +22,9 @@ class PrinterSettingsNotifier;
 
 // Whether `text` is four dot-separated numbers from 0 to 255 (leading zeros allowed).
 bool isValidIpv4(const QString& text);
+// Whether typing on could still make `text` such an address: digits and
+// dots only, at most four parts, none above 255.
+bool couldBecomeIpv4(const QString& text);
 
 // Installed printers as the picker lists them: the default first, then by
 // name without regard to case.
@@ -67,6 +70,9 @@ public:
 
     QString addressText() const { return m_addressText; }
     void setAddressText(const QString& text) { m_addressText = text; }
+    // What the address field says while the user types: the address text
+    // when what is typed can no longer become an address, else nothing.
+    QString addressProblem() const;
     QString interfaceText() const { return m_interfaceText; }
     void setInterfaceText(const QString& text) { m_interfaceText = text; }
 

@@ -24,7 +24,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
-#include <QRegularExpressionValidator>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -195,8 +194,8 @@ void PrinterSettingsScreen::build() {
     m_address->setObjectName(QStringLiteral("printerIpAddress"));
     m_address->setHint(QStringLiteral("e.g. 192.168.1.120"));
     m_address->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    m_address->lineEdit()->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), m_address));
+    // No filter: one that dropped a ":" made 127.0.0.1:9101 into another
+    // address without a word. What is typed stays, and is refused aloud.
     fields->addWidget(m_address);
 
     const auto section = [&](const char* name, QLabel*& title, QLabel*& value, AppButton*& button) {
@@ -243,7 +242,10 @@ void PrinterSettingsScreen::build() {
             [this, c](int index) { c->setPaperSize(PrinterPaperSize(m_paper->itemData(index).toInt())); });
     connect(m_templates, &ReceiptTemplatePicker::templateChosen, c,
             &PrinterSettingsController::setReceiptTemplate);
-    connect(m_address, &AppTextField::textChanged, c, &PrinterSettingsController::setAddressText);
+    connect(m_address, &AppTextField::textChanged, this, [this, c](const QString& text) {
+        c->setAddressText(text);
+        m_address->setErrorText(c->addressProblem());
+    });
     connect(m_sideSave, &QAbstractButton::clicked, c, &PrinterSettingsController::save);
     connect(m_bottomSave, &QAbstractButton::clicked, c, &PrinterSettingsController::save);
     connect(m_testPrint, &QAbstractButton::clicked, c, &PrinterSettingsController::testPrint);
@@ -329,6 +331,7 @@ void PrinterSettingsScreen::retranslate() {
     m_connectionFrame->setLabel(texts.connectionType());
     m_paperFrame->setLabel(texts.paperSize());
     m_address->setLabel(texts.printerIpAddress());
+    m_address->setErrorText(m_controller->addressProblem());
     m_bluetoothTitle->setText(texts.selectedBluetoothPrinter());
     m_bluetoothSearch->setText(texts.searchPairedPrinters());
     m_usbTitle->setText(texts.selectedUsbPrinter());

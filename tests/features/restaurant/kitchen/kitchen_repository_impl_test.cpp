@@ -1,4 +1,6 @@
 #include "features/restaurant/kitchen/data/kitchen_repository_impl.h"
+
+#include "core/database/daos/sale_dao.h"
 #include "features/sales/sale_rows.h"
 
 #include <gtest/gtest.h>
@@ -59,7 +61,8 @@ TEST_F(KitchenRepositoryTest, QueueIsOldestSaleFirstAndHistoryNewestFirst) {
                "new");
     insertItem(early, "gone-product", 1, 1.0, "new");
 
-    EXPECT_EQ(idsOf(items(false)), (QStringList{"item-1", "item-2", "item-3", "item-4"}));
+    // The refunded bill's item is not to be made any more.
+    EXPECT_EQ(idsOf(items(false)), (QStringList{"item-1", "item-2", "item-3"}));
     EXPECT_EQ(idsOf(items(true)), (QStringList{"done-late", "done-early"}));
 }
 
@@ -226,6 +229,30 @@ TEST_F(KitchenRepositoryTest, CompletingAnItemMovesItFromTheQueueToTheHistory) {
     rename.name = QStringLiteral("Tomato soup");
     db->products().write(rename, "id = ?", {soup}).waitForFinished();
     ASSERT_TRUE(waitUntil([&] { return queue.values.last().rows.first().productName == "Tomato soup"; }));
+}
+
+TEST_F(KitchenRepositoryTest, ARefundLeavesTheQueueOfItemsNotYetMadeAndTheHistoryAsItWas) {
+    const QString paid = insertSale({.businessId = business, .createdAt = at(12), .userId = waiter});
+    insertItem(paid, soup, 1, 5.0, "new", "item-new");
+    insertItem(paid, soup, 1, 5.0, "preparing", "item-cooking");
+    insertItem(paid, soup, 1, 5.0, "completed", "item-served");
+    const QString other = insertSale({.businessId = business, .createdAt = at(13), .orderStatus = "open"});
+    insertItem(other, soup, 1, 5.0, "new", "item-other");
+    QObject context;
+    Emissions<WindowedList<KitchenOrderItem>> queue;
+    Emissions<WindowedList<KitchenOrderItem>> history;
+    const LiveSubscription queueWatch = repository->watchItems(business, false, &context, queue.receiver());
+    const LiveSubscription historyWatch =
+        repository->watchItems(business, true, &context, history.receiver());
+    ASSERT_TRUE(waitUntil([&] { return !queue.values.isEmpty() && !history.values.isEmpty(); }));
+    EXPECT_EQ(idsOf(queue.values.last().rows), (QStringList{"item-cooking", "item-new", "item-other"}));
+
+    db->async(&SaleDao::refundSale, business, paid, std::optional<QString>(waiter)).waitForFinished();
+    ASSERT_TRUE(waitUntil([&] { return queue.values.last().rows.size() == 1; }));
+    EXPECT_EQ(idsOf(queue.values.last().rows), QStringList{"item-other"});
+    settle(*db);
+    EXPECT_EQ(idsOf(history.values.last().rows), QStringList{"item-served"});
+    EXPECT_EQ(idsOf(items(false)), QStringList{"item-other"});
 }
 
 } // namespace

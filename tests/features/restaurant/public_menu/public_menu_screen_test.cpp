@@ -25,6 +25,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -318,6 +319,41 @@ TEST(PublicMenuQr, TheSavedTileDecodesToTheLinkWithTransparentCorners) {
     const Decoded decoded = decodeQr(flat);
     EXPECT_EQ(decoded.text, url);
     EXPECT_EQ(decoded.ecLevel, "H");
+}
+
+// The server's answer is outside input: an address the code cannot carry
+// is refused where the answer is read, and the tile never throws for one.
+TEST(PublicMenuQr, TheLongestAddressAnAnswerMayCarryStillDraws) {
+    const QString base = u"https://menus.example.com/m/"_s;
+    const auto padded = [&](qsizetype bytes, const QString& fill) {
+        QString url = base;
+        while (url.toUtf8().size() + fill.toUtf8().size() <= bytes)
+            url += fill;
+        return url;
+    };
+    const struct {
+        const char* name;
+        QString url;
+        bool accepted;
+    } cases[] = {
+        {"at the limit", padded(RestaurantPublicMenuStatus::kMaxUrlBytes, u"a"_s), true},
+        {"one byte over", padded(RestaurantPublicMenuStatus::kMaxUrlBytes + 1, u"a"_s), false},
+        {"two-byte letters at the limit", padded(RestaurantPublicMenuStatus::kMaxUrlBytes, u"é"_s), true},
+        {"two-byte letters over it", padded(RestaurantPublicMenuStatus::kMaxUrlBytes + 2, u"é"_s), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<RestaurantPublicMenuStatus> status = RestaurantPublicMenuStatus::fromJson(
+            QJsonObject{{u"url"_s, c.url}, {u"slug"_s, u"le-zinc"_s}, {u"published"_s, true}});
+        EXPECT_EQ(status.has_value(), c.accepted) << c.url.toUtf8().size();
+        const QImage tile = publicMenuQrTile(c.url, 4);
+        QImage flat(tile.size(), QImage::Format_RGB32);
+        flat.fill(Qt::white);
+        QPainter(&flat).drawImage(0, 0, tile);
+        const Decoded decoded = decodeQr(flat);
+        // What is accepted is drawn whole; what is not leaves a plain tile.
+        EXPECT_EQ(decoded.text, c.accepted ? c.url : QString());
+    }
 }
 
 TEST(PublicMenuQr, FileNamesKeepOnlySafeSlugCharacters) {

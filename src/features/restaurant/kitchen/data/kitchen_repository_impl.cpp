@@ -53,7 +53,9 @@ WindowQuery kitchenQuery(const QString& businessId, bool completed, int historyP
         QStringLiteral("i.id, i.sale_id, i.quantity, i.item_status, s.sale_number, s.table_name, "
                        "s.table_number, s.created_at, s.user_id, p.name, u.display_name"),
         completed ? QStringLiteral("s.business_id = ? AND i.item_status = 'completed'")
-                  : QStringLiteral("s.business_id = ? AND i.item_status <> 'completed'"),
+                  // A refunded bill is cancelled: nothing of it is to be made.
+                  : QStringLiteral("s.business_id = ? AND i.item_status <> 'completed' AND "
+                                   "s.refunded_at IS NULL"),
         {businessId},
         completed ? QStringLiteral("s.created_at DESC, s.id DESC, i.id ASC")
                   : QStringLiteral("s.created_at ASC, s.id ASC, i.id ASC"),

@@ -10,6 +10,8 @@ std::optional<RestaurantPublicMenuStatus> RestaurantPublicMenuStatus::fromJson(c
     const QJsonValue url = menu.value(QLatin1String("url"));
     const QJsonValue slug = menu.value(QLatin1String("slug"));
     if (!url.isString() || !slug.isString()) return std::nullopt;
+    // An address the code cannot carry is no usable answer.
+    if (url.toString().toUtf8().size() > kMaxUrlBytes) return std::nullopt;
     const QJsonValue theme = menu.value(QLatin1String("theme"));
     return RestaurantPublicMenuStatus{
         .url = url.toString(),

@@ -14,8 +14,13 @@ struct RestaurantPublicMenuStatus {
     QString theme = QStringLiteral("harvest");
     bool published = false;
 
-    // None unless the value is an object whose "url" and "slug" are texts. A
-    // theme that is not a text reads as "harvest"; only the boolean true publishes.
+    // The longest address, in UTF-8 bytes, that the menu's QR code can carry
+    // at the high error correction it is drawn with.
+    static constexpr qsizetype kMaxUrlBytes = 1272;
+
+    // None unless the value is an object whose "url" and "slug" are texts,
+    // the url no longer than kMaxUrlBytes. A theme that is not a text reads
+    // as "harvest"; only the boolean true publishes.
     static std::optional<RestaurantPublicMenuStatus> fromJson(const QJsonValue& value);
 
     RestaurantPublicMenuStatus offline() const {

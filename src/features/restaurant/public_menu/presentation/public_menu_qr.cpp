@@ -27,11 +27,18 @@ QImage publicMenuQrTile(const QString& url, qreal scale) {
     p.fillPath(tile, Qt::white);
     if (url.isEmpty()) return image;
 
-    const ZXing::BitMatrix matrix = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode)
-                                        .setEccLevel(kHighErrorCorrection)
-                                        .setEncoding(ZXing::CharacterSet::UTF8)
-                                        .setMargin(0)
-                                        .encode(url.toStdWString(), 0, 0);
+    ZXing::BitMatrix matrix;
+    try {
+        matrix = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode)
+                     .setEccLevel(kHighErrorCorrection)
+                     .setEncoding(ZXing::CharacterSet::UTF8)
+                     .setMargin(0)
+                     .encode(url.toStdWString(), 0, 0);
+    } catch (const std::exception&) {
+        // More than a code can carry: the tile stays plain, drawn once, not
+        // thrown out of every repaint.
+        return image;
+    }
     const int modules = matrix.width();
     if (modules <= 0) return image;
     // Whole device pixels per module, the spare pixels added to the margin,
