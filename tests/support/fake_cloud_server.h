@@ -110,6 +110,8 @@ public:
     quint16 port() const { return m_server.serverPort(); }
 
     void setMode(Mode mode) { m_mode = mode; }
+    // Store mode doing only what terminals may rely on; not told apart yet.
+    void setPlain(bool) {}
 
     // Scripted mode.
     void queue(Answer answer) { m_queued << std::move(answer); }

@@ -1,11 +1,16 @@
-// Two terminals of one business selling against the fake cloud server, each
-// in its own process, while the server and the terminals are killed with -9
-// and started again. At the end both stores and the server must hold the same
-// sales, items, payment parts, stock movements and products, each product as
-// last edited, with nothing lost or doubled.
+// Two or more terminals of one business selling against the fake cloud
+// server, each in its own process, while the server is frozen for a while,
+// the server and the terminals are killed with -9 and started again. Besides
+// their own sales, the terminals change the same rows at about the same time:
+// they advance the same kitchen items, close the same open orders, refund the
+// same sales and edit the same products and customers. At the end every store
+// and the server must hold the same sales, items, payment parts, stock
+// movements, products and customers, each product as last edited, with
+// nothing lost, paid twice or doubled.
 //
-//   sync_soak run [--sales N] [--server-kills K] [--empty-restarts E]
-//                 [--terminal-restarts R] [--edit-every M] [--pace-ms P]
+//   sync_soak run [--terminals T] [--sales N] [--server-kills K]
+//                 [--empty-restarts E] [--outages O] [--terminal-restarts R]
+//                 [--edit-every M] [--shared-every S] [--pace-ms P] [--plain]
 //                 [--converge-limit S] [--dir DIR]
 //
 // prints the figures and exits 0 when the run held. "sync_soak terminal ..."
@@ -16,6 +21,8 @@
 #include "core/state/scheduler.h"
 #include "core/sync/cloud_sync_run_steps.h"
 #include "core/sync/sync_engine.h"
+#include "features/restaurant/kitchen/data/kitchen_repository_impl.h"
+#include "features/restaurant/kitchen/domain/kitchen_item_status.h"
 #include "features/sales/data/sales_repository_impl.h"
 #include "platform/linux/json_preference_store.h"
 
@@ -49,6 +56,8 @@
 #include <cstdio>
 #include <map>
 
+#include <signal.h>
+
 using namespace quorvane;
 using namespace std::chrono_literals;
 
@@ -57,11 +66,18 @@ namespace {
 const QString kBusiness = QStringLiteral("biz");
 const QString kCode = QStringLiteral("SQ7KM2WX9P");
 constexpr int kProducts = 12;
+constexpr int kCustomers = 4;
+// Closes the shared open orders and refunds them: a manager of every terminal.
+const QString kManager = QStringLiteral("boss");
 constexpr qint64 kOpeningStock = 1'000'000;
 const QString kDatabaseName = QStringLiteral("quorvane_retail.db");
 
 QString productId(int index) {
     return QStringLiteral("p%1").arg(index, 2, 10, QLatin1Char('0'));
+}
+
+QString customerId(int index) {
+    return QStringLiteral("c%1").arg(index);
 }
 
 QString clerkOf(const QString& terminal) {
@@ -76,9 +92,16 @@ struct TerminalOptions {
     QString url;
     int sales = 0;
     int editEvery = 0;
+    // Sales between two rounds of changes to shared rows; 0: none.
+    int sharedEvery = 0;
     int paceMs = 0;
     bool founder = false;
 };
+
+// The open orders every terminal works on, one per round, and two spare.
+int sharedOrders(const TerminalOptions& o) {
+    return o.sharedEvery > 0 ? o.sales / o.sharedEvery + 2 : 0;
+}
 
 struct Terminal {
     explicit Terminal(TerminalOptions o)
@@ -138,6 +161,15 @@ void foundBusiness(Terminal& t) {
             c.execute("INSERT INTO payment_methods (id, business_id, name, sort_order) VALUES ('cash', ?, "
                       "'Cash', 0), ('card', ?, 'Card', 1)",
                       {kBusiness, kBusiness});
+            c.execute("INSERT INTO staff_users (id, business_id, display_name, role, pin_salt, pin_hash, "
+                      "is_active, created_at) VALUES (?, ?, 'Boss', 'admin', 's', 'h', 1, ?)",
+                      {kManager, kBusiness, now.toSecsSinceEpoch()});
+            for (int i = 1; i <= kCustomers; ++i) {
+                c.execute(
+                    "INSERT INTO customers (id, business_id, name, phone, is_walk_in, created_at) VALUES "
+                    "(?, ?, ?, '000', 0, ?)",
+                    {customerId(i), kBusiness, QStringLiteral("Customer %1").arg(i), now.toSecsSinceEpoch()});
+            }
             for (int i = 1; i <= kProducts; ++i) {
                 c.execute("INSERT INTO products (id, business_id, name, price, stock_qty, created_at, "
                           "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?)",
@@ -157,12 +189,13 @@ void foundBusiness(Terminal& t) {
 void ensureEditJournal(Terminal& t) {
     t.db()
         .customStatement("CREATE TABLE IF NOT EXISTS soak_edits (seq INTEGER PRIMARY KEY, product_id TEXT, "
-                         "name TEXT, price INTEGER, updated_at INTEGER)")
+                         "name TEXT, price INTEGER, updated_at INTEGER, table_name TEXT DEFAULT 'products')")
         .waitForFinished();
 }
 
 void editProduct(Terminal& t, int made) {
-    const int index = 1 + (made / t.options.editEvery * 5 + (t.options.founder ? 0 : 2)) % kProducts;
+    // The same product on every terminal at about the same time.
+    const int index = 1 + (made / t.options.editEvery * 5) % kProducts;
     const QString id = productId(index);
     const QString name = QStringLiteral("Product %1 by %2 at %3").arg(index).arg(t.options.name).arg(made);
     const qint64 price = 100 + QRandomGenerator::global()->bounded(900);
@@ -180,6 +213,72 @@ void editProduct(Terminal& t, int made) {
           c.execute("INSERT INTO soak_edits (product_id, name, price, updated_at) VALUES (?, ?, ?, ?)",
                     {id, name, price, now.toSecsSinceEpoch()});
       }).waitForFinished();
+}
+
+// One round of changes to rows every terminal changes too: a step of the
+// kitchen items of order r+1, the payment of order r, the refund of order
+// r-1 and an edit of one customer. A change another terminal made first is
+// refused here, as a screen would refuse it.
+QCoro::Task<void> sharedRound(Terminal& t, SalesRepositoryImpl& sales, KitchenRepositoryImpl& kitchen,
+                              int round) {
+    const auto orderId = [&t](int r) {
+        return t
+            .value("SELECT id FROM sales WHERE business_id = ? AND table_number = ? AND user_id = ?",
+                   {kBusiness, r, kManager})
+            .toString();
+    };
+    const auto attempt = [](QFuture<void> future) -> QCoro::Task<void> {
+        try {
+            co_await future;
+        } catch (const std::exception&) {
+        }
+    };
+    if (const QString order = orderId(round + 1); !order.isEmpty()) {
+        const QList<SqlRow> items =
+            t.db().customSelect("SELECT id, item_status FROM sale_items WHERE sale_id = ?", {order}).result();
+        for (const SqlRow& item : items) {
+            const QStringList& steps = KitchenItemStatus::all();
+            const qsizetype at = steps.indexOf(KitchenItemStatus::normalize(item.value(1).toString()));
+            if (at < 0 || at + 1 >= steps.size()) continue;
+            co_await attempt(kitchen.updateItemStatus(kBusiness, item.value(0).toString(), steps.at(at + 1)));
+        }
+    }
+    if (const QString order = orderId(round); !order.isEmpty()) {
+        const qint64 due = t.value("SELECT final_amount FROM sales WHERE id = ?", {order}).toLongLong();
+        co_await attempt(sales.closeOpenOrder(kBusiness, {{QStringLiteral("Cash"), double(due) / 100.0}},
+                                              order, kManager));
+    }
+    if (const QString order = orderId(round - 1); !order.isEmpty())
+        co_await attempt(sales.refundSale(kBusiness, order, kManager));
+
+    const QString id = customerId(1 + round % kCustomers);
+    const QString name = QStringLiteral("Customer %1 by %2 in round %3").arg(id, t.options.name).arg(round);
+    const QString phone = QString::number(100000 + QRandomGenerator::global()->bounded(900000));
+    AppDatabase& db = t.db();
+    db.transaction([&db, id, name, phone](SqlConnection& c) {
+          CustomersCompanion row;
+          row.name = name;
+          row.phone = std::optional<QString>(phone);
+          db.customers().write(c, row, QStringLiteral("id = ?"), {id});
+          c.execute(
+              "INSERT INTO soak_edits (product_id, name, price, updated_at, table_name) VALUES (?, ?, ?, 0, "
+              "'customers')",
+              {id, name + '|' + phone, 0});
+      }).waitForFinished();
+}
+
+// The open orders of the rounds, as a waiter sends them to the kitchen.
+QCoro::Task<void> openSharedOrders(Terminal& t, SalesRepositoryImpl& sales) {
+    for (int r = 1; r <= sharedOrders(t.options); ++r) {
+        OpenOrderDraft order;
+        order.businessId = kBusiness;
+        order.tableName = QStringLiteral("Table %1").arg(r);
+        order.tableNumber = r;
+        order.userId = kManager;
+        order.lines = {CartLine{productId(1 + r % kProducts), QString(), 2.0, 1 + r % 3},
+                       CartLine{productId(1 + (r + 5) % kProducts), QString(), 3.5, 1}};
+        co_await sales.createOpenOrder(order);
+    }
 }
 
 SaleDraft nextSale(Terminal& t) {
@@ -212,10 +311,11 @@ SaleDraft nextSale(Terminal& t) {
     return draft;
 }
 
-QCoro::Task<void> sellAll(Terminal& t, SalesRepositoryImpl& sales) {
+QCoro::Task<void> sellAll(Terminal& t, SalesRepositoryImpl& sales, KitchenRepositoryImpl& kitchen) {
     while (!t.joined()) {
         if (t.options.founder) {
             foundBusiness(t);
+            co_await openSharedOrders(t, sales);
             break;
         }
         try {
@@ -252,6 +352,8 @@ QCoro::Task<void> sellAll(Terminal& t, SalesRepositoryImpl& sales) {
         }
         ++made;
         if (made % t.options.editEvery == 0) editProduct(t, made);
+        if (t.options.sharedEvery > 0 && made % t.options.sharedEvery == 0)
+            co_await sharedRound(t, sales, kitchen, made / t.options.sharedEvery);
         co_await QCoro::sleepFor(std::chrono::milliseconds(t.options.paceMs));
     }
     // Written once: a terminal started again after its last sale must not
@@ -265,19 +367,24 @@ int runTerminal(const TerminalOptions& options) {
     QDir().mkpath(options.dir);
     Terminal terminal(options);
     SalesRepositoryImpl sales(terminal.db(), false);
-    auto selling = sellAll(terminal, sales);
+    KitchenRepositoryImpl kitchen(terminal.db());
+    auto selling = sellAll(terminal, sales, kitchen);
     return QCoreApplication::exec();
 }
 
 // ---------------------------------------------------------------- run
 
 struct RunOptions {
+    int terminals = 2;
     int sales = 300;
     int serverKills = 5;
     int emptyRestarts = 1;
+    int outages = 2;
     int terminalRestarts = 2;
     int editEvery = 50;
+    int sharedEvery = 10;
     int paceMs = 30;
+    bool plain = false;
     double convergeLimit = 10;
     QString dir;
 };
@@ -308,6 +415,10 @@ struct Holdings {
     QHash<QString, qint64> stock;
     QHash<QString, qint64> movementSums;
     int doubledNumbers = 0;
+    // Sales whose payment parts add up to more than the sale: paid twice.
+    int paidTwice = 0;
+    // Refunded sales whose goods came back more than once.
+    int refundedTwice = 0;
     qint64 pending = 0;
     bool ok = false;
 };
@@ -326,18 +437,34 @@ Holdings readStore(const QString& dir) {
             for (const SqlRow& row : c.select(sql))
                 take(row);
         };
-        each("SELECT id, sale_number, final_amount, paid_amount FROM sales", [&](const SqlRow& r) {
-            h.saleIds.insert(r.value(0).toString());
-            h.lines["sales"].insert(QStringList{r.value(0).toString(), r.value(1).toString(),
-                                                r.value(2).toString(), r.value(3).toString()}
-                                        .join('|'));
-        });
-        each("SELECT id, sale_id, product_id, quantity, total FROM sale_items", [&](const SqlRow& r) {
-            h.lines["sale_items"].insert(QStringList{r.value(0).toString(), r.value(1).toString(),
+        each("SELECT id, sale_number, final_amount, paid_amount, order_status, payment_status, refunded_at "
+             "IS NOT NULL FROM sales",
+             [&](const SqlRow& r) {
+                 h.saleIds.insert(r.value(0).toString());
+                 h.lines["sales"].insert(QStringList{r.value(0).toString(), r.value(1).toString(),
                                                      r.value(2).toString(), r.value(3).toString(),
-                                                     r.value(4).toString()}
+                                                     r.value(4).toString(), r.value(5).toString(),
+                                                     QString::number(r.value(6).toInt())}
                                              .join('|'));
+             });
+        each("SELECT id, sale_id, product_id, quantity, total, item_status FROM sale_items",
+             [&](const SqlRow& r) {
+                 h.lines["sale_items"].insert(QStringList{r.value(0).toString(), r.value(1).toString(),
+                                                          r.value(2).toString(), r.value(3).toString(),
+                                                          r.value(4).toString(), r.value(5).toString()}
+                                                  .join('|'));
+             });
+        each("SELECT id, name, phone FROM customers", [&](const SqlRow& r) {
+            h.lines["customers"].insert(
+                QStringList{r.value(0).toString(), r.value(1).toString(), r.value(2).toString()}.join('|'));
         });
+        each("SELECT COUNT(*) FROM sales s WHERE (SELECT TOTAL(amount) FROM sale_payment_splits p WHERE "
+             "p.sale_id = s.id) > s.final_amount",
+             [&](const SqlRow& r) { h.paidTwice = r.value(0).toInt(); });
+        each("SELECT COUNT(*) FROM sales s WHERE s.refunded_at IS NOT NULL AND (SELECT COUNT(*) FROM "
+             "stock_adjustments a WHERE a.reason_code = 'sale_refund' AND a.note = 'Refund sale #' || "
+             "s.sale_number) > (SELECT COUNT(*) FROM sale_items i WHERE i.sale_id = s.id)",
+             [&](const SqlRow& r) { h.refundedTwice = r.value(0).toInt(); });
         each("SELECT id, sale_id, method_name, amount FROM sale_payment_splits", [&](const SqlRow& r) {
             h.lines["sale_payment_splits"].insert(QStringList{r.value(0).toString(), r.value(1).toString(),
                                                               r.value(2).toString(), r.value(3).toString()}
@@ -361,7 +488,7 @@ Holdings readStore(const QString& dir) {
             QStringLiteral("SELECT (SELECT COUNT(*) FROM %1 WHERE sync_status <> 'synced')");
         qint64 pending = 0;
         for (const QString table :
-             {"sales", "sale_items", "sale_payment_splits", "stock_adjustments", "products"})
+             {"sales", "sale_items", "sale_payment_splits", "stock_adjustments", "products", "customers"})
             each(pendingSql.arg(table), [&](const SqlRow& r) { pending += r.value(0).toLongLong(); });
         h.pending = pending;
         h.ok = true;
@@ -398,10 +525,27 @@ Holdings readServer(QNetworkAccessManager& network, quint16 port) {
         const QJsonObject r = v.toObject();
         h.saleIds.insert(r.value("id").toString());
         ++numbers[r.value("sale_number").toString()];
-        h.lines["sales"].insert(QStringList{r.value("id").toString(), r.value("sale_number").toString(),
-                                            QString::number(minor(r.value("final_amount"))),
-                                            QString::number(minor(r.value("paid_amount")))}
+        const QJsonValue refunded = r.value("refunded_at");
+        h.lines["sales"].insert(QStringList{
+            r.value("id").toString(), r.value("sale_number").toString(),
+            QString::number(minor(r.value("final_amount"))), QString::number(minor(r.value("paid_amount"))),
+            r.value("order_status").toString(), r.value("payment_status").toString(),
+            QString::number(refunded.isNull() || refunded.isUndefined() ? 0 : 1)}
                                     .join('|'));
+    }
+    QHash<QString, qint64> finals;
+    QHash<QString, qint64> paid;
+    for (const QJsonValue& v : rows("sales"))
+        finals.insert(v.toObject().value("id").toString(), minor(v.toObject().value("final_amount")));
+    for (const QJsonValue& v : rows("sale_payment_splits"))
+        paid[v.toObject().value("sale_id").toString()] += minor(v.toObject().value("amount"));
+    for (auto it = paid.cbegin(); it != paid.cend(); ++it)
+        if (it.value() > finals.value(it.key())) ++h.paidTwice;
+    for (const QJsonValue& v : rows("customers")) {
+        const QJsonObject r = v.toObject();
+        h.lines["customers"].insert(
+            QStringList{r.value("id").toString(), r.value("name").toString(), r.value("phone").toString()}
+                .join('|'));
     }
     for (int count : std::as_const(numbers))
         h.doubledNumbers += count - 1;
@@ -409,7 +553,8 @@ Holdings readServer(QNetworkAccessManager& network, quint16 port) {
         const QJsonObject r = v.toObject();
         h.lines["sale_items"].insert(QStringList{
             r.value("id").toString(), r.value("sale_id").toString(), r.value("product_id").toString(),
-            QString::number(qint64(r.value("quantity").toDouble())), QString::number(minor(r.value("total")))}
+            QString::number(qint64(r.value("quantity").toDouble())), QString::number(minor(r.value("total"))),
+            r.value("item_status").toString()}
                                          .join('|'));
     }
     for (const QJsonValue& v : rows("sale_payment_splits")) {
@@ -455,7 +600,8 @@ QHash<QString, QSet<QString>> lastEdits(const QStringList& dirs, const Holdings&
         try {
             SqlConnection c(dir + QStringLiteral("/") + kDatabaseName + QStringLiteral(".sqlite"),
                             SqlConnection::Access::readOnly);
-            for (const SqlRow& r : c.select("SELECT product_id, name, price, updated_at FROM soak_edits")) {
+            for (const SqlRow& r : c.select("SELECT product_id, name, price, updated_at FROM soak_edits "
+                                            "WHERE table_name = 'products'")) {
                 const QString id = r.value(0).toString();
                 const qint64 at = r.value(3).toLongLong();
                 const QString line =
@@ -476,6 +622,29 @@ QHash<QString, QSet<QString>> lastEdits(const QStringList& dirs, const Holdings&
     return allowed;
 }
 
+// The values each customer may end with: any terminal's edit of it, or the
+// first one when nobody edited it. Customers carry no time of change.
+QHash<QString, QSet<QString>> customerEdits(const QStringList& dirs, const Holdings& founder) {
+    QHash<QString, QSet<QString>> allowed;
+    for (const QString& dir : dirs) {
+        try {
+            SqlConnection c(dir + QStringLiteral("/") + kDatabaseName + QStringLiteral(".sqlite"),
+                            SqlConnection::Access::readOnly);
+            for (const SqlRow& r :
+                 c.select("SELECT product_id, name FROM soak_edits WHERE table_name = 'customers'"))
+                allowed[r.value(0).toString()].insert(r.value(1).toString());
+        } catch (const std::exception&) {
+        }
+    }
+    if (founder.lines.count("customers")) {
+        for (const QString& line : founder.lines.at("customers")) {
+            const QString id = line.section('|', 0, 0);
+            if (!allowed.contains(id)) allowed[id] = {line.section('|', 1)};
+        }
+    }
+    return allowed;
+}
+
 struct Verdict {
     int lost = 0;
     int doubled = 0;
@@ -483,33 +652,51 @@ struct Verdict {
     QStringList notes;
 };
 
-Verdict judge(const Holdings& a, const Holdings& b, const Holdings& server,
-              const QHash<QString, QSet<QString>>& allowed, const QSet<QString>& made) {
+Verdict judge(const QList<Holdings>& terminals, const Holdings& server,
+              const QHash<QString, QSet<QString>>& allowed, const QHash<QString, QSet<QString>>& customers,
+              const QSet<QString>& made) {
     Verdict v;
-    if (!a.ok || !b.ok || !server.ok) {
-        v.mismatched = 1;
-        v.notes << QStringLiteral("a store could not be read");
-        return v;
+    QList<const Holdings*> all;
+    for (const Holdings& h : terminals)
+        all << &h;
+    all << &server;
+    for (const Holdings* h : std::as_const(all)) {
+        if (!h->ok) {
+            v.mismatched = 1;
+            v.notes << QStringLiteral("a store could not be read");
+            return v;
+        }
     }
+    const Holdings& a = terminals.first();
+    const auto nameOf = [&](const Holdings* h) {
+        return h == &server ? QStringLiteral("the server")
+                            : QString(QChar('A' + int(h - &terminals.first())));
+    };
     for (const QString& id : made) {
-        if (!a.saleIds.contains(id) || !b.saleIds.contains(id) || !server.saleIds.contains(id)) ++v.lost;
+        if (std::any_of(all.begin(), all.end(), [&](const Holdings* h) { return !h->saleIds.contains(id); }))
+            ++v.lost;
     }
-    v.doubled = a.doubledNumbers + b.doubledNumbers + server.doubledNumbers;
-    // Sales nobody made: copies under new ids would show here.
-    for (const Holdings* h : {&a, &b, &server}) {
+    for (const Holdings* h : std::as_const(all)) {
+        v.doubled += h->doubledNumbers + h->paidTwice + h->refundedTwice;
+        if (h->refundedTwice > 0)
+            v.notes << QStringLiteral("%1 sales refunded twice on %2").arg(h->refundedTwice).arg(nameOf(h));
+        if (h->paidTwice > 0)
+            v.notes << QStringLiteral("%1 sales paid twice on %2").arg(h->paidTwice).arg(nameOf(h));
+        // Sales nobody made: copies under new ids would show here.
         for (const QString& id : h->saleIds)
             if (!made.contains(id)) ++v.doubled;
     }
     for (const auto& [kind, lines] : a.lines) {
-        for (const Holdings* other : {&b, &server}) {
+        for (const Holdings* other : std::as_const(all)) {
+            if (other == &a) continue;
             const QSet<QString>& theirs = other->lines.count(kind) ? other->lines.at(kind) : QSet<QString>();
             const int differ = int((lines - theirs).size() + (theirs - lines).size());
             if (differ > 0) {
                 v.mismatched += differ;
-                v.notes << QStringLiteral("%1: %2 lines differ with %3")
+                v.notes << QStringLiteral("%1: %2 lines differ between A and %3")
                                .arg(kind)
                                .arg(differ)
-                               .arg(other == &b ? "B" : "the server");
+                               .arg(nameOf(other));
             }
         }
     }
@@ -518,11 +705,20 @@ Verdict judge(const Holdings& a, const Holdings& b, const Holdings& server,
             ++v.mismatched;
             v.notes << QStringLiteral("%1 ends as %2, not as last edited").arg(it.key(), it.value());
         }
-        for (const Holdings* h : {&a, &b}) {
-            if (h->stock.value(it.key()) != h->movementSums.value(it.key()) ||
-                h->stock.value(it.key()) != a.stock.value(it.key())) {
+        for (const Holdings& h : terminals) {
+            if (h.stock.value(it.key()) != h.movementSums.value(it.key()) ||
+                h.stock.value(it.key()) != a.stock.value(it.key())) {
                 ++v.mismatched;
-                v.notes << QStringLiteral("stock of %1 differs").arg(it.key());
+                v.notes << QStringLiteral("stock of %1 differs on %2").arg(it.key()).arg(nameOf(&h));
+            }
+        }
+    }
+    if (a.lines.count("customers")) {
+        for (const QString& line : a.lines.at("customers")) {
+            const QString id = line.section('|', 0, 0);
+            if (!customers.value(id).contains(line.section('|', 1))) {
+                ++v.mismatched;
+                v.notes << QStringLiteral("%1 ends as %2, an edit nobody made").arg(id, line.section('|', 1));
             }
         }
     }
@@ -537,22 +733,28 @@ std::optional<QString> summaryOf(const QString& dir) {
         SqlConnection c(dir + QStringLiteral("/") + kDatabaseName + QStringLiteral(".sqlite"),
                         SqlConnection::Access::readOnly);
         const QList<SqlRow> rows = c.select(
-            "SELECT (SELECT COUNT(*) || '/' || TOTAL(final_amount) FROM sales), (SELECT COUNT(*) || '/' || "
-            "TOTAL(total) FROM sale_items), (SELECT COUNT(*) || '/' || TOTAL(amount) FROM "
-            "sale_payment_splits), "
-            "(SELECT COUNT(*) || '/' || TOTAL(quantity_delta) FROM stock_adjustments), (SELECT "
-            "group_concat(p, "
-            "',') FROM (SELECT id || ':' || name || ':' || price || ':' || updated_at || ':' || stock_qty AS "
-            "p "
-            "FROM products ORDER BY id)), (SELECT COUNT(*) FROM sales WHERE sync_status <> 'synced') + "
-            "(SELECT "
-            "COUNT(*) FROM sale_items WHERE sync_status <> 'synced') + (SELECT COUNT(*) FROM "
-            "sale_payment_splits WHERE sync_status <> 'synced') + (SELECT COUNT(*) FROM stock_adjustments "
-            "WHERE "
-            "sync_status <> 'synced') + (SELECT COUNT(*) FROM products WHERE sync_status <> 'synced')");
-        if (rows.isEmpty() || rows.first().value(5).toLongLong() != 0) return std::nullopt;
+            "SELECT (SELECT COUNT(*) || '/' || TOTAL(final_amount) || '/' || TOTAL(order_status = 'closed') "
+            "|| "
+            "'/' || COUNT(refunded_at) FROM sales), "
+            "(SELECT COUNT(*) || '/' || TOTAL(total) || '/' || group_concat(item_status, '') FROM (SELECT * "
+            "FROM "
+            "sale_items ORDER BY id)), "
+            "(SELECT COUNT(*) || '/' || TOTAL(amount) FROM sale_payment_splits), "
+            "(SELECT COUNT(*) || '/' || TOTAL(quantity_delta) FROM stock_adjustments), "
+            "(SELECT group_concat(p, ',') FROM (SELECT id || ':' || name || ':' || price || ':' || "
+            "updated_at || "
+            "':' || stock_qty AS p FROM products ORDER BY id)), "
+            "(SELECT group_concat(p, ',') FROM (SELECT id || ':' || name || ':' || COALESCE(phone, '') AS p "
+            "FROM customers ORDER BY id)), "
+            "(SELECT COUNT(*) FROM sales WHERE sync_status <> 'synced') + (SELECT COUNT(*) FROM sale_items "
+            "WHERE sync_status <> 'synced') + (SELECT COUNT(*) FROM sale_payment_splits WHERE sync_status <> "
+            "'synced') + (SELECT COUNT(*) FROM stock_adjustments WHERE sync_status <> 'synced') + (SELECT "
+            "COUNT(*) FROM products WHERE sync_status <> 'synced') + (SELECT COUNT(*) FROM customers WHERE "
+            "sync_status <> 'synced')");
+        constexpr int kParts = 6;
+        if (rows.isEmpty() || rows.first().value(kParts).toLongLong() != 0) return std::nullopt;
         QStringList parts;
-        for (int i = 0; i < 5; ++i)
+        for (int i = 0; i < kParts; ++i)
             parts << rows.first().value(i).toString();
         return parts.join('|');
     } catch (const std::exception&) {
@@ -560,16 +762,48 @@ std::optional<QString> summaryOf(const QString& dir) {
     }
 }
 
-QSet<QString> salesMadeBy(const QString& dir, const QString& terminal) {
+// The sales a terminal's clerk made, or (clerk false) those of that user id.
+QSet<QString> salesMadeBy(const QString& dir, const QString& terminal, bool clerk = true) {
     QSet<QString> ids;
     try {
         SqlConnection c(dir + QStringLiteral("/") + kDatabaseName + QStringLiteral(".sqlite"),
                         SqlConnection::Access::readOnly);
-        for (const SqlRow& r : c.select("SELECT id FROM sales WHERE user_id = ?", {clerkOf(terminal)}))
+        for (const SqlRow& r :
+             c.select("SELECT id FROM sales WHERE user_id = ?", {clerk ? clerkOf(terminal) : terminal}))
             ids.insert(r.value(0).toString());
     } catch (const std::exception&) {
     }
     return ids;
+}
+
+// What became of the rows every terminal changed, as one store holds them.
+QString sharedFigures(const QString& dir) {
+    try {
+        SqlConnection c(dir + QStringLiteral("/") + kDatabaseName + QStringLiteral(".sqlite"),
+                        SqlConnection::Access::readOnly);
+        const QList<SqlRow> rows = c.select(
+            "SELECT COUNT(*), TOTAL(order_status = 'closed'), COUNT(refunded_at), (SELECT COUNT(*) FROM "
+            "sale_items i JOIN sales o ON o.id = i.sale_id WHERE o.user_id = ? AND i.item_status <> 'new') "
+            "FROM sales WHERE user_id = ?",
+            {kManager, kManager});
+        if (rows.isEmpty()) return {};
+        const SqlRow& r = rows.first();
+        return QStringLiteral("%1 open orders, %2 closed, %3 refunded, %4 kitchen items moved on")
+            .arg(r.value(0).toInt())
+            .arg(r.value(1).toInt())
+            .arg(r.value(2).toInt())
+            .arg(r.value(3).toInt());
+    } catch (const std::exception&) {
+        return QStringLiteral("unreadable");
+    }
+}
+
+qint64 storeSize(const QString& dir) {
+    qint64 size = 0;
+    for (const QString suffix : {"", "-wal"})
+        size +=
+            QFileInfo(dir + QStringLiteral("/") + kDatabaseName + QStringLiteral(".sqlite") + suffix).size();
+    return size;
 }
 
 class Run {
@@ -580,13 +814,23 @@ public:
         , m_bin(QCoreApplication::applicationDirPath()) {}
 
     int exec() {
-        std::printf("sync soak: %d sales per terminal, server killed %d times (%d of them empty), each "
-                    "terminal killed %d times, products edited every %d sales, in %s\n",
-                    m_options.sales, m_options.serverKills + m_options.emptyRestarts, m_options.emptyRestarts,
-                    m_options.terminalRestarts, m_options.editEvery, qPrintable(m_options.dir));
+        for (int i = 0; i < m_options.terminals; ++i)
+            m_names << QString(QChar('A' + i));
+        const QString sharing = m_options.sharedEvery > 0
+                                    ? QStringLiteral("shared orders, kitchen items, refunds and customers "
+                                                     "changed every %1 sales")
+                                          .arg(m_options.sharedEvery)
+                                    : QStringLiteral("no shared orders, kitchen items, refunds or customers");
+        std::printf(
+            "sync soak: %d terminals against the %s server, %d sales each, server killed %d times (%d "
+            "of them empty) and frozen %d times, each terminal killed %d times, the same products "
+            "edited every %d sales, %s, in %s\n",
+            m_options.terminals, m_options.plain ? "plain" : "store", m_options.sales,
+            m_options.serverKills + m_options.emptyRestarts, m_options.emptyRestarts, m_options.outages,
+            m_options.terminalRestarts, m_options.editEvery, qPrintable(sharing), qPrintable(m_options.dir));
         std::fflush(stdout);
         if (!startServer()) return 2;
-        for (const QString& name : {QStringLiteral("A"), QStringLiteral("B")})
+        for (const QString& name : std::as_const(m_names))
             startTerminal(name);
 
         planChaos();
@@ -595,12 +839,15 @@ public:
         std::optional<qint64> allSold;
         const qint64 giveUpAt = qint64(m_options.sales) * std::max(m_options.paceMs, 1) * 20 + 300'000;
         while (!allSold && clock.elapsed() < giveUpAt) {
-            while (!m_events.isEmpty() && m_events.first().first <= clock.elapsed())
-                act(m_events.takeFirst().second);
-            if (QFile::exists(dirOf("A") + "/done") && QFile::exists(dirOf("B") + "/done")) {
-                // The last sale: the later of the two terminals' last ones.
-                allSold = std::max(QFileInfo(dirOf("A") + "/done").lastModified().toMSecsSinceEpoch(),
-                                   QFileInfo(dirOf("B") + "/done").lastModified().toMSecsSinceEpoch());
+            while (!m_events.isEmpty() && m_events.first().at <= clock.elapsed())
+                act(m_events.takeFirst());
+            if (std::all_of(m_names.begin(), m_names.end(),
+                            [&](const QString& n) { return QFile::exists(dirOf(n) + "/done"); })) {
+                // The last change: the latest of the terminals' last ones.
+                qint64 last = 0;
+                for (const QString& n : std::as_const(m_names))
+                    last = std::max(last, QFileInfo(dirOf(n) + "/done").lastModified().toMSecsSinceEpoch());
+                allSold = last;
             }
             pause(50ms);
         }
@@ -614,7 +861,26 @@ public:
         }
 
         QNetworkAccessManager network;
-        const QSet<QString> made = salesMadeBy(dirOf("A"), "A") + salesMadeBy(dirOf("B"), "B");
+        QSet<QString> made = salesMadeBy(dirOf("A"), kManager, false);
+        for (const QString& n : std::as_const(m_names))
+            made += salesMadeBy(dirOf(n), n);
+        const auto agreeing = [&](const QString& summary) {
+            return std::all_of(m_names.begin() + 1, m_names.end(),
+                               [&](const QString& n) { return summaryOf(dirOf(n)) == summary; });
+        };
+        const auto readAll = [&] {
+            QList<Holdings> stores;
+            for (const QString& n : std::as_const(m_names))
+                stores << readStore(dirOf(n));
+            return stores;
+        };
+        const auto judgeAll = [&](const QList<Holdings>& stores, const Holdings& server) {
+            QStringList dirs;
+            for (const QString& n : std::as_const(m_names))
+                dirs << dirOf(n);
+            return judge(stores, server, lastEdits(dirs, stores.first()), customerEdits(dirs, stores.first()),
+                         made);
+        };
         Verdict verdict;
         std::optional<double> converged;
         const qint64 limitMs = qint64(std::max(m_options.convergeLimit, 1.0) * 1000) * 6;
@@ -631,22 +897,21 @@ public:
             if (since > limitMs) break;
             if (!agreedAt) {
                 agreed = summaryOf(dirOf("A"));
-                if (!agreed || agreed != summaryOf(dirOf("B"))) {
+                if (!agreed || !agreeing(*agreed)) {
                     pause(50ms);
                     continue;
                 }
                 agreedAt = since;
                 agreedCursor = serverCursor(network, m_port);
             }
-            const Holdings a = readStore(dirOf("A"));
-            const Holdings b = readStore(dirOf("B"));
+            const QList<Holdings> stores = readAll();
             const Holdings server = readServer(network, m_port);
-            verdict = judge(a, b, server, lastEdits({dirOf("A"), dirOf("B")}, a), made);
+            verdict = judgeAll(stores, server);
             judged = true;
-            if (verdict.lost == 0 && verdict.doubled == 0 && verdict.mismatched == 0 && a.pending == 0 &&
-                b.pending == 0) {
+            if (verdict.lost == 0 && verdict.doubled == 0 && verdict.mismatched == 0 &&
+                std::all_of(stores.begin(), stores.end(), [](const Holdings& h) { return h.pending == 0; })) {
                 const bool stood = agreedCursor >= 0 && serverCursor(network, m_port) == agreedCursor &&
-                                   summaryOf(dirOf("A")) == agreed && summaryOf(dirOf("B")) == agreed;
+                                   summaryOf(dirOf("A")) == agreed && agreeing(*agreed);
                 converged =
                     double(stood ? *agreedAt : QDateTime::currentMSecsSinceEpoch() - *allSold) / 1000.0;
                 break;
@@ -656,17 +921,30 @@ public:
         }
         if (!converged && !judged) {
             // They never agreed: the full reading says how they differ.
-            const Holdings a = readStore(dirOf("A"));
-            verdict = judge(a, readStore(dirOf("B")), readServer(network, m_port),
-                            lastEdits({dirOf("A"), dirOf("B")}, a), made);
+            verdict = judgeAll(readAll(), readServer(network, m_port));
         }
-        const int madeA = int(salesMadeBy(dirOf("A"), "A").size());
-        const int madeB = int(salesMadeBy(dirOf("B"), "B").size());
+        QStringList madeEach;
+        QStringList killsEach;
+        int madeAll = 0;
+        bool allMade = true;
+        for (const QString& n : std::as_const(m_names)) {
+            const int count = int(salesMadeBy(dirOf(n), n).size());
+            madeAll += count;
+            allMade = allMade && count == m_options.sales;
+            madeEach << QStringLiteral("%1 %2").arg(n).arg(count);
+            killsEach << QStringLiteral("%1 %2").arg(n).arg(m_terminalKills.value(n));
+        }
+        const QString shared = sharedFigures(dirOf("A"));
+        QStringList sizes;
+        for (const QString& n : std::as_const(m_names))
+            sizes << QStringLiteral("%1 %2 KiB").arg(n).arg(storeSize(dirOf(n)) / 1024);
         stopAll();
 
-        std::printf("made: %d sales (A %d, B %d)\n", madeA + madeB, madeA, madeB);
-        std::printf("server kills: %d kept, %d empty; terminal kills: A %d, B %d\n", m_killsKept,
-                    m_killsEmpty, m_terminalKills.value("A"), m_terminalKills.value("B"));
+        std::printf("made: %d sales (%s)\n", madeAll, qPrintable(madeEach.join(", ")));
+        std::printf("shared rows: %s\n", qPrintable(shared));
+        std::printf("server kills: %d kept, %d empty; server frozen: %d; terminal kills: %s\n", m_killsKept,
+                    m_killsEmpty, m_outages, qPrintable(killsEach.join(", ")));
+        std::printf("store sizes: %s\n", qPrintable(sizes.join(", ")));
         std::printf("lost: %d\nduplicated: %d\nmismatched: %d\n", verdict.lost, verdict.doubled,
                     verdict.mismatched);
         for (const QString& note : std::as_const(verdict.notes).mid(0, 20))
@@ -676,13 +954,17 @@ public:
         else
             std::printf("not converged %.0f s after the last sale\n", double(limitMs) / 1000.0);
         std::fflush(stdout);
-        const bool held = converged && *converged <= m_options.convergeLimit && madeA == m_options.sales &&
-                          madeB == m_options.sales;
+        const bool held = converged && *converged <= m_options.convergeLimit && allMade;
         return held ? 0 : 1;
     }
 
 private:
-    enum class Act { killServer, emptyServer, killA, killB };
+    enum class Act { killServer, emptyServer, freezeServer, killTerminal };
+    struct Event {
+        qint64 at = 0;
+        Act what = Act::killServer;
+        QString terminal{};
+    };
 
     QString dirOf(const QString& name) const { return m_options.dir + '/' + name; }
     QString statePath() const { return m_options.dir + QStringLiteral("/server-state.json"); }
@@ -690,7 +972,9 @@ private:
     bool startServer() {
         m_server = std::make_unique<QProcess>();
         m_server->setProgram(m_bin + QStringLiteral("/fake_cloud_server"));
-        m_server->setArguments({"--port", QString::number(m_port), "--state", statePath()});
+        QStringList arguments{"--port", QString::number(m_port), "--state", statePath()};
+        if (m_options.plain) arguments << "--plain";
+        m_server->setArguments(arguments);
         m_server->setStandardOutputFile(m_options.dir + QStringLiteral("/server.log"), QIODevice::Append);
         m_server->setStandardErrorFile(m_options.dir + QStringLiteral("/server.err"), QIODevice::Append);
         m_server->start();
@@ -719,6 +1003,8 @@ private:
                               QString::number(m_options.sales),
                               "--edit-every",
                               QString::number(m_options.editEvery),
+                              "--shared-every",
+                              QString::number(m_options.sharedEvery),
                               "--pace-ms",
                               QString::number(m_options.paceMs)};
         if (name == QLatin1String("A")) arguments << "--founder";
@@ -745,17 +1031,30 @@ private:
             m_events.append({at(), Act::killServer});
         for (int i = 0; i < m_options.emptyRestarts; ++i)
             m_events.append({at(), Act::emptyServer});
+        for (int i = 0; i < m_options.outages; ++i)
+            m_events.append({at(), Act::freezeServer});
         for (int i = 0; i < m_options.terminalRestarts; ++i) {
-            m_events.append({at(), Act::killA});
-            m_events.append({at(), Act::killB});
+            for (const QString& n : std::as_const(m_names))
+                m_events.append({at(), Act::killTerminal, n});
         }
         std::sort(m_events.begin(), m_events.end(),
-                  [](const auto& x, const auto& y) { return x.first < y.first; });
+                  [](const Event& x, const Event& y) { return x.at < y.at; });
     }
 
-    void act(Act what) {
+    void act(const Event& event) {
         auto* random = QRandomGenerator::global();
+        const Act what = event.what;
         switch (what) {
+        case Act::freezeServer: {
+            // Up but answering nothing: requests and sockets hang until it thaws.
+            const qint64 pid = m_server->processId();
+            if (pid <= 0) break;
+            ::kill(pid_t(pid), SIGSTOP);
+            pause(std::chrono::milliseconds(1000 + random->bounded(3000)));
+            ::kill(pid_t(pid), SIGCONT);
+            ++m_outages;
+            break;
+        }
         case Act::killServer:
         case Act::emptyServer:
             kill9(*m_server);
@@ -769,9 +1068,8 @@ private:
             }
             startServer();
             break;
-        case Act::killA:
-        case Act::killB: {
-            const QString name = what == Act::killA ? "A" : "B";
+        case Act::killTerminal: {
+            const QString& name = event.terminal;
             kill9(*m_terminals[name]);
             ++m_terminalKills[name];
             pause(std::chrono::milliseconds(100 + random->bounded(400)));
@@ -792,7 +1090,9 @@ private:
     QString m_bin;
     std::unique_ptr<QProcess> m_server;
     std::map<QString, std::unique_ptr<QProcess>> m_terminals;
-    QList<std::pair<qint64, Act>> m_events;
+    QStringList m_names;
+    QList<Event> m_events;
+    int m_outages = 0;
     int m_killsKept = 0;
     int m_killsEmpty = 0;
     QHash<QString, int> m_terminalKills;
@@ -803,7 +1103,7 @@ private:
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription("Two terminals and the fake cloud server, killed and started again");
+    parser.setApplicationDescription("Terminals and the fake cloud server, killed and started again");
     parser.addHelpOption();
     parser.addPositionalArgument("mode", "run (the whole trial) or terminal (one terminal of it)");
     const QCommandLineOption sales("sales", "Sales per terminal.", "n", "300");
@@ -811,14 +1111,21 @@ int main(int argc, char** argv) {
     const QCommandLineOption emptyRestarts("empty-restarts", "Server kills that lose its data.", "n", "1");
     const QCommandLineOption terminalRestarts("terminal-restarts", "Kills of each terminal.", "n", "2");
     const QCommandLineOption editEvery("edit-every", "Sales between two product edits.", "n", "50");
+    const QCommandLineOption sharedEvery("shared-every",
+                                         "Sales between two rounds of changes to rows every terminal changes "
+                                         "(0: none).",
+                                         "n", "10");
+    const QCommandLineOption terminals("terminals", "Terminals selling (2 to 5).", "n", "2");
+    const QCommandLineOption outages("outages", "Times the server is frozen for 1 to 4 seconds.", "n", "2");
+    const QCommandLineOption plain("plain", "Run the server in its plain mode.");
     const QCommandLineOption pace("pace-ms", "Pause after each sale.", "ms", "30");
     const QCommandLineOption limit("converge-limit", "Seconds allowed to converge.", "s", "10");
     const QCommandLineOption dir("dir", "Working folder (default: a temporary one, removed after).", "dir");
     const QCommandLineOption name("name", "Terminal name.", "name");
     const QCommandLineOption url("url", "Server address.", "url");
     const QCommandLineOption founder("founder", "This terminal creates the business.");
-    parser.addOptions({sales, serverKills, emptyRestarts, terminalRestarts, editEvery, pace, limit, dir, name,
-                       url, founder});
+    parser.addOptions({sales, serverKills, emptyRestarts, terminalRestarts, editEvery, sharedEvery, terminals,
+                       outages, plain, pace, limit, dir, name, url, founder});
     parser.process(app);
     const QString mode = parser.positionalArguments().value(0);
     if (mode == QLatin1String("terminal")) {
@@ -827,17 +1134,22 @@ int main(int argc, char** argv) {
                                            .url = parser.value(url),
                                            .sales = parser.value(sales).toInt(),
                                            .editEvery = std::max(1, parser.value(editEvery).toInt()),
+                                           .sharedEvery = std::max(0, parser.value(sharedEvery).toInt()),
                                            .paceMs = parser.value(pace).toInt(),
                                            .founder = parser.isSet(founder)});
     }
     if (mode != QLatin1String("run")) parser.showHelp(2);
     QTemporaryDir scratch;
-    RunOptions options{.sales = parser.value(sales).toInt(),
+    RunOptions options{.terminals = std::clamp(parser.value(terminals).toInt(), 2, 5),
+                       .sales = parser.value(sales).toInt(),
                        .serverKills = parser.value(serverKills).toInt(),
                        .emptyRestarts = parser.value(emptyRestarts).toInt(),
+                       .outages = std::max(0, parser.value(outages).toInt()),
                        .terminalRestarts = parser.value(terminalRestarts).toInt(),
                        .editEvery = std::max(1, parser.value(editEvery).toInt()),
+                       .sharedEvery = std::max(0, parser.value(sharedEvery).toInt()),
                        .paceMs = parser.value(pace).toInt(),
+                       .plain = parser.isSet(plain),
                        .convergeLimit = parser.value(limit).toDouble(),
                        .dir = parser.isSet(dir) ? parser.value(dir) : scratch.path()};
     QDir().mkpath(options.dir);

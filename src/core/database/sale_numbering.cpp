@@ -22,6 +22,18 @@ bool isRestoredLocally(const PreferenceStore& preferences, const QString& busine
     return restored && *restored;
 }
 
+// Devices of other terminals reach a business only from the server: by a
+// restore or a pull. A business that never took either holds its own only.
+bool mayHoldOtherTerminalsDevices(SqlConnection& connection, const PreferenceStore& preferences,
+                                  const QString& businessId) {
+    if (isRestoredLocally(preferences, businessId)) return true;
+    return connection
+        .selectOne(
+            QStringLiteral("SELECT 1 FROM sync_states WHERE business_id = ? AND last_pulled_cursor > 0"),
+            {businessId})
+        .has_value();
+}
+
 void rememberDevice(PreferenceStore& preferences, const QString& businessId, const QString& deviceId) {
     preferences.setString(numberingDevicePreferenceKey(businessId), deviceId);
 }
@@ -82,11 +94,12 @@ BusinessDevice ensureDefaultDeviceForBusiness(SqlConnection& connection, const B
     BusinessDevice device;
     if (existing.isEmpty()) {
         device = createBusinessDevice(connection, devices, now, businessId, QStringLiteral("T1"));
-    } else if (!isRestoredLocally(preferences, businessId)) {
+    } else if (!mayHoldOtherTerminalsDevices(connection, preferences, businessId)) {
         device = existing.first();
     } else {
-        // A terminal that received a restored business never numbers with a
-        // device of the terminal the data came from.
+        // Once rows came from the server, a device not remembered here may be
+        // another terminal's: numbering with it too would give its sale
+        // numbers twice, and the other terminal could not store those sales.
         QStringList codes;
         for (const BusinessDevice& row : existing)
             codes.append(row.deviceCode);

@@ -61,6 +61,10 @@ CloudSyncRunSteps::CloudSyncRunSteps(AppDatabase& database, Scheduler& scheduler
                   .requestSync =
                       [this] {
                           if (m_hooks.requestSync) m_hooks.requestSync();
+                      },
+                  .serverReached =
+                      [this] {
+                          if (m_hooks.endRetryWait) m_hooks.endRetryWait();
                       }}) {}
 
 QString CloudSyncRunSteps::snapshotReconciledKey(const QString& businessId) {

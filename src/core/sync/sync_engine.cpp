@@ -78,6 +78,7 @@ SyncEngineHooks SyncEngine::stepHooks() {
     return {
         .requestSync = [this] { requestSync(); },
         .clearRetryBackoff = [this] { clearRetryBackoff(); },
+        .endRetryWait = [this] { endRetryWait(); },
         .deviceId = [this] { return ensureDeviceId(); },
         .isStopped = [this] { return m_stopped; },
         .baseUrl = [this] { return usableSyncBaseUrl(m_deps.serverUrl()); },
@@ -150,6 +151,7 @@ void SyncEngine::stop() {
     m_localChangeTimer.cancel();
     m_localChangeSince.reset();
     m_restartTimer.cancel();
+    m_retryTimer.cancel();
     if (m_scope) {
         m_scope->tableChanges.cancel();
         m_scope->steps->closeRealtimeConnections();
@@ -158,7 +160,15 @@ void SyncEngine::stop() {
 
 void SyncEngine::clearRetryBackoff() {
     m_nextRetryAt.reset();
+    m_retryTimer.cancel();
     m_consecutiveFailures = 0;
+}
+
+void SyncEngine::endRetryWait() {
+    if (!m_nextRetryAt) return;
+    m_nextRetryAt.reset();
+    m_retryTimer.cancel();
+    log(QStringLiteral("Retry backoff ended: the server answered"));
 }
 
 void SyncEngine::requestSync() {
@@ -269,12 +279,22 @@ void SyncEngine::recordOutcome(bool failed, const QString& failureLine) {
     if (!failed) {
         m_consecutiveFailures = 0;
         m_nextRetryAt.reset();
+        m_retryTimer.cancel();
         log(QStringLiteral("Sync run completed successfully"));
         return;
     }
     const std::chrono::seconds delay = retryDelayAfter(m_consecutiveFailures);
     if (m_consecutiveFailures < std::numeric_limits<int>::max()) ++m_consecutiveFailures;
     m_nextRetryAt = m_deps.clock->now().addSecs(delay.count());
+    // Whatever was asked for meanwhile was refused: the run it wanted starts
+    // as the wait ends, not at the next periodic tick.
+    if (!m_stopped) {
+        m_retryTimer = m_deps.scheduler->singleShot(delay, this, [this] {
+            m_retryTimer.cancel();
+            m_nextRetryAt.reset();
+            requestSync();
+        });
+    }
     log(QStringLiteral("%1 retry_in=%2s next_retry_at=%3")
             .arg(failureLine)
             .arg(delay.count())

@@ -24,10 +24,11 @@ class PreferenceStore;
 // The cloud sync engine. It starts itself, runs every 10 seconds, half a
 // second after local changes (two seconds at most while they keep coming)
 // and when asked, one run at a time with at most
-// one more queued behind it, and backs off after failed runs. A run walks the
-// businesses: remote switch, pairing code, pushes in batches, pull, health
-// report and tombstone purge; the steps that talk to the server for one
-// business come from SyncRunSteps.
+// one more queued behind it, and backs off after failed runs: a run starts
+// as the backoff ends, or earlier once the server is heard from again. A run
+// walks the businesses: remote switch, pairing code, pushes in batches, pull,
+// health report and tombstone purge; the steps that talk to the server for
+// one business come from SyncRunSteps.
 class SyncEngine : public SyncService {
     Q_OBJECT
 public:
@@ -73,6 +74,10 @@ public:
     void clearRetryBackoff() override;
     // Starts a run, or queues one behind the run under way.
     void requestSync();
+    // The server is reachable again: requests run at once instead of waiting
+    // out the backoff. The count of failed runs stays, so failing again still
+    // waits longer.
+    void endRetryWait();
 
     QCoro::Task<void> pushRemoteSyncPolicy(QString businessId, bool enabled, QString syncCode) override;
     QCoro::Task<QString> regeneratePairingCode(QString businessId) override;
@@ -132,6 +137,8 @@ private:
     // The first local change the debounce is still holding back.
     std::optional<QDateTime> m_localChangeSince;
     TimerHandle m_restartTimer;
+    // Starts the run that the backoff held back once it is over.
+    TimerHandle m_retryTimer;
     bool m_running = false;
     bool m_rerunRequested = false;
     bool m_stopped = true;

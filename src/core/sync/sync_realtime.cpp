@@ -233,10 +233,11 @@ void SyncRealtime::handleMessage(const std::shared_ptr<Connection>& connection, 
     const QString type = document.object().value(QLatin1String("type")).toString();
     if (type == QLatin1String("auth_ok")) {
         connection->attempt = 0;
-        requestRealtimeSync();
-    } else if (type == QLatin1String("sync_available")) {
-        requestRealtimeSync();
+    } else if (type != QLatin1String("sync_available")) {
+        return;
     }
+    if (!stopped() && m_deps.serverReached) m_deps.serverReached();
+    requestRealtimeSync();
 }
 
 void SyncRealtime::handleDisconnected(const std::shared_ptr<Connection>& connection) {

@@ -43,6 +43,8 @@ public:
         std::function<QString()> deviceId{};
         std::function<bool()> isStopped{};
         std::function<void()> requestSync{};
+        // Called at once for "auth_ok" and "sync_available": the server is back.
+        std::function<void()> serverReached{};
     };
 
     explicit SyncRealtime(Dependencies dependencies, QObject* parent = nullptr);

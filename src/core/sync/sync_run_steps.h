@@ -30,6 +30,9 @@ struct SyncEngineHooks {
     // Starts a run, or queues one behind the run under way.
     std::function<void()> requestSync{};
     std::function<void()> clearRetryBackoff{};
+    // The server answered (a socket came up, a notice arrived): the wait after
+    // failed runs ends, while their count stays for the next failure.
+    std::function<void()> endRetryWait{};
     // This installation's sync device id, made on first use.
     std::function<QString()> deviceId{};
     std::function<bool()> isStopped{};

@@ -1,3 +1,4 @@
+#include "core/database/daos/sync_dao.h"
 #include "sale_fixture.h"
 
 using namespace quorvane;
@@ -98,6 +99,19 @@ TEST_F(DeviceChoiceTest, RestoredBusinessNumbersWithANewDeviceOfItsOwn) {
     EXPECT_EQ(first.saleNumber, "QV-T3-00001");
     EXPECT_EQ(rememberedDevice(), first.deviceId);
     EXPECT_EQ(sellOne().saleNumber, "QV-T3-00002");
+}
+
+TEST_F(DeviceChoiceTest, AFirstSaleAfterAPullNeverTakesADeviceItDidNotMake) {
+    // Another terminal's device, pulled before this terminal ever sold.
+    insertDevice(QStringLiteral("T1"), clock.now().addDays(-1));
+    db->run([this](SqlConnection& c) {
+          db->syncDao().updatePullCursorForBusiness(c, businessId, 7, std::nullopt);
+      }).waitForFinished();
+
+    const Sale first = sellOne();
+    EXPECT_EQ(first.saleNumber, "QV-T2-00001");
+    EXPECT_EQ(rememberedDevice(), first.deviceId);
+    EXPECT_EQ(sellOne().saleNumber, "QV-T2-00002");
 }
 
 TEST_F(DeviceChoiceTest, RememberedIdOfAnotherKindCountsAsAbsent) {

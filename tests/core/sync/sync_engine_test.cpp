@@ -37,6 +37,8 @@ struct StepScript {
     // Holds the pull until released, to act while a run is under way.
     std::shared_ptr<QPromise<void>> pullGate;
     QStringList calls;
+    // What the engine handed the steps it made last.
+    SyncEngineHooks hooks;
 
     void hold() {
         pullGate = std::make_shared<QPromise<void>>();
@@ -53,6 +55,8 @@ public:
     RecordingSteps(AppDatabase& db, StepScript& script)
         : m_db(db)
         , m_script(script) {}
+
+    void attach(SyncEngineHooks hooks) override { m_script.hooks = std::move(hooks); }
 
     QCoro::Task<std::optional<bool>> applyRemoteSyncPolicy(QString id, bool, QString) override {
         m_script.calls << "policy " + id;
@@ -273,6 +277,60 @@ TEST_F(SyncEngineTest, FailedRunsBackOffUntilASuccessOrAClear) {
     EXPECT_EQ(lines.last(), "Sync run completed successfully");
     EXPECT_EQ(engine->consecutiveFailures(), 0);
     EXPECT_FALSE(engine->nextRetryAt());
+}
+
+TEST_F(SyncEngineTest, ARunStartsAsTheBackoffEndsWithoutWaitingForTheNextTick) {
+    addBusiness(true);
+    script.pulled = false;
+    startEngine();
+    // The periodic tick at 10 s falls inside the fourth wait and is refused.
+    for (const std::chrono::milliseconds delay : {2000ms, 2000ms, 4000ms, 8000ms}) {
+        const int before = runsStarted();
+        ASSERT_TRUE(engine->nextRetryAt());
+        ASSERT_EQ(clock.now().msecsTo(*engine->nextRetryAt()), delay.count());
+        scheduler.advance(delay - 1ms);
+        settle();
+        EXPECT_EQ(runsStarted(), before) << delay.count();
+        scheduler.advance(1ms);
+        ASSERT_TRUE(waitUntil([&] { return runsStarted() == before + 1; })) << delay.count();
+        settle();
+    }
+    EXPECT_EQ(engine->consecutiveFailures(), 5);
+}
+
+TEST_F(SyncEngineTest, AnAnswerFromTheServerEndsTheWaitButNotTheCountOfFailures) {
+    const QString shop = addBusiness(true);
+    script.pulled = false;
+    startEngine();
+    scheduler.advance(2s);
+    ASSERT_TRUE(waitUntil([&] { return engine->consecutiveFailures() == 2; }));
+    settle();
+
+    // A sale during the wait is refused like any request.
+    const int before = runsStarted();
+    db().categories().insert(CategoriesCompanion::insert(shop, "Drinks", clock.now())).waitForFinished();
+    ASSERT_TRUE(waitUntil([&] { return scheduler.timeToNext() == 500ms; }));
+    scheduler.advance(500ms);
+    ASSERT_TRUE(waitUntil([&] { return linesWith("Sync postponed until ") == 1; }));
+    EXPECT_EQ(runsStarted(), before);
+
+    // A socket came up or a notice arrived: the run asked for next goes at once.
+    ASSERT_TRUE(script.hooks.endRetryWait && script.hooks.requestSync);
+    script.hooks.endRetryWait();
+    EXPECT_FALSE(engine->nextRetryAt());
+    script.hooks.requestSync();
+    ASSERT_TRUE(waitUntil([&] { return runsStarted() == before + 1; }));
+    settle();
+    // It failed again: the wait goes on growing from where it was.
+    ASSERT_TRUE(engine->nextRetryAt());
+    EXPECT_EQ(clock.now().secsTo(*engine->nextRetryAt()), 4);
+    EXPECT_EQ(linesWith("Retry backoff ended: the server answered"), 1);
+    // Without a wait there is nothing to end.
+    script.pulled = true;
+    engine->clearRetryBackoff();
+    runNow();
+    script.hooks.endRetryWait();
+    EXPECT_EQ(linesWith("Retry backoff ended: the server answered"), 1);
 }
 
 TEST_F(SyncEngineTest, NoUsableServerSkipsTheRunAndLeavesTheBackoffAlone) {

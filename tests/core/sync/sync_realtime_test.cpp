@@ -53,6 +53,7 @@ protected:
     QStringList lines;
     bool stopped = false;
     int syncRequests = 0;
+    int serverAnswers = 0;
     SyncRealtime realtime{{.database = &db,
                            .scheduler = &scheduler,
                            .appType = "restaurant",
@@ -60,7 +61,8 @@ protected:
                            .baseUrl = [this] { return std::optional<QString>(server.baseUrl()); },
                            .deviceId = [] { return QStringLiteral("dev-1"); },
                            .isStopped = [this] { return stopped; },
-                           .requestSync = [this] { ++syncRequests; }}};
+                           .requestSync = [this] { ++syncRequests; },
+                           .serverReached = [this] { ++serverAnswers; }}};
 };
 
 } // namespace
@@ -73,6 +75,8 @@ TEST_F(SyncRealtimeTest, AnAuthenticatedSocketAsksForOneRunPerBurstOfNotices) {
     ASSERT_TRUE(
         waitUntil([&] { return scheduler.pendingCount() > 0 && realtime.openSockets().size() == 1; }));
     settle();
+    // The server answered: said at once, so a wait after failed runs ends now.
+    EXPECT_EQ(serverAnswers, 1);
     scheduler.advance(249ms);
     EXPECT_EQ(syncRequests, 0);
     scheduler.advance(1ms);
@@ -82,6 +86,7 @@ TEST_F(SyncRealtimeTest, AnAuthenticatedSocketAsksForOneRunPerBurstOfNotices) {
         server.sendToSockets(kSyncCode, R"({"type":"sync_available","cursor":9})");
     server.sendToSockets(kSyncCode, "not json");
     settle();
+    EXPECT_EQ(serverAnswers, 4);
     scheduler.advance(250ms);
     EXPECT_EQ(syncRequests, 2);
     scheduler.advance(1s);

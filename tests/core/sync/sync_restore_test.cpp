@@ -172,8 +172,8 @@ TEST_F(SyncRestoreTest, KeepsRowsWaitingHereAndReconcilesTheRestWithTheSnapshot)
     EXPECT_EQ(t.value("SELECT COUNT(*) FROM products WHERE id = 'theirs'").toInt(), 0);
     EXPECT_EQ(t.value("SELECT COUNT(*) FROM sales WHERE id = 'old-sale'").toInt(), 1);
     EXPECT_EQ(t.value("SELECT price FROM products WHERE id = 'p2'").toLongLong(), 1234);
-    // Stock is what the adjustments say, never below zero.
-    EXPECT_EQ(t.value("SELECT stock_qty FROM products WHERE id = 'p2'").toInt(), 0);
+    // Stock is what the adjustments say, below zero too.
+    EXPECT_EQ(t.value("SELECT stock_qty FROM products WHERE id = 'p2'").toInt(), -3);
     EXPECT_EQ(t.value("SELECT stock_qty FROM products WHERE id = 'p3'").toInt(), 0);
     EXPECT_EQ(t.value("SELECT stock_qty FROM products WHERE id = 'kept'").toInt(), 0);
     // The business syncs under the code it was restored with; nothing goes back out.

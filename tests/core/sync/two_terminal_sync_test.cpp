@@ -3,6 +3,7 @@
 #include "core/sync/account_deletion.h"
 #include "features/restaurant/kitchen/data/kitchen_repository_impl.h"
 #include "support/fake_cloud_server.h"
+#include "support/fake_scheduler.h"
 #include "support/sync_terminal.h"
 
 #include <QElapsedTimer>
@@ -611,6 +612,89 @@ TEST_F(TwoTerminalSync, AJoiningTerminalNumbersItsSalesApartFromTheFirstOnesOwnD
         EXPECT_EQ(t->value("SELECT COUNT(DISTINCT sale_number) FROM sales").toInt(), 3);
         EXPECT_EQ(t->value("SELECT COUNT(DISTINCT device_code) FROM sales").toInt(), 2);
     }
+}
+
+TEST_F(TwoTerminalSync, AFirstTerminalThatNeverSoldNumbersApartFromADeviceItPulled) {
+    // A's one-time check against the server's copy does not go through.
+    server->loseAnswers("/export_business.php", false);
+    ASSERT_TRUE(a.run());
+    ASSERT_EQ(pendingRows(a), 0);
+    server->restoreAnswers("/export_business.php");
+    joinB();
+    server->loseAnswers("/export_business.php", false);
+    const QString first = ringUpTea(b);
+    runOne(b);
+    runOne(a);
+    ASSERT_EQ(a.value("SELECT COUNT(*) FROM business_devices").toInt(), 1);
+
+    // A's first sale, with B's device the only one it holds.
+    const QString second = ringUpTea(a);
+    EXPECT_NE(second.section('-', 0, 1), first.section('-', 0, 1)) << second.toStdString();
+    server->restoreAnswers("/export_business.php");
+    ringUpTea(b);
+    ringUpTea(a);
+    runBoth();
+    runBoth();
+    for (SyncTerminal* t : {&a, &b}) {
+        SCOPED_TRACE(t->name.toStdString());
+        EXPECT_EQ(t->value("SELECT COUNT(*) FROM sales").toInt(), 4);
+        EXPECT_EQ(t->value("SELECT COUNT(DISTINCT sale_number) FROM sales").toInt(), 4);
+        EXPECT_EQ(t->value("SELECT COUNT(DISTINCT device_code) FROM sales").toInt(), 2);
+    }
+}
+
+TEST_F(TwoTerminalSync, AJoiningTerminalCountsStockSoldPastZeroAsTheOthersDo) {
+    // Twelve teas out of ten.
+    for (int i = 1; i <= 6; ++i)
+        sell(a, QStringLiteral("s%1").arg(i), i);
+    ASSERT_TRUE(a.run());
+    ASSERT_TRUE(a.run());
+    joinB();
+    for (SyncTerminal* t : {&a, &b})
+        EXPECT_EQ(t->value("SELECT stock_qty FROM products WHERE id = 'p1'").toInt(), -2)
+            << t->name.toStdString();
+    // From there a pull moves both alike.
+    sell(a, "s7", 7);
+    runBoth();
+    for (SyncTerminal* t : {&a, &b})
+        EXPECT_EQ(t->value("SELECT stock_qty FROM products WHERE id = 'p1'").toInt(), -4)
+            << t->name.toStdString();
+}
+
+TEST(SyncRetryWait, ATerminalWaitingAfterAnOutageSyncsAsSoonAsItsSocketIsBack) {
+    FakeCloudServer server(FakeCloudServer::Mode::store);
+    server.businessFor(kSyncCode).businessId = "biz";
+    FakeClock timersClock;
+    FakeScheduler timers{timersClock};
+    SyncTerminal a([&server] { return server.baseUrl(); }, timers, "A");
+    a.exec("INSERT INTO businesses (id, name, created_at, sync_enabled, sync_code) VALUES "
+           "('biz', 'Corner Cafe', 0, 1, ?)",
+           {kSyncCode});
+    // The outage: every request fails, the socket's too.
+    server.setMode(FakeCloudServer::Mode::scripted);
+    server.setDefaultAnswer({.status = 503, .body = R"({"ok":false})"});
+    a.engine->start();
+    ASSERT_TRUE(waitUntil([&] { return a.lines.filter("Sync run finished with failures").size() == 1; }));
+    for (int i = 0; i < 4; ++i) {
+        a.clock.set(*a.engine->nextRetryAt());
+        ASSERT_TRUE(a.run());
+    }
+    ASSERT_EQ(a.clock.now().secsTo(*a.engine->nextRetryAt()), 16);
+    ASSERT_TRUE(waitUntil([&] { return !a.lines.filter("Realtime connection deferred for biz").isEmpty(); }));
+
+    // The server is back; only the socket's next try, 2 s on, finds out.
+    server.setMode(FakeCloudServer::Mode::store);
+    const qsizetype runsBefore = a.lines.filter("Sync run started").size();
+    timers.advance(2s);
+    ASSERT_TRUE(waitUntil([&] { return a.lines.contains("Retry backoff ended: the server answered"); }));
+    timers.advance(250ms);
+    const bool synced = waitUntil(
+        [&] { return a.lines.contains("Sync run completed successfully") && !a.engine->isRunning(); }, 30s);
+    if (!synced) a.dumpLog();
+    ASSERT_TRUE(synced);
+    EXPECT_EQ(a.lines.filter("Sync run started").size(), runsBefore + 1);
+    EXPECT_EQ(server.business(kSyncCode)->rows.count({"businesses", "biz"}), 1);
+    a.engine->stop();
 }
 
 TEST_F(TwoTerminalSync, AnEditOnOneTerminalIsNotUndoneByTheOtherSellingTheProduct) {
