@@ -1,5 +1,5 @@
 // The fake cloud server in store mode, for trying the application by hand:
-//   scripts/fake-cloud-server [--port N] [--state FILE]
+//   scripts/fake-cloud-server [--port N] [--state FILE] [--plain]
 // then start quorvane with QUORVANE_SYNC_SERVER_URL set to the printed address.
 // With --state the server keeps its data in FILE (a snapshot) and FILE.log (a
 // journal of the requests since, synced before each answer) and finds it
@@ -22,6 +22,9 @@ int main(int argc, char** argv) {
     const QCommandLineOption stateOption("state", "Keep the stored data in this file across restarts.",
                                          "file");
     parser.addOption(stateOption);
+    const QCommandLineOption plainOption(
+        "plain", "Only keep what arrives and answer pulls from it: no newest-edit rule, no refused pushes.");
+    parser.addOption(plainOption);
     parser.process(app);
 
     using quorvane::test::FakeCloudServer;
@@ -38,6 +41,7 @@ int main(int argc, char** argv) {
         out << "Could not read " << state << ": " << error << Qt::endl;
         return 1;
     }
+    server.setPlain(parser.isSet(plainOption));
     server.setRecording(false);
     server.onRequest = [&out](const FakeCloudServer::Request& request) {
         // A test tool: codes are logged so a person can follow each business.

@@ -542,6 +542,40 @@ bool SaleDao::reconcilePulledOpenOrderTotals(SqlConnection& connection, const QS
     });
 }
 
+bool SaleDao::settleOverpaidSale(SqlConnection& connection, const QString& businessId,
+                                 const QString& saleId) const {
+    AppDatabase& db = m_database;
+    return connection.transaction([&](SqlConnection& c) {
+        const auto sale = saleOfBusiness(c, db, businessId, saleId);
+        if (!sale || sale->orderStatus != kClosed) return false;
+        // Ordered by what every terminal holds alike, not by local arrival.
+        const QList<SalePaymentSplit> parts = db.salePaymentSplits().select(
+            c, QStringLiteral("sale_id = ?"), {sale->id}, QStringLiteral("method_name, amount, id"));
+        qint64 sum = 0;
+        QList<PaymentSplitDraft> drafts;
+        for (const SalePaymentSplit& part : parts) {
+            sum = checkedSum(sum, toMinorUnits(part.amount), kAmountOutOfRange);
+            drafts.append({part.methodName, part.amount});
+        }
+        // Parts that only reach the total are a balance paid off whose sale
+        // row has not arrived yet: that row brings the figures.
+        const qint64 total = toMinorUnits(sale->finalAmount);
+        if (sum <= total) return false;
+        const QString methods = paymentMethodSummary(drafts);
+        if (sum == toMinorUnits(sale->paidAmount) && toMinorUnits(sale->balanceAmount) == 0 &&
+            sale->paymentStatus == kPaid && sale->paymentMethod == methods)
+            return false;
+        SalesCompanion paid;
+        paid.paymentMethod = methods;
+        paid.paidAmount = fromMinorUnits(sum);
+        paid.balanceAmount = 0.0;
+        paid.paymentStatus = kPaid;
+        paid.syncStatus = kPending;
+        db.sales().write(c, paid, QStringLiteral("id = ?"), {sale->id});
+        return true;
+    });
+}
+
 void SaleDao::refundSale(SqlConnection& connection, const QString& businessId, const QString& saleId,
                          const std::optional<QString>& userId) const {
     AppDatabase& db = m_database;
