@@ -184,6 +184,10 @@ const Rivalry kRivalries[] = {
      },
      [](SyncTerminal& t, int) {
          EXPECT_FALSE(t.value("SELECT refunded_at FROM sales WHERE id = 's1'").isNull());
+         // The tea went back on the shelf once, however many refunded it.
+         EXPECT_EQ(
+             t.value("SELECT COUNT(*) FROM stock_adjustments WHERE reason_code = 'sale_refund'").toInt(), 1);
+         EXPECT_EQ(t.value("SELECT stock_qty FROM products WHERE id = 'p1'").toInt(), 11);
      }},
 };
 
@@ -199,6 +203,8 @@ protected:
                    {kSyncCode});
         first.exec("INSERT INTO products (id, business_id, name, price, stock_qty, created_at, updated_at) "
                    "VALUES ('p1', 'biz', 'Tea', 1485, 10, 0, 1000)");
+        first.exec("INSERT INTO stock_adjustments (id, business_id, product_id, quantity_delta, reason_code, "
+                   "created_at) VALUES ('adj0', 'biz', 'p1', 10, 'opening', 0)");
         first.exec(
             "INSERT INTO customers (id, business_id, name, created_at) VALUES ('c1', 'biz', 'Ada', 0)");
         first.exec("INSERT INTO restaurant_tables (id, business_id, name, table_number, capacity, is_active, "
