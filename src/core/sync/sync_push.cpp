@@ -5,7 +5,6 @@
 #include "core/database/daos/sync_dao.h"
 #include "core/sync/server_history.h"
 #include "core/sync/sync_asset_preparation.h"
-#include "core/sync/sync_pull.h"
 #include "core/sync/sync_server_url.h"
 #include "core/sync/sync_table_names.h"
 #include "core/sync/wire_numbers.h"
