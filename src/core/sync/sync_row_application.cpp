@@ -443,9 +443,10 @@ bool SyncRowApplication::upsertFromPayload(SqlConnection& connection, const QStr
     QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT(id) DO UPDATE SET %4 "
                                  "WHERE %1.sync_status NOT IN ('pending', 'failed')")
                       .arg(table, columns.join(", "), placeholders.join(", "), assignments.join(", "));
-    // A row that dates its edits keeps the newer one: a change read again
-    // (a held-back page, the start-up step back) or one that lost at the
-    // server must not undo a later edit this terminal already holds.
+    // A row that dates its edits keeps the newer one where the caller cannot
+    // tell the order (a snapshot, the start-up step back): a change read
+    // again must not undo a later edit this terminal already holds. A pulled
+    // change in its place comes after it, whatever its clock said.
     if (order == EditOrder::newerOnly && columns.contains(QLatin1String("updated_at")))
         sql += QStringLiteral(" AND excluded.updated_at >= %1.updated_at").arg(table);
     const int changed = runCustomStatement(connection, sql, values);
