@@ -258,8 +258,8 @@ FakeCloudServer::Answer FakeCloudServer::push(const Request& request) {
     // A business comes to the server with its own row, the seed push; other
     // rows under a code it does not know find nothing to belong to, and a
     // deleted account takes nothing at all.
-    if (m_deletedCodes.contains(code)) return failure(404, "unknown sync code");
-    if (!m_stores.contains(code)) {
+    if (m_deletedCodes.contains(code) && !m_plain) return failure(404, "unknown sync code");
+    if (!m_stores.contains(code) && !m_plain) {
         const bool seeds = std::any_of(records.begin(), records.end(), [](const QJsonValue& value) {
             const QJsonObject record = value.toObject();
             return record.value("table").toString() == QLatin1String("businesses") &&
@@ -287,7 +287,7 @@ FakeCloudServer::Answer FakeCloudServer::push(const Request& request) {
         if (op == QLatin1String("delete")) {
             store.rows.remove({table, rowId});
             store.changes << Change{++m_lastCursor, table, rowId, op, payload, device};
-        } else if (stored != store.rows.cend() && datesEdits(*stored) && datesEdits(payload) &&
+        } else if (!m_plain && stored != store.rows.cend() && datesEdits(*stored) && datesEdits(payload) &&
                    whole(payload.value("updated_at")) <= whole(stored->value("updated_at"))) {
             // Rows that date their edits keep the newest one. An older row is
             // accepted but not kept, and the kept row goes out again for every
@@ -518,7 +518,7 @@ QJsonObject FakeCloudServer::snapshotOf(const StoredBusiness& store) const {
 }
 
 QJsonObject FakeCloudServer::withHistory(QJsonObject answer) const {
-    if (m_namesHistory) answer.insert("history_id", m_history);
+    if (m_namesHistory && !m_plain) answer.insert("history_id", m_history);
     return answer;
 }
 

@@ -110,8 +110,13 @@ public:
     quint16 port() const { return m_server.serverPort(); }
 
     void setMode(Mode mode) { m_mode = mode; }
-    // Store mode doing only what terminals may rely on; not told apart yet.
-    void setPlain(bool) {}
+    // Store mode, on: the server does no more than keep what arrives, in
+    // arrival order, and answer a pull with the changes after the cursor
+    // other than the asker's own. It keeps no newest edit of a row, sends
+    // nothing back to the sender, takes any push under any code (a deleted
+    // account's too) and names no history. Off (the default): as above.
+    void setPlain(bool plain) { m_plain = plain; }
+    bool plain() const { return m_plain; }
 
     // Scripted mode.
     void queue(Answer answer) { m_queued << std::move(answer); }
@@ -238,6 +243,7 @@ private:
     qint64 m_historyStart = 0;
     QString m_history;
     bool m_namesHistory = true;
+    bool m_plain = false;
     QTcpServer m_server;
     QWebSocketServer m_sockets;
     QList<Answer> m_queued;

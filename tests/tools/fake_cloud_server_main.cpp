@@ -22,7 +22,8 @@ int main(int argc, char** argv) {
     const QCommandLineOption stateOption("state", "Keep the stored data in this file across restarts.",
                                          "file");
     parser.addOption(stateOption);
-    const QCommandLineOption plainOption("plain", "Do only what terminals may rely on, nothing more.");
+    const QCommandLineOption plainOption(
+        "plain", "Only keep what arrives and answer pulls from it: no newest-edit rule, no refused pushes.");
     parser.addOption(plainOption);
     parser.process(app);
 

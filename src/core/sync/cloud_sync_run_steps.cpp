@@ -11,8 +11,12 @@ CloudSyncRunSteps::CloudSyncRunSteps(AppDatabase& database, Scheduler& scheduler
     : LocalOnlySyncRunSteps(database)
     , m_db(database)
     , m_log(log)
-    , m_push(
-          {.database = &database, .scheduler = &scheduler, .appType = appType, .limits = limits, .log = log})
+    , m_push({.database = &database,
+              .scheduler = &scheduler,
+              .appType = appType,
+              .limits = limits,
+              .log = log,
+              .recent = &m_recent})
     , m_pull(
           {.database = &database,
            .scheduler = &scheduler,
@@ -26,7 +30,8 @@ CloudSyncRunSteps::CloudSyncRunSteps(AppDatabase& database, Scheduler& scheduler
                    if (m_hooks.requestBusinessWipe) m_hooks.requestBusinessWipe(id);
                },
            .restoreFromSnapshot =
-               [this](SyncBusinessContext business) { return restoreOwnSnapshot(business); }})
+               [this](SyncBusinessContext business) { return restoreOwnSnapshot(business); },
+           .recent = &m_recent})
     , m_restore({.database = &database,
                  .scheduler = &scheduler,
                  .appType = appType,

@@ -56,6 +56,9 @@ private:
     SyncLogger m_log;
     // Read when called: the engine attaches after making the steps.
     SyncEngineHooks m_hooks;
+    // Shared by the push, which adds the rows it sends, and the pull, which
+    // weighs changes of those rows against this terminal's own.
+    SyncRecentPushes m_recent;
     SyncPush m_push;
     SyncPull m_pull;
     SyncRestore m_restore;

@@ -286,6 +286,9 @@ QCoro::Task<SyncPull::Page> SyncPull::pullPage(SyncBusinessContext business, boo
         co_return Page::failed;
     }
     const qint64 after = std::max<qint64>(0, stepBack ? cursor - 10 : cursor);
+    // Taken before the request: a row sent before it has its place within
+    // what the server answers up to its end.
+    const QSet<QString> recent = m_deps.recent ? m_deps.recent->of(businessId) : QSet<QString>();
 
     QString failure;
     try {
@@ -399,6 +402,7 @@ QCoro::Task<SyncPull::Page> SyncPull::pullPage(SyncBusinessContext business, boo
 
         const QJsonValue changes = answer.value(QLatin1String("changes"));
         if (!changes.isArray()) {
+            if (m_deps.recent) m_deps.recent->settle(businessId, recent);
             co_await storeCursor(businessId, next, std::nullopt);
             co_await checkAuthEpoch(businessId, epoch);
             co_return Page::last;
@@ -431,9 +435,10 @@ QCoro::Task<SyncPull::Page> SyncPull::pullPage(SyncBusinessContext business, boo
         const QDateTime now = db->clock().now();
         // One answer in one transaction: a crash leaves it wholly applied or
         // not at all, and the file is synced once rather than per row.
-        const QFuture<Applied> applying = db->transaction([db, businessId, list, now](SqlConnection& c) {
-            return applyChanges(c, *db, businessId, list, now);
-        });
+        const QFuture<Applied> applying =
+            db->transaction([db, businessId, list, now, recent, stepBack](SqlConnection& c) {
+                return applyChanges(c, *db, businessId, list, now, recent, stepBack);
+            });
         const Applied applied = co_await applying;
         for (const QString& line : applied.lines)
             log(line);
@@ -453,7 +458,9 @@ QCoro::Task<SyncPull::Page> SyncPull::pullPage(SyncBusinessContext business, boo
                 .arg(after)
                 .arg(applied.assetsDeferred ? "true" : "false", applied.localDeferred ? "true" : "false"));
         co_await checkAuthEpoch(businessId, epoch);
-        co_return !held && next > after && list.size() >= kPageSize ? Page::full : Page::last;
+        const bool full = !held && next > after && list.size() >= kPageSize;
+        if (!held && !full && m_deps.recent) m_deps.recent->settle(businessId, recent);
+        co_return full ? Page::full : Page::last;
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }
@@ -463,7 +470,8 @@ QCoro::Task<SyncPull::Page> SyncPull::pullPage(SyncBusinessContext business, boo
 }
 
 SyncPull::Applied SyncPull::applyChanges(SqlConnection& c, AppDatabase& database, const QString& businessId,
-                                         const QJsonArray& changes, const QDateTime& now) {
+                                         const QJsonArray& changes, const QDateTime& now,
+                                         const QSet<QString>& recentlySent, bool readAgain) {
     Applied applied;
     const auto say = [&applied](const QString& line) { applied.lines << line; };
     const SyncRowApplication rows(say);
@@ -479,6 +487,9 @@ SyncPull::Applied SyncPull::applyChanges(SqlConnection& c, AppDatabase& database
         appliedIds.append({table, {id}});
     };
     QStringList touchedSales;
+    // Rows this answer set to be sent again: pending only for that, so a
+    // later change of one in the same answer is weighed, not held back.
+    QSet<QString> resent;
 
     for (const QJsonValue& entryValue : changes) {
         if (!entryValue.isObject()) continue;
@@ -506,6 +517,7 @@ SyncPull::Applied SyncPull::applyChanges(SqlConnection& c, AppDatabase& database
             bool localDeferred = false;
             bool assetsDeferred = false;
             std::optional<QString> pendingLogo;
+            bool resent = false;
         };
         Outcome outcome;
         try {
@@ -520,7 +532,7 @@ SyncPull::Applied SyncPull::applyChanges(SqlConnection& c, AppDatabase& database
                 }
                 if (table == sync_tables::sales) {
                     done.sales << rowId;
-                } else if (table == sync_tables::saleItems) {
+                } else if (table == sync_tables::saleItems || table == QLatin1String("sale_payment_splits")) {
                     const QString saleId = payload.value("sale_id").toString();
                     if (!saleId.isEmpty()) {
                         done.sales << saleId;
@@ -531,7 +543,9 @@ SyncPull::Applied SyncPull::applyChanges(SqlConnection& c, AppDatabase& database
                     }
                 }
 
-                if (SyncRowApplication::isRowPending(c, rowId, table)) {
+                const QString key = SyncRecentPushes::key(table, rowId);
+                const bool resentHere = resent.contains(key);
+                if (!resentHere && SyncRowApplication::isRowPending(c, rowId, table)) {
                     if (table == sync_tables::sales && payload.contains("refunded_at")) {
                         const auto remote =
                             SyncRowApplication::toDateTimeOrNull(payload.value("refunded_at"));
@@ -558,6 +572,31 @@ SyncPull::Applied SyncPull::applyChanges(SqlConnection& c, AppDatabase& database
 
                 if (table == sync_tables::products) payload.remove("stock_qty");
                 const bool existed = SyncRowApplication::rowExists(c, rowId, table);
+                SyncRowApplication::EditOrder order = readAgain ? SyncRowApplication::EditOrder::newerOnly
+                                                                : SyncRowApplication::EditOrder::asArrived;
+                bool sendOn = false;
+                if (existed && (resentHere || recentlySent.contains(key))) {
+                    switch (SyncRowApplication::rivalOf(c, table, rowId, payload)) {
+                    case SyncRowApplication::Rival::same:
+                        return done;
+                    case SyncRowApplication::Rival::local:
+                        say(QStringLiteral("Kept this terminal's %1/%2 over another sent at the same time; "
+                                           "sending it again")
+                                .arg(table, rowId));
+                        SyncRowApplication::sendAgain(c, table, rowId);
+                        done.resent = true;
+                        return done;
+                    case SyncRowApplication::Rival::remote:
+                        say(QStringLiteral("Took another terminal's %1/%2 over this one's sent at the same "
+                                           "time; sending it on")
+                                .arg(table, rowId));
+                        // Set to be sent by this answer itself: the write goes over it.
+                        if (resentHere) SyncRowApplication::settleAsSent(c, table, rowId);
+                        order = SyncRowApplication::EditOrder::asArrived;
+                        sendOn = true;
+                        break;
+                    }
+                }
                 if (table == sync_tables::products && startsWithMarker(payload.value("image"))) {
                     say(QStringLiteral("Deferred remote products image materialization for row=%1")
                             .arg(rowId));
@@ -572,9 +611,13 @@ SyncPull::Applied SyncPull::applyChanges(SqlConnection& c, AppDatabase& database
                 }
                 if (table == QLatin1String("business_devices"))
                     SyncRowApplication::yieldDeviceCodeTo(c, database, businessId, payload, say);
-                if (!rows.upsertFromPayload(c, table, payload)) return done;
+                if (!rows.upsertFromPayload(c, table, payload, order)) return done;
                 done.touched.insert(table);
                 done.applied = true;
+                if (sendOn) {
+                    SyncRowApplication::sendAgain(c, table, rowId);
+                    done.resent = true;
+                }
 
                 if (table == QLatin1String("stock_adjustments") && !existed) {
                     const QString productId = payload.value("product_id").toString();
@@ -603,6 +646,7 @@ SyncPull::Applied SyncPull::applyChanges(SqlConnection& c, AppDatabase& database
         touched.unite(outcome.touched);
         touchedSales << outcome.sales;
         if (outcome.applied) addApplied(table, rowId);
+        if (outcome.resent) resent.insert(SyncRecentPushes::key(table, rowId));
         if (outcome.localDeferred) applied.localDeferred = true;
         if (outcome.assetsDeferred) applied.assetsDeferred = true;
         if (outcome.localDeferred || outcome.assetsDeferred)
@@ -635,6 +679,12 @@ SyncPull::Applied SyncPull::applyChanges(SqlConnection& c, AppDatabase& database
         try {
             if (database.saleDao().reconcilePulledOpenOrderTotals(c, businessId, saleId))
                 touched.insert(sync_tables::sales);
+            if (database.saleDao().settleOverpaidSale(c, businessId, saleId)) {
+                say(QStringLiteral("Sale %1 was paid on two terminals at once: it keeps every payment part "
+                                   "and shows what they add up to")
+                        .arg(saleId));
+                touched.insert(sync_tables::sales);
+            }
         } catch (const std::exception& e) {
             say(QStringLiteral("Kept the totals of order %1: %2").arg(saleId, QString::fromUtf8(e.what())));
         }

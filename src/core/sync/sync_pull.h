@@ -2,6 +2,7 @@
 
 #include "core/state/scheduler.h"
 #include "core/sync/sync_http.h"
+#include "core/sync/sync_recent_pushes.h"
 #include "core/sync/sync_run_steps.h"
 
 #include <QDateTime>
@@ -46,6 +47,8 @@ public:
         // A full snapshot import with reconciliation, for a cursor the server
         // no longer keeps history for; gives the rows imported. Unset: fails.
         std::function<QCoro::Task<int>(SyncBusinessContext business)> restoreFromSnapshot{};
+        // The rows the push sent whose place at the server is not known yet.
+        SyncRecentPushes* recent = nullptr;
     };
 
     explicit SyncPull(Dependencies dependencies);
@@ -104,8 +107,17 @@ public:
     // transaction, each change in a savepoint of its own: a change that
     // cannot be written (another business's row, a broken rule, a number out
     // of range) is skipped and logged and the rest still go in.
+    //
+    // A change of a row in `recentlySent` may have reached the server before
+    // this terminal's own version: of the two, the one every terminal keeps
+    // (SyncRowApplication::rivalOf) stays and is sent again, so that it is
+    // the last the server takes and reaches every terminal. Any other change
+    // came after what this terminal holds and is written as it arrives, save
+    // on a page read again from before the cursor (`readAgain`), where a row
+    // that dates its edits keeps the newer one.
     static Applied applyChanges(SqlConnection& connection, AppDatabase& database, const QString& businessId,
-                                const QJsonArray& changes, const QDateTime& now);
+                                const QJsonArray& changes, const QDateTime& now,
+                                const QSet<QString>& recentlySent = {}, bool readAgain = false);
 
 private:
     // failed: stored its error code; full: applied, and more waits after it.

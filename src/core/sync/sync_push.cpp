@@ -5,7 +5,6 @@
 #include "core/database/daos/sync_dao.h"
 #include "core/sync/server_history.h"
 #include "core/sync/sync_asset_preparation.h"
-#include "core/sync/sync_pull.h"
 #include "core/sync/sync_server_url.h"
 #include "core/sync/sync_table_names.h"
 #include "core/sync/wire_numbers.h"
@@ -301,6 +300,7 @@ QCoro::Task<bool> SyncPush::pushBusinessBatch(SyncBusinessContext business, QLis
     }
 
     QList<QByteArray> records;
+    QList<std::pair<QString, QString>> sentRows;
     for (const PendingSyncRow& row : collapsed) {
         const std::optional<QVariantMap> payload = co_await preparePayloadForPush(batch, row);
         if (!payload) continue;
@@ -318,6 +318,7 @@ QCoro::Task<bool> SyncPush::pushBusinessBatch(SyncBusinessContext business, QLis
                 jsonObject({{"business_id", jsonText(payload->value(QStringLiteral("business_id")))},
                             {"deleted_at", jsonText(payload->value(QStringLiteral("deleted_at")))}});
             records.append(recordJson(target, targetId, QStringLiteral("delete"), tombstone));
+            sentRows.append({target, targetId});
             continue;
         }
         const bool softDelete =
@@ -328,6 +329,7 @@ QCoro::Task<bool> SyncPush::pushBusinessBatch(SyncBusinessContext business, QLis
         records.append(recordJson(row.table, row.id,
                                   softDelete ? QStringLiteral("delete") : QStringLiteral("upsert"),
                                   payloadJson(row.table, *payload, extra)));
+        sentRows.append({row.table, row.id});
     }
 
     if (records.isEmpty()) {
@@ -337,6 +339,11 @@ QCoro::Task<bool> SyncPush::pushBusinessBatch(SyncBusinessContext business, QLis
         co_return true;
     }
 
+    // Before the request: a lost answer may still have left the rows on the server.
+    if (m_deps.recent) {
+        for (const auto& [table, id] : sentRows)
+            m_deps.recent->add(business.businessId, table, id);
+    }
     log(QStringLiteral("POST %1 (records=%2/%3)").arg(batch.pushUrl).arg(collapsed.size()).arg(rows.size()));
     QString failure;
     try {
@@ -558,9 +565,8 @@ QCoro::Task<bool> SyncPush::pushBusinessSeedFirst(SyncBusinessContext business, 
         const QString body = response.text();
         log(httpResponseLogLine(QStringLiteral("seed_push"), body, response.status));
         if (!response.isSuccess()) {
-            const bool conflict = co_await handleConflictResponse(body, business.businessId, response.status);
-            if (!conflict && SyncPull::isUnknownSyncCodeResponse(body, response.status))
-                co_await stopSyncingRefusedBusiness(business.businessId);
+            // Any other refusal is tried again with the next run's seed.
+            co_await handleConflictResponse(body, business.businessId, response.status);
             co_return false;
         }
         bool notJson = false;
@@ -598,17 +604,6 @@ QCoro::Task<void> SyncPush::turnSyncOff(QString businessId, QString failure) {
     } catch (const std::exception& e) {
         log(failure + describe(e));
     }
-}
-
-QCoro::Task<void> SyncPush::stopSyncingRefusedBusiness(QString businessId) {
-    // A server that lost its data takes a business back with its own row; one
-    // that refuses even that no longer has the account (deleted on another
-    // terminal). Sending the business again would bring it back, so this
-    // terminal keeps its data and stops syncing it.
-    log(QStringLiteral("Server refused business %1 under its sync code: its account is gone. Sync turned off "
-                       "for it on this device.")
-            .arg(businessId));
-    co_await turnSyncOff(businessId, QStringLiteral("Failed to turn sync off for a refused business: "));
 }
 
 std::optional<qint64> SyncPush::pushAuthEpoch(const QJsonObject& response) {

@@ -5,6 +5,7 @@
 #include "core/database/tables/business_devices.h"
 #include "core/state/scheduler.h"
 #include "core/sync/sync_http.h"
+#include "core/sync/sync_recent_pushes.h"
 #include "core/sync/sync_run_steps.h"
 
 #include <QJsonObject>
@@ -47,6 +48,8 @@ public:
         QString appType{};
         HttpLimits limits{};
         SyncLogger log{};
+        // Told of every row a batch sends, before it goes.
+        SyncRecentPushes* recent = nullptr;
     };
 
     explicit SyncPush(Dependencies dependencies);
@@ -65,9 +68,6 @@ public:
     QCoro::Task<bool> handleConflictResponse(QString body, QString businessId, int status);
     // Records the server's epoch after this terminal rotated the pairing code.
     QCoro::Task<void> applyPushAuthResponse(QString businessId, QJsonObject response);
-    // Turns the business's sync switch off after the server refused its own
-    // row as an unknown sync code.
-    QCoro::Task<void> stopSyncingRefusedBusiness(QString businessId);
     // Switches the business's sync off here; a failure is only logged.
     QCoro::Task<void> turnSyncOff(QString businessId, QString failure);
 

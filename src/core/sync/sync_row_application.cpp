@@ -278,8 +278,127 @@ bool SyncRowApplication::isAcceptableAssetReference(const QString& value) {
     return true;
 }
 
+namespace {
+
+// A payload column as it is stored: money in hundredths, a sale's unknown
+// order status as closed. Nothing for a value no column stores.
+std::optional<QVariant> storedValue(const QString& table, const QString& column, const QJsonValue& raw) {
+    std::optional<QVariant> value = scalar(raw);
+    if (!value) return std::nullopt;
+    if (isMoneyColumn(table, column) && raw.isDouble()) value = QVariant(toMinorUnits(raw.toDouble()));
+    if (table == QLatin1String("sales") && column == QLatin1String("order_status")) {
+        const QString status = value->toString();
+        if (value->isNull() || (status != QLatin1String("open") && status != QLatin1String("closed")))
+            value = QVariant(QStringLiteral("closed"));
+    }
+    return value;
+}
+
+// A stored value as text that reads alike on every terminal: a number
+// without a fraction as a whole number, whatever type it was read as.
+std::optional<QString> comparable(const QVariant& value) {
+    if (!value.isValid() || value.isNull()) return std::nullopt;
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double number = value.toDouble();
+        if (std::isfinite(number) && number == std::trunc(number) && std::abs(number) < 9.0e15)
+            return QString::number(qint64(number));
+        return QString::number(number, 'g', 17);
+    }
+    case QMetaType::Bool:
+        return QString::number(value.toBool() ? 1 : 0);
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        return QString::number(value.toLongLong());
+    default:
+        return value.toString();
+    }
+}
+
+// How far a version of a row has gone; a later step is never undone by a
+// version that had not seen it.
+QList<qint64> progressOf(const QString& table, const QHash<QString, std::optional<QString>>& row) {
+    const auto has = [&row](const char* column) {
+        const std::optional<QString> value = row.value(QLatin1String(column));
+        return value && !value->isEmpty() ? 1 : 0;
+    };
+    QList<qint64> steps;
+    if (table == QLatin1String("sales")) {
+        steps << (row.value(QStringLiteral("order_status")) == QStringLiteral("closed") ? 1 : 0)
+              << has("refunded_at");
+    } else if (table == QLatin1String("sale_items")) {
+        static const QStringList kitchen{"new", "preparing", "ready"};
+        const qsizetype at = kitchen.indexOf(row.value(QStringLiteral("item_status")).value_or(QString()));
+        steps << (at < 0 ? kitchen.size() : at); // any other status reads as completed
+    } else if (table == QLatin1String("payment_methods") || table == QLatin1String("expenses")) {
+        steps << has("deleted_at");
+    }
+    if (row.contains(QStringLiteral("updated_at")))
+        steps << row.value(QStringLiteral("updated_at")).value_or(QString()).toLongLong();
+    return steps;
+}
+
+bool takesPartInRivalry(const QString& table, const QString& column) {
+    return column != QLatin1String("sync_status") && column != QLatin1String("stock_qty") &&
+           !isAssetColumn(table, column);
+}
+
+} // namespace
+
+SyncRowApplication::Rival SyncRowApplication::rivalOf(SqlConnection& connection, const QString& table,
+                                                      const QString& rowId, const QJsonObject& payload) {
+    QStringList columns;
+    for (const QString& column : writableColumns(table)) {
+        if (takesPartInRivalry(table, column)) columns << column;
+    }
+    if (columns.isEmpty()) return Rival::remote;
+    const auto stored = connection.selectOne(
+        "SELECT " + columns.join(", ") + " FROM " + table + " WHERE id = ? LIMIT 1", {rowId});
+    if (!stored) return Rival::remote;
+    QHash<QString, std::optional<QString>> local;
+    QHash<QString, std::optional<QString>> remote;
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        const QString& column = columns.at(i);
+        local.insert(column, comparable(stored->value(int(i))));
+        // A column the payload leaves out keeps the local value.
+        std::optional<QVariant> sent;
+        if (payload.contains(column)) sent = storedValue(table, column, payload.value(column));
+        remote.insert(column, sent ? comparable(*sent) : local.value(column));
+    }
+    if (local == remote) return Rival::same;
+    const QList<qint64> localSteps = progressOf(table, local);
+    const QList<qint64> remoteSteps = progressOf(table, remote);
+    if (localSteps != remoteSteps) return localSteps > remoteSteps ? Rival::local : Rival::remote;
+    for (const QString& column : std::as_const(columns)) {
+        const std::optional<QString>& mine = local.value(column);
+        const std::optional<QString>& theirs = remote.value(column);
+        if (mine == theirs) continue;
+        if (!mine) return Rival::remote;
+        if (!theirs) return Rival::local;
+        return QString::compare(*mine, *theirs) > 0 ? Rival::local : Rival::remote;
+    }
+    return Rival::same;
+}
+
+void SyncRowApplication::sendAgain(SqlConnection& connection, const QString& table, const QString& rowId) {
+    if (!isSyncedTable(table)) return;
+    connection.execute(
+        "UPDATE " + table + " SET sync_status = 'pending' WHERE id = ? AND sync_status = 'synced'", {rowId});
+}
+
+void SyncRowApplication::settleAsSent(SqlConnection& connection, const QString& table, const QString& rowId) {
+    if (!isSyncedTable(table)) return;
+    connection.execute(
+        "UPDATE " + table + " SET sync_status = 'synced' WHERE id = ? AND sync_status = 'pending'", {rowId});
+}
+
 bool SyncRowApplication::upsertFromPayload(SqlConnection& connection, const QString& table,
-                                           const QJsonObject& payload) const {
+                                           const QJsonObject& payload, EditOrder order) const {
     if (!isSyncedTable(table)) {
         log(QStringLiteral("Skip restore for unknown table: %1").arg(table));
         return false;
@@ -289,18 +408,12 @@ bool SyncRowApplication::upsertFromPayload(SqlConnection& connection, const QStr
     for (const QString& column : writableColumns(table)) {
         if (!payload.contains(column) || column == QLatin1String("sync_status")) continue;
         const QJsonValue raw = payload.value(column);
-        std::optional<QVariant> value = scalar(raw);
+        std::optional<QVariant> value = storedValue(table, column, raw);
         if (!value) {
             log(QStringLiteral("Skip restore row for %1: %2 is not a plain value").arg(table, column));
             return false;
         }
         requireNumberInRange(table, column, raw);
-        if (isMoneyColumn(table, column) && raw.isDouble()) value = QVariant(toMinorUnits(raw.toDouble()));
-        if (table == QLatin1String("sales") && column == QLatin1String("order_status")) {
-            const QString status = value->toString();
-            if (value->isNull() || (status != QLatin1String("open") && status != QLatin1String("closed")))
-                value = QVariant(QStringLiteral("closed"));
-        }
         if (isAssetColumn(table, column) && value->typeId() == QMetaType::QString &&
             !isAcceptableAssetReference(value->toString())) {
             log(QStringLiteral("Dropped %1.%2 of row %3: not a picture path")
@@ -330,10 +443,11 @@ bool SyncRowApplication::upsertFromPayload(SqlConnection& connection, const QStr
     QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT(id) DO UPDATE SET %4 "
                                  "WHERE %1.sync_status NOT IN ('pending', 'failed')")
                       .arg(table, columns.join(", "), placeholders.join(", "), assignments.join(", "));
-    // A row that dates its edits keeps the newer one: a change read again
-    // (a held-back page, the start-up step back) or one that lost at the
-    // server must not undo a later edit this terminal already holds.
-    if (columns.contains(QLatin1String("updated_at")))
+    // A row that dates its edits keeps the newer one where the caller cannot
+    // tell the order (a snapshot, the start-up step back): a change read
+    // again must not undo a later edit this terminal already holds. A pulled
+    // change in its place comes after it, whatever its clock said.
+    if (order == EditOrder::newerOnly && columns.contains(QLatin1String("updated_at")))
         sql += QStringLiteral(" AND excluded.updated_at >= %1.updated_at").arg(table);
     const int changed = runCustomStatement(connection, sql, values);
     if (changed > 0) settleSynced(connection, table, id);

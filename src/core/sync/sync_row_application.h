@@ -60,7 +60,25 @@ public:
     // when a row was written. A number out of its column's range throws
     // RejectedRow before anything is written; database errors reach the
     // caller.
-    bool upsertFromPayload(SqlConnection& connection, const QString& table, const QJsonObject& payload) const;
+    //
+    // Rows that date their edits (products, expenses) keep the newer one
+    // unless the caller knows the row came after the one stored here.
+    enum class EditOrder { newerOnly, asArrived };
+    bool upsertFromPayload(SqlConnection& connection, const QString& table, const QJsonObject& payload,
+                           EditOrder order = EditOrder::newerOnly) const;
+
+    // Which of two versions of a row stays when each terminal sent its own
+    // before it had read the other's: every terminal compares the same two
+    // versions alike, whichever it holds. A sale closed or refunded, a
+    // kitchen item further on, a payment method or expense removed stays;
+    // then the later edit of a row that dates its edits; then the greater
+    // values, column by column. Pictures and local stock take no part.
+    enum class Rival { same, local, remote };
+    static Rival rivalOf(SqlConnection& connection, const QString& table, const QString& rowId,
+                         const QJsonObject& payload);
+    // Sets a synced row to be sent again, and back.
+    static void sendAgain(SqlConnection& connection, const QString& table, const QString& rowId);
+    static void settleAsSent(SqlConnection& connection, const QString& table, const QString& rowId);
 
     // Applies a remote delete to a row of the business; true when it was
     // applied. Foreign keys are not enforced here, so the declared ON DELETE

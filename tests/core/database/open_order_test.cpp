@@ -452,6 +452,32 @@ TEST_F(OpenOrderTest, ClosingStoresEveryPartAndPaysTheOrderOnce) {
     EXPECT_EQ(splits(order).size(), 2);
 }
 
+// What a terminal holds once it has read a second close of the same order
+// made elsewhere: the other terminal's part next to its own.
+TEST_F(OpenOrderTest, AnOrderClosedTwiceShowsEveryPartItWasPaidWith) {
+    const QString order = openOrder({{burger, 2, 5.00}});
+    db->async(&SaleDao::closeOpenOrder, businessId, {{QStringLiteral("Cash"), 10.00}}, order)
+        .waitForFinished();
+    const auto settle = [&] { return db->async(&SaleDao::settleOverpaidSale, businessId, order).result(); };
+    // Parts that only reach the total change nothing.
+    EXPECT_FALSE(settle());
+
+    rawExecute("UPDATE sales SET sync_status = 'synced' WHERE id = ?", {order});
+    rawExecute("INSERT INTO sale_payment_splits (id, sale_id, method_name, amount, sync_status) VALUES "
+               "('other', ?, 'Card', 1000, 'synced')",
+               {order});
+    ASSERT_TRUE(settle());
+    const Sale paid = sale(order);
+    EXPECT_EQ(paid.paymentMethod, "Card 10.00 · Cash 10.00");
+    EXPECT_DOUBLE_EQ(paid.paidAmount, 20.00);
+    EXPECT_DOUBLE_EQ(paid.finalAmount, 10.00);
+    EXPECT_DOUBLE_EQ(paid.balanceAmount, 0);
+    EXPECT_EQ(paid.paymentStatus, "paid");
+    EXPECT_EQ(rawValue("SELECT sync_status FROM sales WHERE id = ?", {order}).toString(), "pending");
+    EXPECT_EQ(splits(order).size(), 2);
+    EXPECT_FALSE(settle()) << "settled once";
+}
+
 struct EditCase {
     const char* name;
     std::function<void(OpenOrderTest&, AppDatabase&, const QString& order)> edit;

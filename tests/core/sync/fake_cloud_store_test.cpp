@@ -297,4 +297,49 @@ TEST_F(FakeCloudStoreTest, ACursorThisServerNeverGaveOutIsAnsweredWithALowerOne)
     EXPECT_EQ(pull("K7Q2M9", "till-b", qint64(latest) - 10).value("server_cursor").toDouble(), latest);
 }
 
+namespace {
+QJsonObject datedEdit(const QString& name, qint64 at) {
+    return {{"table", "products"},
+            {"row_id", "p1"},
+            {"op", "upsert"},
+            {"payload", QJsonObject{{"id", "p1"}, {"name", name}, {"updated_at", at}}}};
+}
+
+class PlainStore : public FakeCloudStoreTest, public ::testing::WithParamInterface<bool> {};
+} // namespace
+
+// The plain server keeps each edit as it arrives and sends it only to the
+// other devices; the stand-in keeps the newest dated edit and sends that to
+// every device, and takes rows under an unknown code only with their business.
+TEST_P(PlainStore, KeepsWhatArrivesInArrivalOrderAndNothingMore) {
+    const bool plain = GetParam();
+    server.setPlain(plain);
+    call(
+        "POST", "sync_push.php", "K7Q2M9",
+        {{"sync_code", "K7Q2M9"}, {"device_id", "till-a"}, {"records", QJsonArray{record("products", "p0")}}},
+        plain ? 200 : 404);
+    EXPECT_EQ(server.business("K7Q2M9") != nullptr, plain) << "rows without their business";
+
+    push("K7Q2M9", "till-a", {record("businesses", "b1"), datedEdit("Tea A", 2000)});
+    push("K7Q2M9", "till-b", {datedEdit("Tea B", 1990)});
+    EXPECT_EQ(server.business("K7Q2M9")->rows.value({"products", "p1"}).value("name").toString(),
+              plain ? "Tea B" : "Tea A");
+    const QJsonObject toA = pull("K7Q2M9", "till-a", 0);
+    const QJsonObject toB = pull("K7Q2M9", "till-b", 0);
+    const auto names = [](const QJsonObject& answer) {
+        QStringList out;
+        for (const QJsonValue& change : answer.value("changes").toArray()) {
+            const QJsonObject payload = change.toObject().value("payload").toObject();
+            if (payload.contains("updated_at")) out << payload.value("name").toString();
+        }
+        return out.join(',');
+    };
+    EXPECT_EQ(names(toA), plain ? "Tea B" : "Tea A");
+    EXPECT_EQ(names(toB), "Tea A" + QString(plain ? "" : ",Tea A"));
+    EXPECT_EQ(toA.contains("history_id"), !plain);
+}
+
+INSTANTIATE_TEST_SUITE_P(, PlainStore, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "Plain" : "StandIn"); });
+
 } // namespace quorvane::test

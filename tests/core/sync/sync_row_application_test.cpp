@@ -498,4 +498,90 @@ INSTANTIATE_TEST_SUITE_P(
                                 "T1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+namespace {
+struct RivalVersions {
+    const char* name;
+    const char* table;
+    const char* local; // the stored row, as an INSERT's columns and values
+    const char* remote;
+    SyncRowApplication::Rival kept;
+};
+
+class RivalOrder : public SyncRowApplicationTest, public ::testing::WithParamInterface<RivalVersions> {
+protected:
+    SyncRowApplication::Rival rivalOf(const RivalVersions& c) {
+        exec(QStringLiteral("INSERT INTO %1 %2").arg(c.table, c.local));
+        return db
+            .run([&](SqlConnection& conn) {
+                return SyncRowApplication::rivalOf(conn, c.table, "r1", json(c.remote));
+            })
+            .result();
+    }
+};
+} // namespace
+
+TEST_P(RivalOrder, BothTerminalsKeepTheSameVersion) {
+    const RivalVersions& c = GetParam();
+    EXPECT_EQ(rivalOf(c), c.kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , RivalOrder,
+    ::testing::Values(
+        // Money arrives as amounts and is compared in hundredths; pictures
+        // and local stock take no part.
+        RivalVersions{"SameValuesInAnotherForm", "products",
+                      "(id, business_id, name, price, stock_qty, image, created_at, updated_at) VALUES "
+                      "('r1', 'A', 'Tea', 250, 7, 'product_images/a.jpg', 0, 100)",
+                      R"({"id":"r1","business_id":"A","name":"Tea","price":2.5,"image":"sync_asset:k",)"
+                      R"("created_at":0,"updated_at":100})",
+                      SyncRowApplication::Rival::same},
+        RivalVersions{
+            "TheLaterDatedEditOfAProduct", "products",
+            "(id, business_id, name, price, created_at, updated_at) VALUES "
+            "('r1', 'A', 'Tea', 250, 0, 100)",
+            R"({"id":"r1","business_id":"A","name":"A tea","price":1,"created_at":0,"updated_at":99})",
+            SyncRowApplication::Rival::local},
+        RivalVersions{
+            "AClosedOrderOverAnOpenOne", "sales",
+            "(id, business_id, total_amount, final_amount, payment_method, created_at, sale_number, "
+            "device_id, device_code, device_sequence, paid_amount, balance_amount, payment_status, "
+            "order_status) VALUES ('r1', 'A', 100, 100, '', 0, 'N1', 'd', 'T1', 1, 0, 100, 'unpaid', "
+            "'open')",
+            R"({"id":"r1","business_id":"A","total_amount":1,"final_amount":1,"payment_method":"Cash",)"
+            R"("created_at":0,"sale_number":"N1","paid_amount":1,"balance_amount":0,)"
+            R"("payment_status":"paid","order_status":"closed"})",
+            SyncRowApplication::Rival::remote},
+        RivalVersions{
+            "ARefundOverNone", "sales",
+            "(id, business_id, total_amount, final_amount, payment_method, created_at, sale_number, "
+            "device_id, device_code, device_sequence, paid_amount, balance_amount, payment_status, "
+            "order_status, refunded_at) VALUES ('r1', 'A', 100, 100, 'Cash', 0, 'N1', 'd', 'T1', 1, "
+            "100, 0, 'paid', 'closed', 500)",
+            R"({"id":"r1","business_id":"A","total_amount":1,"final_amount":1,"payment_method":"Cash",)"
+            R"("created_at":0,"sale_number":"N1","paid_amount":1,"balance_amount":0,)"
+            R"("payment_status":"paid","order_status":"closed","refunded_at":null})",
+            SyncRowApplication::Rival::local},
+        RivalVersions{"AKitchenItemFurtherOn", "sale_items",
+                      "(id, sale_id, product_id, quantity, price, total, item_status) VALUES "
+                      "('r1', 's', 'p', 1, 100, 100, 'preparing')",
+                      R"({"id":"r1","sale_id":"s","product_id":"p","quantity":1,"price":1,"total":1,)"
+                      R"("item_status":"ready"})",
+                      SyncRowApplication::Rival::remote},
+        RivalVersions{"AnUnknownKitchenStatusReadsAsCompleted", "sale_items",
+                      "(id, sale_id, product_id, quantity, price, total, item_status) VALUES "
+                      "('r1', 's', 'p', 1, 100, 100, 'served')",
+                      R"({"id":"r1","sale_id":"s","product_id":"p","quantity":1,"price":1,"total":1,)"
+                      R"("item_status":"ready"})",
+                      SyncRowApplication::Rival::local},
+        RivalVersions{"OtherwiseTheGreaterValues", "customers",
+                      "(id, business_id, name, phone, created_at) VALUES ('r1', 'A', 'Ada', '555', 0)",
+                      R"({"id":"r1","business_id":"A","name":"Ada","phone":"556","created_at":0})",
+                      SyncRowApplication::Rival::remote},
+        RivalVersions{"AValueOverNone", "customers",
+                      "(id, business_id, name, phone, created_at) VALUES ('r1', 'A', 'Ada', NULL, 0)",
+                      R"({"id":"r1","business_id":"A","name":"Ada","phone":"","created_at":0})",
+                      SyncRowApplication::Rival::remote}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace quorvane::test

@@ -768,7 +768,8 @@ class RivalEdit : public TwoTerminalSync, public ::testing::WithParamInterface<R
 } // namespace
 
 // Both terminals edit the tea before they hear of each other: the newer edit
-// stays everywhere; of two in one second, the one the server took last.
+// stays everywhere; of two in one second, the one with the greater values,
+// whichever the server took last.
 TEST_P(RivalEdit, SettlesOnOneEditOnBothTerminalsAndTheServer) {
     const RivalEdits& c = GetParam();
     ASSERT_TRUE(a.run());
@@ -809,7 +810,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RivalEdits{"NewerSentFirst", 2000, 2010, true, false, "B"},
                       RivalEdits{"OlderSentFirst", 2000, 1990, true, false, "A"},
                       RivalEdits{"SameSecondBLast", 2000, 2000, false, false, "B"},
-                      RivalEdits{"SameSecondALast", 2000, 2000, true, false, "A"},
+                      RivalEdits{"SameSecondALast", 2000, 2000, true, false, "B"},
                       RivalEdits{"SameSecondAfterReadingTheOther", 2000, 2000, false, true, "B"},
                       // B's clock runs behind: its edit, made later, dates earlier.
                       RivalEdits{"AfterReadingTheOtherWithASlowClock", 2000, 1995, false, true, "A"}),
@@ -833,9 +834,10 @@ TEST_F(TwoTerminalSync, AnAccountDeletedOnOneTerminalIsNotSentBackByTheOther) {
         ASSERT_TRUE(b.run());
     }
     EXPECT_EQ(server->business(kSyncCode), nullptr) << "the deleted business came back";
-    EXPECT_EQ(b.value("SELECT sync_enabled FROM businesses WHERE id = 'biz'").toInt(), 0);
     EXPECT_EQ(b.value("SELECT COUNT(*) FROM sales").toInt(), 2) << "the terminal keeps its own data";
-    EXPECT_EQ(b.lines.filter("its account is gone").size(), 1);
+    // A refused seed is no reason of its own to stop: the next run seeds again.
+    EXPECT_EQ(b.value("SELECT sync_enabled FROM businesses WHERE id = 'biz'").toInt(), 1);
+    EXPECT_GE(b.lines.filter("seed only").size(), 2);
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include "core/utils/uuid.h"
 
 #include <QHash>
+#include <QUuid>
 
 #include <algorithm>
 #include <cmath>
@@ -201,7 +202,8 @@ void requireStock(const Product& product, qint64 requested) {
 // transaction, with the one movement row that records it.
 void moveStock(SqlConnection& connection, AppDatabase& database, const QString& businessId,
                const Product& product, qint64 delta, const QString& reasonCode, const QString& note,
-               const QDateTime& now, const std::optional<QString>& userId) {
+               const QDateTime& now, const std::optional<QString>& userId,
+               const std::optional<QString>& movementId = std::nullopt) {
     // Only the stock: updated_at dates the product's own details, which the
     // sync engine compares between terminals.
     ProductsCompanion stock;
@@ -209,6 +211,7 @@ void moveStock(SqlConnection& connection, AppDatabase& database, const QString& 
     database.products().write(connection, stock, QStringLiteral("id = ?"), {product.id});
 
     auto movement = StockAdjustmentsCompanion::insert(businessId, product.id, delta, reasonCode, now);
+    if (movementId) movement.id = *movementId;
     movement.note = std::optional<QString>(note);
     movement.userId = userId;
     database.stockAdjustments().insert(connection, movement);
@@ -542,6 +545,40 @@ bool SaleDao::reconcilePulledOpenOrderTotals(SqlConnection& connection, const QS
     });
 }
 
+bool SaleDao::settleOverpaidSale(SqlConnection& connection, const QString& businessId,
+                                 const QString& saleId) const {
+    AppDatabase& db = m_database;
+    return connection.transaction([&](SqlConnection& c) {
+        const auto sale = saleOfBusiness(c, db, businessId, saleId);
+        if (!sale || sale->orderStatus != kClosed) return false;
+        // Ordered by what every terminal holds alike, not by local arrival.
+        const QList<SalePaymentSplit> parts = db.salePaymentSplits().select(
+            c, QStringLiteral("sale_id = ?"), {sale->id}, QStringLiteral("method_name, amount, id"));
+        qint64 sum = 0;
+        QList<PaymentSplitDraft> drafts;
+        for (const SalePaymentSplit& part : parts) {
+            sum = checkedSum(sum, toMinorUnits(part.amount), kAmountOutOfRange);
+            drafts.append({part.methodName, part.amount});
+        }
+        // Parts that only reach the total are a balance paid off whose sale
+        // row has not arrived yet: that row brings the figures.
+        const qint64 total = toMinorUnits(sale->finalAmount);
+        if (sum <= total) return false;
+        const QString methods = paymentMethodSummary(drafts);
+        if (sum == toMinorUnits(sale->paidAmount) && toMinorUnits(sale->balanceAmount) == 0 &&
+            sale->paymentStatus == kPaid && sale->paymentMethod == methods)
+            return false;
+        SalesCompanion paid;
+        paid.paymentMethod = methods;
+        paid.paidAmount = fromMinorUnits(sum);
+        paid.balanceAmount = 0.0;
+        paid.paymentStatus = kPaid;
+        paid.syncStatus = kPending;
+        db.sales().write(c, paid, QStringLiteral("id = ?"), {sale->id});
+        return true;
+    });
+}
+
 void SaleDao::refundSale(SqlConnection& connection, const QString& businessId, const QString& saleId,
                          const std::optional<QString>& userId) const {
     AppDatabase& db = m_database;
@@ -560,8 +597,14 @@ void SaleDao::refundSale(SqlConnection& connection, const QString& businessId, c
         for (const SaleItem& item : items) {
             // Read per item: two items of one product restock it twice.
             const Product product = productOfBusiness(c, db, businessId, item.productId);
+            // Named after the item: the same refund made on two terminals at
+            // once is one movement, which each terminal moves its stock by once.
+            static const QUuid kRefundMovements(QStringLiteral("{5d0c8c5e-4f43-4a55-9b0a-7f1d2e6a9c31}"));
+            const QString movementId =
+                QUuid::createUuidV5(kRefundMovements, item.id).toString(QUuid::WithoutBraces);
             if (movesStock(product))
-                moveStock(c, db, businessId, product, item.quantity, kSaleRefund, note, now, userId);
+                moveStock(c, db, businessId, product, item.quantity, kSaleRefund, note, now, userId,
+                          movementId);
         }
         SalesCompanion refund;
         refund.refundedAt = std::optional<QDateTime>(now);

@@ -76,6 +76,12 @@ public:
     // or service change made since does not re-price it. Otherwise as above.
     bool reconcilePulledOpenOrderTotals(SqlConnection& c, const QString& businessId,
                                         const QString& saleId) const;
+    // A closed sale whose payment parts add up past its total was paid on
+    // two terminals at once (closed twice, or its balance paid twice): it
+    // keeps every part and shows what they add up to, the paid amount and
+    // the methods from the parts, so its figures agree with them wherever it
+    // is read. True when the sale was rewritten.
+    bool settleOverpaidSale(SqlConnection& c, const QString& businessId, const QString& saleId) const;
 
     void refundSale(SqlConnection& c, const QString& businessId, const QString& saleId,
                     const std::optional<QString>& userId) const;

@@ -1,0 +1,316 @@
+#include "core/database/daos/sale_dao.h"
+#include "core/database/daos/sync_dao.h"
+#include "core/sync/sync_row_application.h"
+#include "support/fake_cloud_server.h"
+#include "support/sync_terminal.h"
+
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace quorvane::test {
+
+namespace {
+
+const QStringList kRivalTables{"businesses", "business_devices",    "customers",  "payment_methods",
+                               "categories", "restaurant_tables",   "products",   "staff_users",
+                               "sales",      "sale_payment_splits", "sale_items", "stock_adjustments",
+                               "expenses"};
+
+const QSet<QString> kRivalMoney{"businesses.discount_value",  "products.price",
+                                "products.cost_price",        "sales.total_amount",
+                                "sales.discount_amount",      "sales.service_charge_amount",
+                                "sales.tax_amount",           "sales.final_amount",
+                                "sales.paid_amount",          "sales.balance_amount",
+                                "sale_payment_splits.amount", "sale_items.price",
+                                "sale_items.total",           "expenses.amount"};
+
+// The columns a row travels with, minus the sync status and pictures, which
+// differ by design.
+QStringList rivalColumns(const QString& table) {
+    QStringList columns;
+    for (const QString& column : SyncRowApplication::writableColumns(table)) {
+        if (column != QLatin1String("sync_status") && column != QLatin1String("image") &&
+            column != QLatin1String("logo") && column != QLatin1String("stock_qty"))
+            columns << column;
+    }
+    return columns;
+}
+
+QString rivalText(const QVariant& value) {
+    if (!value.isValid() || value.isNull()) return QStringLiteral("null");
+    if (value.typeId() == QMetaType::Double) {
+        const double number = value.toDouble();
+        if (number == std::trunc(number)) return QString::number(qint64(number));
+    }
+    return value.toString();
+}
+
+// Every synchronised row a terminal holds, one line per row.
+QStringList rowsOn(SyncTerminal& t) {
+    QStringList lines;
+    for (const QString& table : kRivalTables) {
+        const QStringList columns = rivalColumns(table);
+        for (const SqlRow& row :
+             t.db().customSelect("SELECT " + columns.join(", ") + " FROM " + table).result()) {
+            QStringList values;
+            for (int i = 0; i < columns.size(); ++i)
+                values << columns.at(i) + '=' + rivalText(row.value(i));
+            lines << table + ' ' + values.join(' ');
+        }
+    }
+    lines.sort();
+    return lines;
+}
+
+// The same for the rows the server keeps, money turned into hundredths.
+QStringList rowsOn(const FakeCloudServer& server) {
+    QStringList lines;
+    const FakeCloudServer::StoredBusiness* stored = server.business(kSyncCode);
+    if (!stored) return lines;
+    for (auto it = stored->rows.cbegin(); it != stored->rows.cend(); ++it) {
+        const QString table = it.key().first;
+        QStringList values;
+        for (const QString& column : rivalColumns(table)) {
+            QVariant value = it->value(column).toVariant();
+            if (kRivalMoney.contains(table + '.' + column) && it->value(column).isDouble())
+                value = qint64(std::llround(it->value(column).toDouble() * 100));
+            values << column + '=' + rivalText(value);
+        }
+        lines << table + ' ' + values.join(' ');
+    }
+    lines.sort();
+    return lines;
+}
+
+qint64 rivalPending(SyncTerminal& t) {
+    return t.db().async(&SyncDao::pendingSyncCountsForBusiness, QStringLiteral("biz")).result().total;
+}
+
+// How the terminals' first runs after their changes meet the server.
+enum class Meeting {
+    inTurn,         // each runs whole, first to last
+    inReverseTurn,  // each runs whole, last to first
+    pushesThenPulls // every push lands before any pull is answered
+};
+
+struct Rivalry {
+    const char* name;
+    // What terminal `i` (0 for the first) does to the row before any of them
+    // has heard of the others.
+    std::function<void(SyncTerminal& t, int i)> change;
+    // What every terminal and the server hold afterwards, given the number
+    // of terminals that took part.
+    std::function<void(SyncTerminal& t, int terminals)> expect;
+};
+
+void writeOn(SyncTerminal& t, const QString& sql, const QVariantList& params = {}) {
+    t.exec(sql, params);
+}
+
+const QStringList kMethods{"Cash", "Card", "Voucher"};
+
+const Rivalry kRivalries[] = {
+    {"CloseTheSameOpenOrder",
+     [](SyncTerminal& t, int i) {
+         t.db()
+             .async(&SaleDao::closeOpenOrder, QStringLiteral("biz"),
+                    QList<PaymentSplitDraft>{{kMethods.at(i), 14.85}}, QStringLiteral("o1"))
+             .waitForFinished();
+     },
+     [](SyncTerminal& t, int terminals) {
+         // Every payment taken stays, and the sale shows what they add up to.
+         EXPECT_EQ(t.value("SELECT COUNT(*) FROM sale_payment_splits WHERE sale_id = 'o1'").toInt(),
+                   terminals);
+         EXPECT_EQ(t.value("SELECT SUM(amount) FROM sale_payment_splits WHERE sale_id = 'o1'").toLongLong(),
+                   1485 * terminals);
+         EXPECT_EQ(t.value("SELECT order_status || ' ' || final_amount || ' ' || paid_amount || ' ' || "
+                           "balance_amount || ' ' || payment_status FROM sales WHERE id = 'o1'")
+                       .toString(),
+                   QStringLiteral("closed 1485 %1 0 paid").arg(1485 * terminals));
+         QStringList methods;
+         for (int i = 0; i < terminals; ++i)
+             methods << kMethods.at(i) + QStringLiteral(" 14.85");
+         methods.sort();
+         EXPECT_EQ(t.value("SELECT payment_method FROM sales WHERE id = 'o1'").toString(),
+                   methods.join(QStringLiteral(" \u00B7 ")));
+     }},
+    {"AdvanceTheSameKitchenItem",
+     [](SyncTerminal& t, int i) {
+         writeOn(t, "UPDATE sale_items SET item_status = ? WHERE id = 'o1-i'",
+                 {QStringList{"ready", "preparing", "completed"}.at(i)});
+     },
+     [](SyncTerminal& t, int terminals) {
+         // No terminal's step is undone by one that had not seen it.
+         EXPECT_EQ(t.value("SELECT item_status FROM sale_items WHERE id = 'o1-i'").toString(),
+                   terminals == 3 ? "completed" : "ready");
+     }},
+    {"EditTheSameProduct",
+     [](SyncTerminal& t, int i) {
+         // The second terminal's clock is slow: its edit dates earlier.
+         writeOn(t, "UPDATE products SET name = ?, price = ?, updated_at = ? WHERE id = 'p1'",
+                 {QStringLiteral("Tea %1").arg(i), 300 + i, QList<int>{2000, 1990, 2005}.at(i)});
+     },
+     [](SyncTerminal& t, int terminals) {
+         EXPECT_EQ(t.value("SELECT name || ' ' || price FROM products WHERE id = 'p1'").toString(),
+                   terminals == 3 ? "Tea 2 302" : "Tea 0 300");
+     }},
+    {"EditTheSameCustomer",
+     [](SyncTerminal& t, int i) {
+         writeOn(t, "UPDATE customers SET name = ?, phone = ? WHERE id = 'c1'",
+                 {QStringLiteral("Ada %1").arg(i), QStringLiteral("555-%1").arg(i)});
+     },
+     [](SyncTerminal& t, int) {
+         EXPECT_TRUE(t.value("SELECT name FROM customers WHERE id = 'c1'").toString().startsWith("Ada "));
+     }},
+    {"EditTheSameTable",
+     [](SyncTerminal& t, int i) {
+         writeOn(t, "UPDATE restaurant_tables SET name = ?, capacity = ? WHERE id = 't1'",
+                 {QStringLiteral("Garden %1").arg(i), 2 + i});
+     },
+     [](SyncTerminal& t, int) {
+         EXPECT_TRUE(
+             t.value("SELECT name FROM restaurant_tables WHERE id = 't1'").toString().startsWith("Garden "));
+     }},
+    {"RefundTheSameSale",
+     [](SyncTerminal& t, int i) {
+         t.clock.advance(std::chrono::seconds(i * 7));
+         t.db()
+             .async(&SaleDao::refundSale, QStringLiteral("biz"), QStringLiteral("s1"),
+                    std::optional<QString>())
+             .waitForFinished();
+     },
+     [](SyncTerminal& t, int) {
+         EXPECT_FALSE(t.value("SELECT refunded_at FROM sales WHERE id = 's1'").isNull());
+         // The tea went back on the shelf once, however many refunded it.
+         EXPECT_EQ(
+             t.value("SELECT COUNT(*) FROM stock_adjustments WHERE reason_code = 'sale_refund'").toInt(), 1);
+         EXPECT_EQ(t.value("SELECT stock_qty FROM products WHERE id = 'p1'").toInt(), 11);
+     }},
+};
+
+using RivalCase = std::tuple<int, bool, int, Meeting>; // rivalry, plain server, terminals, meeting
+
+class RivalChanges : public ::testing::TestWithParam<RivalCase> {
+protected:
+    void SetUp() override {
+        server.setPlain(std::get<1>(GetParam()));
+        SyncTerminal& first = *terminals.front();
+        first.exec("INSERT INTO businesses (id, name, created_at, sync_enabled, sync_code) VALUES "
+                   "('biz', 'Corner Cafe', 0, 1, ?)",
+                   {kSyncCode});
+        first.exec("INSERT INTO products (id, business_id, name, price, stock_qty, created_at, updated_at) "
+                   "VALUES ('p1', 'biz', 'Tea', 1485, 10, 0, 1000)");
+        first.exec("INSERT INTO stock_adjustments (id, business_id, product_id, quantity_delta, reason_code, "
+                   "created_at) VALUES ('adj0', 'biz', 'p1', 10, 'opening', 0)");
+        first.exec(
+            "INSERT INTO customers (id, business_id, name, created_at) VALUES ('c1', 'biz', 'Ada', 0)");
+        first.exec("INSERT INTO restaurant_tables (id, business_id, name, table_number, capacity, is_active, "
+                   "created_at) VALUES ('t1', 'biz', 'Garden', 1, 4, 1, 0)");
+        // An open order at the table and a closed sale, one tea each.
+        for (const auto& [id, status] : {std::pair{"o1", "open"}, std::pair{"s1", "closed"}}) {
+            const bool open = QLatin1String(status) == QLatin1String("open");
+            first.exec(
+                "INSERT INTO sales (id, business_id, total_amount, final_amount, payment_method, "
+                "created_at, device_id, device_code, device_sequence, sale_number, sale_type, "
+                "paid_amount, balance_amount, payment_status, order_status, table_name) VALUES (?, 'biz', "
+                "1485, 1485, ?, 100, 'dev-1', 'T1', ?, ?, 'cash', ?, ?, ?, ?, 'Garden')",
+                {id, open ? "" : "Cash", open ? 1 : 2, QStringLiteral("QV-T1-0000%1").arg(open ? 1 : 2),
+                 open ? 0 : 1485, open ? 1485 : 0, open ? "unpaid" : "paid", status});
+            first.exec(
+                "INSERT INTO sale_items (id, sale_id, product_id, quantity, price, total, item_status) "
+                "VALUES (?, ?, 'p1', 1, 1485, 1485, 'new')",
+                {QString::fromLatin1(id) + "-i", id});
+        }
+        first.exec("INSERT INTO sale_payment_splits (id, sale_id, method_name, amount) VALUES "
+                   "('s1-c', 's1', 'Cash', 1485)");
+        ASSERT_TRUE(first.run());
+        ASSERT_TRUE(first.run());
+        for (std::size_t i = 1; i < terminals.size(); ++i) {
+            std::exception_ptr failure;
+            const std::optional<int> restored =
+                terminals[i]->await(terminals[i]->engine->restoreBusinessFromSyncCode(kSyncCode), &failure);
+            ASSERT_TRUE(restored.has_value()) << SyncTerminal::what(failure).toStdString();
+            ASSERT_GT(*restored, 0);
+        }
+        runAll();
+        runAll();
+        for (auto& t : terminals)
+            ASSERT_EQ(rivalPending(*t), 0) << t->name.toStdString();
+    }
+    void TearDown() override {
+        if (HasFailure()) {
+            for (auto& t : terminals)
+                t->dumpLog();
+        }
+    }
+    void runOne(SyncTerminal& t) {
+        t.engine->clearRetryBackoff();
+        ASSERT_TRUE(t.run());
+    }
+    void runAll() {
+        for (auto& t : terminals)
+            runOne(*t);
+    }
+
+    FakeCloudServer server{FakeCloudServer::Mode::store};
+    std::function<QString()> url = [this] { return server.baseUrl(); };
+    std::vector<std::unique_ptr<SyncTerminal>> terminals = [this] {
+        std::vector<std::unique_ptr<SyncTerminal>> made;
+        for (int i = 0; i < std::get<2>(GetParam()); ++i)
+            made.push_back(
+                std::make_unique<SyncTerminal>(url, Scheduler::system(), QStringLiteral("T%1").arg(i + 1)));
+        return made;
+    }();
+};
+
+std::string rivalCaseName(const ::testing::TestParamInfo<RivalCase>& info) {
+    static const char* const meetings[] = {"InTurn", "InReverseTurn", "PushesThenPulls"};
+    return std::string(kRivalries[std::get<0>(info.param)].name) +
+           (std::get<1>(info.param) ? "OnAPlainServer" : "OnTheStandIn") + "With" +
+           std::to_string(std::get<2>(info.param)) + "Terminals" + meetings[int(std::get<3>(info.param))];
+}
+
+} // namespace
+
+// Each terminal changes the same row before it hears of the others; whatever
+// order their runs meet the server in, all of them and the server end up
+// holding the same rows, with nothing left to send.
+TEST_P(RivalChanges, EveryTerminalAndTheServerHoldTheSameRows) {
+    const Rivalry& rivalry = kRivalries[std::get<0>(GetParam())];
+    const int count = std::get<2>(GetParam());
+    const Meeting meeting = std::get<3>(GetParam());
+    for (int i = 0; i < count; ++i)
+        rivalry.change(*terminals[std::size_t(i)], i);
+
+    if (meeting == Meeting::pushesThenPulls) server.loseAnswers("/sync_pull.php", false);
+    if (meeting == Meeting::inReverseTurn) {
+        for (auto it = terminals.rbegin(); it != terminals.rend(); ++it)
+            runOne(**it);
+    } else {
+        runAll();
+    }
+    server.restoreAnswers("/sync_pull.php");
+    for (int round = 0; round < 4; ++round)
+        runAll();
+
+    const QStringList reference = rowsOn(*terminals.front());
+    for (auto& t : terminals) {
+        SCOPED_TRACE(t->name.toStdString());
+        EXPECT_EQ(rivalPending(*t), 0);
+        EXPECT_EQ(rowsOn(*t), reference);
+        rivalry.expect(*t, count);
+    }
+    EXPECT_EQ(rowsOn(server), reference);
+}
+
+INSTANTIATE_TEST_SUITE_P(, RivalChanges,
+                         ::testing::Combine(::testing::Range(0, int(std::size(kRivalries))),
+                                            ::testing::Bool(), ::testing::Values(2, 3),
+                                            ::testing::Values(Meeting::inTurn, Meeting::inReverseTurn,
+                                                              Meeting::pushesThenPulls)),
+                         rivalCaseName);
+
+} // namespace quorvane::test
