@@ -79,6 +79,10 @@ protected:
         window = std::make_unique<MainWindow>();
         RegisterGeneratedPlugins(registry, *window);
         window->show();
+        // The window fits the offscreen platform's small screen as it shows;
+        // the walk is a counter's, at the window's designed size.
+        if (!QTest::qWaitForWindowExposed(window.get())) stop("the window never showed");
+        window->resize(1280, 800);
         entry();
         auto* root = qobject_cast<ProviderScope*>(window->centralWidget());
         if (!root) stop("the program showed no interface");
