@@ -6,7 +6,9 @@
 // same sales and edit the same products and customers. At the end every store
 // and the server must hold the same sales, items, payment parts, stock
 // movements, products and customers, each product as last edited, with
-// nothing lost, paid twice or doubled.
+// nothing lost or doubled. An order closed on two terminals at once was paid
+// twice for real: both payments stay as its parts, and its paid amount is
+// their sum everywhere.
 //
 //   sync_soak run [--terminals T] [--sales N] [--server-kills K]
 //                 [--empty-restarts E] [--outages O] [--terminal-restarts R]
@@ -415,8 +417,11 @@ struct Holdings {
     QHash<QString, qint64> stock;
     QHash<QString, qint64> movementSums;
     int doubledNumbers = 0;
-    // Sales whose payment parts add up to more than the sale: paid twice.
+    // Sales whose payment parts add up to more than the sale: paid on two
+    // terminals at once. Both payments were taken and stay, as parts.
     int paidTwice = 0;
+    // Sales whose own paid amount is not the sum of their parts.
+    int partsDisagree = 0;
     // Refunded sales whose goods came back more than once.
     int refundedTwice = 0;
     qint64 pending = 0;
@@ -461,6 +466,10 @@ Holdings readStore(const QString& dir) {
         each("SELECT COUNT(*) FROM sales s WHERE (SELECT TOTAL(amount) FROM sale_payment_splits p WHERE "
              "p.sale_id = s.id) > s.final_amount",
              [&](const SqlRow& r) { h.paidTwice = r.value(0).toInt(); });
+        each("SELECT COUNT(*) FROM sales s WHERE EXISTS (SELECT 1 FROM sale_payment_splits p "
+             "WHERE p.sale_id = s.id) AND (SELECT TOTAL(amount) FROM sale_payment_splits p "
+             "WHERE p.sale_id = s.id) <> s.paid_amount",
+             [&](const SqlRow& r) { h.partsDisagree = r.value(0).toInt(); });
         each("SELECT COUNT(*) FROM sales s WHERE s.refunded_at IS NOT NULL AND (SELECT COUNT(*) FROM "
              "stock_adjustments a WHERE a.reason_code = 'sale_refund' AND a.note = 'Refund sale #' || "
              "s.sale_number) > (SELECT COUNT(*) FROM sale_items i WHERE i.sale_id = s.id)",
@@ -534,13 +543,18 @@ Holdings readServer(QNetworkAccessManager& network, quint16 port) {
                                     .join('|'));
     }
     QHash<QString, qint64> finals;
+    QHash<QString, qint64> paidAmounts;
     QHash<QString, qint64> paid;
-    for (const QJsonValue& v : rows("sales"))
+    for (const QJsonValue& v : rows("sales")) {
         finals.insert(v.toObject().value("id").toString(), minor(v.toObject().value("final_amount")));
+        paidAmounts.insert(v.toObject().value("id").toString(), minor(v.toObject().value("paid_amount")));
+    }
     for (const QJsonValue& v : rows("sale_payment_splits"))
         paid[v.toObject().value("sale_id").toString()] += minor(v.toObject().value("amount"));
-    for (auto it = paid.cbegin(); it != paid.cend(); ++it)
+    for (auto it = paid.cbegin(); it != paid.cend(); ++it) {
         if (it.value() > finals.value(it.key())) ++h.paidTwice;
+        if (finals.contains(it.key()) && it.value() != paidAmounts.value(it.key())) ++h.partsDisagree;
+    }
     for (const QJsonValue& v : rows("customers")) {
         const QJsonObject r = v.toObject();
         h.lines["customers"].insert(
@@ -677,11 +691,18 @@ Verdict judge(const QList<Holdings>& terminals, const Holdings& server,
             ++v.lost;
     }
     for (const Holdings* h : std::as_const(all)) {
-        v.doubled += h->doubledNumbers + h->paidTwice + h->refundedTwice;
+        v.doubled += h->doubledNumbers + h->refundedTwice;
+        v.mismatched += h->partsDisagree;
+        if (h->partsDisagree > 0)
+            v.notes << QStringLiteral("%1 sales whose paid amount is not the sum of their parts on %2")
+                           .arg(h->partsDisagree)
+                           .arg(nameOf(h));
         if (h->refundedTwice > 0)
             v.notes << QStringLiteral("%1 sales refunded twice on %2").arg(h->refundedTwice).arg(nameOf(h));
         if (h->paidTwice > 0)
-            v.notes << QStringLiteral("%1 sales paid twice on %2").arg(h->paidTwice).arg(nameOf(h));
+            v.notes << QStringLiteral("%1 sales paid on two terminals at once, both payments kept, on %2")
+                           .arg(h->paidTwice)
+                           .arg(nameOf(h));
         // Sales nobody made: copies under new ids would show here.
         for (const QString& id : h->saleIds)
             if (!made.contains(id)) ++v.doubled;
