@@ -28,6 +28,25 @@
 
 using namespace quorvane;
 
+namespace {
+
+// Runs the program's event loop, which something it started must end; one
+// that runs 30 s is stopped and fails.
+void expectTheLoopEndsByItself() {
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    bool timedOut = false;
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        timedOut = true;
+        QApplication::exit(1);
+    });
+    watchdog.start(30000);
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_FALSE(timedOut);
+}
+
+} // namespace
+
 TEST(HostProgram, RegistersPluginsInFixedOrder) {
     MainWindow window;
     auto& registry = PlatformRegistry::instance();
@@ -68,16 +87,7 @@ TEST(HostProgram, StartsWithItsFrameShowsTheAppAndQuitsWhenTheWindowCloses) {
     QApplication::setQuitOnLastWindowClosed(true);
     QTimer::singleShot(0, window, [window] { window->close(); });
     // exec() returns only because closing the last window quits the loop.
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    bool timedOut = false;
-    QObject::connect(&watchdog, &QTimer::timeout, [&] {
-        timedOut = true;
-        QApplication::exit(1);
-    });
-    watchdog.start(30000);
-    EXPECT_EQ(QApplication::exec(), 0);
-    EXPECT_FALSE(timedOut);
+    expectTheLoopEndsByItself();
 
     QApplication::setQuitOnLastWindowClosed(quitOnClose);
     registry.reset();
@@ -215,16 +225,7 @@ TEST(HostProgram, ATerminationSignalClosesTheProgramAsClosingItsWindowDoes) {
         ASSERT_NE(businessesInMainFileOnly(databasePath), 1);
 
         QTimer::singleShot(0, [signal] { ::raise(signal); });
-        QTimer watchdog;
-        watchdog.setSingleShot(true);
-        bool timedOut = false;
-        QObject::connect(&watchdog, &QTimer::timeout, [&] {
-            timedOut = true;
-            QApplication::exit(1);
-        });
-        watchdog.start(30000);
-        EXPECT_EQ(QApplication::exec(), 0);
-        EXPECT_FALSE(timedOut);
+        expectTheLoopEndsByItself();
         EXPECT_FALSE(window->isVisible());
 
         // The program's end: the window and the interface in it go.
