@@ -277,13 +277,19 @@ TEST_F(OpenOrdersTest, TheFooterButtonsKeepTheirWholeLabelsInEveryLanguage) {
                        return b->width() >= b->sizeHint().width();
                    });
         };
-        ASSERT_TRUE(waitUntil(wholeLabels));
-        const QList<QAbstractButton*> buttons = footerButtons();
-        QLabel* amount = shown<QLabel>(screen, "openOrderAmount").value(0);
-        ASSERT_NE(amount, nullptr);
-        const int amountMiddle = amount->mapTo(screen, amount->rect().center()).y();
-        const int buttonMiddle = buttons[0]->mapTo(screen, buttons[0]->rect().center()).y();
-        EXPECT_EQ(std::abs(amountMiddle - buttonMiddle) < 8, c.oneRow);
+        const auto oneRow = [&] {
+            const QList<QAbstractButton*> buttons = footerButtons();
+            QLabel* amount = shown<QLabel>(screen, "openOrderAmount").value(0);
+            if (!amount || buttons.isEmpty()) return std::optional<bool>();
+            const int amountMiddle = amount->mapTo(screen, amount->rect().center()).y();
+            const int buttonMiddle = buttons[0]->mapTo(screen, buttons[0]->rect().center()).y();
+            return std::optional<bool>(std::abs(amountMiddle - buttonMiddle) < 8);
+        };
+        // A loaded machine places the footer's row after the labels are
+        // measured: wait for both, then say which one is off.
+        (void)waitUntil([&] { return wholeLabels() && oneRow() == c.oneRow; });
+        ASSERT_TRUE(wholeLabels());
+        EXPECT_EQ(oneRow(), std::optional<bool>(c.oneRow));
         delete screen;
     }
 }
