@@ -70,6 +70,7 @@ TEST_F(AddOrderItemsTest, BlockedStockCapsWhatTheScreenAddsAndTheBarcodeWarns) {
     EXPECT_EQ(c->selectedQuantity(soup), 3);
     EXPECT_FALSE(c->canAdd(p));
     c->setSearchText(QStringLiteral("900"));
+    scheduler.advance(AddOrderItemsController::kWedgeIdle);
     EXPECT_EQ(c->selectedQuantity(soup), 3);
     ASSERT_EQ(warnings.size(), 1);
     EXPECT_EQ(warnings[0][0].toString(), "Maximum quantity is available stock (3).");
@@ -99,27 +100,33 @@ TEST_F(AddOrderItemsTest, NoCapWithoutBlockingOrForServicesAndUntrackedProducts)
     }
 }
 
-TEST_F(AddOrderItemsTest, TypedBarcodesAddOnlyAnExactSingleMatchAndAPrefixWaits) {
+TEST_F(AddOrderItemsTest, TypedBarcodesAddOnlyAnExactSingleMatchOnceTheScannerPauses) {
     const QString a = addProduct({.name = QStringLiteral("Cola A"), .barcode = QStringLiteral("555")});
     const QString b = addProduct({.name = QStringLiteral("Cola B"), .barcode = QStringLiteral("555")});
     const QString shortCode = addProduct({.name = QStringLiteral("Tea"), .barcode = QStringLiteral("12")});
     const QString longCode =
         addProduct({.name = QStringLiteral("Tea box"), .barcode = QStringLiteral("123")});
+    const QString croissant =
+        addProduct({.name = QStringLiteral("Croissant"), .barcode = QStringLiteral("2001")});
     auto c = controller();
+    QSignalSpy warnings(c.get(), &AddOrderItemsController::warning);
+    const auto typed = [&](const QString& code) {
+        for (qsizetype n = 1; n <= code.size(); ++n)
+            c->setSearchText(code.left(n));
+    };
 
     c->setSearchText(QStringLiteral("555"));
+    scheduler.advance(AddOrderItemsController::kWedgeIdle);
     EXPECT_EQ(c->selectedQuantity(a) + c->selectedQuantity(b), 0);
     EXPECT_EQ(c->searchText(), "555");
     EXPECT_TRUE(c->listedRows().isEmpty()); // the barcode is no substring search
 
-    // "12" begins "123": it waits for a pause or Enter.
-    c->setSearchText(QStringLiteral("1"));
-    c->setSearchText(QStringLiteral("12"));
-    EXPECT_EQ(c->selectedQuantity(shortCode), 0);
-    c->setSearchText(QStringLiteral("123"));
-    EXPECT_EQ(c->selectedQuantity(longCode), 1);
+    // "12" begins "123": only the pause after it tells them apart.
+    typed(QStringLiteral("123"));
+    EXPECT_EQ(c->selectedQuantity(shortCode) + c->selectedQuantity(longCode), 0);
     scheduler.advance(AddOrderItemsController::kWedgeIdle);
     EXPECT_EQ(c->selectedQuantity(shortCode), 0);
+    EXPECT_EQ(c->selectedQuantity(longCode), 1);
 
     c->setSearchText(QStringLiteral("12"));
     scheduler.advance(AddOrderItemsController::kWedgeIdle);
@@ -128,6 +135,20 @@ TEST_F(AddOrderItemsTest, TypedBarcodesAddOnlyAnExactSingleMatchAndAPrefixWaits)
     c->submitSearch();
     EXPECT_EQ(c->selectedQuantity(shortCode), 2);
     EXPECT_EQ(c->searchText(), "");
+
+    // A code the shop does not stock that begins with one it does adds
+    // nothing; Enter says so and leaves the field for the next scan.
+    typed(QStringLiteral("2001234567890"));
+    scheduler.advance(AddOrderItemsController::kWedgeIdle);
+    c->submitSearch();
+    EXPECT_EQ(c->selectedQuantity(croissant), 0);
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_EQ(warnings[0][0].toString(), "No product for code: 2001234567890");
+    EXPECT_EQ(c->searchText(), "");
+    typed(QStringLiteral("2001"));
+    c->submitSearch();
+    EXPECT_EQ(c->selectedQuantity(croissant), 1);
+    EXPECT_EQ(warnings.size(), 1);
 }
 
 TEST_F(AddOrderItemsTest, ScannedCountsMergeAndTheSubtotalAddsHundredths) {

@@ -140,15 +140,10 @@ void AddOrderItemsController::setSearchText(const QString& text) {
         indexBarcodes();
         const QList<qsizetype> matches = m_barcodes.positionsOf(code);
         if (matches.size() == 1) {
-            const QString productId = m_catalogue->products().at(matches.first()).id;
-            // A code that begins a longer one may still be growing under a
-            // wedge scanner: wait for Enter or a pause.
-            if (!m_barcodes.beginsLongerCode(code)) {
-                takeCode(productId);
-                return;
-            }
+            // Matched whole only: an unknown code can begin with a stocked
+            // one (2001 in 2001234567890), and only its end tells them apart.
             m_wedgeCode = code;
-            m_wedgeProduct = productId;
+            m_wedgeProduct = m_catalogue->products().at(matches.first()).id;
             m_wedgeTimer = m_sources.scheduler.singleShot(kWedgeIdle, this, [this] {
                 const QString waiting = std::exchange(m_wedgeCode, QString());
                 if (waiting == m_searchText.trimmed()) takeCode(m_wedgeProduct);
@@ -160,10 +155,21 @@ void AddOrderItemsController::setSearchText(const QString& text) {
 }
 
 void AddOrderItemsController::submitSearch() {
-    if (m_wedgeCode.isEmpty() || m_wedgeCode != m_searchText.trimmed()) return;
-    m_wedgeTimer.cancel();
-    m_wedgeCode.clear();
-    takeCode(m_wedgeProduct);
+    const QString query = m_searchText.trimmed();
+    if (!m_wedgeCode.isEmpty() && m_wedgeCode == query) {
+        m_wedgeTimer.cancel();
+        m_wedgeCode.clear();
+        takeCode(m_wedgeProduct);
+        return;
+    }
+    if (query.isEmpty() || !held() || !m_listedRows.isEmpty()) return;
+    // Said at once, and the field is left empty: the next scan would
+    // otherwise be typed onto the end of this code and be lost with it.
+    emit warning(m_texts.noProductForCode(query));
+    m_searchText.clear();
+    refilter();
+    emit searchConsumed();
+    emit changed();
 }
 
 void AddOrderItemsController::takeCode(const QString& productId) {

@@ -29,7 +29,8 @@ class SalesRepository;
 class AddOrderItemsController : public QObject {
     Q_OBJECT
 public:
-    // A full code that begins a longer code waits this long for more keys.
+    // A typed code that is a whole product code waits this long for more
+    // keys (or Enter): a longer code may begin with it.
     static constexpr std::chrono::milliseconds kWedgeIdle{300};
 
     struct Sources {
