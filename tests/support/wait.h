@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QThread>
+#include <QTimer>
 
 #include <chrono>
 
@@ -12,10 +12,14 @@ namespace quorvane::test {
 template <typename Predicate>
 bool waitUntil(Predicate condition, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
     QDeadlineTimer deadline(timeout);
+    // Woken at once by whatever this thread is sent (a worker's answer, a
+    // reply), and by the tick for a condition changed without an event.
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.start(1);
     while (!condition()) {
         if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }

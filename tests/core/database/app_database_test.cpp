@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QSemaphore>
 #include <QSet>
+#include <QThread>
 
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>

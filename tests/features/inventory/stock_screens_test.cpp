@@ -310,7 +310,9 @@ TEST_F(StockHistoryScreensTest, TheProductFilterOffersTrackedProductsByNameAndFo
         filter->hidePopup();
         return texts;
     };
-    ASSERT_TRUE(waitUntil([&] { return page.cardTexts().size() == 2; }));
+    // The movements and the catalogue load apart.
+    ASSERT_TRUE(waitUntil(
+        [&] { return page.cardTexts().size() == 2 && page.controller().productOptions().size() == 2; }));
     EXPECT_EQ(choices(), (QStringList{"All products", "Cola", "Tea"}));
 
     emit filter->activated(2);
