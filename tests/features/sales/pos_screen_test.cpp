@@ -342,10 +342,17 @@ TEST_F(PosScreenTest, ACardShowsEachChangeOfItsProductAndTheCartLeavesTheGridAlo
     const auto card = [grid](int row) {
         return grid->viewport()->grab().toImage().copy(grid->visualRect(grid->model()->index(row, 0)));
     };
+    // What the screen reads besides the catalogue (the business, the
+    // categories) may still come in and build the list once more.
+    QSignalSpy resets(grid->model(), &QAbstractItemModel::modelReset);
+    for (qsizetype seen = -1; seen != resets.size();) {
+        seen = resets.size();
+        QTest::qWait(100);
+    }
+    resets.clear();
     const QImage colaBefore = card(0);
     const QImage teaBefore = card(1);
 
-    QSignalSpy resets(grid->model(), &QAbstractItemModel::modelReset);
     QSignalSpy changes(grid->model(), &QAbstractItemModel::dataChanged);
     ASSERT_TRUE(screen->controller().cart().addProduct(product(cola), false));
     screen->controller().cart().clear();
