@@ -563,15 +563,38 @@ SyncPull::Applied SyncPull::applyChanges(SqlConnection& c, AppDatabase& database
                 }
 
                 if (isDelete) {
+                    const bool rival = (resentHere || recentlySent.contains(key)) &&
+                                       SyncRowApplication::rowExists(c, rowId, table);
                     if (rows.applyDeleteFromPayload(c, businessId, payload, rowId, table, now)) {
                         done.touched.insert(table);
                         done.applied = true;
+                        // Edited here and sent while another terminal deleted it: the
+                        // delete wins, and this terminal sends it too, since its edit
+                        // may have reached the server after the delete.
+                        if (rival && !SyncRowApplication::rowExists(c, rowId, table)) {
+                            say(QStringLiteral("Took another terminal's delete of %1/%2 over an edit sent at "
+                                               "the same time; sending it on")
+                                    .arg(table, rowId));
+                            database.syncDao().queueSyncDeleteTombstone(c, businessId, rowId, table, now);
+                            done.resent = true;
+                        }
                     }
                     return done;
                 }
 
                 if (table == sync_tables::products) payload.remove("stock_qty");
                 const bool existed = SyncRowApplication::rowExists(c, rowId, table);
+                // Deleted here and sent while another terminal edited it: the
+                // delete wins on every terminal, and goes again so it is the
+                // last the server gets whichever came first.
+                if (!existed && recentlySent.contains(key) &&
+                    SyncRowApplication::sendDeleteAgain(c, businessId, table, rowId)) {
+                    say(QStringLiteral("Kept this terminal's delete of %1/%2 over an edit sent at the same "
+                                       "time; sending it again")
+                            .arg(table, rowId));
+                    done.resent = true;
+                    return done;
+                }
                 SyncRowApplication::EditOrder order = readAgain ? SyncRowApplication::EditOrder::newerOnly
                                                                 : SyncRowApplication::EditOrder::asArrived;
                 bool sendOn = false;
@@ -658,10 +681,16 @@ SyncPull::Applied SyncPull::applyChanges(SqlConnection& c, AppDatabase& database
          c.select("SELECT id FROM sales WHERE business_id = ? AND order_status = 'open'", {businessId}))
         touchedSales << row.value(0).toString();
 
-    // A local delete of a row the server has just sent is not sent any more.
+    // A local delete of a row the server has just sent is not sent any more,
+    // unless it is one this answer has just set to be sent.
     for (const QString table : {"products", "categories", "customers", "sale_items"}) {
-        for (const auto& [name, ids] : appliedIds) {
+        for (const auto& [name, taken] : appliedIds) {
             if (name != table) continue;
+            QStringList ids;
+            for (const QString& id : taken) {
+                if (!resent.contains(SyncRecentPushes::key(table, id))) ids << id;
+            }
+            if (ids.isEmpty()) continue;
             QStringList marks(ids.size(), QStringLiteral("?"));
             QVariantList values{QStringLiteral("synced"), businessId, table};
             for (const QString& id : ids)

@@ -397,6 +397,13 @@ void SyncRowApplication::settleAsSent(SqlConnection& connection, const QString& 
         "UPDATE " + table + " SET sync_status = 'synced' WHERE id = ? AND sync_status = 'pending'", {rowId});
 }
 
+bool SyncRowApplication::sendDeleteAgain(SqlConnection& connection, const QString& businessId,
+                                         const QString& table, const QString& rowId) {
+    return connection.execute("UPDATE sync_tombstones SET sync_status = 'pending' WHERE business_id = ? AND "
+                              "target_table = ? AND target_row_id = ?",
+                              {businessId, table, rowId}) > 0;
+}
+
 bool SyncRowApplication::upsertFromPayload(SqlConnection& connection, const QString& table,
                                            const QJsonObject& payload, EditOrder order) const {
     if (!isSyncedTable(table)) {

@@ -79,6 +79,10 @@ public:
     // Sets a synced row to be sent again, and back.
     static void sendAgain(SqlConnection& connection, const QString& table, const QString& rowId);
     static void settleAsSent(SqlConnection& connection, const QString& table, const QString& rowId);
+    // Sets this terminal's sent delete of the row to be sent again; false
+    // when it has none.
+    static bool sendDeleteAgain(SqlConnection& connection, const QString& businessId, const QString& table,
+                                const QString& rowId);
 
     // Applies a remote delete to a row of the business; true when it was
     // applied. Foreign keys are not enforced here, so the declared ON DELETE

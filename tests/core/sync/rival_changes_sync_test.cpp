@@ -1,3 +1,4 @@
+#include "core/database/daos/customer_dao.h"
 #include "core/database/daos/sale_dao.h"
 #include "core/database/daos/sync_dao.h"
 #include "core/sync/sync_row_application.h"
@@ -164,6 +165,25 @@ const Rivalry kRivalries[] = {
      },
      [](SyncTerminal& t, int) {
          EXPECT_TRUE(t.value("SELECT name FROM customers WHERE id = 'c1'").toString().startsWith("Ada "));
+     }},
+    {"DeleteTheCustomerOthersEdit",
+     [](SyncTerminal& t, int i) {
+         if (i > 0) {
+             writeOn(t, "UPDATE customers SET name = ? WHERE id = 'c1'", {QStringLiteral("Ada %1").arg(i)});
+             return;
+         }
+         // As the customers page deletes one.
+         t.db()
+             .transaction([&t](SqlConnection& c) {
+                 t.db().syncDao().queueSyncDeleteTombstone(c, QStringLiteral("biz"), QStringLiteral("c1"),
+                                                           QStringLiteral("customers"));
+                 t.db().customerDao().deleteCustomer(c, QStringLiteral("c1"));
+             })
+             .waitForFinished();
+     },
+     [](SyncTerminal& t, int) {
+         // The delete wins wherever it met an edit sent at the same time.
+         EXPECT_EQ(t.value("SELECT COUNT(*) FROM customers WHERE id = 'c1'").toInt(), 0);
      }},
     {"EditTheSameTable",
      [](SyncTerminal& t, int i) {
