@@ -25,20 +25,18 @@ TEST(BarcodeIndex, FollowsCodesChangedInPlace) {
     ProductList products{withCode("a", " 4001 "), withCode("b", "4001234"), withCode("c", std::nullopt)};
     index.rebuild(products);
     EXPECT_EQ(index.positionsOf("4001"), QList<qsizetype>{0});
-    EXPECT_TRUE(index.beginsLongerCode("4001"));
 
     const struct {
         const char* what;
         std::function<void(ProductEntity&)> change;
         qsizetype row;
         QList<qsizetype> at4001;
-        bool longer;
     } steps[] = {
-        {"stock only", [](auto& p) { p.stockQty = 7; }, 0, {0}, true},
-        {"code edited", [](auto& p) { p.barcode = QStringLiteral("4001"); }, 1, {0, 1}, false},
-        {"switched off", [](auto& p) { p.isAvailable = false; }, 0, {1}, false},
-        {"code added", [](auto& p) { p.barcode = QStringLiteral("40015"); }, 2, {1}, true},
-        {"code removed", [](auto& p) { p.barcode.reset(); }, 1, {}, true},
+        {"stock only", [](auto& p) { p.stockQty = 7; }, 0, {0}},
+        {"code edited", [](auto& p) { p.barcode = QStringLiteral("4001"); }, 1, {0, 1}},
+        {"switched off", [](auto& p) { p.isAvailable = false; }, 0, {1}},
+        {"code added", [](auto& p) { p.barcode = QStringLiteral("40015"); }, 2, {1}},
+        {"code removed", [](auto& p) { p.barcode.reset(); }, 1, {}},
     };
     for (const auto& step : steps) {
         ProductEntity changed = products.at(step.row);
@@ -48,7 +46,6 @@ TEST(BarcodeIndex, FollowsCodesChangedInPlace) {
         QList<qsizetype> found = index.positionsOf("4001");
         std::sort(found.begin(), found.end());
         EXPECT_EQ(found, step.at4001) << step.what;
-        EXPECT_EQ(index.beginsLongerCode("4001"), step.longer) << step.what;
     }
 }
 

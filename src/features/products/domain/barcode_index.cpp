@@ -1,7 +1,5 @@
 #include "features/products/domain/barcode_index.h"
 
-#include <algorithm>
-
 namespace quorvane {
 
 namespace {
@@ -43,9 +41,9 @@ bool sameCodes(const ProductList& indexed, const QStringList& codes, const Produ
 } // namespace
 
 void BarcodeIndex::rebuild(const ProductList& products) {
-    // A sale changes its products' stock, not their codes: hashing and
-    // sorting a year's catalogue again after every sale is what this skips,
-    // and the comparison itself copies nothing.
+    // A sale changes its products' stock, not their codes: hashing a year's
+    // catalogue again after every sale is what this skips, and the
+    // comparison itself copies nothing.
     const bool same = sameCodes(m_indexed, m_codes, products);
     m_indexed = products;
     if (same) return;
@@ -54,19 +52,11 @@ void BarcodeIndex::rebuild(const ProductList& products) {
     for (const ProductEntity& product : products)
         m_codes << codeOf(product);
     m_byCode.clear();
-    m_sorted.clear();
     for (qsizetype i = 0; i < m_codes.size(); ++i) {
         const QString& code = m_codes.at(i);
         if (code.isEmpty()) continue;
         m_byCode.insert(code, i);
-        m_sorted << code;
     }
-    std::sort(m_sorted.begin(), m_sorted.end());
-}
-
-bool BarcodeIndex::beginsLongerCode(const QString& code) const {
-    const auto next = std::upper_bound(m_sorted.cbegin(), m_sorted.cend(), code);
-    return next != m_sorted.cend() && next->startsWith(code);
 }
 
 } // namespace quorvane

@@ -16,15 +16,11 @@ public:
     void rebuild(const ProductList& products);
     // Positions in the indexed list of the products carrying exactly this code.
     QList<qsizetype> positionsOf(const QString& code) const { return m_byCode.values(code); }
-    // True when a longer stored code starts with this one: a wedge scanner may
-    // still be typing it.
-    bool beginsLongerCode(const QString& code) const;
 
 private:
     ProductList m_indexed; // the list the codes were read from
     QStringList m_codes;   // by position, empty where a product offers none
     QMultiHash<QString, qsizetype> m_byCode;
-    QStringList m_sorted;
 };
 
 } // namespace quorvane

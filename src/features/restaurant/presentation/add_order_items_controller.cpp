@@ -166,15 +166,16 @@ void AddOrderItemsController::submitSearch() {
     // Said at once, and the field is left empty: the next scan would
     // otherwise be typed onto the end of this code and be lost with it.
     emit warning(m_texts.noProductForCode(query));
-    m_searchText.clear();
-    refilter();
-    emit searchConsumed();
-    emit changed();
+    consumeSearch();
 }
 
 void AddOrderItemsController::takeCode(const QString& productId) {
     if (const ProductEntity* product = findProduct(productId); product && product->isAvailable)
         changeQuantity(*product, +1);
+    consumeSearch();
+}
+
+void AddOrderItemsController::consumeSearch() {
     m_searchText.clear();
     refilter();
     emit searchConsumed();

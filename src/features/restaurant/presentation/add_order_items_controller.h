@@ -106,6 +106,7 @@ private:
     void refilter();
     void indexBarcodes();
     void takeCode(const QString& productId);
+    void consumeSearch(); // empties the field once a code is used
     const ProductEntity* findProduct(const QString& productId) const;
 
     Sources m_sources;
