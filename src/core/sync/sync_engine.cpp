@@ -246,6 +246,7 @@ QCoro::Task<void> SyncEngine::runOnce(bool isStartupRun) {
     RunEnd end = RunEnd::skipped;
     try {
         scope = currentScope();
+        m_runCutShort = false;
         end = co_await runBusinesses(scope, isStartupRun);
     } catch (const RunCancelled&) {
         co_return;
@@ -283,6 +284,9 @@ void SyncEngine::recordOutcome(bool failed, const QString& failureLine) {
         log(QStringLiteral("Sync run completed successfully"));
         return;
     }
+    // Cut short while the server was taking its rows: the link works, and a
+    // long wait would only leave the rest standing.
+    if (m_runCutShort) m_consecutiveFailures = 0;
     const std::chrono::seconds delay = retryDelayAfter(m_consecutiveFailures);
     if (m_consecutiveFailures < std::numeric_limits<int>::max()) ++m_consecutiveFailures;
     m_nextRetryAt = m_deps.clock->now().addSecs(delay.count());
@@ -359,6 +363,9 @@ QCoro::Task<SyncEngine::RunEnd> SyncEngine::runBusinesses(std::shared_ptr<Databa
 
         const QList<PendingSyncRow> pending = co_await db.async(&SyncDao::pendingSyncRowsForBusiness, id);
         alive();
+        std::optional<bool> readFirst;
+        std::optional<BusinessDevice> device;
+        bool took = false;
         if (!pending.isEmpty()) {
             const bool stillOn = co_await steps.isBusinessSyncEnabled(id);
             alive();
@@ -366,7 +373,7 @@ QCoro::Task<SyncEngine::RunEnd> SyncEngine::runBusinesses(std::shared_ptr<Databa
                 log(QStringLiteral("Skip push for business %1: sync disabled").arg(id));
                 continue;
             }
-            std::optional<BusinessDevice> device = co_await db.preferredBusinessDeviceForSync(id);
+            device = co_await db.preferredBusinessDeviceForSync(id);
             alive();
             // Named as this terminal's own only when it numbers with it: the
             // oldest device may be another terminal's, whose code the server
@@ -387,47 +394,65 @@ QCoro::Task<SyncEngine::RunEnd> SyncEngine::runBusinesses(std::shared_ptr<Databa
                     runFailed = true;
                     continue;
                 }
+                took = true;
             }
-            const qsizetype total = pending.size();
-            log(QStringLiteral("Business %1: pushing %2 pending rows").arg(id).arg(total));
-            QList<PendingSyncRow> sorted = pending;
-            std::stable_sort(
-                sorted.begin(), sorted.end(),
-                [](const PendingSyncRow& a, const PendingSyncRow& b) { return a.table < b.table; });
-            for (int k = 0; k < kMaxBatchesPerRun && qsizetype(k) * kBatchSize < total; ++k) {
-                const QList<PendingSyncRow> batch = sorted.mid(qsizetype(k) * kBatchSize, kBatchSize);
-                log(QStringLiteral("Business %1: push batch %2 size=%3/%4")
-                        .arg(id)
-                        .arg(k + 1)
-                        .arg(batch.size())
-                        .arg(total));
-                const bool accepted = co_await steps.pushBusinessBatch(business, batch, device);
-                alive();
-                if (!accepted) {
-                    runFailed = true;
-                    break;
-                }
-            }
-        } else {
-            log(QStringLiteral("Business %1: no pending rows").arg(id));
-        }
-
-        const PendingSyncCounts left = co_await db.async(&SyncDao::pendingSyncCountsForBusiness, id);
-        alive();
-        if (left.total == 0) {
-            const bool reconciled = co_await steps.maybeRunSnapshotReconciliation(business);
+            // Rows go out only with the cursor off 0, read first if need be: a
+            // server that then loses them shows it by naming an earlier
+            // cursor, and everything goes again. At 0 no answer could show it.
+            const qint64 cursor = co_await db.async(&SyncDao::lastPulledCursorForBusiness, id);
             alive();
-            if (!reconciled) runFailed = true;
+            if (cursor == 0) {
+                readFirst = co_await steps.pullBusinessChanges(business);
+                alive();
+            }
         }
+        // Nothing goes out before that read has worked.
+        bool pulled = false;
+        if (readFirst != false) {
+            if (!pending.isEmpty()) {
+                const qsizetype total = pending.size();
+                log(QStringLiteral("Business %1: pushing %2 pending rows").arg(id).arg(total));
+                QList<PendingSyncRow> sorted = pending;
+                std::stable_sort(
+                    sorted.begin(), sorted.end(),
+                    [](const PendingSyncRow& a, const PendingSyncRow& b) { return a.table < b.table; });
+                for (int k = 0; k < kMaxBatchesPerRun && qsizetype(k) * kBatchSize < total; ++k) {
+                    const QList<PendingSyncRow> batch = sorted.mid(qsizetype(k) * kBatchSize, kBatchSize);
+                    log(QStringLiteral("Business %1: push batch %2 size=%3/%4")
+                            .arg(id)
+                            .arg(k + 1)
+                            .arg(batch.size())
+                            .arg(total));
+                    const bool accepted = co_await steps.pushBusinessBatch(business, batch, device);
+                    alive();
+                    if (!accepted) {
+                        runFailed = true;
+                        if (took) m_runCutShort = true;
+                        break;
+                    }
+                    took = true;
+                }
+            } else {
+                log(QStringLiteral("Business %1: no pending rows").arg(id));
+            }
 
-        const bool stillOn = co_await steps.isBusinessSyncEnabled(id);
-        alive();
-        if (!stillOn) {
-            log(QStringLiteral("Skip pull for business %1: sync disabled").arg(id));
-            continue;
+            const PendingSyncCounts left = co_await db.async(&SyncDao::pendingSyncCountsForBusiness, id);
+            alive();
+            if (left.total == 0) {
+                const bool reconciled = co_await steps.maybeRunSnapshotReconciliation(business);
+                alive();
+                if (!reconciled) runFailed = true;
+            }
+
+            const bool stillOn = co_await steps.isBusinessSyncEnabled(id);
+            alive();
+            if (!stillOn) {
+                log(QStringLiteral("Skip pull for business %1: sync disabled").arg(id));
+                continue;
+            }
+            pulled = co_await steps.pullBusinessChanges(business);
+            alive();
         }
-        const bool pulled = co_await steps.pullBusinessChanges(business);
-        alive();
         if (!pulled) runFailed = true;
 
         co_await reportSyncHealth(

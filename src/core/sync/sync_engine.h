@@ -143,6 +143,9 @@ private:
     bool m_rerunRequested = false;
     bool m_stopped = true;
     int m_consecutiveFailures = 0;
+    // Whether the run under way failed to send rows after the server took
+    // some of them.
+    bool m_runCutShort = false;
     std::optional<QDateTime> m_nextRetryAt;
     std::optional<QDateTime> m_nextPolicyProbeAt;
     QString m_deviceId;

@@ -232,20 +232,30 @@ QCoro::Task<void> SyncPull::storeCursor(QString businessId, qint64 cursor, std::
     co_await stored;
 }
 
-bool SyncPull::stillHeldBack(const QString& businessId, const QStringList& heldKeys) {
+QSet<QString> SyncPull::stillHeldBack(const QString& businessId, const QStringList& heldKeys,
+                                      bool firstPage) {
+    // A pull's first page starts the count again, so a change that no longer
+    // holds is forgotten; its later pages add to what the first one counted.
     const QString prefix = businessId + '/';
-    QHash<QString, int> counts;
-    for (auto it = m_holdBacks.begin(); it != m_holdBacks.end();) {
-        if (it.key().startsWith(prefix)) {
-            counts.insert(it.key(), it.value());
-            it = m_holdBacks.erase(it);
-        } else {
-            ++it;
+    QHash<QString, int> before;
+    if (firstPage) {
+        for (auto it = m_holdBacks.begin(); it != m_holdBacks.end();) {
+            if (it.key().startsWith(prefix)) {
+                before.insert(it.key(), it.value());
+                it = m_holdBacks.erase(it);
+            } else {
+                ++it;
+            }
         }
     }
-    bool holding = false;
+    QSet<QString> holding;
     for (const QString& key : heldKeys) {
-        const int times = counts.value(key) + 1;
+        if (holding.contains(key)) continue;
+        if (!firstPage && m_holdBacks.contains(key)) {
+            holding.insert(key);
+            continue;
+        }
+        const int times = before.value(key) + 1;
         if (times >= kMaxHoldBacks) {
             log(QStringLiteral("Skipped change %1 after it held the pull back %2 times")
                     .arg(key.mid(prefix.size()))
@@ -253,7 +263,7 @@ bool SyncPull::stillHeldBack(const QString& businessId, const QStringList& heldK
             continue;
         }
         m_holdBacks.insert(key, times);
-        holding = true;
+        holding.insert(key);
     }
     return holding;
 }
@@ -263,7 +273,7 @@ QCoro::Task<bool> SyncPull::pullBusinessChanges(SyncBusinessContext business) {
     // run per page, yet a server that keeps sending full pages cannot hold
     // the run for ever.
     for (int page = 1;; ++page) {
-        const Page result = co_await pullPage(business, page == 1 && business.isStartupRun);
+        const Page result = co_await pullPage(business, page == 1);
         if (result != Page::full) co_return result == Page::last;
         if (page >= kMaxPagesPerRun) {
             log(QStringLiteral("Pull of %1 stopped after %2 full pages; the rest follows next run")
@@ -274,8 +284,9 @@ QCoro::Task<bool> SyncPull::pullBusinessChanges(SyncBusinessContext business) {
     }
 }
 
-QCoro::Task<SyncPull::Page> SyncPull::pullPage(SyncBusinessContext business, bool stepBack) {
+QCoro::Task<SyncPull::Page> SyncPull::pullPage(SyncBusinessContext business, bool firstPage) {
     const QString businessId = business.businessId;
+    const bool stepBack = firstPage && business.isStartupRun;
     qint64 cursor = 0;
     try {
         const QFuture<qint64> read =
@@ -318,6 +329,7 @@ QCoro::Task<SyncPull::Page> SyncPull::pullPage(SyncBusinessContext business, boo
                 co_await off;
                 co_await storeCursor(businessId, cursor, QStringLiteral("pull_conflict_409"));
             } else if (isUnknownSyncCodeResponse(body, response.status)) {
+                m_carried.remove(businessId);
                 co_await server_history::startOver(m_deps.database, businessId, std::nullopt,
                                                    QStringLiteral("pull_unknown_sync_code_seed_pending"));
                 log(QStringLiteral(
@@ -346,6 +358,7 @@ QCoro::Task<SyncPull::Page> SyncPull::pullPage(SyncBusinessContext business, boo
         // holds as synced.
         const std::optional<QString> history = server_history::named(answer);
         if (server_history::meet(*m_deps.database, businessId, history) == server_history::Meeting::changed) {
+            m_carried.remove(businessId);
             co_await server_history::startOver(m_deps.database, businessId, history,
                                                QStringLiteral("pull_server_history_changed_seed_pending"));
             log(QStringLiteral("Server history of business %1 is now %2: it lost what it had. Marked local "
@@ -390,6 +403,7 @@ QCoro::Task<SyncPull::Page> SyncPull::pullPage(SyncBusinessContext business, boo
         // it what this terminal had sent. Both sides start over: everything
         // goes out again and is read again from the start.
         if (next < after) {
+            m_carried.remove(businessId);
             co_await server_history::startOver(m_deps.database, businessId, history,
                                                QStringLiteral("pull_server_behind_seed_pending"));
             log(QStringLiteral("Server cursor %1 is behind this terminal's %2 for business %3. Marked local "
@@ -401,15 +415,21 @@ QCoro::Task<SyncPull::Page> SyncPull::pullPage(SyncBusinessContext business, boo
         }
 
         const QJsonValue changes = answer.value(QLatin1String("changes"));
-        if (!changes.isArray()) {
+        const QJsonArray carried = firstPage ? m_carried.value(businessId) : QJsonArray();
+        if (!changes.isArray() && carried.isEmpty()) {
             if (m_deps.recent) m_deps.recent->settle(businessId, recent);
             co_await storeCursor(businessId, next, std::nullopt);
             co_await checkAuthEpoch(businessId, epoch);
             co_return Page::last;
         }
 
+        // What an earlier read held back came before this answer's changes.
+        QJsonArray list = carried;
+        const QJsonArray answeredChanges = changes.toArray();
+        const qsizetype answered = answeredChanges.size();
+        for (const QJsonValue& entry : answeredChanges)
+            list.append(entry);
         // Pictures first, so the answer's rows are then written in one go.
-        QJsonArray list = changes.toArray();
         for (qsizetype i = 0; i < list.size(); ++i) {
             QJsonObject entry = list.at(i).toObject();
             const QString table = entry.value("table").toString();
@@ -446,7 +466,32 @@ QCoro::Task<SyncPull::Page> SyncPull::pullPage(SyncBusinessContext business, boo
             setPendingBusinessLogoAssetRef(marker, businessId);
         co_await repairLocalAssetMarkersForBusiness(businessId, business.baseUrl, business.syncCode);
 
-        const bool held = stillHeldBack(businessId, applied.heldKeys);
+        const QSet<QString> holding = stillHeldBack(businessId, applied.heldKeys, firstPage);
+        // From the start a row still to be sent does not keep the cursor: at
+        // 0 no answer could show that the server lost what this terminal
+        // sends it meanwhile. Its change is carried to the next pull instead
+        // of read again. A picture still to come keeps the cursor anywhere.
+        const bool fromStart = after == 0;
+        const auto keyOf = [&](qsizetype i) {
+            const QJsonObject entry = list.at(i).toObject();
+            return holdKey(businessId, entry.value("table").toString(), entry.value("row_id").toString());
+        };
+        bool held = false;
+        for (qsizetype i = carried.size(); i < list.size() && !held; ++i) {
+            const QString key = keyOf(i);
+            held = holding.contains(key) && (!fromStart || applied.assetKeys.contains(key));
+        }
+        // A carried change is not read again, whatever the cursor does.
+        QJsonArray carry = firstPage ? QJsonArray() : m_carried.value(businessId);
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            if (i >= carried.size() && held) break;
+            if (holding.contains(keyOf(i))) carry.append(list.at(i));
+        }
+        if (carry.isEmpty()) {
+            m_carried.remove(businessId);
+        } else {
+            m_carried.insert(businessId, carry);
+        }
         const std::optional<QString> skipped =
             applied.skipped.isEmpty() ? std::nullopt
                                       : std::optional<QString>(skippedRowsError(applied.skipped));
@@ -458,7 +503,7 @@ QCoro::Task<SyncPull::Page> SyncPull::pullPage(SyncBusinessContext business, boo
                 .arg(after)
                 .arg(applied.assetsDeferred ? "true" : "false", applied.localDeferred ? "true" : "false"));
         co_await checkAuthEpoch(businessId, epoch);
-        const bool full = !held && next > after && list.size() >= kPageSize;
+        const bool full = !held && next > after && answered >= kPageSize;
         if (!held && !full && m_deps.recent) m_deps.recent->settle(businessId, recent);
         co_return full ? Page::full : Page::last;
     } catch (const std::exception& e) {
@@ -546,6 +591,13 @@ SyncPull::Applied SyncPull::applyChanges(SqlConnection& c, AppDatabase& database
                 const QString key = SyncRecentPushes::key(table, rowId);
                 const bool resentHere = resent.contains(key);
                 if (!resentHere && SyncRowApplication::isRowPending(c, rowId, table)) {
+                    // The version still to be sent is the one every terminal
+                    // keeps of the two, or the same: nothing to wait for. Held,
+                    // it would be weighed the same way once sent, and a row
+                    // sent again and again would hold every page it is in.
+                    if (!isDelete && SyncRowApplication::rivalOf(c, table, rowId, payload) !=
+                                         SyncRowApplication::Rival::remote)
+                        return done;
                     if (table == sync_tables::sales && payload.contains("refunded_at")) {
                         const auto remote =
                             SyncRowApplication::toDateTimeOrNull(payload.value("refunded_at"));
@@ -674,6 +726,7 @@ SyncPull::Applied SyncPull::applyChanges(SqlConnection& c, AppDatabase& database
         if (outcome.assetsDeferred) applied.assetsDeferred = true;
         if (outcome.localDeferred || outcome.assetsDeferred)
             applied.heldKeys << holdKey(businessId, table, rowId);
+        if (outcome.assetsDeferred) applied.assetKeys.insert(holdKey(businessId, table, rowId));
         if (outcome.pendingLogo) applied.pendingLogos << *outcome.pendingLogo;
     }
 

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -24,7 +25,9 @@ class SqlConnection;
 // Brings a business's changes from its other terminals: asks the server for
 // what follows the stored cursor, writes each change unless this terminal
 // still has to send that row, and moves the cursor only when nothing was
-// held back.
+// held back. A read from the start moves it anyway and keeps what it held
+// back for the next pull: a terminal at cursor 0 could not tell that the
+// server lost what it was sent.
 class SyncPull {
 public:
     static constexpr int kPageSize = 400;
@@ -94,6 +97,8 @@ public:
     struct Applied {
         QString counts;
         QStringList heldKeys;
+        // Those of them waiting for a picture.
+        QSet<QString> assetKeys;
         // Written on the worker, logged on return.
         QStringList lines;
         // Logo markers that could not be fetched, kept to fetch later.
@@ -122,11 +127,12 @@ public:
 private:
     // failed: stored its error code; full: applied, and more waits after it.
     enum class Page { failed, last, full };
-    QCoro::Task<Page> pullPage(SyncBusinessContext business, bool stepBack);
+    // The first page of a pull writes the changes carried from the last one first.
+    QCoro::Task<Page> pullPage(SyncBusinessContext business, bool firstPage);
     QCoro::Task<void> storeCursor(QString businessId, qint64 cursor, std::optional<QString> error);
     QCoro::Task<void> checkAuthEpoch(QString businessId, qint64 serverEpoch);
-    // Counts the hold-backs of this pull; true when one of them still holds the cursor.
-    bool stillHeldBack(const QString& businessId, const QStringList& heldKeys);
+    // Counts the hold-backs of this pull; gives the keys that still hold.
+    QSet<QString> stillHeldBack(const QString& businessId, const QStringList& heldKeys, bool firstPage);
     void log(const QString& line) const {
         if (m_deps.log) m_deps.log(line);
     }
@@ -134,6 +140,10 @@ private:
     Dependencies m_deps;
     // "business/table/row" to the number of pulls in a row it held back.
     QHash<QString, int> m_holdBacks;
+    // Per business, changes held back by a read from the start, in the order
+    // the server gave them; written first by the next pull. Lost with the
+    // program: the rows they touch are still to be sent, and go as they are.
+    QHash<QString, QJsonArray> m_carried;
 };
 
 } // namespace quorvane

@@ -16,7 +16,9 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <QRegularExpression>
 #include <iostream>
+
 #include <stdexcept>
 
 namespace quorvane::test {
@@ -402,6 +404,52 @@ TEST_F(SyncEngineTest, PushesSortedBatchesUntilTheBacklogIsOutAndStillPulls) {
     EXPECT_EQ(server.requestsTo("/sync_health_report.php").size(), 2);
     EXPECT_TRUE(lines.last().startsWith("Sync run finished with failures. retry_in=2s"))
         << lines.last().toStdString();
+}
+
+TEST_F(SyncEngineTest, FromCursorZeroReadsFirstAndSendsNothingUntilThatReadWorks) {
+    const QString shop = addBusiness(true);
+    addPendingCategories(shop, 3);
+    script.pulled = false;
+    startEngine();
+    EXPECT_EQ(script.calls.filter("pull ").size(), 1);
+    EXPECT_TRUE(script.calls.filter("batch ").isEmpty());
+    EXPECT_EQ(server.requestsTo("/sync_health_report.php").size(), 1);
+
+    script.pulled = true;
+    script.calls.clear();
+    engine->clearRetryBackoff();
+    runNow();
+    EXPECT_EQ(script.calls.filter(QRegularExpression("^(pull|batch) ")),
+              (QStringList{"pull " + shop, "batch " + shop + " 3 categories-categories", "pull " + shop}));
+
+    // Off 0, the rows go out before the one read of the run.
+    db().run([&](SqlConnection& c) { db().syncDao().updatePullCursorForBusiness(c, shop, 5, {}); })
+        .waitForFinished();
+    script.calls.clear();
+    runNow();
+    EXPECT_EQ(script.calls.filter(QRegularExpression("^(pull|batch) ")),
+              (QStringList{"batch " + shop + " 3 categories-categories", "pull " + shop}));
+}
+
+TEST_F(SyncEngineTest, ARunCutShortWhileTheServerTookItsRowsWaitsTheShortestTime) {
+    const QString shop = addBusiness(true);
+    addPendingCategories(shop, 300);
+    db().run([&](SqlConnection& c) { db().syncDao().updatePullCursorForBusiness(c, shop, 5, {}); })
+        .waitForFinished();
+    // Refused at once three times, then cut short after the server took a batch.
+    script.batchAccepted = {false, false, false, true, false};
+    startEngine();
+    for (const auto wait : {2s, 2s, 4s}) {
+        const int sent = script.batchesSent;
+        scheduler.advance(wait);
+        ASSERT_TRUE(waitUntil([&] { return script.batchesSent > sent && !engine->isRunning(); }));
+    }
+    EXPECT_EQ(script.batchesSent, 5);
+    EXPECT_EQ(engine->consecutiveFailures(), 1);
+    const QStringList waits = lines.filter("retry_in=");
+    ASSERT_EQ(waits.size(), 4);
+    EXPECT_TRUE(waits.at(2).contains("retry_in=4s")) << waits.at(2).toStdString();
+    EXPECT_TRUE(waits.at(3).contains("retry_in=2s")) << waits.at(3).toStdString();
 }
 
 TEST_F(SyncEngineTest, OneRunPushesAtMostItsBoundOfBatches) {

@@ -300,6 +300,52 @@ TEST_F(SyncPullTest, LocalRowsWaitingToBeSentWin) {
     EXPECT_EQ(cursor(), 5);
 }
 
+TEST_F(SyncPullTest, ALocalRowWaitingToBeSentThatWinsAnywayDoesNotHoldTheCursor) {
+    addProduct("p1", 3, "pending");
+    exec("UPDATE products SET updated_at = 50 WHERE id = 'p1'");
+    setCursor(5);
+    answer({change("products", "p1",
+                   R"({"business_id":"A","name":"Older","price":9,"created_at":1,"updated_at":20})")},
+           12);
+    ASSERT_TRUE(pull());
+    EXPECT_EQ(cursor(), 12);
+    EXPECT_EQ(value("SELECT name FROM products WHERE id = 'p1'").toString(), "Local");
+    EXPECT_EQ(value("SELECT sync_status FROM products WHERE id = 'p1'").toString(), "pending");
+}
+
+TEST_F(SyncPullTest, AReadFromTheStartMovesTheCursorAndWritesWhatItHeldBackOnceTheRowIsSent) {
+    addProduct("p1", 3, "pending");
+    // As the server has it already: a store being sent again in full.
+    addProduct("p2", 3, "pending");
+    answer({change("products", "p1",
+                   R"({"business_id":"A","name":"Remote","price":9,"created_at":1,"updated_at":1})"),
+            change("products", "p2",
+                   R"({"business_id":"A","name":"Local","price":1,"created_at":0,"updated_at":0})"),
+            change("products", "p3",
+                   R"({"business_id":"A","name":"New","price":5,"created_at":1,"updated_at":1})")},
+           12);
+    ASSERT_TRUE(pull());
+    EXPECT_EQ(cursor(), 12);
+    EXPECT_EQ(value("SELECT name FROM products WHERE id = 'p1'").toString(), "Local");
+    EXPECT_EQ(value("SELECT name FROM products WHERE id = 'p3'").toString(), "New");
+    EXPECT_TRUE(logged("deferred_local=true"));
+
+    // Still waiting to be sent: held again, while the cursor goes on.
+    answer({}, 14);
+    ASSERT_TRUE(pull());
+    EXPECT_EQ(askedCursor(), "12");
+    EXPECT_EQ(cursor(), 14);
+    EXPECT_EQ(value("SELECT name FROM products WHERE id = 'p1'").toString(), "Local");
+
+    // Sent: the change held back comes first in the next pull.
+    exec("UPDATE products SET sync_status = 'synced' WHERE id = 'p1'");
+    answer({}, 14);
+    ASSERT_TRUE(pull());
+    EXPECT_EQ(value("SELECT name FROM products WHERE id = 'p1'").toString(), "Remote");
+    EXPECT_EQ(cursor(), 14);
+    EXPECT_EQ(logged("Skipped change"), false);
+}
+
 TEST_F(SyncPullTest, MovesStockOnceForANewRemoteAdjustment) {
     addProduct("p1", 3);
     const QJsonObject adjustment = change("stock_adjustments", "a1",

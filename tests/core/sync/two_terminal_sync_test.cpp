@@ -483,7 +483,17 @@ INSTANTIATE_TEST_SUITE_P(, ServerLoss, ::testing::Combine(::testing::Bool(), ::t
                                     (std::get<1>(info.param) ? "" : "OfAnOlderServer");
                          });
 
-TEST_F(TwoTerminalSync, ASecondEmptyRestartWhileATerminalSendsEverythingAgainLosesNothing) {
+// Against a server that names its history and one that answers only with cursors.
+class SecondLoss : public TwoTerminalSync, public ::testing::WithParamInterface<bool> {
+protected:
+    void restartEmptyAsParam() {
+        restartEmpty(!GetParam());
+        server->setPlain(GetParam());
+    }
+};
+
+TEST_P(SecondLoss, ASecondEmptyRestartWhileATerminalSendsEverythingAgainLosesNothing) {
+    server->setPlain(GetParam());
     ASSERT_TRUE(a.run());
     ASSERT_TRUE(a.run());
     joinB();
@@ -493,19 +503,18 @@ TEST_F(TwoTerminalSync, ASecondEmptyRestartWhileATerminalSendsEverythingAgainLos
     runBoth();
     ASSERT_EQ(fingerprint(b), fingerprint(a));
 
-    restartEmpty();
+    restartEmptyAsParam();
     sell(a, "s2", 2);
     runOne(a); // finds the business gone
-    // A sends everything again, and the server goes down before A's pull:
-    // A's cursor stays 0, the same in every history of the server.
+    // A sends nothing while it cannot read: from cursor 0 no answer could
+    // show that the server lost what A sent it.
     server->loseAnswers("/sync_pull.php", false);
     runOne(a);
-    ASSERT_EQ(pendingRows(a), 0);
-    ASSERT_EQ(server->business(kSyncCode)->rows.count({"sales", "s2"}), 1);
+    ASSERT_GT(pendingRows(a), 0);
     ASSERT_EQ(a.value("SELECT last_pulled_cursor FROM sync_states").toLongLong(), 0);
 
     // Empty again: B brings the business back first, with what it holds.
-    restartEmpty();
+    restartEmptyAsParam();
     runOne(b);
     runOne(b);
     ASSERT_NE(server->business(kSyncCode), nullptr);
@@ -514,6 +523,9 @@ TEST_F(TwoTerminalSync, ASecondEmptyRestartWhileATerminalSendsEverythingAgainLos
 
     expectInStepWith({"s1", "s2", "t1"});
 }
+
+INSTANTIATE_TEST_SUITE_P(, SecondLoss, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "PlainServer" : "NamedHistories"; });
 
 TEST_F(TwoTerminalSync, TheFirstCheckAgainstTheServersCopyRightAfterAnEmptyRestartSendsWhatTheServerLost) {
     // A's once-only check against the server's copy cannot finish until the server restarts.
