@@ -26,21 +26,17 @@ struct SyncTerminal {
                           HttpLimits limits = {.connect = std::chrono::seconds(5),
                                                .response = std::chrono::seconds(5),
                                                .read = std::chrono::seconds(5)})
-        : name(std::move(name)) {
-        engine = std::make_unique<SyncEngine>(SyncEngine::Dependencies{
-            .database = &database,
-            .clock = &clock,
-            .scheduler = &scheduler,
-            .preferences = &preferences,
-            .appType = "restaurant",
-            .steps =
-                [&scheduler, limits, this](AppDatabase& db) {
-                    return std::make_unique<CloudSyncRunSteps>(
-                        db, scheduler, "restaurant", limits, [this](const QString& line) { lines << line; });
-                },
-            .serverUrl = std::move(serverUrl),
-            .log = [this](const QString& line) { lines << line; },
-        });
+        : name(std::move(name))
+        , m_serverUrl(std::move(serverUrl))
+        , m_scheduler(scheduler)
+        , m_limits(limits) {
+        makeEngine();
+    }
+    // As after the program was stopped and started again: a new engine with
+    // nothing of the old one's memory; files and preferences stay.
+    void restart() {
+        engine.reset();
+        makeEngine();
     }
     ~SyncTerminal() { engine.reset(); }
 
@@ -106,6 +102,27 @@ struct SyncTerminal {
     std::unique_ptr<SyncEngine> engine;
 
 private:
+    std::function<QString()> m_serverUrl;
+    Scheduler& m_scheduler;
+    HttpLimits m_limits;
+
+    void makeEngine() {
+        engine = std::make_unique<SyncEngine>(SyncEngine::Dependencies{
+            .database = &database,
+            .clock = &clock,
+            .scheduler = &m_scheduler,
+            .preferences = &preferences,
+            .appType = "restaurant",
+            .steps =
+                [this](AppDatabase& db) {
+                    return std::make_unique<CloudSyncRunSteps>(
+                        db, m_scheduler, "restaurant", m_limits,
+                        [this](const QString& line) { lines << line; });
+                },
+            .serverUrl = m_serverUrl,
+            .log = [this](const QString& line) { lines << line; },
+        });
+    }
     QCoro::Task<void> runTo(bool& done) {
         co_await engine->runOnce();
         done = true;

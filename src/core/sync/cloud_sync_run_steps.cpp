@@ -11,6 +11,7 @@ CloudSyncRunSteps::CloudSyncRunSteps(AppDatabase& database, Scheduler& scheduler
     : LocalOnlySyncRunSteps(database)
     , m_db(database)
     , m_log(log)
+    , m_recent(&database.preferenceStore())
     , m_push({.database = &database,
               .scheduler = &scheduler,
               .appType = appType,

@@ -343,6 +343,7 @@ QCoro::Task<bool> SyncPush::pushBusinessBatch(SyncBusinessContext business, QLis
     if (m_deps.recent) {
         for (const auto& [table, id] : sentRows)
             m_deps.recent->add(business.businessId, table, id);
+        m_deps.recent->keep(business.businessId);
     }
     log(QStringLiteral("POST %1 (records=%2/%3)").arg(batch.pushUrl).arg(collapsed.size()).arg(rows.size()));
     QString failure;

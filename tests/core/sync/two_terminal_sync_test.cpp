@@ -828,6 +828,33 @@ INSTANTIATE_TEST_SUITE_P(
                       RivalEdits{"AfterReadingTheOtherWithASlowClock", 2000, 1995, false, true, "A"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A is stopped between sending its edit and reading B's, which the server
+// took first and B has long settled: started again, A still weighs the two.
+TEST_F(TwoTerminalSync, ATerminalStoppedBetweenItsPushAndItsPullStillWeighsWhatItSent) {
+    server->setPlain(true);
+    ASSERT_TRUE(a.run());
+    ASSERT_TRUE(a.run());
+    joinB();
+    for (int i = 0; i < 2; ++i)
+        runBoth();
+
+    editTea(b, "Tea B", 400, 2010);
+    ASSERT_TRUE(b.run());
+    editTea(a, "Tea A", 300, 2000);
+    server->loseAnswers("/sync_pull.php", false);
+    runOne(a);
+    server->restoreAnswers("/sync_pull.php");
+    ASSERT_EQ(teaOn(*server), "Tea A 300 2000");
+    a.restart();
+
+    for (int i = 0; i < 3; ++i)
+        runBoth();
+    EXPECT_EQ(teaOn(a), "Tea B 400 2010");
+    EXPECT_EQ(teaOn(b), "Tea B 400 2010");
+    EXPECT_EQ(teaOn(*server), "Tea B 400 2010");
+    EXPECT_EQ(fingerprint(a), fingerprint(b));
+}
+
 TEST_F(TwoTerminalSync, AnAccountDeletedOnOneTerminalIsNotSentBackByTheOther) {
     ASSERT_TRUE(a.run());
     ASSERT_TRUE(a.run());
