@@ -227,6 +227,27 @@ std::optional<QString> yieldCodeHeldTwice(SqlConnection& connection, const Busin
     return moved;
 }
 
+bool yieldNumberHeldTwice(SqlConnection& connection, const BusinessDevicesTable& devices,
+                          const PreferenceStore& preferences, const QString& businessId,
+                          const QString& saleNumber, const QString& saleId) {
+    if (saleNumber.isEmpty()) return false;
+    const auto held = connection.selectOne(
+        QStringLiteral(
+            "SELECT id, device_id, device_code, device_sequence FROM sales WHERE business_id = ? AND "
+            "sale_number = ? AND id != ? LIMIT 1"),
+        {businessId, saleNumber, saleId});
+    if (!held) return false;
+    const QString deviceId = held->value(1).toString();
+    if (deviceId.isEmpty() || deviceId != rememberedDeviceId(preferences, businessId)) return false;
+    const std::optional<BusinessDevice> own = deviceById(connection, devices, deviceId);
+    // Still numbering with that code: the other device is the one to yield.
+    if (!own || own->deviceCode == held->value(2).toString()) return false;
+    connection.execute(
+        QStringLiteral("UPDATE sales SET device_code = ?, sale_number = ? WHERE id = ?"),
+        {own->deviceCode, formatSaleNumber(own->deviceCode, held->value(3).toLongLong()), held->value(0)});
+    return true;
+}
+
 } // namespace sale_numbering
 
 QFuture<BusinessDevice> AppDatabase::ensureLocalBusinessDevice(const QString& businessId,

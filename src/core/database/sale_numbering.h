@@ -69,6 +69,14 @@ std::optional<QString> yieldCodeHeldTwice(SqlConnection& connection, const Busin
                                           const QString& otherId, const QString& code,
                                           const QDateTime& otherCreatedAt);
 
+// A pulled sale carries a number one of this terminal's own sales holds,
+// made under a code it has since yielded: that sale takes the code its
+// device numbers with now, keeping its place in the count, and goes out
+// again under it, so every store can hold both. Gives whether it moved.
+bool yieldNumberHeldTwice(SqlConnection& connection, const BusinessDevicesTable& devices,
+                          const PreferenceStore& preferences, const QString& businessId,
+                          const QString& saleNumber, const QString& saleId);
+
 } // namespace sale_numbering
 
 } // namespace quorvane

@@ -3,6 +3,7 @@
 #include "core/database/app_database.h"
 #include "core/database/daos/sale_dao.h"
 #include "core/database/daos/sync_dao.h"
+#include "core/database/sale_numbering.h"
 #include "core/database/sql/sql_connection.h"
 #include "core/sync/server_history.h"
 #include "core/sync/sync_row_application.h"
@@ -686,6 +687,16 @@ SyncPull::Applied SyncPull::applyChanges(SqlConnection& c, AppDatabase& database
                 }
                 if (table == QLatin1String("business_devices"))
                     SyncRowApplication::yieldDeviceCodeTo(c, database, businessId, payload, say);
+                if (table == sync_tables::sales &&
+                    sale_numbering::yieldNumberHeldTwice(c, database.businessDevices(),
+                                                         database.preferenceStore(), businessId,
+                                                         payload.value("sale_number").toString(), rowId)) {
+                    say(QStringLiteral(
+                            "Sale number %1 of business %2 was given twice: this terminal's own sale "
+                            "takes the code it numbers with now")
+                            .arg(payload.value("sale_number").toString(), businessId));
+                    done.touched.insert(sync_tables::sales);
+                }
                 if (!rows.upsertFromPayload(c, table, payload, order)) return done;
                 done.touched.insert(table);
                 done.applied = true;

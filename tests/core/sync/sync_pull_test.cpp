@@ -1,5 +1,6 @@
 #include "core/database/app_database.h"
 #include "core/database/daos/sync_dao.h"
+#include "core/database/sale_numbering.h"
 #include "core/database/sql/sql_connection.h"
 #include "core/state/scheduler.h"
 #include "core/sync/sync_pull.h"
@@ -504,6 +505,40 @@ TEST_F(SyncPullTest, APulledSaleWhoseNumberIsTakenHereIsReportedNotDroppedSilent
     EXPECT_TRUE(error.startsWith("pull_rows_skipped 1: sales/theirs: ")) << error.toStdString();
     EXPECT_TRUE(error.contains("sale_number")) << error.toStdString();
     EXPECT_TRUE(logged("Pull error for business A: pull_rows_skipped 1: sales/theirs"));
+}
+
+// A server that lost its data gave this terminal the code of an older device,
+// and it sold under it before it heard of that device.
+TEST_F(SyncPullTest, ASaleNumberGivenTwiceMovesThisTerminalsOwnSaleSoBothAreKept) {
+    exec("INSERT INTO business_devices (id, business_id, device_code, created_at, sync_status) VALUES "
+         "('mine-d', 'A', 'T2', 200, 'synced')");
+    preferences.setString(numberingDevicePreferenceKey("A"), "mine-d");
+    exec("INSERT INTO sales (id, business_id, total_amount, final_amount, payment_method, created_at, "
+         "device_id, device_code, device_sequence, sale_number, sale_type, paid_amount, balance_amount, "
+         "payment_status, order_status, sync_status) VALUES ('mine', 'A', 500, 500, 'Cash', 1, 'mine-d', "
+         "'T2', "
+         "1, 'QV-T2-00001', 'retail', 500, 0, 'paid', 'closed', 'synced')");
+    setCursor(5);
+    answer(
+        {change("business_devices", "theirs-d",
+                R"({"id":"theirs-d","business_id":"A","device_code":"T2","created_at":100})"),
+         change(
+             "sales", "theirs",
+             R"({"business_id":"A","total_amount":7,"final_amount":7,"payment_method":"Cash","created_at":2,)"
+             R"("device_id":"theirs-d","device_code":"T2","device_sequence":1,"sale_number":"QV-T2-00001",)"
+             R"("sale_type":"retail","paid_amount":7,"balance_amount":0,"payment_status":"paid",)"
+             R"("order_status":"closed"})")},
+        9);
+    ASSERT_TRUE(pull());
+    const QString code = value("SELECT device_code FROM business_devices WHERE id = 'mine-d'").toString();
+    ASSERT_NE(code, "T2");
+    EXPECT_EQ(
+        value("SELECT sale_number || ' ' || device_code || ' ' || sync_status FROM sales WHERE id = 'mine'")
+            .toString(),
+        QStringLiteral("QV-%1-00001 %1 pending").arg(code));
+    EXPECT_EQ(value("SELECT sale_number FROM sales WHERE id = 'theirs'").toString(), "QV-T2-00001");
+    EXPECT_TRUE(lastError().isNull()) << lastError().toString().toStdString();
+    EXPECT_EQ(cursor(), 9);
 }
 
 TEST_F(SyncPullTest, AChangeStopsHoldingTheCursorOnItsThirdPull) {
