@@ -704,6 +704,17 @@ SyncPull::Applied SyncPull::applyChanges(SqlConnection& c, AppDatabase& database
                     SyncRowApplication::sendAgain(c, table, rowId);
                     done.resent = true;
                 }
+                // A product new here counts the movements that came before it
+                // (a pull from the start may bring them first); each one moved
+                // the stock of no row.
+                if (table == sync_tables::products && !existed) {
+                    SyncRowApplication::runCustomStatement(
+                        c,
+                        "UPDATE products SET stock_qty = COALESCE((SELECT SUM(quantity_delta) FROM "
+                        "stock_adjustments WHERE product_id = ? AND business_id = ?), 0) WHERE id = ? AND "
+                        "business_id = ?",
+                        {rowId, businessId, rowId, businessId});
+                }
 
                 if (table == QLatin1String("stock_adjustments") && !existed) {
                     const QString productId = payload.value("product_id").toString();

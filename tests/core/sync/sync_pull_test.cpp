@@ -370,6 +370,30 @@ TEST_F(SyncPullTest, MovesStockOnceForANewRemoteAdjustment) {
     EXPECT_EQ(cursor(), 11);
 }
 
+TEST_F(SyncPullTest, AProductPulledAfterItsMovementsCountsThem) {
+    // A read from the start can bring a product's movements before the product
+    // (the server keeps rows in the order a terminal sent them again).
+    const auto movement = [](const QString& id, int delta) {
+        return change("stock_adjustments", id,
+                      QStringLiteral(R"({"business_id":"A","product_id":"p9","quantity_delta":%1,)"
+                                     R"("reason_code":"pos_sale","created_at":1700000000})")
+                          .arg(delta)
+                          .toUtf8()
+                          .constData());
+    };
+    answer({movement("open", 100), movement("m1", -3)}, 10);
+    ASSERT_TRUE(pull());
+    answer(
+        {movement("m2", -2),
+         change("products", "p9",
+                R"({"business_id":"A","name":"Tea","price":1,"stock_qty":50,"created_at":1,"updated_at":1})"),
+         movement("m3", -1)},
+        11);
+    ASSERT_TRUE(pull());
+    EXPECT_EQ(value("SELECT stock_qty FROM products WHERE id = 'p9'").toInt(), 94);
+    EXPECT_EQ(value("SELECT sync_status FROM products WHERE id = 'p9'").toString(), "synced");
+}
+
 TEST_F(SyncPullTest, SkipsOtherBusinessesAndHostileChangesAndMovesOn) {
     answer(
         {change("products", "pB",
