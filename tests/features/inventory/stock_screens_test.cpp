@@ -441,7 +441,7 @@ TEST_F(StockHistoryScreensTest, EachHistoryOrdersItsSideColumnItsOwnWay) {
     for (const Case c :
          {Case{false, 1200, false}, Case{false, 700, false}, Case{true, 1000, true}, Case{true, 600, true}}) {
         SCOPED_TRACE((c.productPage ? "product page at " : "business page at ") + std::to_string(c.width));
-        std::unique_ptr<QWidget> page;
+        std::unique_ptr<StockHistoryScreen> page;
         if (c.productPage)
             page =
                 std::make_unique<ProductStockHistoryScreen>(scope, session, product, std::function<void()>());
@@ -453,16 +453,25 @@ TEST_F(StockHistoryScreensTest, EachHistoryOrdersItsSideColumnItsOwnWay) {
         auto* summary = page->findChild<QWidget*>(QStringLiteral("stockHistorySummary"));
         ASSERT_TRUE(filters && summary);
         auto top = [&](const QWidget* w) { return w->mapTo(page.get(), QPoint(0, 0)).y(); };
+        // Each load draws the pills anew; the ones let go stay hidden until deleted.
+        auto shown = [&](const QString& name) -> const QWidget* {
+            for (const QWidget* pill : filters->findChildren<QWidget*>(name))
+                if (!pill->isHidden()) return pill;
+            return nullptr;
+        };
         ASSERT_TRUE(waitUntil([&] {
-            return filters->isVisible() && summary->isVisible() &&
-                   !filters->findChildren<QWidget*>(QStringLiteral("rangePill")).isEmpty() &&
-                   !filters->findChildren<QWidget*>(QStringLiteral("directionPill")).isEmpty();
+            return page->bodyName() == QLatin1String("history") && filters->isVisible() &&
+                   summary->isVisible() && shown(QStringLiteral("rangePill")) &&
+                   shown(QStringLiteral("directionPill"));
         }));
         QApplication::processEvents();
         EXPECT_EQ(top(filters) < top(summary), c.filtersFirst);
-        const QWidget* range = filters->findChildren<QWidget*>(QStringLiteral("rangePill")).first();
-        const QWidget* direction = filters->findChildren<QWidget*>(QStringLiteral("directionPill")).first();
-        EXPECT_EQ(top(range) < top(direction), c.productPage) << "dates before the change type";
+        // Read once the last drawing is laid out.
+        EXPECT_TRUE(waitUntil([&] {
+            const QWidget* range = shown(QStringLiteral("rangePill"));
+            const QWidget* direction = shown(QStringLiteral("directionPill"));
+            return range && direction && (top(range) < top(direction)) == c.productPage;
+        })) << "dates before the change type";
         // The keyboard meets them in the order they are shown.
         bool rangeReachedFirst = false;
         for (QWidget* w = filters->nextInFocusChain(); w != filters; w = w->nextInFocusChain()) {
