@@ -656,6 +656,66 @@ TEST_F(StockHistoryScreensTest, TheWheelScrollsTheNarrowRowOfPeriodChips) {
     EXPECT_GT(sideways->value(), 0);
 }
 
+// A side column narrower than a row of pills scrolls the row, in every
+// language: "Removed" was once cut short at its edge.
+TEST_F(StockHistoryScreensTest, APillBeyondTheSideColumnCanBeScrolledTo) {
+    move(tea, 2, clock.now());
+    const ProductEntity product = *scope[productRepositoryProvider].read()->getById(tea).result();
+    for (const bool productPage : {false, true}) {
+        std::unique_ptr<StockHistoryScreen> page;
+        if (productPage)
+            page =
+                std::make_unique<ProductStockHistoryScreen>(scope, session, product, std::function<void()>());
+        else
+            page = std::make_unique<StockAdjustmentHistoryScreen>(scope, session, std::function<void()>());
+        page->resize(1280, 800);
+        page->show();
+        auto* filters = page->findChild<QWidget*>(QStringLiteral("stockHistoryFilters"));
+        ASSERT_NE(filters, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return page->bodyName() != QLatin1String("loading"); }));
+        const auto shown = [&](const char* name) {
+            const auto pills = filters->findChildren<QAbstractButton*>(QLatin1String(name));
+            return std::count_if(pills.begin(), pills.end(), [](const QWidget* w) { return w->isVisible(); });
+        };
+        // Pills squeezed below their label, or standing out of the card in a
+        // row that does not scroll.
+        const auto cutOff = [&] {
+            QStringList cut;
+            for (const char* name : {"rangePill", "directionPill"}) {
+                for (const auto* pill : filters->findChildren<QAbstractButton*>(QLatin1String(name))) {
+                    if (!pill->isVisible()) continue;
+                    if (pill->width() < pill->sizeHint().width()) {
+                        cut << pill->text();
+                        continue;
+                    }
+                    if (filters->contentsRect().contains(QRect(pill->mapTo(filters, QPoint()), pill->size())))
+                        continue;
+                    const QScrollArea* row = nullptr;
+                    for (QWidget* w = pill->parentWidget(); w && !row; w = w->parentWidget())
+                        row = qobject_cast<QScrollArea*>(w);
+                    if (!row || row->horizontalScrollBar()->maximum() == 0) cut << pill->text();
+                }
+            }
+            return cut;
+        };
+        for (const char* language : {"en", "de", "fr", "es", "pt", "ar"}) {
+            page->setLocale(QLocale(QString::fromLatin1(language)));
+            page->setLayoutDirection(QLatin1String(language) == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
+            for (const int width : {1280, 1366}) {
+                SCOPED_TRACE(std::string(productPage ? "product page " : "business page ") + language + " " +
+                             std::to_string(width));
+                page->resize(width, 800);
+                // A new language draws the pills anew; read them once shown and laid out.
+                ASSERT_TRUE(
+                    waitUntil([&] { return shown("directionPill") == 3 && shown("rangePill") == 5; }));
+                QCoreApplication::processEvents();
+                QCoreApplication::processEvents();
+                EXPECT_EQ(cutOff().join(", ").toStdString(), "");
+            }
+        }
+    }
+}
+
 TEST_F(StockHistoryScreensTest, TheCustomRangeUsesTheReportsRangeDialogAndKeepsItsEndsInOrder) {
     move(tea, 1, QDateTime(QDate(2026, 3, 4), QTime(12, 0)));
     StockAdjustmentHistoryScreen page(scope, session, {});

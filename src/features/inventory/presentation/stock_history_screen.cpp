@@ -406,24 +406,30 @@ StockHistoryScreen::StockHistoryScreen(AppScope& scope, ShellSession& session,
     m_rangeLabel = new QLabel(filters);
     m_rangePills = new QHBoxLayout;
     m_rangePills->setSpacing(AppSpacing::sm);
-    // The range pills may run wider than a narrow side column.
-    auto* rangeScroll = new AppChipScroller(filters);
-    rangeScroll->setObjectName(QStringLiteral("stockHistoryRangeScroll"));
-    rangeScroll->setRowHeight(52);
-    auto* rangeStrip = new QWidget;
-    rangeStrip->setLayout(m_rangePills);
-    m_rangePills->setContentsMargins(0, 0, 0, 0);
-    rangeScroll->setWidget(rangeStrip);
+    // Either row of pills may run wider than a narrow side column: it scrolls
+    // rather than cutting its labels.
+    const auto scrolling = [filters](QHBoxLayout* pills, const QString& name) {
+        auto* scroll = new AppChipScroller(filters);
+        scroll->setObjectName(name);
+        scroll->setRowHeight(52);
+        auto* strip = new QWidget;
+        strip->setLayout(pills);
+        pills->setContentsMargins(0, 0, 0, 0);
+        scroll->setWidget(strip);
+        return scroll;
+    };
+    auto* rangeScroll = scrolling(m_rangePills, QStringLiteral("stockHistoryRangeScroll"));
+    auto* directionScroll = scrolling(m_directionPills, QStringLiteral("stockHistoryDirectionScroll"));
     if (m_product) {
         filterColumn->addWidget(m_rangeLabel);
         filterColumn->addWidget(rangeScroll);
         filterColumn->addWidget(m_directionLabel);
-        filterColumn->addLayout(m_directionPills);
+        filterColumn->addWidget(directionScroll);
         side->addWidget(filters);
         side->addWidget(summary);
     } else {
         filterColumn->addWidget(m_directionLabel);
-        filterColumn->addLayout(m_directionPills);
+        filterColumn->addWidget(directionScroll);
         filterColumn->addWidget(m_rangeLabel);
         filterColumn->addWidget(rangeScroll);
         side->addWidget(summary);
