@@ -710,10 +710,9 @@ SyncPull::Applied SyncPull::applyChanges(SqlConnection& c, AppDatabase& database
                 if (table == sync_tables::products && !existed) {
                     SyncRowApplication::runCustomStatement(
                         c,
-                        "UPDATE products SET stock_qty = COALESCE((SELECT SUM(quantity_delta) FROM "
-                        "stock_adjustments WHERE product_id = ? AND business_id = ?), 0) WHERE id = ? AND "
-                        "business_id = ?",
-                        {rowId, businessId, rowId, businessId});
+                        "UPDATE products SET stock_qty = " + SyncRowApplication::stockOfMovements() +
+                            " WHERE id = ? AND business_id = ?",
+                        {rowId, businessId});
                 }
 
                 if (table == QLatin1String("stock_adjustments") && !existed) {

@@ -224,9 +224,7 @@ SyncRestore::ImportedRows SyncRestore::importSnapshotRows(SqlConnection& c, AppD
         // Stock is what the adjustments say, below zero too: a pull moves it
         // by each adjustment's whole amount, and a terminal that joins must
         // count the same stock as those that pulled; synced products stay synced.
-        const QString stock = QStringLiteral("COALESCE((SELECT SUM(a.quantity_delta) FROM "
-                                             "stock_adjustments a WHERE a.business_id = "
-                                             "products.business_id AND a.product_id = products.id), 0)");
+        const QString stock = SyncRowApplication::stockOfMovements();
         QStringList settled;
         for (const auto& row : c.select("SELECT id FROM products WHERE business_id = ? AND sync_status = "
                                         "'synced' AND stock_qty != " +

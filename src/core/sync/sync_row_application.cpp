@@ -385,6 +385,11 @@ SyncRowApplication::Rival SyncRowApplication::rivalOf(SqlConnection& connection,
     return Rival::same;
 }
 
+QString SyncRowApplication::stockOfMovements() {
+    return QStringLiteral("COALESCE((SELECT SUM(a.quantity_delta) FROM stock_adjustments a WHERE "
+                          "a.business_id = products.business_id AND a.product_id = products.id), 0)");
+}
+
 void SyncRowApplication::sendAgain(SqlConnection& connection, const QString& table, const QString& rowId) {
     if (!isSyncedTable(table)) return;
     connection.execute(

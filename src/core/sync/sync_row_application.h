@@ -76,6 +76,9 @@ public:
     enum class Rival { same, local, remote };
     static Rival rivalOf(SqlConnection& connection, const QString& table, const QString& rowId,
                          const QJsonObject& payload);
+    // A product's stock as every terminal counts it: the sum of its
+    // movements, below zero too. An SQL expression over a `products` row.
+    static QString stockOfMovements();
     // Sets a synced row to be sent again, and back.
     static void sendAgain(SqlConnection& connection, const QString& table, const QString& rowId);
     static void settleAsSent(SqlConnection& connection, const QString& table, const QString& rowId);

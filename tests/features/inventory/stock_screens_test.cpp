@@ -250,6 +250,13 @@ protected:
         row.userId = user;
         db().stockAdjustments().insert(row).waitForFinished();
     }
+    // Tea's page, or the business's.
+    std::unique_ptr<StockHistoryScreen> openHistory(bool productPage) {
+        if (!productPage)
+            return std::make_unique<StockAdjustmentHistoryScreen>(scope, session, std::function<void()>());
+        const ProductEntity product = *scope[productRepositoryProvider].read()->getById(tea).result();
+        return std::make_unique<ProductStockHistoryScreen>(scope, session, product, std::function<void()>());
+    }
 };
 
 TEST_F(StockHistoryScreensTest, TheBusinessHistoryShowsTodayNamesProductsAndStaffAndIsClosedToCashiers) {
@@ -432,7 +439,6 @@ TEST_F(StockHistoryScreensTest, AProductsHistoryShowsItsReasonsAndTheStaffFallba
 // dates first. Side by side with the list or stacked above it alike.
 TEST_F(StockHistoryScreensTest, EachHistoryOrdersItsSideColumnItsOwnWay) {
     move(tea, 2, clock.now());
-    const ProductEntity product = *scope[productRepositoryProvider].read()->getById(tea).result();
     struct Case {
         bool productPage;
         int width;
@@ -441,12 +447,7 @@ TEST_F(StockHistoryScreensTest, EachHistoryOrdersItsSideColumnItsOwnWay) {
     for (const Case c :
          {Case{false, 1200, false}, Case{false, 700, false}, Case{true, 1000, true}, Case{true, 600, true}}) {
         SCOPED_TRACE((c.productPage ? "product page at " : "business page at ") + std::to_string(c.width));
-        std::unique_ptr<StockHistoryScreen> page;
-        if (c.productPage)
-            page =
-                std::make_unique<ProductStockHistoryScreen>(scope, session, product, std::function<void()>());
-        else
-            page = std::make_unique<StockAdjustmentHistoryScreen>(scope, session, std::function<void()>());
+        const std::unique_ptr<StockHistoryScreen> page = openHistory(c.productPage);
         page->resize(c.width, 900);
         page->show();
         auto* filters = page->findChild<QWidget*>(QStringLiteral("stockHistoryFilters"));
@@ -660,14 +661,8 @@ TEST_F(StockHistoryScreensTest, TheWheelScrollsTheNarrowRowOfPeriodChips) {
 // language: "Removed" was once cut short at its edge.
 TEST_F(StockHistoryScreensTest, APillBeyondTheSideColumnCanBeScrolledTo) {
     move(tea, 2, clock.now());
-    const ProductEntity product = *scope[productRepositoryProvider].read()->getById(tea).result();
     for (const bool productPage : {false, true}) {
-        std::unique_ptr<StockHistoryScreen> page;
-        if (productPage)
-            page =
-                std::make_unique<ProductStockHistoryScreen>(scope, session, product, std::function<void()>());
-        else
-            page = std::make_unique<StockAdjustmentHistoryScreen>(scope, session, std::function<void()>());
+        const std::unique_ptr<StockHistoryScreen> page = openHistory(productPage);
         page->resize(1280, 800);
         page->show();
         auto* filters = page->findChild<QWidget*>(QStringLiteral("stockHistoryFilters"));
