@@ -218,8 +218,10 @@ void editProduct(Terminal& t, int made) {
 }
 
 // One round of changes to rows every terminal changes too: a step of the
-// kitchen items of order r+1, the payment of order r, the refund of order
-// r-1 and an edit of one customer. A change another terminal made first is
+// kitchen items of order r+1 and one more item for it, the payment of order
+// r (or, every other round, one more item for it on all but the founder),
+// the refund of order r-1 and an edit of one customer. A terminal behind the
+// others adds to an order they have closed, or refunded, already. A change another terminal made first is
 // refused here, as a screen would refuse it.
 QCoro::Task<void> sharedRound(Terminal& t, SalesRepositoryImpl& sales, KitchenRepositoryImpl& kitchen,
                               int round) {
@@ -244,11 +246,22 @@ QCoro::Task<void> sharedRound(Terminal& t, SalesRepositoryImpl& sales, KitchenRe
             if (at < 0 || at + 1 >= steps.size()) continue;
             co_await attempt(kitchen.updateItemStatus(kBusiness, item.value(0).toString(), steps.at(at + 1)));
         }
+        co_await attempt(sales.addItemsToOpenOrder(
+            false, kBusiness, {CartLine{productId(1 + round % kProducts), QString(), 2.0, 1}}, order,
+            kManager));
     }
     if (const QString order = orderId(round); !order.isEmpty()) {
-        const qint64 due = t.value("SELECT final_amount FROM sales WHERE id = ?", {order}).toLongLong();
-        co_await attempt(sales.closeOpenOrder(kBusiness, {{QStringLiteral("Cash"), double(due) / 100.0}},
-                                              order, kManager));
+        // Every other round only the founder takes the payment while the
+        // others add to the order, before or after they hear of it.
+        if (round % 2 == 1 && !t.options.founder) {
+            co_await attempt(sales.addItemsToOpenOrder(
+                false, kBusiness, {CartLine{productId(1 + (round + 3) % kProducts), QString(), 3.5, 1}},
+                order, kManager));
+        } else {
+            const qint64 due = t.value("SELECT final_amount FROM sales WHERE id = ?", {order}).toLongLong();
+            co_await attempt(sales.closeOpenOrder(kBusiness, {{QStringLiteral("Cash"), double(due) / 100.0}},
+                                                  order, kManager));
+        }
     }
     if (const QString order = orderId(round - 1); !order.isEmpty())
         co_await attempt(sales.refundSale(kBusiness, order, kManager));
@@ -422,6 +435,9 @@ struct Holdings {
     int paidTwice = 0;
     // Sales whose own paid amount is not the sum of their parts.
     int partsDisagree = 0;
+    // Sales whose total is not what their items come to, or whose balance
+    // is not what is left of the final amount once paid.
+    int itemsDisagree = 0;
     // Refunded sales whose goods came back more than once.
     int refundedTwice = 0;
     qint64 pending = 0;
@@ -470,6 +486,10 @@ Holdings readStore(const QString& dir) {
              "WHERE p.sale_id = s.id) AND (SELECT TOTAL(amount) FROM sale_payment_splits p "
              "WHERE p.sale_id = s.id) <> s.paid_amount",
              [&](const SqlRow& r) { h.partsDisagree = r.value(0).toInt(); });
+        each("SELECT COUNT(*) FROM sales s WHERE EXISTS (SELECT 1 FROM sale_items i WHERE i.sale_id = s.id) "
+             "AND (s.total_amount <> (SELECT TOTAL(total) FROM sale_items i WHERE i.sale_id = s.id) OR "
+             "s.balance_amount <> MAX(0, s.final_amount - s.paid_amount))",
+             [&](const SqlRow& r) { h.itemsDisagree = r.value(0).toInt(); });
         each("SELECT COUNT(*) FROM sales s WHERE s.refunded_at IS NOT NULL AND (SELECT COUNT(*) FROM "
              "stock_adjustments a WHERE a.reason_code = 'sale_refund' AND a.note = 'Refund sale #' || "
              "s.sale_number) > (SELECT COUNT(*) FROM sale_items i WHERE i.sale_id = s.id)",
@@ -554,6 +574,17 @@ Holdings readServer(QNetworkAccessManager& network, quint16 port) {
     for (auto it = paid.cbegin(); it != paid.cend(); ++it) {
         if (it.value() > finals.value(it.key())) ++h.paidTwice;
         if (finals.contains(it.key()) && it.value() != paidAmounts.value(it.key())) ++h.partsDisagree;
+    }
+    QHash<QString, qint64> itemSums;
+    for (const QJsonValue& v : rows("sale_items"))
+        itemSums[v.toObject().value("sale_id").toString()] += minor(v.toObject().value("total"));
+    for (const QJsonValue& v : rows("sales")) {
+        const QJsonObject r = v.toObject();
+        const QString id = r.value("id").toString();
+        if (!itemSums.contains(id)) continue;
+        const qint64 left = std::max<qint64>(0, finals.value(id) - paidAmounts.value(id));
+        if (minor(r.value("total_amount")) != itemSums.value(id) || minor(r.value("balance_amount")) != left)
+            ++h.itemsDisagree;
     }
     for (const QJsonValue& v : rows("customers")) {
         const QJsonObject r = v.toObject();
@@ -692,7 +723,11 @@ Verdict judge(const QList<Holdings>& terminals, const Holdings& server,
     }
     for (const Holdings* h : std::as_const(all)) {
         v.doubled += h->doubledNumbers + h->refundedTwice;
-        v.mismatched += h->partsDisagree;
+        v.mismatched += h->partsDisagree + h->itemsDisagree;
+        if (h->itemsDisagree > 0)
+            v.notes << QStringLiteral("%1 sales whose figures are not those of their items on %2")
+                           .arg(h->itemsDisagree)
+                           .arg(nameOf(h));
         if (h->partsDisagree > 0)
             v.notes << QStringLiteral("%1 sales whose paid amount is not the sum of their parts on %2")
                            .arg(h->partsDisagree)
@@ -805,15 +840,17 @@ QString sharedFigures(const QString& dir) {
         const QList<SqlRow> rows = c.select(
             "SELECT COUNT(*), TOTAL(order_status = 'closed'), COUNT(refunded_at), (SELECT COUNT(*) FROM "
             "sale_items i JOIN sales o ON o.id = i.sale_id WHERE o.user_id = ? AND i.item_status <> 'new') "
-            "FROM sales WHERE user_id = ?",
+            ", TOTAL(order_status = 'closed' AND balance_amount > 0) FROM sales WHERE user_id = ?",
             {kManager, kManager});
         if (rows.isEmpty()) return {};
         const SqlRow& r = rows.first();
-        return QStringLiteral("%1 open orders, %2 closed, %3 refunded, %4 kitchen items moved on")
+        return QStringLiteral("%1 open orders, %2 closed (%5 owing what was added while they closed), %3 "
+                              "refunded, %4 kitchen items moved on")
             .arg(r.value(0).toInt())
             .arg(r.value(1).toInt())
             .arg(r.value(2).toInt())
-            .arg(r.value(3).toInt());
+            .arg(r.value(3).toInt())
+            .arg(r.value(4).toInt());
     } catch (const std::exception&) {
         return QStringLiteral("unreadable");
     }

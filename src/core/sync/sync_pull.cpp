@@ -780,7 +780,7 @@ SyncPull::Applied SyncPull::applyChanges(SqlConnection& c, AppDatabase& database
     for (const QString& saleId : std::as_const(touchedSales)) {
         // An order whose pulled lines add up past any amount stays as it was.
         try {
-            if (database.saleDao().reconcilePulledOpenOrderTotals(c, businessId, saleId))
+            if (database.saleDao().reconcilePulledSaleTotals(c, businessId, saleId))
                 touched.insert(sync_tables::sales);
             if (database.saleDao().settleOverpaidSale(c, businessId, saleId)) {
                 say(QStringLiteral("Sale %1 was paid on two terminals at once: it keeps every payment part "

@@ -478,6 +478,50 @@ TEST_F(OpenOrderTest, AnOrderClosedTwiceShowsEveryPartItWasPaidWith) {
     EXPECT_FALSE(settle()) << "settled once";
 }
 
+// A closed sale as a terminal holds it once it has read what another did to
+// the order's items meanwhile: it comes to what its items do, keeps what was
+// paid, and owes the rest.
+TEST_F(OpenOrderTest, AClosedSaleWhoseItemsChangedElsewhereFollowsThem) {
+    setTaxes(0, 10);
+    const QString order = openOrder({{burger, 1, 5.00}});
+    ASSERT_TRUE(db->async(&SaleDao::reconcileOpenOrderTotals, businessId, order).result());
+    db->async(&SaleDao::closeOpenOrder, businessId, {{QStringLiteral("Cash"), 5.50}}, order)
+        .waitForFinished();
+    const auto reconcile = [&] {
+        return db->async(&SaleDao::reconcilePulledSaleTotals, businessId, order).result();
+    };
+    EXPECT_FALSE(reconcile()) << "items that add up to the total change nothing";
+    // Later settings do not re-price a sale whose items are unchanged.
+    setTaxes(0, 20);
+    EXPECT_FALSE(reconcile());
+    setTaxes(0, 10);
+
+    rawExecute("UPDATE sales SET sync_status = 'synced' WHERE id = ?", {order});
+    rawExecute("INSERT INTO sale_items (id, sale_id, product_id, quantity, price, total, item_status) VALUES "
+               "('added', ?, ?, 2, 200, 400, 'new')",
+               {order, fries});
+    ASSERT_TRUE(reconcile());
+    EXPECT_EQ(amounts(order), (QList<qint64>{900, 0, 0, 90, 990, 550, 440}));
+    EXPECT_EQ(sale(order).paymentStatus, "partial");
+    EXPECT_EQ(sale(order).orderStatus, "closed");
+    EXPECT_EQ(rawValue("SELECT sync_status FROM sales WHERE id = ?", {order}).toString(), "pending");
+    EXPECT_FALSE(reconcile()) << "reconciled once";
+
+    // Removed elsewhere instead: what was paid stays, nothing is owed.
+    rawExecute("DELETE FROM sale_items WHERE sale_id = ?", {order});
+    rawExecute("INSERT INTO sale_items (id, sale_id, product_id, quantity, price, total, item_status) VALUES "
+               "('half', ?, ?, 1, 200, 200, 'new')",
+               {order, fries});
+    ASSERT_TRUE(reconcile());
+    EXPECT_EQ(amounts(order), (QList<qint64>{200, 0, 0, 20, 220, 550, 0}));
+    EXPECT_EQ(sale(order).paymentStatus, "paid");
+
+    // Items not arrived yet: the sale keeps the figures it came with.
+    rawExecute("DELETE FROM sale_items WHERE sale_id = ?", {order});
+    EXPECT_FALSE(reconcile());
+    EXPECT_EQ(amounts(order), (QList<qint64>{200, 0, 0, 20, 220, 550, 0}));
+}
+
 struct EditCase {
     const char* name;
     std::function<void(OpenOrderTest&, AppDatabase&, const QString& order)> edit;

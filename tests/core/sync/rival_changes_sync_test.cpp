@@ -113,6 +113,27 @@ void writeOn(SyncTerminal& t, const QString& sql, const QVariantList& params = {
 
 const QStringList kMethods{"Cash", "Card", "Voucher"};
 
+void closeOrderOn(SyncTerminal& t, const char* order, double amount) {
+    t.db()
+        .async(&SaleDao::closeOpenOrder, QStringLiteral("biz"), QList<PaymentSplitDraft>{{"Cash", amount}},
+               QString::fromLatin1(order))
+        .waitForFinished();
+}
+
+// What the sale's row says of its money: its figures must follow its items
+// and its payment parts.
+QString moneyOf(SyncTerminal& t, const char* sale) {
+    return t
+        .value(
+            "SELECT order_status || ' ' || total_amount || ' ' || final_amount || ' ' || paid_amount || ' ' "
+            "|| balance_amount || ' ' || payment_status || ' ' || (refunded_at IS NOT NULL) || ' ' || "
+            "(SELECT COALESCE(SUM(total), 0) FROM sale_items WHERE sale_id = sales.id) || ' ' || "
+            "(SELECT COALESCE(SUM(amount), 0) FROM sale_payment_splits WHERE sale_id = sales.id) "
+            "FROM sales WHERE id = ?",
+            {QString::fromLatin1(sale)})
+        .toString();
+}
+
 const Rivalry kRivalries[] = {
     {"CloseTheSameOpenOrder",
      [](SyncTerminal& t, int i) {
@@ -137,6 +158,68 @@ const Rivalry kRivalries[] = {
          methods.sort();
          EXPECT_EQ(t.value("SELECT payment_method FROM sales WHERE id = 'o1'").toString(),
                    methods.join(QStringLiteral(" \u00B7 ")));
+     }},
+    // The other terminals add to the order before they hear it was closed:
+    // what they added is owed, not given away.
+    {"CloseAnOrderOthersAddTo",
+     [](SyncTerminal& t, int i) {
+         if (i == 0) return closeOrderOn(t, "o1", 14.85);
+         t.db()
+             .async(&SaleDao::addItemsToOpenOrder, false, QStringLiteral("biz"),
+                    QList<SaleLineDraft>{{"p1", 1, 14.85}}, QStringLiteral("o1"), std::optional<QString>())
+             .waitForFinished();
+     },
+     [](SyncTerminal& t, int terminals) {
+         const qint64 items = 1485 * terminals;
+         EXPECT_EQ(moneyOf(t, "o1"),
+                   QStringLiteral("closed %1 %1 1485 %2 partial 0 %1 1485").arg(items).arg(items - 1485));
+     }},
+    {"CloseAnOrderOthersChangeAQuantity",
+     [](SyncTerminal& t, int i) {
+         if (i == 0) return closeOrderOn(t, "o1", 14.85);
+         t.db()
+             .async(&SaleDao::updateOpenOrderItemQuantity, QStringLiteral("biz"), QStringLiteral("o1-i"),
+                    qint64(1 + i), QStringLiteral("o1"), std::optional<QString>())
+             .waitForFinished();
+     },
+     [](SyncTerminal& t, int terminals) {
+         // The greater of the rival quantities, as any two edits of a row.
+         const qint64 items = 1485 * terminals;
+         EXPECT_EQ(moneyOf(t, "o1"),
+                   QStringLiteral("closed %1 %1 1485 %2 partial 0 %1 1485").arg(items).arg(items - 1485));
+     }},
+    {"CloseAnOrderOthersRemoveFrom",
+     [](SyncTerminal& t, int i) {
+         if (i == 0) return closeOrderOn(t, "o2", 29.70);
+         t.db()
+             .async(&SaleDao::removeOpenOrderItem, QStringLiteral("biz"), QStringLiteral("o2-b"),
+                    QStringLiteral("o2"), std::optional<QString>())
+             .waitForFinished();
+     },
+     [](SyncTerminal& t, int) {
+         // Paid for two, served one: the payment stays, nothing is owed.
+         EXPECT_EQ(moneyOf(t, "o2"), QStringLiteral("closed 1485 1485 2970 0 paid 0 1485 2970"));
+     }},
+    {"RefundAnOrderOthersAddTo",
+     [](SyncTerminal& t, int i) {
+         if (i > 0) {
+             t.db()
+                 .async(&SaleDao::addItemsToOpenOrder, false, QStringLiteral("biz"),
+                        QList<SaleLineDraft>{{"p1", 1, 14.85}}, QStringLiteral("o1"),
+                        std::optional<QString>())
+                 .waitForFinished();
+             return;
+         }
+         closeOrderOn(t, "o1", 14.85);
+         t.db()
+             .async(&SaleDao::refundSale, QStringLiteral("biz"), QStringLiteral("o1"),
+                    std::optional<QString>())
+             .waitForFinished();
+     },
+     [](SyncTerminal& t, int terminals) {
+         const qint64 items = 1485 * terminals;
+         EXPECT_EQ(moneyOf(t, "o1"),
+                   QStringLiteral("closed %1 %1 1485 %2 partial 1 %1 1485").arg(items).arg(items - 1485));
      }},
     {"AdvanceTheSameKitchenItem",
      [](SyncTerminal& t, int i) {
@@ -246,6 +329,18 @@ protected:
         }
         first.exec("INSERT INTO sale_payment_splits (id, sale_id, method_name, amount) VALUES "
                    "('s1-c', 's1', 'Cash', 1485)");
+        // An open order of two teas.
+        first.exec(
+            "INSERT INTO sales (id, business_id, total_amount, final_amount, payment_method, created_at, "
+            "device_id, device_code, device_sequence, sale_number, sale_type, paid_amount, "
+            "balance_amount, payment_status, order_status, table_name) VALUES ('o2', 'biz', 2970, "
+            "2970, '', 100, 'dev-1', 'T1', 3, 'QV-T1-00003', 'cash', 0, 2970, 'unpaid', 'open', "
+            "'Garden')");
+        for (const char* id : {"o2-a", "o2-b"})
+            first.exec(
+                "INSERT INTO sale_items (id, sale_id, product_id, quantity, price, total, item_status) "
+                "VALUES (?, 'o2', 'p1', 1, 1485, 1485, 'new')",
+                {QString::fromLatin1(id)});
         ASSERT_TRUE(first.run());
         ASSERT_TRUE(first.run());
         for (std::size_t i = 1; i < terminals.size(); ++i) {

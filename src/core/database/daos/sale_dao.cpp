@@ -288,6 +288,48 @@ qint64 discountHundredths(const BusinessesData& business, const Sale& order, qin
     return std::max<qint64>(0, std::min(discount, subtotal));
 }
 
+// A sale's amounts as its items and the business's settings make them, in
+// hundredths.
+struct ItemAmounts {
+    qint64 subtotal = 0;
+    qint64 discount = 0;
+    qint64 serviceCharge = 0;
+    qint64 tax = 0;
+    qint64 finalAmount = 0;
+
+    bool sameAs(const Sale& sale) const {
+        return toMinorUnits(sale.totalAmount) == subtotal && toMinorUnits(sale.discountAmount) == discount &&
+               toMinorUnits(sale.serviceChargeAmount) == serviceCharge &&
+               toMinorUnits(sale.taxAmount) == tax && toMinorUnits(sale.finalAmount) == finalAmount;
+    }
+    // The amounts, to be sent again.
+    SalesCompanion companion() const {
+        SalesCompanion amounts;
+        amounts.totalAmount = fromMinorUnits(subtotal);
+        amounts.discountAmount = fromMinorUnits(discount);
+        amounts.serviceChargeAmount = fromMinorUnits(serviceCharge);
+        amounts.taxAmount = fromMinorUnits(tax);
+        amounts.finalAmount = fromMinorUnits(finalAmount);
+        amounts.syncStatus = kPending;
+        return amounts;
+    }
+};
+
+ItemAmounts amountsOfItems(SqlConnection& c, AppDatabase& database, const Sale& sale) {
+    const auto business = database.businesses().selectOne(c, QStringLiteral("id = ?"), {sale.businessId});
+    if (!business) throw StateException(QStringLiteral("Business not found"));
+    ItemAmounts amounts;
+    amounts.subtotal = itemsSubtotal(c, database, sale.id);
+    amounts.discount = discountHundredths(*business, sale, amounts.subtotal);
+    amounts.serviceCharge =
+        percentOfMinorUnits(amounts.subtotal - amounts.discount, business->serviceChargePercent);
+    const qint64 taxBase =
+        checkedSum(amounts.subtotal - amounts.discount, amounts.serviceCharge, kAmountOutOfRange);
+    amounts.tax = percentOfMinorUnits(taxBase, business->taxPercent);
+    amounts.finalAmount = checkedSum(taxBase, amounts.tax, kAmountOutOfRange);
+    return amounts;
+}
+
 } // namespace
 
 SaleDao::SaleDao(AppDatabase& database)
@@ -504,44 +546,42 @@ bool SaleDao::reconcileOpenOrderTotals(SqlConnection& connection, AppDatabase& d
     return connection.transaction([&](SqlConnection& c) {
         const auto order = saleOfBusiness(c, database, businessId, saleId);
         if (!order || order->orderStatus != kOpen) return false;
-        const auto business =
-            database.businesses().selectOne(c, QStringLiteral("id = ?"), {order->businessId});
-        if (!business) throw StateException(QStringLiteral("Business not found"));
-
-        const qint64 subtotal = itemsSubtotal(c, database, order->id);
-        const qint64 discount = discountHundredths(*business, *order, subtotal);
-        const qint64 serviceCharge = percentOfMinorUnits(subtotal - discount, business->serviceChargePercent);
-        const qint64 taxBase = checkedSum(subtotal - discount, serviceCharge, kAmountOutOfRange);
-        const qint64 tax = percentOfMinorUnits(taxBase, business->taxPercent);
-        const qint64 finalAmount = checkedSum(taxBase, tax, kAmountOutOfRange);
-
-        if (toMinorUnits(order->totalAmount) == subtotal && toMinorUnits(order->discountAmount) == discount &&
-            toMinorUnits(order->serviceChargeAmount) == serviceCharge &&
-            toMinorUnits(order->taxAmount) == tax && toMinorUnits(order->finalAmount) == finalAmount &&
-            toMinorUnits(order->balanceAmount) == finalAmount) {
-            return false;
-        }
-        SalesCompanion amounts;
-        amounts.totalAmount = fromMinorUnits(subtotal);
-        amounts.discountAmount = fromMinorUnits(discount);
-        amounts.serviceChargeAmount = fromMinorUnits(serviceCharge);
-        amounts.taxAmount = fromMinorUnits(tax);
-        amounts.finalAmount = fromMinorUnits(finalAmount);
-        amounts.balanceAmount = fromMinorUnits(finalAmount);
-        amounts.syncStatus = kPending;
-        database.sales().write(c, amounts, QStringLiteral("id = ?"), {order->id});
+        const ItemAmounts amounts = amountsOfItems(c, database, *order);
+        if (amounts.sameAs(*order) && toMinorUnits(order->balanceAmount) == amounts.finalAmount) return false;
+        SalesCompanion write = amounts.companion();
+        write.balanceAmount = fromMinorUnits(amounts.finalAmount);
+        database.sales().write(c, write, QStringLiteral("id = ?"), {order->id});
         return true;
     });
 }
 
-bool SaleDao::reconcilePulledOpenOrderTotals(SqlConnection& connection, const QString& businessId,
-                                             const QString& saleId) const {
+bool SaleDao::reconcilePulledSaleTotals(SqlConnection& connection, const QString& businessId,
+                                        const QString& saleId) const {
     AppDatabase& db = m_database;
     return connection.transaction([&](SqlConnection& c) {
-        const auto order = saleOfBusiness(c, db, businessId, saleId);
-        if (!order || order->orderStatus != kOpen) return false;
-        if (itemsSubtotal(c, db, order->id) == toMinorUnits(order->totalAmount)) return false;
-        return reconcileOpenOrderTotals(c, db, businessId, saleId);
+        const auto sale = saleOfBusiness(c, db, businessId, saleId);
+        if (!sale) return false;
+        if (itemsSubtotal(c, db, sale->id) == toMinorUnits(sale->totalAmount)) return false;
+        if (sale->orderStatus == kOpen) return reconcileOpenOrderTotals(c, db, businessId, saleId);
+        // No sale is closed without items: its items have not arrived yet.
+        if (!c.selectOne(QStringLiteral("SELECT 1 FROM sale_items WHERE sale_id = ? LIMIT 1"), {sale->id}))
+            return false;
+        // Items added, changed or removed on another terminal while this one
+        // closed the order: the sale comes to what its items do, and owes
+        // what was not paid of it. Money taken stays taken.
+        const ItemAmounts amounts = amountsOfItems(c, db, *sale);
+        qint64 parts = 0;
+        for (const SalePaymentSplit& part :
+             db.salePaymentSplits().select(c, QStringLiteral("sale_id = ?"), {sale->id}))
+            parts = checkedSum(parts, toMinorUnits(part.amount), kAmountOutOfRange);
+        const qint64 paid = std::max(toMinorUnits(sale->paidAmount), parts);
+        const qint64 balance = std::max<qint64>(0, amounts.finalAmount - paid);
+        SalesCompanion write = amounts.companion();
+        write.paidAmount = fromMinorUnits(paid);
+        write.balanceAmount = fromMinorUnits(balance);
+        write.paymentStatus = balance == 0 ? kPaid : paid > 0 ? kPartial : kUnpaid;
+        db.sales().write(c, write, QStringLiteral("id = ?"), {sale->id});
+        return true;
     });
 }
 

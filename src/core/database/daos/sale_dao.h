@@ -71,11 +71,12 @@ public:
     bool reconcileOpenOrderTotals(SqlConnection& c, const QString& businessId, const QString& saleId) const;
     static bool reconcileOpenOrderTotals(SqlConnection& connection, AppDatabase& database,
                                          const QString& businessId, const QString& saleId);
-    // For rows that came from another terminal: an order whose items still
-    // add up to its stored total keeps the amounts it was sent with, so a tax
-    // or service change made since does not re-price it. Otherwise as above.
-    bool reconcilePulledOpenOrderTotals(SqlConnection& c, const QString& businessId,
-                                        const QString& saleId) const;
+    // For rows that came from another terminal: a sale whose items still add
+    // up to its stored total keeps the amounts it was sent with, so a tax or
+    // service change made since does not re-price it. Otherwise an open order
+    // is recomputed as above, and a closed sale too, keeping what was paid:
+    // its balance is what the items come to beyond that. True when rewritten.
+    bool reconcilePulledSaleTotals(SqlConnection& c, const QString& businessId, const QString& saleId) const;
     // A closed sale whose payment parts add up past its total was paid on
     // two terminals at once (closed twice, or its balance paid twice): it
     // keeps every part and shows what they add up to, the paid amount and
