@@ -254,6 +254,10 @@ FakeCloudServer::Answer FakeCloudServer::push(const Request& request) {
     if (code.isEmpty() || currentCode(body.value("sync_code").toString()) != code)
         return failure(400, "sync code mismatch");
     const QJsonArray records = body.value("records").toArray();
+    for (const QJsonValue& value : records) {
+        const QString table = value.toObject().value("table").toString();
+        if (m_refusedTables.contains(table)) return failure(m_refusedTables.value(table), "row refused");
+    }
     const bool rotated = !m_stores.contains(code) && rotateTo(code, records);
     // A business comes to the server with its own row, the seed push; other
     // rows under a code it does not know find nothing to belong to, and a

@@ -127,6 +127,11 @@ public:
     // after the server did its work or before, until restored.
     void loseAnswers(const QString& path, bool afterStoring) { m_drops.insert(path, afterStoring); }
     void restoreAnswers(const QString& path) { m_drops.remove(path); }
+    // Store mode: a push that carries a row of `table` is refused whole with
+    // `status` (a 5xx, or 413 for a row too large), nothing of it kept,
+    // until accepted again.
+    void refuseRowsOf(const QString& table, int status) { m_refusedTables.insert(table, status); }
+    void acceptRowsOf(const QString& table) { m_refusedTables.remove(table); }
 
     const QList<Request>& requests() const { return m_requests; }
     QStringList requestedPaths() const;
@@ -250,6 +255,7 @@ private:
     Answer m_default;
     bool m_silent = false;
     QHash<QString, bool> m_drops;
+    QHash<QString, int> m_refusedTables;
     qint64 m_lastAsset = 0;
     QList<Request> m_requests;
     bool m_recording = true;

@@ -109,6 +109,7 @@ void SyncEngine::onDatabaseReplaced() {
     stop();
     retireScope();
     m_consecutiveFailures = 0;
+    m_waitRestartedAfterCutShort = false;
     m_nextRetryAt.reset();
     m_nextPolicyProbeAt.reset();
     // Not from inside the database's own invalidation.
@@ -162,6 +163,7 @@ void SyncEngine::clearRetryBackoff() {
     m_nextRetryAt.reset();
     m_retryTimer.cancel();
     m_consecutiveFailures = 0;
+    m_waitRestartedAfterCutShort = false;
 }
 
 void SyncEngine::endRetryWait() {
@@ -279,14 +281,20 @@ QCoro::Task<void> SyncEngine::runOnce(bool isStartupRun) {
 void SyncEngine::recordOutcome(bool failed, const QString& failureLine) {
     if (!failed) {
         m_consecutiveFailures = 0;
+        m_waitRestartedAfterCutShort = false;
         m_nextRetryAt.reset();
         m_retryTimer.cancel();
         log(QStringLiteral("Sync run completed successfully"));
         return;
     }
     // Cut short while the server was taking its rows: the link works, and a
-    // long wait would only leave the rest standing.
-    if (m_runCutShort) m_consecutiveFailures = 0;
+    // long wait would only leave the rest standing. Once only until a run
+    // succeeds: a server that takes the first batch and refuses a later one
+    // every time would otherwise be asked every 2 s for good.
+    if (m_runCutShort && !m_waitRestartedAfterCutShort) {
+        m_consecutiveFailures = 0;
+        m_waitRestartedAfterCutShort = true;
+    }
     const std::chrono::seconds delay = retryDelayAfter(m_consecutiveFailures);
     if (m_consecutiveFailures < std::numeric_limits<int>::max()) ++m_consecutiveFailures;
     m_nextRetryAt = m_deps.clock->now().addSecs(delay.count());

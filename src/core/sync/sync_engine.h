@@ -146,6 +146,9 @@ private:
     // Whether the run under way failed to send rows after the server took
     // some of them.
     bool m_runCutShort = false;
+    // Whether a cut-short run has restarted the wait since the count of
+    // failures was last cleared.
+    bool m_waitRestartedAfterCutShort = false;
     std::optional<QDateTime> m_nextRetryAt;
     std::optional<QDateTime> m_nextPolicyProbeAt;
     QString m_deviceId;

@@ -6,6 +6,7 @@
 #include "support/fake_cloud_server.h"
 #include "support/fake_platform.h"
 #include "support/fake_scheduler.h"
+#include "support/sync_terminal.h"
 #include "support/wait.h"
 
 #include <QFuture>
@@ -450,6 +451,83 @@ TEST_F(SyncEngineTest, ARunCutShortWhileTheServerTookItsRowsWaitsTheShortestTime
     ASSERT_EQ(waits.size(), 4);
     EXPECT_TRUE(waits.at(2).contains("retry_in=4s")) << waits.at(2).toStdString();
     EXPECT_TRUE(waits.at(3).contains("retry_in=2s")) << waits.at(3).toStdString();
+}
+
+namespace {
+
+// What the server makes of one run's rows: it takes a first batch of fresh
+// rows and refuses the customers after them, refuses the customers at once,
+// or takes them all.
+enum class ServerRun { cutShort, refused, taken };
+
+struct CutShortCase {
+    const char* name;
+    int status;
+    std::vector<ServerRun> runs;
+    QList<qint64> waits; // seconds after each run, 0 for none
+};
+
+void addRows(SyncTerminal& till, const QString& table, int count) {
+    const QString sql =
+        table == QLatin1String("categories")
+            ? "INSERT INTO categories (id, business_id, name, icon_name, created_at) VALUES (?, 'biz', ?, "
+              "'box', 0)"
+            : "INSERT INTO customers (id, business_id, name, created_at) VALUES (?, 'biz', ?, 0)";
+    till.db()
+        .transaction([&](SqlConnection& c) {
+            for (int i = 0; i < count; ++i)
+                c.execute(sql, {generateUuid(), QString::number(i)});
+        })
+        .waitForFinished();
+}
+
+} // namespace
+
+TEST(SyncEngineCutShort, RestartsTheWaitOnceAndThenItGrowsAsForAnyFailure) {
+    using enum ServerRun;
+    const std::vector<CutShortCase> cases{
+        {"5xx after the first batch every time",
+         503,
+         {cutShort, cutShort, cutShort, cutShort, cutShort},
+         {2, 2, 4, 8, 16}},
+        {"413 after the first batch every time", 413, {cutShort, cutShort, cutShort, cutShort}, {2, 2, 4, 8}},
+        {"one cut short among other failures",
+         500,
+         {refused, refused, refused, cutShort, refused, refused, cutShort},
+         {2, 2, 4, 2, 2, 4, 8}},
+        {"a success lets the next one restart the wait",
+         500,
+         {refused, refused, refused, cutShort, taken, refused, refused, refused, cutShort},
+         {2, 2, 4, 2, 0, 2, 2, 4, 2}},
+    };
+    for (const CutShortCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeCloudServer server(FakeCloudServer::Mode::store);
+        SyncTerminal till([&server] { return server.baseUrl(); });
+        till.exec("INSERT INTO businesses (id, name, created_at, sync_enabled, sync_code) VALUES "
+                  "('biz', 'Corner Shop', 0, 1, ?)",
+                  {kSyncCode});
+        // The business on the server and the cursor off 0.
+        ASSERT_TRUE(till.run());
+        ASSERT_FALSE(till.engine->nextRetryAt());
+        QList<qint64> waits;
+        for (const ServerRun run : c.runs) {
+            addRows(till, "customers", 1);
+            // Fresh rows sorted before the customers fill the first batch.
+            if (run == cutShort) addRows(till, "categories", SyncEngine::kBatchSize);
+            if (run == taken) {
+                server.acceptRowsOf("customers");
+            } else {
+                server.refuseRowsOf("customers", c.status);
+            }
+            if (const auto retryAt = till.engine->nextRetryAt()) till.clock.set(*retryAt);
+            ASSERT_TRUE(till.run());
+            const auto retryAt = till.engine->nextRetryAt();
+            waits << (retryAt ? till.clock.now().secsTo(*retryAt) : 0);
+        }
+        EXPECT_EQ(waits, c.waits);
+        if (waits != c.waits) till.dumpLog();
+    }
 }
 
 TEST_F(SyncEngineTest, OneRunPushesAtMostItsBoundOfBatches) {
