@@ -503,6 +503,7 @@ TEST_F(OpenOrderTest, AClosedSaleWhoseItemsChangedElsewhereFollowsThem) {
     ASSERT_TRUE(reconcile());
     EXPECT_EQ(amounts(order), (QList<qint64>{900, 0, 0, 90, 990, 550, 440}));
     EXPECT_EQ(sale(order).paymentStatus, "partial");
+    EXPECT_EQ(sale(order).saleType, "credit") << "owed, and collected, as a sale on credit";
     EXPECT_EQ(sale(order).orderStatus, "closed");
     EXPECT_EQ(rawValue("SELECT sync_status FROM sales WHERE id = ?", {order}).toString(), "pending");
     EXPECT_FALSE(reconcile()) << "reconciled once";

@@ -126,7 +126,9 @@ QString moneyOf(SyncTerminal& t, const char* sale) {
     return t
         .value(
             "SELECT order_status || ' ' || total_amount || ' ' || final_amount || ' ' || paid_amount || ' ' "
-            "|| balance_amount || ' ' || payment_status || ' ' || (refunded_at IS NOT NULL) || ' ' || "
+            "|| balance_amount || ' ' || payment_status || ' ' || sale_type || ' ' || (refunded_at IS NOT "
+            "NULL) || "
+            "' ' || "
             "(SELECT COALESCE(SUM(total), 0) FROM sale_items WHERE sale_id = sales.id) || ' ' || "
             "(SELECT COALESCE(SUM(amount), 0) FROM sale_payment_splits WHERE sale_id = sales.id) "
             "FROM sales WHERE id = ?",
@@ -171,8 +173,9 @@ const Rivalry kRivalries[] = {
      },
      [](SyncTerminal& t, int terminals) {
          const qint64 items = 1485 * terminals;
-         EXPECT_EQ(moneyOf(t, "o1"),
-                   QStringLiteral("closed %1 %1 1485 %2 partial 0 %1 1485").arg(items).arg(items - 1485));
+         EXPECT_EQ(
+             moneyOf(t, "o1"),
+             QStringLiteral("closed %1 %1 1485 %2 partial credit 0 %1 1485").arg(items).arg(items - 1485));
      }},
     {"CloseAnOrderOthersChangeAQuantity",
      [](SyncTerminal& t, int i) {
@@ -185,8 +188,9 @@ const Rivalry kRivalries[] = {
      [](SyncTerminal& t, int terminals) {
          // The greater of the rival quantities, as any two edits of a row.
          const qint64 items = 1485 * terminals;
-         EXPECT_EQ(moneyOf(t, "o1"),
-                   QStringLiteral("closed %1 %1 1485 %2 partial 0 %1 1485").arg(items).arg(items - 1485));
+         EXPECT_EQ(
+             moneyOf(t, "o1"),
+             QStringLiteral("closed %1 %1 1485 %2 partial credit 0 %1 1485").arg(items).arg(items - 1485));
      }},
     {"CloseAnOrderOthersRemoveFrom",
      [](SyncTerminal& t, int i) {
@@ -198,7 +202,7 @@ const Rivalry kRivalries[] = {
      },
      [](SyncTerminal& t, int) {
          // Paid for two, served one: the payment stays, nothing is owed.
-         EXPECT_EQ(moneyOf(t, "o2"), QStringLiteral("closed 1485 1485 2970 0 paid 0 1485 2970"));
+         EXPECT_EQ(moneyOf(t, "o2"), QStringLiteral("closed 1485 1485 2970 0 paid cash 0 1485 2970"));
      }},
     {"RefundAnOrderOthersAddTo",
      [](SyncTerminal& t, int i) {
@@ -218,8 +222,9 @@ const Rivalry kRivalries[] = {
      },
      [](SyncTerminal& t, int terminals) {
          const qint64 items = 1485 * terminals;
-         EXPECT_EQ(moneyOf(t, "o1"),
-                   QStringLiteral("closed %1 %1 1485 %2 partial 1 %1 1485").arg(items).arg(items - 1485));
+         EXPECT_EQ(
+             moneyOf(t, "o1"),
+             QStringLiteral("closed %1 %1 1485 %2 partial credit 1 %1 1485").arg(items).arg(items - 1485));
      }},
     {"AdvanceTheSameKitchenItem",
      [](SyncTerminal& t, int i) {

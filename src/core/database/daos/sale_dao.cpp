@@ -568,7 +568,8 @@ bool SaleDao::reconcilePulledSaleTotals(SqlConnection& connection, const QString
             return false;
         // Items added, changed or removed on another terminal while this one
         // closed the order: the sale comes to what its items do, and owes
-        // what was not paid of it. Money taken stays taken.
+        // what was not paid of it, on credit like any sale paid in part, so
+        // staff see and collect it. Money taken stays taken.
         const ItemAmounts amounts = amountsOfItems(c, db, *sale);
         qint64 parts = 0;
         for (const SalePaymentSplit& part :
@@ -580,6 +581,7 @@ bool SaleDao::reconcilePulledSaleTotals(SqlConnection& connection, const QString
         write.paidAmount = fromMinorUnits(paid);
         write.balanceAmount = fromMinorUnits(balance);
         write.paymentStatus = balance == 0 ? kPaid : paid > 0 ? kPartial : kUnpaid;
+        if (balance > 0) write.saleType = kCredit;
         db.sales().write(c, write, QStringLiteral("id = ?"), {sale->id});
         return true;
     });
