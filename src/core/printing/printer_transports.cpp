@@ -7,6 +7,7 @@
 #include "platform/usb_serial_channel.h"
 
 #include <QDebug>
+#include <QHostAddress>
 #include <QPointer>
 #include <QTcpSocket>
 
@@ -64,7 +65,7 @@ public:
         , m_bytes(std::move(bytes))
         , m_done(std::move(done)) {}
 
-    void start(const QString& host, quint16 port, std::chrono::milliseconds timeout) {
+    void start(const QHostAddress& host, quint16 port, std::chrono::milliseconds timeout) {
         m_socket = new QTcpSocket;
         auto self = shared_from_this();
         QObject::connect(m_socket, &QTcpSocket::connected, m_socket, [self] { self->onConnected(); });
@@ -370,8 +371,16 @@ void PrinterTransports::sendToNetworkPrinter(const std::optional<QString>& addre
         done(configurationError("Network printer IP is not configured."));
         return;
     }
+    // Dialled as the decimal address it reads as, never handed to a parser
+    // that takes "010" for 8: such a text, stored before the settings page
+    // refused it, names no printer.
+    const std::optional<quint32> ip = printerIpv4Address(host);
+    if (!ip) {
+        done(configurationError("Network printer IP is not a valid IPv4 address."));
+        return;
+    }
     std::make_shared<NetworkJob>(m_scheduler, bytes, std::move(done))
-        ->start(host, m_networkPort, m_connectTimeout);
+        ->start(QHostAddress(*ip), m_networkPort, m_connectTimeout);
 }
 
 void PrinterTransports::writeChunked(BluetoothPrinterChannel& channel, const QByteArray& bytes,

@@ -58,6 +58,27 @@ PrinterSettings PrinterSettings::copyWith(const PrinterSettingsChanges& changes)
     return copy;
 }
 
+bool isIpv4AddressPart(QStringView part) {
+    if (part.isEmpty() || part.size() > 3 || (part.size() > 1 && part.front() == u'0')) return false;
+    int value = 0;
+    for (const QChar c : part) {
+        if (c < u'0' || c > u'9') return false;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value <= 255;
+}
+
+std::optional<quint32> printerIpv4Address(const QString& text) {
+    const QList<QStringView> parts = QStringView(text).split(u'.');
+    if (parts.size() != 4) return std::nullopt;
+    quint32 address = 0;
+    for (const QStringView part : parts) {
+        if (!isIpv4AddressPart(part)) return std::nullopt;
+        address = address << 8 | part.toUInt();
+    }
+    return address;
+}
+
 QString storageText(PrinterConnectionType value) {
     switch (value) {
     case PrinterConnectionType::bluetooth:

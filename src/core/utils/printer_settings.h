@@ -68,6 +68,14 @@ QString storageText(PrinterPaperSize value);
 QString storageText(UsbDriverType value);
 QString storageText(ReceiptTemplate value);
 
+// One part of a network printer's address: a decimal number from 0 to 255
+// written without leading zeros ("0" alone is one).
+bool isIpv4AddressPart(QStringView part);
+// The address a network printer is dialled at: four such parts joined by
+// dots, nothing else. Other readers take "010" for octal 8 or "127.1" for
+// 127.0.0.1, so a printer is only ever dialled at what this gives.
+std::optional<quint32> printerIpv4Address(const QString& text);
+
 // Unknown or missing stored values fall back to the defaults. A value of the
 // wrong kind under a key reads as that key's default too, is logged, and its
 // key is added to `wrongKindKeys` when given.

@@ -338,4 +338,39 @@ TEST_F(NetworkTransportTest, ClosedPortFailsWithTheSocketError) {
     EXPECT_THROW(std::rethrow_exception(outcome.error), PrinterConnectionError);
 }
 
+// Other readers take 010 for octal 8, 0177 for 127 and 127.1 for
+// 127.0.0.1. Such a text is refused before any connection, while a server
+// listens at every loopback address it could have been read as.
+TEST_F(NetworkTransportTest, AnAddressOtherThanFourDecimalNumbersIsNeverDialled) {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::AnyIPv4, 0));
+    QStringList peers;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* peer = server.nextPendingConnection())
+            peers << peer->localAddress().toString();
+    });
+    transports.setNetworkPort(server.serverPort());
+    const auto send = [&](const QString& address) {
+        PrinterSettings settings;
+        settings.networkIpAddress = address;
+        Outcome outcome;
+        transports.sendEscPosToSelectedPrinter("x", settings, [&](std::exception_ptr error) {
+            outcome.finished = true;
+            outcome.error = error;
+        });
+        EXPECT_TRUE(waitUntil([&] { return outcome.finished; })) << address.toStdString();
+        return outcome;
+    };
+    for (const char* address : {"127.0.0.010", "0177.0.0.1", "127.000.000.001", "127.1", "2130706433",
+                                "0x7f.0.0.1", "4294967296.0.0.1"}) {
+        const Outcome outcome = send(QString::fromLatin1(address));
+        EXPECT_EQ(outcome.text(), "Network printer IP is not a valid IPv4 address.") << address;
+        EXPECT_THROW(std::rethrow_exception(outcome.error), PrinterConfigurationError) << address;
+    }
+    const Outcome dialled = send(QStringLiteral("127.0.0.8"));
+    EXPECT_FALSE(dialled.error) << dialled.text().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !peers.isEmpty(); }));
+    EXPECT_EQ(peers, QStringList{QStringLiteral("127.0.0.8")});
+}
+
 } // namespace

@@ -62,11 +62,33 @@ protected:
     QList<Notice> notices;
 };
 
-TEST(Ipv4, FourNumbersUpTo255) {
+// Each part is a decimal number without leading zeros: a printer is dialled
+// at what is saved, and other readers take 010 for octal 8.
+TEST(Ipv4, FourDecimalNumbersUpTo255WithoutLeadingZeros) {
     const std::pair<const char*, bool> cases[] = {
-        {"192.168.1.120", true},   {"010.001.000.255", true}, {"0.0.0.0", true},    {"192.168.1.256", false},
-        {"192.168.1", false},      {"192.168..1", false},     {"1.2.3.4.5", false}, {"1.2.3.+4", false},
-        {"1.2.3.-0", false},       {"a.b.c.d", false},        {"", false},          {"1. 2.3.4", false},
+        {"192.168.1.50", true},
+        {"192.168.1.120", true},
+        {"0.0.0.0", true},
+        {"255.255.255.255", true},
+        {"10.0.0.1", true},
+        {"127.0.0.010", false},
+        {"0177.0.0.1", false},
+        {"127.000.000.001", false},
+        {"010.001.000.255", false},
+        {"4294967296.0.0.1", false},
+        {"256.1.1.1", false},
+        {"192.168.1.256", false},
+        {"1.2.3", false},
+        {"192.168..1", false},
+        {"1.2.3.4.5", false},
+        {"+1.2.3.4", false},
+        {"1.2.3.+4", false},
+        {"1.2.3.-0", false},
+        {" 1.2.3.4", false},
+        {"1. 2.3.4", false},
+        {"a.b.c.d", false},
+        {"0x7f.0.0.1", false},
+        {"", false},
         {"127.0.0.1:9101", false},
     };
     for (const auto& [text, valid] : cases)
@@ -76,9 +98,9 @@ TEST(Ipv4, FourNumbersUpTo255) {
 // While typing, only what can no longer become an address is refused.
 TEST(Ipv4, ATypedPrefixThatCanStillBecomeOneIsNoError) {
     const std::pair<const char*, bool> cases[] = {
-        {"", true},          {"192.", true},           {"192.168..", true},
-        {"10.0.0.1", true},  {"192.168.1.256", false}, {"127.0.0.1:", false},
-        {"1.2.3.4.", false}, {"1234", false},          {"printer", false},
+        {"", true},      {"192.", true},           {"192.168..", true},   {"10.0.0.1", true},
+        {"10.0", true},  {"192.168.1.256", false}, {"127.0.0.1:", false}, {"1.2.3.4.", false},
+        {"1234", false}, {"printer", false},       {"127.0.0.01", false}, {"00", false},
     };
     for (const auto& [text, could] : cases)
         EXPECT_EQ(couldBecomeIpv4(QString::fromLatin1(text)), could) << text;
@@ -163,13 +185,13 @@ TEST_F(PrinterSettingsControllerTest, SaveWritesBackWhatWasLoadedAndTheCheckedAd
     store.setString(kUsbDriverType, QStringLiteral("ftdi"));
     auto controller = make();
     EXPECT_EQ(controller->interfaceText(), "3");
-    controller->setAddressText(QStringLiteral(" 010.001.000.255 "));
+    controller->setAddressText(QStringLiteral(" 192.168.1.50 "));
     controller->setReceiptTemplate(ReceiptTemplate::minimal);
     controller->save();
     EXPECT_EQ(lastNotice(), "Printer settings saved");
     EXPECT_EQ(store.values.value(kUsbInterfaceNumber), PreferenceStore::Value(qint64(3)));
     EXPECT_EQ(store.values.value(kUsbDriverType), PreferenceStore::Value(QStringLiteral("ftdi")));
-    EXPECT_EQ(store.values.value(kNetworkIp), PreferenceStore::Value(QStringLiteral("010.001.000.255")));
+    EXPECT_EQ(store.values.value(kNetworkIp), PreferenceStore::Value(QStringLiteral("192.168.1.50")));
     EXPECT_EQ(store.values.value(kReceiptTemplate), PreferenceStore::Value(QStringLiteral("minimal")));
     EXPECT_FALSE(controller->isSaving());
 
@@ -365,6 +387,34 @@ TEST_F(PrinterSettingsScreenTest, TheAddressKeepsWhatIsTypedAndRefusesWhatIsNoAd
     QTest::mouseClick(screen->findChild<AppButton*>(QStringLiteral("printerTestPrint")), Qt::LeftButton);
     ASSERT_EQ(printed.size(), 1);
     EXPECT_EQ(printed[0].second.networkIpAddress, QStringLiteral("127.0.0.1"));
+}
+
+// An address stored before leading zeros were refused is shown as stored,
+// with the field's error, and stays stored until the user saves another.
+TEST_F(PrinterSettingsScreenTest, AStoredAddressWithLeadingZerosIsShownWithItsErrorAndKept) {
+    store.setString(kNetworkIp, QStringLiteral("127.0.0.010"));
+    auto screen = makeScreen();
+    auto* field = screen->findChild<AppTextField*>(QStringLiteral("printerIpAddress"));
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->text(), "127.0.0.010");
+    EXPECT_EQ(field->errorText(), "Enter a valid IPv4 address (example: 192.168.1.120).");
+
+    QTest::mouseClick(screen->findChild<AppButton*>(QStringLiteral("printerTestPrint")), Qt::LeftButton);
+    QTest::mouseClick(screen->findChild<AppButton*>(QStringLiteral("printerSettingsBottomSave")),
+                      Qt::LeftButton);
+    EXPECT_TRUE(printed.isEmpty());
+    EXPECT_EQ(store.values.value(kNetworkIp), PreferenceStore::Value(QStringLiteral("127.0.0.010")));
+
+    QTest::keyClick(field->lineEdit(), Qt::Key_Backspace);
+    EXPECT_EQ(field->text(), "127.0.0.01");
+    EXPECT_TRUE(field->hasError());
+    QTest::keyClick(field->lineEdit(), Qt::Key_Backspace);
+    QTest::keyClick(field->lineEdit(), Qt::Key_Backspace);
+    QTest::keyClicks(field->lineEdit(), QStringLiteral("8"));
+    EXPECT_FALSE(field->hasError());
+    QTest::mouseClick(screen->findChild<AppButton*>(QStringLiteral("printerSettingsBottomSave")),
+                      Qt::LeftButton);
+    EXPECT_EQ(store.values.value(kNetworkIp), PreferenceStore::Value(QStringLiteral("127.0.0.8")));
 }
 
 TEST_F(PrinterSettingsScreenTest, WideWindowMovesSaveToTheSideCard) {

@@ -12,8 +12,6 @@
 
 #include <algorithm>
 
-#include <algorithm>
-
 namespace quorvane {
 
 namespace {
@@ -24,28 +22,15 @@ bool blank(const std::optional<QString>& text) {
 
 } // namespace
 
-namespace {
-
-// An address part has digits only: toInt() would also take a sign or blanks.
-bool isAddressPart(const QString& part) {
-    if (part.isEmpty()) return false;
-    for (const QChar c : part)
-        if (c < u'0' || c > u'9') return false;
-    return part.toInt() <= 255;
-}
-
-} // namespace
-
 bool isValidIpv4(const QString& text) {
-    const QStringList parts = text.split(u'.');
-    return parts.size() == 4 && std::all_of(parts.begin(), parts.end(), isAddressPart);
+    return printerIpv4Address(text).has_value();
 }
 
 bool couldBecomeIpv4(const QString& text) {
     const QStringList parts = text.split(u'.');
     if (parts.size() > 4) return false;
     for (const QString& part : parts)
-        if (!part.isEmpty() && !isAddressPart(part)) return false;
+        if (!part.isEmpty() && !isIpv4AddressPart(part)) return false;
     return true;
 }
 

@@ -20,10 +20,11 @@ class Clock;
 class PreferenceStore;
 class PrinterSettingsNotifier;
 
-// Whether `text` is four dot-separated numbers from 0 to 255 (leading zeros allowed).
+// Whether `text` is four dot-separated numbers from 0 to 255 without
+// leading zeros: the address the printer is then dialled at.
 bool isValidIpv4(const QString& text);
 // Whether typing on could still make `text` such an address: digits and
-// dots only, at most four parts, none above 255.
+// dots only, at most four parts, none above 255 or with a leading zero.
 bool couldBecomeIpv4(const QString& text);
 
 // Installed printers as the picker lists them: the default first, then by
