@@ -55,7 +55,11 @@ protected:
         actions.scanBarcode = [this](QWidget*, std::function<void(const std::optional<QString>&)> done) {
             done(scanned);
         };
-        actions.pickImage = [this](QWidget*, ProductImageSource) { return picked; };
+        actions.pickImage = [this](QWidget*, ProductImageSource source) {
+            if (source == ProductImageSource::camera && !cameraPicker)
+                throw std::runtime_error("No camera image picker on this platform");
+            return picked;
+        };
         form = std::make_unique<ProductFormScreen>(scope, session, businessId, productId, actions);
         form->resize(width, 800);
         form->show();
@@ -76,6 +80,7 @@ protected:
     int closes = 0;
     std::optional<QString> scanned;
     std::optional<QString> picked;
+    bool cameraPicker = true;
 };
 
 TEST_F(ProductFormTest, ANewProductWithOpeningStockIsStoredWithOneMovement) {
@@ -183,6 +188,22 @@ TEST_F(ProductFormTest, APickedPhotoIsStoredAsASmallerJpegUnderTheImageFolder) {
     ASSERT_EQ(closes, 1);
     EXPECT_EQ(stored().value(0).image, form->imagePath());
     EXPECT_TRUE(QFile::exists(LocalAssetPaths::supportRoot().absoluteFilePath(*form->imagePath())));
+}
+
+// Where there is no camera picker, Camera fails like a file that cannot be
+// stored: the page says so and is ready for the next pick.
+TEST_F(ProductFormTest, ACameraPickThatFailsIsToldOnThePage) {
+    cameraPicker = false;
+    open();
+    auto* camera = form->findChild<QAbstractButton*>("productPickCamera");
+    ASSERT_TRUE(camera);
+    QTest::mouseClick(camera, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([] { return AppSnackBar::current() != nullptr; }));
+    EXPECT_EQ(AppSnackBar::current()->kind(), AppSnackKind::error);
+    EXPECT_EQ(AppSnackBar::current()->message(), "Could not save image");
+    EXPECT_FALSE(form->imagePath().has_value());
+    EXPECT_TRUE(camera->isVisible());
+    EXPECT_TRUE(camera->isEnabled());
 }
 
 TEST_F(ProductFormTest, ImageButtonsWrapRatherThanCutTheirLabelsInTheSideColumn) {

@@ -24,6 +24,7 @@
 #include "shared/widgets/product_image.h"
 
 #include <QAction>
+#include <QDebug>
 #include <QFile>
 #include <QFileDialog>
 #include <QFrame>
@@ -602,11 +603,10 @@ QCoro::Task<void> ProductFormScreen::pickImage(ProductImageSource source) {
             });
         stored = co_await storing;
     } catch (...) {
-        if (self) {
-            m_pickingImage = false;
-            syncImage();
-        }
-        throw; // reaches the log of uncaught errors
+        // A picker that fails (no camera here, an unreadable file) is told
+        // on the page like a file that could not be stored.
+        qWarning().noquote() << "Image pick failed:" << errorText(std::current_exception());
+        stored.reset();
     }
     if (!self) co_return;
     m_pickingImage = false;
