@@ -63,7 +63,12 @@ TEST(ReportCards, NoRevenueReadsAsAPositiveZeroMargin) {
     b.netProfit = -1000;
     std::unique_ptr<QWidget> card(profitCard(b, u"USD"_s, kEnglish));
     EXPECT_EQ(texts(*card, u"profitMarginSentence"_s), QStringList{kEnglish.marginIsPositive(u"0.0"_s)});
-    EXPECT_EQ(texts(*card, u"donutTotal"_s), QStringList{u"1"_s});
+    // Nothing sold: an empty ring under "0.0%", with no total.
+    auto* donut = card->findChild<ReportDonutChart*>();
+    ASSERT_TRUE(donut);
+    EXPECT_TRUE(donut->sectionSizes().isEmpty());
+    EXPECT_EQ(donut->totalText(), QString());
+    EXPECT_EQ(texts(*card, u"donutCentreText"_s), QStringList{u"0.0%"_s});
     EXPECT_TRUE(texts(*card, u"kpiValue"_s).contains(u"-$10.00"_s));
 }
 

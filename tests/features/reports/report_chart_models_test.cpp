@@ -44,12 +44,11 @@ TEST(ReportChartModels, ColumnChartLabelsCutTheirTick) {
     EXPECT_EQ(columnValueLabel(-2.5), QString());
 }
 
-TEST(ReportChartModels, DonutKeepsAHairlineForEmptySections) {
+// An empty period shares nothing out: no half-and-half sections, no total.
+TEST(ReportChartModels, DonutKeepsAHairlineForEmptySectionsAndIsEmptyWithNothing) {
     const DonutModel zeros = donutModel({0, 0});
-    ASSERT_EQ(zeros.sizes.size(), 2);
-    EXPECT_DOUBLE_EQ(zeros.sizes[0], zeros.sizes[1]);
-    EXPECT_GT(zeros.sizes[0], 0);
-    EXPECT_EQ(zeros.totalText, u"1"_s);
+    EXPECT_TRUE(zeros.sizes.isEmpty());
+    EXPECT_EQ(zeros.totalText, QString());
     const DonutModel cost = donutModel({0, 500});
     EXPECT_LT(cost.sizes[0], cost.sizes[1] / 1000);
     EXPECT_EQ(cost.totalText, u"500"_s);

@@ -47,11 +47,13 @@ std::optional<int> columnIndexAt(double x, int rowCount) {
 DonutModel donutModel(const QList<double>& values) {
     DonutModel model;
     double sum = 0;
-    for (const double value : values) {
-        model.sizes << (value > 0 ? value : kHairline);
+    for (const double value : values)
         sum += value;
-    }
-    model.total = sum > 0 ? sum : 1;
+    // Nothing to share out: equal sections would read as half profit, half cost.
+    if (!(sum > 0)) return model;
+    for (const double value : values)
+        model.sizes << (value > 0 ? value : kHairline);
+    model.total = sum;
     model.totalText = QString::number(qint64(std::round(model.total)));
     return model;
 }

@@ -35,11 +35,11 @@ QString columnValueLabel(double value);
 std::optional<int> columnIndexAt(double x, int rowCount);
 
 // Section sizes of the donut: each value, or a hairline when it is not
-// above 0, so an all-zero list shows equal sections. The centre total is
-// the sum, 1 when that is not above 0, written without decimals.
+// above 0. The centre total is the sum, written without decimals. A sum not
+// above 0 (an empty period) gives no sections and no total: an empty ring.
 struct DonutModel {
     QList<double> sizes;
-    double total = 1;
+    double total = 0;
     QString totalText;
 };
 DonutModel donutModel(const QList<double>& values);

@@ -106,6 +106,17 @@ ReportDonutChart::ReportDonutChart(const QList<double>& values, const QList<QCol
         slice->setLabelVisible(false);
     }
     chart->addSeries(series);
+    // With nothing to show, the ring is drawn as its bare track.
+    if (model.sizes.isEmpty()) {
+        auto* track = new QPieSeries;
+        track->setPieSize(1.0);
+        track->setHoleSize(34.0 / 57.0);
+        QPieSlice* slice = track->append(QString(), 1);
+        slice->setColor(theme.colors.surfaceContainerHighest);
+        slice->setBorderColor(theme.colors.surfaceContainerHighest);
+        slice->setLabelVisible(false);
+        chart->addSeries(track);
+    }
     m_view = makeView(chart, this);
     m_view->setGeometry(0, 0, 114, 114);
     m_view->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -126,6 +137,7 @@ ReportDonutChart::ReportDonutChart(const QList<double>& values, const QList<QCol
     styleLabel(text, title, theme.colors.onSurface);
     m_total = new QLabel(model.totalText, centre);
     m_total->setObjectName(QStringLiteral("donutTotal"));
+    m_total->setVisible(!model.totalText.isEmpty());
     m_total->setAlignment(Qt::AlignCenter);
     styleLabel(m_total, theme.text(AppTextStyle::labelSmall), theme.colors.onSurfaceVariant);
     column->addWidget(text);
