@@ -426,6 +426,16 @@ QStringList documentFontFamilies() {
 ElementPtr text(const QString& text, const TextStyle& style, Align align) {
     return std::make_shared<TextElement>(text, style, align);
 }
+double widestFigureWidth(const QString& text, const TextStyle& style) {
+    const Measure measure(style);
+    double widest = 0;
+    for (const QString& paragraph : text.split(u'\n'))
+        for (const QString& word : paragraph.split(u' '))
+            if (std::any_of(word.begin(), word.end(), [](QChar c) { return c.isDigit(); }))
+                widest = std::max(widest, measure.width(word));
+    // Rounded up like a natural width, so the figure fits the width it asks for.
+    return std::ceil(widest * 100) / 100;
+}
 ElementPtr gap(double height) {
     return std::make_shared<GapElement>(height);
 }

@@ -31,9 +31,13 @@ public:
         for (const QString& cell : header)
             m_header << text(cell, m_style.headerText, m_style.headerAlign);
         m_body.reserve(rows.size() * m_columns);
+        m_figureWidths.fill(0, m_columns);
         for (const QStringList& row : rows) {
-            for (int c = 0; c < m_columns; ++c)
-                m_body << text(c < row.size() ? row[c] : QString(), m_style.bodyText, m_style.bodyAlign);
+            for (int c = 0; c < m_columns; ++c) {
+                const QString cell = c < row.size() ? row[c] : QString();
+                m_body << text(cell, m_style.bodyText, m_style.bodyAlign);
+                m_figureWidths[c] = std::max(m_figureWidths[c], widestFigureWidth(cell, m_style.bodyText));
+            }
         }
     }
 
@@ -44,13 +48,15 @@ public:
         const int rowCount = m_columns ? int(m_body.size() / m_columns) : 0;
 
         QList<double> wanted(m_columns, 0);
+        QList<double> least(m_columns, 0);
         for (int c = 0; c < m_columns; ++c) {
             wanted[c] = m_header[c]->naturalWidth();
             for (int r = 0; r < rowCount; ++r)
                 wanted[c] = std::max(wanted[c], m_body[r * m_columns + c]->naturalWidth());
             wanted[c] += padX;
+            if (m_figureWidths[c] > 0) least[c] = m_figureWidths[c] + padX;
         }
-        m_columnWidths = fitColumns(wanted, width);
+        m_columnWidths = keepFiguresWhole(fitColumns(wanted, width), least);
 
         m_headerHeight = rowHeight(m_header.data(), padY);
         m_rowHeights.resize(rowCount);
@@ -127,6 +133,26 @@ private:
         return widths;
     }
 
+    // A figure broken over two lines reads as two numbers ("-5" as "-" above
+    // "5"): a column narrower than its widest figure takes that width from
+    // the columns with more than they need, in proportion to what each can
+    // spare. Only figures wider together than the table still break.
+    static QList<double> keepFiguresWhole(QList<double> widths, const QList<double>& least) {
+        double missing = 0;
+        double spare = 0;
+        for (qsizetype i = 0; i < widths.size(); ++i) {
+            if (widths[i] < least[i])
+                missing += least[i] - widths[i];
+            else
+                spare += widths[i] - least[i];
+        }
+        if (missing <= 0 || missing > spare) return widths;
+        for (qsizetype i = 0; i < widths.size(); ++i)
+            widths[i] =
+                widths[i] < least[i] ? least[i] : widths[i] - (widths[i] - least[i]) * missing / spare;
+        return widths;
+    }
+
     double rowHeight(const ElementPtr* cells, double padY) const {
         const double padX = m_style.cellPadding.left() + m_style.cellPadding.right();
         double height = 0;
@@ -168,7 +194,8 @@ private:
     TableStyle m_style;
     int m_columns;
     QList<ElementPtr> m_header;
-    QList<ElementPtr> m_body; // row after row
+    QList<ElementPtr> m_body;     // row after row
+    QList<double> m_figureWidths; // the widest figure of each column's cells
     QList<double> m_columnWidths;
     QList<double> m_rowHeights;
     double m_headerHeight = 0;

@@ -161,6 +161,30 @@ TEST(PdfReport, WideColumnsWrapInsideThePageAndNarrowOnesKeepTheirWidth) {
     EXPECT_TRUE(sawNumber);
 }
 
+// Many columns with long headers on a narrow page: headers may wrap, but
+// every figure keeps a column wide enough for it, whole on one line and
+// inside its cell.
+TEST(PdfReport, FiguresNeverWrapWhenNarrowColumnsGiveUpWidth) {
+    QStringList header{u"Product"_s};
+    QStringList cells{u"Cold brew coffee concentrate with oat milk"_s};
+    for (int c = 0; c < 13; ++c) {
+        header << u"Correction after counting %1"_s.arg(QChar(u'A' + c));
+        cells << (c % 2 ? u"-5"_s : u"-%1"_s.arg(123456 + c));
+    }
+    const PagedDocument document(PageOrientation::portrait, QMarginsF(20, 20, 20, 20),
+                                 {table(header, {cells, cells})});
+    const PdfTools pdf(document.toPdf());
+    QStringList figures;
+    for (const PdfTools::Word& word : pdf.words()) {
+        EXPECT_LE(word.box.right(), document.pageWidth() - 20) << word.text.toStdString();
+        if (word.text.startsWith(u'-') || word.text.front().isDigit()) figures << word.text;
+    }
+    QStringList expected = cells.mid(1) + cells.mid(1);
+    expected.sort();
+    figures.sort();
+    EXPECT_EQ(figures, expected);
+}
+
 TEST(PdfReport, SummaryBoxSitsAtTheRightEdgeWithLabelsLeftAndValuesRight) {
     const PagedDocument document(
         PageOrientation::landscape, QMarginsF(20, 20, 20, 20),

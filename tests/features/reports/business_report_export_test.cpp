@@ -163,6 +163,40 @@ TEST(BusinessReportPdf, FortyMonthsFlowOverSeveralPortraitPages) {
     EXPECT_TRUE(arabic.contains(u"\u0623\u062E\u0636\u0631"_s)) << arabic.toStdString();
 }
 
+// Fifteen columns of stock movement: every figure stays whole on its line,
+// "-5" never "-" above "5", in the language with the longest reason labels too.
+TEST(BusinessReportPdf, StockMovementFiguresNeverWrapInTheirCells) {
+    ReportBundle b;
+    b.saleCount = 2;
+    b.inventoryMovements = {
+        {u"Tea, green"_s, {-5, 45, -1234, 987654, 0, 3, -30, 12, 7, -8, 250, -99, 6}, 45, 0},
+        {u"Cold brew coffee concentrate with oat milk"_s,
+         {45, -5, 0, 0, -100000, 0, -45, 0, 0, 0, 0, 0, 30},
+         -7,
+         0},
+    };
+    QStringList figures;
+    for (const InventoryMovementRow& row : b.inventoryMovements) {
+        for (const qint64 value : row.byReason)
+            figures << QString::number(value);
+        figures << QString::number(row.closingStock);
+    }
+    for (const AppLocalizations* texts : {&kEnglish, &kGerman}) {
+        SCOPED_TRACE(texts->localeName().toStdString());
+        const PdfTools pdf(
+            businessReportPdf(b, naira(), *texts, QDateTime(QDate(2026, 12, 15), QTime(10, 0))));
+        QStringList numbers;
+        static const QRegularExpression number(u"^-?\\d+$"_s);
+        for (const PdfTools::Word& word : pdf.words())
+            if (number.match(word.text).hasMatch() || word.text == u"-"_s) numbers << word.text;
+        numbers.removeOne(u"-"_s); // "Mama's Kitchen - Business Reports"
+        numbers.removeOne(u"2"_s); // "| 2 sales" under it
+        numbers.sort();
+        figures.sort();
+        EXPECT_EQ(numbers, figures);
+    }
+}
+
 TEST(BusinessReportExport, NamesTheFileByTheTimeOfWriting) {
     const QDateTime now(QDate(2026, 12, 15), QTime(10, 4, 5));
     const ExportFile csvFile =
