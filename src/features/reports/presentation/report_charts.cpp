@@ -112,8 +112,8 @@ ReportDonutChart::ReportDonutChart(const QList<double>& values, const QList<QCol
         track->setPieSize(1.0);
         track->setHoleSize(34.0 / 57.0);
         QPieSlice* slice = track->append(QString(), 1);
-        slice->setColor(theme.colors.surfaceContainerHighest);
-        slice->setBorderColor(theme.colors.surfaceContainerHighest);
+        slice->setColor(theme.colors.outlineVariant);
+        slice->setBorderColor(theme.colors.outlineVariant);
         slice->setLabelVisible(false);
         chart->addSeries(track);
     }
