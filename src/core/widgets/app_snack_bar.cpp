@@ -536,6 +536,10 @@ AppToast* AppSnackBar::current() {
     return slot().entry.data();
 }
 
+void AppSnackBar::dismiss(const AppToast* toast) {
+    if (toast && slot().entry == toast) removeCurrent();
+}
+
 void AppSnackBar::setScheduler(Scheduler* scheduler) {
     removeCurrent();
     slot().scheduler = scheduler;

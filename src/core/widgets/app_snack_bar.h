@@ -81,6 +81,8 @@ public:
     static std::chrono::milliseconds defaultDuration(AppSnackKind kind);
     // The toast on screen, if any.
     static AppToast* current();
+    // Takes that toast away at once, if it is still the one on screen.
+    static void dismiss(const AppToast* toast);
     // Tests swap in a scheduler on a fake clock; nullptr restores the real one.
     static void setScheduler(Scheduler* scheduler);
 };

@@ -62,6 +62,20 @@ TEST_F(SnackBarTest, ANewToastReplacesTheOldAndKeepsItsOwnFullDuration) {
     EXPECT_EQ(AppSnackBar::current(), nullptr);
 }
 
+TEST_F(SnackBarTest, DismissTakesAwayOnlyTheToastStillOnScreen) {
+    AppSnackBar::error(&window, QStringLiteral("first"));
+    QPointer<AppToast> first = AppSnackBar::current();
+    AppSnackBar::success(&window, QStringLiteral("second"));
+    AppToast* second = AppSnackBar::current();
+    AppSnackBar::dismiss(first); // replaced already: the second stays
+    AppSnackBar::dismiss(nullptr);
+    EXPECT_EQ(AppSnackBar::current(), second);
+
+    AppSnackBar::dismiss(second);
+    EXPECT_EQ(AppSnackBar::current(), nullptr);
+    EXPECT_EQ(timers.pendingCount(), 0);
+}
+
 struct DurationCase {
     const char* name;
     AppSnackKind kind;

@@ -156,6 +156,21 @@ TEST_F(PinLoginScreenTest, TheKeyboardTypesIntoThePinRowAndAWrongPinEmptiesIt) {
     EXPECT_EQ(dots(*screen), "PIN entered: 2 of 8 digits");
 }
 
+// The toast of a failed try would otherwise stay over the screen that comes
+// after the sign-in for the rest of its time.
+TEST_F(PinLoginScreenTest, SigningInTakesAwayTheToastOfTheFailedTry) {
+    auto screen = show({shop});
+    QTest::mouseClick(tileOf(*screen, "Maya Lopez"), Qt::LeftButton);
+    clickKeys(*screen, "1234");
+    QTest::mouseClick(part<QAbstractButton>(*screen, "pinLoginUnlock"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return toast() == "Incorrect PIN"; }));
+
+    clickKeys(*screen, "2580");
+    QTest::mouseClick(part<QAbstractButton>(*screen, "pinLoginUnlock"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return signedIn().has_value(); }));
+    EXPECT_EQ(AppSnackBar::current(), nullptr);
+}
+
 TEST_F(PinLoginScreenTest, BackReturnsToTheStaffGridWithAnEmptyPin) {
     auto screen = show({shop});
     QTest::mouseClick(tileOf(*screen, "Omar"), Qt::LeftButton);

@@ -87,9 +87,15 @@ TEST_F(OnboardingControllerTest, NamePageKeepsTheUserUntilTheNameHoldsMoreThanSp
         EXPECT_EQ(controller.pageIndex(), 1);
         EXPECT_EQ(controller.businessNameError(), kEn.enterAName());
     }
-    // The message stays while typing and goes with the next attempt.
-    controller.setBusinessName("Sunrise");
+    // Spaces keep the message; a name takes it away at once, and says so.
+    QSignalSpy changes(&controller, &FirstBusinessOnboardingController::changed);
+    controller.setBusinessName("  ");
     EXPECT_EQ(controller.businessNameError(), kEn.enterAName());
+    controller.setBusinessName("S");
+    EXPECT_TRUE(controller.businessNameError().isEmpty());
+    EXPECT_EQ(changes.count(), 1);
+    controller.setBusinessName("Sunrise");
+    EXPECT_EQ(changes.count(), 1);
     ASSERT_TRUE(controller.next());
     EXPECT_TRUE(controller.businessNameError().isEmpty());
 

@@ -140,13 +140,14 @@ TEST_F(OnboardingScreenTest, ANewLanguageRelabelsThePageAndKeepsWhatWasTyped) {
     showAt(600);
     click("onboardingPrimaryButton");
     click("onboardingPrimaryButton"); // blank name: the message shows
-    QTest::keyClicks(edit("onboardingBusinessNameField"), "Eck");
+    QTest::keyClicks(edit("onboardingBusinessNameField"), " ");
 
     screen.setLocale(QLocale(QLocale::German));
     EXPECT_EQ(page(), 1);
     EXPECT_EQ(button("onboardingPrimaryButton")->text(), "Weiter");
-    EXPECT_EQ(edit("onboardingBusinessNameField")->text(), "Eck");
+    EXPECT_EQ(edit("onboardingBusinessNameField")->text(), " ");
     EXPECT_EQ(find<AppTextField>("onboardingBusinessNameField")->errorText(), "Geben Sie einen Namen ein");
+    QTest::keyClicks(edit("onboardingBusinessNameField"), "Eck");
     click("onboardingPrimaryButton");
     EXPECT_EQ(page(), 2);
 }
@@ -232,6 +233,7 @@ TEST_P(OnboardingWalk, CreatesTheBusinessFromWhatWasTypedAndClicked) {
     EXPECT_EQ(find<AppTextField>("onboardingBusinessNameField")->errorText(), "Enter a name");
 
     QTest::keyClicks(edit("onboardingBusinessNameField"), "Sunrise Cafe");
+    EXPECT_TRUE(find<AppTextField>("onboardingBusinessNameField")->errorText().isEmpty());
     auto* currency = find<QComboBox>("onboardingCurrencyPicker");
     ASSERT_EQ(currency->count(), 54);
     EXPECT_EQ(currency->currentText(), "USD");

@@ -213,6 +213,7 @@ QCoro::Task<void> PinLoginController::login() {
             co_return;
         }
         if (m_throttle) m_throttle->recordSuccess(staffId);
+        emit unlocked();
         m_selection.set(businessId);
         // The gate usually replaces this screen right here.
         m_session.login(*staff);

@@ -87,6 +87,8 @@ signals:
     void changed();
     void warned(const QString& message);
     void failed(const QString& message);
+    // The PIN was right; the session starts right after.
+    void unlocked();
 
 private:
     void watchStaff();

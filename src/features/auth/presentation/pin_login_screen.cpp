@@ -141,10 +141,16 @@ PinLoginScreen::PinLoginScreen(AppScope& scope, QList<BusinessEntity> businesses
 
     connect(m_controller, &PinLoginController::changed, this, &PinLoginScreen::sync);
     connect(m_controller, &PinLoginController::changed, this, &PinLoginScreen::showCountdown);
-    connect(m_controller, &PinLoginController::warned, this,
-            [this](const QString& message) { AppSnackBar::warning(this, message); });
-    connect(m_controller, &PinLoginController::failed, this,
-            [this](const QString& message) { AppSnackBar::error(this, message); });
+    connect(m_controller, &PinLoginController::warned, this, [this](const QString& message) {
+        AppSnackBar::warning(this, message);
+        m_toast = AppSnackBar::current();
+    });
+    connect(m_controller, &PinLoginController::failed, this, [this](const QString& message) {
+        AppSnackBar::error(this, message);
+        m_toast = AppSnackBar::current();
+    });
+    // A message about a failed try must not hang over the signed-in screen.
+    connect(m_controller, &PinLoginController::unlocked, this, [this] { AppSnackBar::dismiss(m_toast); });
 
     applyWidth();
     screenReady();

@@ -4,6 +4,8 @@
 #include "core/widgets/app_screen.h"
 #include "features/auth/presentation/pin_login_controller.h"
 
+#include <QPointer>
+
 class QLabel;
 class QProgressBar;
 class QSpacerItem;
@@ -18,6 +20,7 @@ class AppComboBox;
 class AppIconButton;
 class AppInlineErrorText;
 class AppScrollingPage;
+class AppToast;
 
 namespace pin_login {
 class BusinessChip;
@@ -58,6 +61,8 @@ private:
 
     PinLoginController* m_controller;
     AppConfig m_config;
+    // The last message this screen raised, while it may still show.
+    QPointer<AppToast> m_toast;
     bool m_wide = false;
     bool m_layoutKnown = false;
     bool m_pinStepShown = false;

@@ -34,6 +34,15 @@ FirstBusinessOnboardingController::FirstBusinessOnboardingController(Dependencie
     // Restaurants track stock on few items, so blocking starts off there.
     , m_blockSaleWhenOutOfStock(!m_restaurant) {}
 
+void FirstBusinessOnboardingController::setBusinessName(const QString& text) {
+    m_businessName = text;
+    // The message goes once the name would pass.
+    if (m_businessNameInvalid && !text.trimmed().isEmpty()) {
+        m_businessNameInvalid = false;
+        emit changed();
+    }
+}
+
 void FirstBusinessOnboardingController::setCurrency(const QString& code) {
     if (code == m_currency || !supportedCurrencyCodes().contains(code)) return;
     m_currency = code;

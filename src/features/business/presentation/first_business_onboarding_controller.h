@@ -60,7 +60,7 @@ public:
     const QString& currency() const { return m_currency; }
     bool blockSaleWhenOutOfStock() const { return m_blockSaleWhenOutOfStock; }
     // The business-name field's message; set when leaving the name page fails
-    // and kept until the next attempt.
+    // and kept until a name is typed.
     QString businessNameError() const { return m_businessNameInvalid ? m_texts.enterAName() : QString(); }
 
     bool isSubmitting() const { return m_submitting; }
@@ -68,8 +68,9 @@ public:
     bool isRecovering() const { return m_recovering; }
     bool isRestoring() const { return m_joining || m_recovering; }
 
-    // Typing does not announce a change: the field already shows it.
-    void setBusinessName(const QString& text) { m_businessName = text; }
+    // Typing does not announce a change: the field already shows it. Only
+    // the name's message going away does.
+    void setBusinessName(const QString& text);
     void setPhone(const QString& text) { m_phone = text; }
     void setAddress(const QString& text) { m_address = text; }
     void setAdminName(const QString& text) { m_adminName = text; }
