@@ -9,6 +9,7 @@
 #include "core/widgets/app_combo_box.h"
 #include "core/widgets/app_field_frame.h"
 #include "core/widgets/app_icon_button.h"
+#include "core/widgets/app_page_parts.h"
 #include "core/widgets/app_scrolling_page.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/app_switch_row.h"
@@ -230,15 +231,17 @@ QWidget* FirstBusinessOnboardingScreen::buildWelcomePage() {
     auto* logo = new LogoView(m_config.logoAsset(), m_config.appName, 96);
     logo->setObjectName(QStringLiteral("onboardingLogo"));
     layout->addWidget(logo, 0, Qt::AlignHCenter);
-    auto* title = makeLabel(restaurant ? m_texts.welcomeToQuorvaneRestaurant() : m_texts.welcomeToQuorvane(),
-                            AppTextStyle::headlineMedium, c.onSurface, 800);
+    QLabel* title =
+        plainLabel(restaurant ? m_texts.welcomeToQuorvaneRestaurant() : m_texts.welcomeToQuorvane(),
+                   AppTextStyle::headlineMedium, c.onSurface, nullptr, 800);
     title->setObjectName(QStringLiteral("onboardingWelcomeTitle"));
-    title->setAlignment(Qt::AlignCenter);
-    layout->addWidget(title);
-    auto* intro = makeLabel(restaurant ? m_texts.restaurantOnboardingIntro() : m_texts.onboardingIntro(),
-                            AppTextStyle::bodyLarge, c.onSurfaceVariant);
-    intro->setAlignment(Qt::AlignCenter);
-    layout->addWidget(intro);
+    QLabel* intro = plainLabel(restaurant ? m_texts.restaurantOnboardingIntro() : m_texts.onboardingIntro(),
+                               AppTextStyle::bodyLarge, c.onSurfaceVariant);
+    for (QLabel* label : {title, intro}) {
+        label->setAlignment(Qt::AlignCenter);
+        label->setWordWrap(true);
+        layout->addWidget(label);
+    }
     layout->addSpacing(AppSpacing::sm);
 
     layout->addWidget(makeFeatureRow(AppIconKind::offline, c.secondary, m_texts.worksOffline(),
@@ -318,7 +321,10 @@ QWidget* FirstBusinessOnboardingScreen::buildBusinessNamePage() {
     captionRow->setSpacing(AppSpacing::sm);
     captionRow->addWidget(new AppIconView(AppIconKind::money, 18,
                                           [](const AppThemeData& t) { return t.colors.onSurfaceVariant; }));
-    captionRow->addWidget(makeLabel(m_texts.currency(), AppTextStyle::bodySmall, c.onSurfaceVariant, 500), 1);
+    QLabel* currencyCaption =
+        plainLabel(m_texts.currency(), AppTextStyle::bodySmall, c.onSurfaceVariant, nullptr, 500);
+    currencyCaption->setWordWrap(true);
+    captionRow->addWidget(currencyCaption, 1);
     currencyLayout->addWidget(caption);
     auto* currency = new AppComboBox;
     currency->setObjectName(QStringLiteral("onboardingCurrencyPicker"));

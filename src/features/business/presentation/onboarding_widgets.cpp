@@ -1,6 +1,7 @@
 #include "features/business/presentation/onboarding_widgets.h"
 
 #include "core/widgets/app_icon_button.h"
+#include "core/widgets/app_page_parts.h"
 #include "core/widgets/app_text_field.h"
 #include "features/business/presentation/filtered_input_validator.h"
 
@@ -17,15 +18,6 @@
 
 namespace quorvane::onboarding {
 
-QLabel* makeLabel(const QString& text, AppTextStyle style, const QColor& color, int weight) {
-    auto* label = new QLabel(text);
-    label->setWordWrap(true);
-    AppTextStyleSpec spec = appTheme().text(style);
-    if (weight > 0) spec.weight = weight;
-    styleLabel(label, spec, color);
-    return label;
-}
-
 namespace {
 QWidget* makeIconTextRow(AppIconKind icon, const QColor& accent, int tileSize, const QString& title,
                          AppTextStyle titleStyle, int titleWeight, const QString& subtitle) {
@@ -37,8 +29,11 @@ QWidget* makeIconTextRow(AppIconKind icon, const QColor& accent, int tileSize, c
     layout->addWidget(new IconTile(icon, accent, tileSize), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(makeLabel(title, titleStyle, theme.colors.onSurface, titleWeight));
-    texts->addWidget(makeLabel(subtitle, AppTextStyle::bodyMedium, theme.colors.onSurfaceVariant));
+    for (QLabel* label : {plainLabel(title, titleStyle, theme.colors.onSurface, nullptr, titleWeight),
+                          plainLabel(subtitle, AppTextStyle::bodyMedium, theme.colors.onSurfaceVariant)}) {
+        label->setWordWrap(true);
+        texts->addWidget(label);
+    }
     layout->addLayout(texts, 1);
     return row;
 }
@@ -65,8 +60,7 @@ QWidget* makeLabelledRule(const QString& label) {
         return frame;
     };
     row->addWidget(line(), 1);
-    QLabel* text = makeLabel(label, AppTextStyle::labelLarge, appTheme().colors.onSurfaceVariant);
-    text->setWordWrap(false);
+    QLabel* text = plainLabel(label, AppTextStyle::labelLarge, appTheme().colors.onSurfaceVariant);
     row->addWidget(text);
     row->addWidget(line(), 1);
     return rule;
@@ -173,7 +167,9 @@ NoticeBox::NoticeBox(AppIconKind icon, QColor tint, const QString& text, QWidget
     layout->addWidget(new AppIconView(
                           icon, 20, [tint = m_tint](const AppThemeData&) { return tint; }, this),
                       0, Qt::AlignTop);
-    layout->addWidget(makeLabel(text, AppTextStyle::bodyMedium, appTheme().colors.onSurface), 1);
+    QLabel* label = plainLabel(text, AppTextStyle::bodyMedium, appTheme().colors.onSurface);
+    label->setWordWrap(true);
+    layout->addWidget(label, 1);
 }
 
 void NoticeBox::paintEvent(QPaintEvent*) {
@@ -227,7 +223,8 @@ void SidebarPanel::paintEvent(QPaintEvent*) {
 StepRow::StepRow(AppIconKind icon, const QString& label, QWidget* parent)
     : QWidget(parent)
     , m_icon(icon)
-    , m_label(makeLabel(label, AppTextStyle::bodyLarge, appTheme().colors.onPrimary)) {
+    , m_label(plainLabel(label, AppTextStyle::bodyLarge, appTheme().colors.onPrimary)) {
+    m_label->setWordWrap(true);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(AppSpacing::md, AppSpacing::sm, AppSpacing::md, AppSpacing::sm);
     layout->setSpacing(AppSpacing::md);
@@ -308,10 +305,14 @@ OnboardingSidebar::OnboardingSidebar(const AppConfig& config, const AppLocalizat
     logo->setObjectName(QStringLiteral("onboardingSidebarLogo"));
     layout->addWidget(logo);
     layout->addSpacing(AppSpacing::sm);
-    auto* name = makeLabel(config.appName, AppTextStyle::titleLarge, c.onPrimary, 800);
+    QLabel* name = plainLabel(config.appName, AppTextStyle::titleLarge, c.onPrimary, nullptr, 800);
     name->setObjectName(QStringLiteral("onboardingSidebarAppName"));
-    layout->addWidget(name);
-    layout->addWidget(makeLabel(texts.quickSetup(), AppTextStyle::bodyMedium, withOpacity(c.onPrimary, 0.8)));
+    QLabel* quickSetup =
+        plainLabel(texts.quickSetup(), AppTextStyle::bodyMedium, withOpacity(c.onPrimary, 0.8));
+    for (QLabel* label : {name, quickSetup}) {
+        label->setWordWrap(true);
+        layout->addWidget(label);
+    }
     layout->addSpacing(AppSpacing::xl);
 
     const std::pair<AppIconKind, QString> steps[] = {
@@ -351,7 +352,8 @@ OnboardingHeader::OnboardingHeader(const AppLocalizations& texts, int pageCount,
     , m_pageCount(pageCount)
     , m_back(new AppIconButton(AppIconKind::arrowBack))
     , m_dots(new StepDots(pageCount))
-    , m_counter(makeLabel(QString(), AppTextStyle::labelMedium, appTheme().colors.onSurfaceVariant)) {
+    , m_counter(plainLabel(QString(), AppTextStyle::labelMedium, appTheme().colors.onSurfaceVariant)) {
+    m_counter->setWordWrap(true);
     setObjectName(QStringLiteral("onboardingHeader"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(AppSpacing::sm, AppSpacing::sm, AppSpacing::lg, AppSpacing::sm);

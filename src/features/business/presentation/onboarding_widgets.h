@@ -18,7 +18,6 @@ class AppTextField;
 
 namespace onboarding {
 
-QLabel* makeLabel(const QString& text, AppTextStyle style, const QColor& color, int weight = 0);
 // A title with a muted line under it beside a tinted icon tile.
 QWidget* makePageHeader(AppIconKind icon, const QColor& accent, const QString& title,
                         const QString& subtitle);

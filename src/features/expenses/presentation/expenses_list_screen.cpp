@@ -65,14 +65,6 @@ QLabel* expenseLabel(const QString& text, QWidget* parent = nullptr) {
     return label;
 }
 
-QLabel* styledLabel(const QString& text, AppTextStyle style, const QColor& color, int weight = 0) {
-    QLabel* label = expenseLabel(text);
-    AppTextStyleSpec spec = appTheme().text(style);
-    if (weight) spec.weight = weight;
-    styleLabel(label, spec, color);
-    return label;
-}
-
 // A dialog's form: asks for its whole height and scrolls only once the
 // dialog is held inside the window, so no field is ever squeezed.
 class FormScroll : public QScrollArea {
@@ -132,11 +124,11 @@ public:
             0, Qt::AlignTop);
         auto* lines = new QVBoxLayout;
         lines->setSpacing(2);
-        QLabel* title = styledLabel(category, AppTextStyle::titleSmall, c.onSurface, 600);
+        QLabel* title = plainLabel(category, AppTextStyle::titleSmall, c.onSurface, nullptr, 600);
         title->setObjectName(QStringLiteral("expenseCardCategory"));
         lines->addWidget(title);
-        QLabel* amount =
-            styledLabel(formatMoney(currency, expense.amount), AppTextStyle::titleMedium, c.error, 700);
+        QLabel* amount = plainLabel(formatMoney(currency, expense.amount), AppTextStyle::titleMedium, c.error,
+                                    nullptr, 700);
         amount->setObjectName(QStringLiteral("expenseCardAmount"));
         const Qt::LayoutDirection direction = QLocale(texts.localeName()).textDirection();
         lines->addWidget(amount);
@@ -145,7 +137,7 @@ public:
         if (expense.paymentMethod) details.append(localizedPaymentMethodName(texts, *expense.paymentMethod));
         if (expense.note && !expense.note->isEmpty()) details.append(expense.note->simplified());
         QLabel* detail =
-            styledLabel(details.join(QStringLiteral(" · ")), AppTextStyle::bodySmall, c.onSurfaceVariant);
+            plainLabel(details.join(QStringLiteral(" · ")), AppTextStyle::bodySmall, c.onSurfaceVariant);
         detail->setObjectName(QStringLiteral("expenseCardDetails"));
         // Latin amounts, methods and notes still start on an Arabic card's reading side.
         for (QLabel* line : {title, amount, detail})
@@ -203,9 +195,10 @@ QWidget* emptyState(const AppLocalizations& texts) {
     column->addWidget(new AppIconTile(AppIconKind::receipt, 72,
                                       [](const AppThemeData& t) { return t.colors.onSurfaceVariant; }),
                       0, Qt::AlignHCenter);
-    QLabel* heading = styledLabel(texts.noExpensesFound(), AppTextStyle::titleMedium, c.onSurface, 700);
+    QLabel* heading =
+        plainLabel(texts.noExpensesFound(), AppTextStyle::titleMedium, c.onSurface, nullptr, 700);
     QLabel* line =
-        styledLabel(texts.tryADifferentDateRangeOrCategory(), AppTextStyle::bodyMedium, c.onSurfaceVariant);
+        plainLabel(texts.tryADifferentDateRangeOrCategory(), AppTextStyle::bodyMedium, c.onSurfaceVariant);
     for (QLabel* label : {heading, line}) {
         label->setAlignment(Qt::AlignCenter);
         label->setWordWrap(true);
@@ -441,7 +434,7 @@ QWidget* ExpensesListScreen::buildFilterPanel(bool wide) {
     header->setSpacing(AppSpacing::sm);
     header->addWidget(
         new AppIconView(AppIconKind::tune, 20, [](const AppThemeData& t) { return t.colors.primary; }));
-    header->addWidget(styledLabel(texts.filters(), AppTextStyle::titleSmall, c.onSurface, 700), 1);
+    header->addWidget(plainLabel(texts.filters(), AppTextStyle::titleSmall, c.onSurface, nullptr, 700), 1);
     auto* refreshButton = new AppIconButton(AppIconKind::refresh);
     refreshButton->setObjectName(QStringLiteral("expensesRefresh"));
     refreshButton->setLabel(texts.refresh());
@@ -532,24 +525,22 @@ QWidget* ExpensesListScreen::buildSummary() {
         new AppIconTile(AppIconKind::trendingDown, 44, [](const AppThemeData& t) { return t.colors.error; }));
     auto* totals = new QVBoxLayout;
     totals->setSpacing(2);
-    AppTextStyleSpec caption = appTheme().text(AppTextStyle::labelSmall);
-    caption.weight = 700;
-    QLabel* label = expenseLabel(texts.totalExpenses());
-    styleLabel(label, caption, c.onSurfaceVariant);
+    QLabel* label =
+        plainLabel(texts.totalExpenses(), AppTextStyle::labelSmall, c.onSurfaceVariant, nullptr, 700);
     QFont spaced = label->font();
     spaced.setPointSizeF(std::max<qreal>(7.5, spaced.pointSizeF()));
     spaced.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
     label->setFont(spaced);
     totals->addWidget(label);
-    QLabel* total = styledLabel(formatMoney(m_holder->currency, m_view.totalCents / 100.0),
-                                AppTextStyle::headlineSmall, c.error, 700);
+    QLabel* total = plainLabel(formatMoney(m_holder->currency, m_view.totalCents / 100.0),
+                               AppTextStyle::headlineSmall, c.error, nullptr, 700);
     total->setObjectName(QStringLiteral("expensesTotal"));
     // A sum in Latin digits still starts under its caption on an Arabic page.
     startOnReadingSide(total, layoutDirection());
     totals->addWidget(total);
     row->addLayout(totals, 1);
     QLabel* count =
-        styledLabel(texts.entriesCount(m_view.visible.size()), AppTextStyle::bodyMedium, c.onSurfaceVariant);
+        plainLabel(texts.entriesCount(m_view.visible.size()), AppTextStyle::bodyMedium, c.onSurfaceVariant);
     count->setObjectName(QStringLiteral("expensesCount"));
     row->addWidget(count);
     return summary;

@@ -3,8 +3,8 @@
 #include "core/utils/money_format.h"
 #include "core/utils/money_units.h"
 #include "core/widgets/app_flow_layout.h"
+#include "core/widgets/app_page_parts.h"
 #include "core/widgets/elided_label.h"
-#include "core/widgets/plain_widgets.h"
 #include "core/widgets/widget_style.h"
 #include "features/inventory/presentation/stock_adjustment_reason_localization.h"
 #include "features/reports/presentation/report_charts.h"
@@ -39,15 +39,6 @@ QString marginText(double margin) {
     return QString::number(margin, 'f', 1);
 }
 
-QLabel* textLabel(const QString& text, AppTextStyle style, const QColor& color, QWidget* parent,
-                  bool bold = false) {
-    QLabel* label = plainLabel(text, parent);
-    AppTextStyleSpec spec = appTheme().text(style);
-    if (bold) spec.weight = 700;
-    styleLabel(label, spec, color);
-    return label;
-}
-
 ElidedLabel* elided(const QString& text, AppTextStyle style, const QColor& color, QWidget* parent,
                     bool bold = true) {
     auto* label = new ElidedLabel(parent);
@@ -65,7 +56,7 @@ void keepSignFirst(QLabel* figure) {
 }
 
 QWidget* emptyInline(const QString& message) {
-    auto* label = textLabel(message, AppTextStyle::bodySmall, appTheme().colors.onSurfaceVariant, nullptr);
+    auto* label = plainLabel(message, AppTextStyle::bodySmall, appTheme().colors.onSurfaceVariant, nullptr);
     label->setObjectName(QStringLiteral("reportEmptyInline"));
     label->setWordWrap(true);
     return label;
@@ -159,8 +150,8 @@ public:
         m_label = elided(label, AppTextStyle::bodyMedium, theme.colors.onSurface, this, false);
         m_label->setObjectName(QStringLiteral("kpiLabel"));
         m_grid->addWidget(m_label, 0, 1);
-        m_value = textLabel(value, emphasised ? AppTextStyle::titleMedium : AppTextStyle::bodyMedium,
-                            theme.colors.onSurface, this, true);
+        m_value = plainLabel(value, emphasised ? AppTextStyle::titleMedium : AppTextStyle::bodyMedium,
+                             theme.colors.onSurface, this, 700);
         m_value->setObjectName(QStringLiteral("kpiValue"));
         keepSignFirst(m_value);
         placeValue(false);
@@ -220,7 +211,7 @@ QWidget* barRow(const ReportRowView& view) {
     line->setSpacing(8);
     line->addWidget(elided(view.detail, AppTextStyle::bodySmall, theme.colors.onSurfaceVariant, row, false),
                     1);
-    line->addWidget(textLabel(view.trailing, AppTextStyle::labelSmall, theme.colors.onSurface, row, true));
+    line->addWidget(plainLabel(view.trailing, AppTextStyle::labelSmall, theme.colors.onSurface, row, 700));
     column->addLayout(line);
     return row;
 }
@@ -239,12 +230,12 @@ QWidget* figureTile(const ReportRowView& view, const char* name, AppIconKind ico
     auto* names = new QVBoxLayout;
     names->setSpacing(2);
     names->addWidget(elided(view.title, AppTextStyle::labelLarge, theme.colors.onSurface, tile));
-    QLabel* detail = textLabel(view.detail, AppTextStyle::bodySmall, theme.colors.onSurfaceVariant, tile);
+    QLabel* detail = plainLabel(view.detail, AppTextStyle::bodySmall, theme.colors.onSurfaceVariant, tile);
     detail->setObjectName(QStringLiteral("tileDetail"));
     names->addWidget(detail);
     line->addLayout(names, 1);
-    QLabel* figure = textLabel(view.trailing, AppTextStyle::titleSmall,
-                               warning ? theme.colors.error : theme.colors.onSurface, tile, true);
+    QLabel* figure = plainLabel(view.trailing, AppTextStyle::titleSmall,
+                                warning ? theme.colors.error : theme.colors.onSurface, tile, 700);
     figure->setObjectName(QStringLiteral("tileFigure"));
     keepSignFirst(figure);
     line->addWidget(figure);
@@ -271,11 +262,11 @@ QWidget* movementTile(const ReportRowView& view, const QStringList& labels, cons
         auto* row = new QHBoxLayout(chip);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(0);
-        QLabel* label = textLabel(labels[i] + QStringLiteral(": "), AppTextStyle::labelSmall,
-                                  theme.colors.onSurfaceVariant, chip);
+        QLabel* label = plainLabel(labels[i] + QStringLiteral(": "), AppTextStyle::labelSmall,
+                                   theme.colors.onSurfaceVariant, chip);
         QLabel* value =
-            textLabel(view.values.value(i), AppTextStyle::labelSmall,
-                      i == emphasised ? theme.colors.primary : theme.colors.onSurface, chip, true);
+            plainLabel(view.values.value(i), AppTextStyle::labelSmall,
+                       i == emphasised ? theme.colors.primary : theme.colors.onSurface, chip, 700);
         value->setObjectName(QStringLiteral("movementChipValue"));
         keepSignFirst(value);
         row->addWidget(label);
@@ -324,9 +315,9 @@ ReportCard::ReportCard(const QString& title, const QString& subtitle, QWidget* b
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 14, 16, 16);
     column->setSpacing(0);
-    m_title = textLabel(title, AppTextStyle::titleMedium, theme.colors.onSurface, this, true);
+    m_title = plainLabel(title, AppTextStyle::titleMedium, theme.colors.onSurface, this, 700);
     m_title->setWordWrap(true);
-    QLabel* sub = textLabel(subtitle, AppTextStyle::bodySmall, theme.colors.onSurfaceVariant, this);
+    QLabel* sub = plainLabel(subtitle, AppTextStyle::bodySmall, theme.colors.onSurfaceVariant, this);
     sub->setWordWrap(true);
     column->addWidget(m_title);
     column->addSpacing(2);
@@ -369,7 +360,7 @@ QWidget* reportHeroStatTile(const QString& label, const QString& value, AppIconK
         icon, 18, [](const AppThemeData& t) { return t.colors.primary; }, tile));
     auto* column = new QVBoxLayout;
     column->setSpacing(2);
-    column->addWidget(textLabel(label, AppTextStyle::labelSmall, theme.colors.onSurfaceVariant, tile));
+    column->addWidget(plainLabel(label, AppTextStyle::labelSmall, theme.colors.onSurfaceVariant, tile));
     ElidedLabel* shown = elided(value, AppTextStyle::titleSmall, theme.colors.onSurface, tile);
     shown->setObjectName(QStringLiteral("heroStatValue"));
     column->addWidget(shown);
@@ -401,9 +392,9 @@ QWidget* reportHeroSummary(const ReportBundle& bundle, const QString& currency,
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(4);
     column->addWidget(
-        textLabel(texts.businessInsights(), AppTextStyle::titleMedium, theme.colors.onSurface, hero, true));
-    QLabel* sub = textLabel(texts.modernAnalyticsSnapshotForYourSelectedFilters(), AppTextStyle::bodySmall,
-                            theme.colors.onSurfaceVariant, hero);
+        plainLabel(texts.businessInsights(), AppTextStyle::titleMedium, theme.colors.onSurface, hero, 700));
+    QLabel* sub = plainLabel(texts.modernAnalyticsSnapshotForYourSelectedFilters(), AppTextStyle::bodySmall,
+                             theme.colors.onSurfaceVariant, hero);
     sub->setWordWrap(true);
     column->addWidget(sub);
     column->addSpacing(8);
@@ -460,7 +451,7 @@ QWidget* profitCard(const ReportBundle& b, const QString& currency, const AppLoc
     const QString sentence =
         margin >= 0 ? texts.marginIsPositive(marginText(margin))
                     : QStringLiteral("Margin is negative at ") + marginText(margin) + QStringLiteral("%.");
-    QLabel* said = textLabel(sentence, AppTextStyle::bodySmall, theme.colors.onSurfaceVariant, body);
+    QLabel* said = plainLabel(sentence, AppTextStyle::bodySmall, theme.colors.onSurfaceVariant, body);
     said->setObjectName(QStringLiteral("profitMarginSentence"));
     said->setWordWrap(true);
     column->addWidget(said);
@@ -486,9 +477,9 @@ QWidget* topProductsCard(const ReportBundle& b, const QString& currency, const A
     }
     // The rows keep their own gaps; the summary and the hint stand 10 apart from them.
     auto* body = new RowList(0);
-    QLabel* summary = textLabel(QStringLiteral("Top 10 total: ") + QString::number(units) +
-                                    QStringLiteral(" units") + kDot + money(currency, revenue),
-                                AppTextStyle::bodySmall, theme.colors.onSurfaceVariant, body);
+    QLabel* summary = plainLabel(QStringLiteral("Top 10 total: ") + QString::number(units) +
+                                     QStringLiteral(" units") + kDot + money(currency, revenue),
+                                 AppTextStyle::bodySmall, theme.colors.onSurfaceVariant, body);
     summary->setObjectName(QStringLiteral("topProductsSummary"));
     body->add(summary);
     body->addSpacing(10);
@@ -502,8 +493,8 @@ QWidget* topProductsCard(const ReportBundle& b, const QString& currency, const A
                              fractionOf(row.quantity, maxQty),
                              {}};
     }));
-    QLabel* hint = textLabel(texts.useThisToPlanRestockingForFastMovingItems(), AppTextStyle::bodySmall,
-                             theme.colors.onSurfaceVariant, body);
+    QLabel* hint = plainLabel(texts.useThisToPlanRestockingForFastMovingItems(), AppTextStyle::bodySmall,
+                              theme.colors.onSurfaceVariant, body);
     hint->setWordWrap(true);
     body->addSpacing(10);
     body->add(hint);
@@ -579,13 +570,13 @@ QWidget* peakHoursCard(const ReportBundle& b, const QString& currency, const App
         const PeakHourRow& row = b.peakHours[i];
         auto* line = new QHBoxLayout;
         line->setSpacing(8);
-        QLabel* hour = textLabel(localizedHourLabel(row.hour, texts.localeName()), AppTextStyle::labelLarge,
-                                 theme.colors.onSurface, body, true);
+        QLabel* hour = plainLabel(localizedHourLabel(row.hour, texts.localeName()), AppTextStyle::labelLarge,
+                                  theme.colors.onSurface, body, 700);
         hour->setObjectName(QStringLiteral("peakHourLabel"));
         line->addWidget(hour);
-        line->addWidget(textLabel(QString::number(row.saleCount) + QStringLiteral(" sales") + kDot +
-                                      money(currency, row.revenue),
-                                  AppTextStyle::bodySmall, theme.colors.onSurfaceVariant, body),
+        line->addWidget(plainLabel(QString::number(row.saleCount) + QStringLiteral(" sales") + kDot +
+                                       money(currency, row.revenue),
+                                   AppTextStyle::bodySmall, theme.colors.onSurfaceVariant, body),
                         1);
         body->addLayout(line);
     }

@@ -38,7 +38,7 @@ constexpr int kRoomForAddButton = 88;
 QWidget* centredMessage(const QString& text, const char* name) {
     auto* box = new QWidget;
     auto* layout = new QVBoxLayout(box);
-    QLabel* label = staffTextLabel(text, AppTextStyle::bodyLarge, appTheme().colors.onSurfaceVariant);
+    QLabel* label = plainLabel(text, AppTextStyle::bodyLarge, appTheme().colors.onSurfaceVariant);
     label->setObjectName(QString::fromLatin1(name));
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignCenter);
@@ -206,9 +206,10 @@ void StaffManagementScreen::refreshStaff() {
     auto* header = new QVBoxLayout(m_header);
     header->setContentsMargins(AppSpacing::lg, AppSpacing::lg, AppSpacing::lg, AppSpacing::lg);
     header->setSpacing(AppSpacing::sm);
-    header->addWidget(staffTextLabel(texts.teamAccessControl(), AppTextStyle::titleMedium, c.onSurface, 700));
+    header->addWidget(
+        plainLabel(texts.teamAccessControl(), AppTextStyle::titleMedium, c.onSurface, nullptr, 700));
     QLabel* description =
-        staffTextLabel(texts.staffAccessControlDescription(), AppTextStyle::bodyMedium, c.onSurfaceVariant);
+        plainLabel(texts.staffAccessControlDescription(), AppTextStyle::bodyMedium, c.onSurfaceVariant);
     description->setWordWrap(true);
     header->addWidget(description);
     const StaffCounts counts = m_controller->counts();
@@ -249,9 +250,9 @@ void StaffManagementScreen::refreshStaff() {
     auto* icon = new AppIconView(AppIconKind::groupOff, 40,
                                  [](const AppThemeData& t) { return t.colors.onSurfaceVariant; });
     layout->addWidget(icon, 0, Qt::AlignHCenter);
-    QLabel* text = staffTextLabel(counts.total == 0 ? texts.noStaffYetAddFirstTeamMember()
-                                                    : texts.noStaffMatchSearchFilter(),
-                                  AppTextStyle::bodyLarge, c.onSurfaceVariant);
+    QLabel* text = plainLabel(counts.total == 0 ? texts.noStaffYetAddFirstTeamMember()
+                                                : texts.noStaffMatchSearchFilter(),
+                              AppTextStyle::bodyLarge, c.onSurfaceVariant);
     text->setObjectName(QStringLiteral("staffEmptyText"));
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignCenter);
@@ -277,11 +278,11 @@ QWidget* StaffManagementScreen::buildCard(const StaffEntity& member) {
     top->addWidget(avatar);
     auto* names = new QVBoxLayout;
     names->setSpacing(0);
-    QLabel* name = staffTextLabel(member.displayName, AppTextStyle::titleSmall, c.onSurface, 700);
+    QLabel* name = plainLabel(member.displayName, AppTextStyle::titleSmall, c.onSurface, nullptr, 700);
     name->setObjectName(QStringLiteral("staffCardName"));
     names->addWidget(name);
     QLabel* role =
-        staffTextLabel(staffRoleLabel(member.role, texts), AppTextStyle::bodySmall, c.onSurfaceVariant);
+        plainLabel(staffRoleLabel(member.role, texts), AppTextStyle::bodySmall, c.onSurfaceVariant);
     role->setObjectName(QStringLiteral("staffCardRole"));
     names->addWidget(role);
     top->addLayout(names, 1);
@@ -332,8 +333,8 @@ void StaffManagementScreen::askToToggle(const StaffEntity& member) {
     dialog->setObjectName(QStringLiteral("staffToggleDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     const QString action = (enable ? texts.enable() : texts.disable()).toLower();
-    QLabel* text = staffTextLabel(texts.areYouSureEnableDisableStaff(action, member.displayName),
-                                  AppTextStyle::bodyMedium, appTheme().colors.onSurface);
+    QLabel* text = plainLabel(texts.areYouSureEnableDisableStaff(action, member.displayName),
+                              AppTextStyle::bodyMedium, appTheme().colors.onSurface);
     text->setWordWrap(true);
     dialog->setContent(text);
     dialog->addAction(texts.cancel(), AppButton::Variant::text, QDialog::Rejected)

@@ -158,16 +158,16 @@ void StaffProfileScreen::rebuild() {
     row->addWidget(avatar);
     auto* names = new QVBoxLayout;
     names->setSpacing(2);
-    QLabel* name = staffTextLabel(member->displayName, AppTextStyle::titleMedium, c.onSurface, 700);
+    QLabel* name = plainLabel(member->displayName, AppTextStyle::titleMedium, c.onSurface, nullptr, 700);
     name->setObjectName(QStringLiteral("staffProfileName"));
     names->addWidget(name);
     QLabel* role =
-        staffTextLabel(staffRoleLabel(member->role, texts), AppTextStyle::bodyMedium, c.onSurfaceVariant);
+        plainLabel(staffRoleLabel(member->role, texts), AppTextStyle::bodyMedium, c.onSurfaceVariant);
     role->setObjectName(QStringLiteral("staffProfileRole"));
     names->addWidget(role);
     const QString businessName = m_businessName ? m_businessName() : QString();
     if (!businessName.isEmpty()) {
-        QLabel* business = staffTextLabel(QString(), AppTextStyle::bodySmall, c.onSurfaceVariant);
+        QLabel* business = plainLabel(QString(), AppTextStyle::bodySmall, c.onSurfaceVariant);
         business->setObjectName(QStringLiteral("staffProfileBusiness"));
         business->setText(business->fontMetrics().elidedText(businessName, Qt::ElideRight, 420));
         business->setToolTip(businessName);
@@ -192,9 +192,9 @@ void StaffProfileScreen::rebuild() {
         new AppIconView(AppIconKind::password, 24, [](const AppThemeData& t) { return t.colors.primary; }));
     auto* headingTexts = new QVBoxLayout;
     headingTexts->setSpacing(0);
-    headingTexts->addWidget(staffTextLabel(texts.changePin(), AppTextStyle::titleMedium, c.onSurface, 700));
     headingTexts->addWidget(
-        staffTextLabel(texts.pinLengthHint(), AppTextStyle::bodySmall, c.onSurfaceVariant));
+        plainLabel(texts.changePin(), AppTextStyle::titleMedium, c.onSurface, nullptr, 700));
+    headingTexts->addWidget(plainLabel(texts.pinLengthHint(), AppTextStyle::bodySmall, c.onSurfaceVariant));
     heading->addLayout(headingTexts, 1);
     form->addLayout(heading);
     m_current = onboarding::makePinField(texts.currentPin(), QString(),
@@ -213,7 +213,7 @@ void StaffProfileScreen::rebuild() {
     // Enter submits from any of the three; the checks name the first problem.
     for (AppTextField* field : {m_current, m_new, m_confirm})
         connect(field->lineEdit(), &QLineEdit::returnPressed, this, &StaffProfileScreen::submit);
-    m_countdown = staffTextLabel(QString(), AppTextStyle::bodyMedium, c.error);
+    m_countdown = plainLabel(QString(), AppTextStyle::bodyMedium, c.error);
     m_countdown->setObjectName(QStringLiteral("staffProfileCountdown"));
     m_countdown->setWordWrap(true);
     m_countdown->hide();

@@ -1,6 +1,7 @@
 #include "features/staff/presentation/staff_upsert_dialog.h"
 
 #include "core/diagnostics/guarded_zone.h"
+#include "core/widgets/app_page_parts.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/widget_style.h"
 #include "features/business/presentation/onboarding_widgets.h"
@@ -25,7 +26,7 @@ constexpr int kDialogMaxWidth = 440;
 constexpr int kPinMaxLength = 8;
 
 QLabel* sectionLabel(const QString& text) {
-    return staffTextLabel(text, AppTextStyle::titleSmall, appTheme().colors.onSurface, 600);
+    return plainLabel(text, AppTextStyle::titleSmall, appTheme().colors.onSurface, nullptr, 600);
 }
 
 } // namespace
@@ -68,7 +69,7 @@ StaffUpsertDialog::StaffUpsertDialog(StaffManagementController& controller, AppF
 
     auto* pinHeading = new QHBoxLayout;
     pinHeading->addWidget(sectionLabel(adding ? texts.pin4To8Digits() : texts.newPinOptional()), 1);
-    pinHeading->addWidget(staffTextLabel(texts.pinLengthHint(), AppTextStyle::bodySmall, c.onSurfaceVariant));
+    pinHeading->addWidget(plainLabel(texts.pinLengthHint(), AppTextStyle::bodySmall, c.onSurfaceVariant));
     column->addLayout(pinHeading);
     m_pin =
         onboarding::makePinField(QString(), adding ? QStringLiteral("••••") : texts.leaveBlankToKeepCurrent(),

@@ -1,6 +1,5 @@
 #include "features/staff/presentation/staff_widgets.h"
 
-#include "core/widgets/app_page_parts.h"
 #include "core/widgets/app_title_bar.h"
 #include "core/widgets/widget_style.h"
 #include "features/shell/presentation/staff_account_menu_button.h"
@@ -8,17 +7,6 @@
 #include <QPainter>
 
 namespace quorvane {
-
-QLabel* staffTextLabel(const QString& text, AppTextStyle style, const QColor& color, int weight) {
-    auto* label = new QLabel;
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(lineStart());
-    label->setText(text);
-    AppTextStyleSpec spec = appTheme().text(style);
-    if (weight > 0) spec.weight = weight;
-    styleLabel(label, spec, color);
-    return label;
-}
 
 StaffAvatar::StaffAvatar(QString letters, int size, QWidget* parent)
     : QWidget(parent)

@@ -12,9 +12,6 @@ namespace quorvane {
 class AppTitleBar;
 class ShellSession;
 
-// A label for text that comes from people (names): never read as markup.
-QLabel* staffTextLabel(const QString& text, AppTextStyle style, const QColor& color, int weight = 0);
-
 // A round badge with one or two letters.
 class StaffAvatar : public QWidget {
 public:

@@ -9,6 +9,7 @@
 #include "core/widgets/app_card.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_icon_button.h"
+#include "core/widgets/app_page_parts.h"
 #include "core/widgets/app_scrolling_page.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/app_title_bar.h"
@@ -49,16 +50,6 @@ namespace {
 constexpr int kNarrowActions = 560;
 constexpr int kThemesInRow = 760;
 constexpr int kMaxColumn = 980;
-
-QLabel* styledLabel(AppTextStyle style, int weight, QWidget* parent, const QString& name = {}) {
-    auto* label = plainLabel(QString(), parent);
-    label->setWordWrap(true);
-    if (!name.isEmpty()) label->setObjectName(name);
-    AppTextStyleSpec spec = appTheme().text(style);
-    if (weight > 0) spec.weight = weight;
-    styleLabel(label, spec, appTheme().colors.onSurface);
-    return label;
-}
 
 ThemeColor primary() {
     return [](const AppThemeData& t) { return t.colors.primary; };
@@ -221,22 +212,28 @@ RestaurantPublicMenuScreen::RestaurantPublicMenuScreen(AppScope& scope, ShellSes
     auto* content = new QVBoxLayout(m_content);
     content->setContentsMargins(0, 0, 0, 0);
     content->setSpacing(AppSpacing::lg);
-    m_introTitle =
-        styledLabel(AppTextStyle::titleLarge, 800, nullptr, QStringLiteral("publicMenuIntroTitle"));
-    m_introText = styledLabel(AppTextStyle::bodyMedium, 0, nullptr);
+    // restyle() gives each text its own colour.
+    const QColor ink = appTheme().colors.onSurface;
+    m_introTitle = plainLabel(QString(), AppTextStyle::titleLarge, ink, nullptr, 800);
+    m_introTitle->setObjectName(QStringLiteral("publicMenuIntroTitle"));
+    m_introText = plainLabel(QString(), AppTextStyle::bodyMedium, ink);
+    m_privacyTitle = plainLabel(QString(), AppTextStyle::titleSmall, ink, nullptr, 800);
+    m_privacyText = plainLabel(QString(), AppTextStyle::bodyMedium, ink);
+    for (QLabel* label : {m_introTitle, m_introText, m_privacyTitle, m_privacyText})
+        label->setWordWrap(true);
     content->addWidget(
         infoCard(AppIconKind::menuBook, m_introTitle, m_introText, QStringLiteral("publicMenuIntro")));
-    m_privacyTitle = styledLabel(AppTextStyle::titleSmall, 800, nullptr);
-    m_privacyText = styledLabel(AppTextStyle::bodyMedium, 0, nullptr);
     content->addWidget(
         infoCard(AppIconKind::lock, m_privacyTitle, m_privacyText, QStringLiteral("publicMenuPrivacy")));
 
     auto* heading = new QVBoxLayout;
     heading->setSpacing(AppSpacing::xs);
-    m_styleHeading = styledLabel(AppTextStyle::titleMedium, 800, m_content);
-    m_styleHelp = styledLabel(AppTextStyle::bodySmall, 0, m_content);
-    heading->addWidget(m_styleHeading);
-    heading->addWidget(m_styleHelp);
+    m_styleHeading = plainLabel(QString(), AppTextStyle::titleMedium, ink, m_content, 800);
+    m_styleHelp = plainLabel(QString(), AppTextStyle::bodySmall, ink, m_content);
+    for (QLabel* label : {m_styleHeading, m_styleHelp}) {
+        label->setWordWrap(true);
+        heading->addWidget(label);
+    }
     content->addLayout(heading);
     m_themeRow = new QBoxLayout(QBoxLayout::LeftToRight);
     m_themeRow->setSpacing(12);
@@ -261,7 +258,9 @@ RestaurantPublicMenuScreen::RestaurantPublicMenuScreen(AppScope& scope, ShellSes
     m_actionRow->addWidget(m_publish, 1);
     content->addLayout(m_actionRow);
 
-    m_error = styledLabel(AppTextStyle::bodyMedium, 0, m_content, QStringLiteral("publicMenuError"));
+    m_error = plainLabel(QString(), AppTextStyle::bodyMedium, ink, m_content);
+    m_error->setObjectName(QStringLiteral("publicMenuError"));
+    m_error->setWordWrap(true);
     m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
     content->addWidget(m_error);
 
@@ -286,13 +285,13 @@ RestaurantPublicMenuScreen::RestaurantPublicMenuScreen(AppScope& scope, ShellSes
     offline->setObjectName(QStringLiteral("publicMenuOfflineIcon"));
     statusRow->addWidget(live);
     statusRow->addWidget(offline);
-    m_statusText =
-        styledLabel(AppTextStyle::titleSmall, 800, m_shareCard, QStringLiteral("publicMenuStatus"));
-    m_statusText->setWordWrap(false);
+    m_statusText = plainLabel(QString(), AppTextStyle::titleSmall, ink, m_shareCard, 800);
+    m_statusText->setObjectName(QStringLiteral("publicMenuStatus"));
     statusRow->addWidget(m_statusText);
     statusRow->addStretch();
     m_shareText->addLayout(statusRow);
-    m_url = styledLabel(AppTextStyle::bodyLarge, 600, m_shareCard, QStringLiteral("publicMenuUrl"));
+    m_url = plainLabel(QString(), AppTextStyle::bodyLarge, ink, m_shareCard, 600);
+    m_url->setObjectName(QStringLiteral("publicMenuUrl"));
     m_url->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_url->setWordWrap(true);
     m_shareText->addWidget(m_url);
