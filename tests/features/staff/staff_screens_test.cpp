@@ -10,6 +10,7 @@
 #include "features/staff/presentation/staff_widgets.h"
 #include "staff_test_session.h"
 #include "support/app_scope_fixture.h"
+#include "support/toast_text.h"
 #include "support/wait.h"
 
 #include <QAbstractButton>
@@ -277,6 +278,24 @@ TEST_F(StaffScreensTest, TheProfileCountsDownAfterFiveWrongPinsAndEmptiesItsFiel
     attempt("1111", "4321");
     EXPECT_EQ(staff->accounts.first().pin, "4321");
     EXPECT_TRUE(screen->currentPinField()->text().isEmpty());
+    EXPECT_TRUE(screen->confirmPinField()->text().isEmpty());
+}
+
+TEST_F(StaffScreensTest, AMatchingTryAfterAMismatchSaysThePinIsUpdated) {
+    auto screen = std::make_unique<StaffProfileScreen>(scope, *session, [] {});
+    screen->resize(1000, 800);
+    screen->show();
+    QTest::keyClicks(screen->currentPinField()->lineEdit(), "1111");
+    QTest::keyClicks(screen->newPinField()->lineEdit(), "4321");
+    QTest::keyClicks(screen->confirmPinField()->lineEdit(), "4320");
+    QTest::mouseClick(screen->saveButton(), Qt::LeftButton);
+    ASSERT_EQ(toastText(), "PINs do not match");
+
+    QTest::keyClick(screen->confirmPinField()->lineEdit(), Qt::Key_Backspace);
+    QTest::keyClicks(screen->confirmPinField()->lineEdit(), "1");
+    QTest::mouseClick(screen->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return staff->accounts.first().pin == "4321"; }));
+    EXPECT_TRUE(waitUntil([&] { return toastText() == "PIN updated"; })) << toastText().toStdString();
     EXPECT_TRUE(screen->confirmPinField()->text().isEmpty());
 }
 
