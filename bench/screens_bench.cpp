@@ -527,7 +527,12 @@ bool selectDestination(ShellScreen screen) {
 // edition has no such screen for the owner.
 bool openScreen(Driver& driver, const QString& name, const QString& label, int quietMs = 300) {
     if (const auto d = destinationNames().find(name); d != destinationNames().end()) {
-        if (destinationIndex(d->second) < 0) return false;
+        const int index = destinationIndex(d->second);
+        if (index < 0) return false;
+        // Sign-in lands on the sale screen: choosing it again would measure
+        // nothing, so it is measured coming back from the dashboard.
+        if (shell()->appShell()->selectedIndex() == index && selectDestination(ShellScreen::dashboard))
+            driver.settle(nowNs(), 300, g_timeoutMs);
         driver.measure(
             qPrintable(label), [&] { return selectDestination(d->second); }, quietMs);
         return true;
@@ -938,12 +943,29 @@ Step parseStep(const QList<QByteArray>& fields) {
     return step;
 }
 
+// The offscreen platform's own screen is 800 pixels wide, and the program
+// fits its first window to the screen: the sale screen would take its narrow
+// layout, which the actions here do not drive. The children get a desktop's
+// screen instead, so the window keeps the size it is designed for.
+QString offscreenPlatform() {
+    static QTemporaryDir dir;
+    static const QString platform = [] {
+        QFile config(dir.filePath(QStringLiteral("offscreen.json")));
+        const QByteArray json = R"({"screens": [{"name": "", "x": 0, "y": 0, "width": 1920, "height": 1080,
+                                    "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
+        if (!dir.isValid() || !config.open(QIODevice::WriteOnly) || config.write(json) != json.size())
+            return QStringLiteral("offscreen");
+        return QStringLiteral("offscreen:configfile=") + config.fileName();
+    }();
+    return platform;
+}
+
 // A child's environment: its own data folder, offscreen, no sync server.
 QProcessEnvironment childEnvironment(const QString& dataDir) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QUORVANE_DATA_DIR"), dataDir);
     env.insert(QStringLiteral("TMPDIR"), dataDir);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), offscreenPlatform());
     env.insert(QStringLiteral("QUORVANE_SYNC_SERVER_URL"), QString());
     return env;
 }
