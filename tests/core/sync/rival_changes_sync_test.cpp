@@ -120,20 +120,36 @@ void closeOrderOn(SyncTerminal& t, const char* order, double amount) {
         .waitForFinished();
 }
 
+void addTeaOn(SyncTerminal& t) {
+    t.db()
+        .async(&SaleDao::addItemsToOpenOrder, false, QStringLiteral("biz"),
+               QList<SaleLineDraft>{{"p1", 1, 14.85}}, QStringLiteral("o1"), std::optional<QString>())
+        .waitForFinished();
+}
+
 // What the sale's row says of its money: its figures must follow its items
 // and its payment parts.
 QString moneyOf(SyncTerminal& t, const char* sale) {
     return t
         .value(
             "SELECT order_status || ' ' || total_amount || ' ' || final_amount || ' ' || paid_amount || ' ' "
-            "|| balance_amount || ' ' || payment_status || ' ' || sale_type || ' ' || (refunded_at IS NOT "
-            "NULL) || "
-            "' ' || "
+            "|| balance_amount || ' ' || payment_status || ' ' || sale_type || ' ' || "
+            "(refunded_at IS NOT NULL) || ' ' || "
             "(SELECT COALESCE(SUM(total), 0) FROM sale_items WHERE sale_id = sales.id) || ' ' || "
             "(SELECT COALESCE(SUM(amount), 0) FROM sale_payment_splits WHERE sale_id = sales.id) "
             "FROM sales WHERE id = ?",
             {QString::fromLatin1(sale)})
         .toString();
+}
+
+// Order o1 comes to a tea for each terminal: the first one's payment stays,
+// the rest is owed, on credit.
+void expectOneTeaPaidTheRestOwed(SyncTerminal& t, int terminals, bool refunded) {
+    const qint64 items = 1485 * terminals;
+    EXPECT_EQ(moneyOf(t, "o1"), QStringLiteral("closed %1 %1 1485 %2 partial credit %3 %1 1485")
+                                    .arg(items)
+                                    .arg(items - 1485)
+                                    .arg(refunded ? 1 : 0));
 }
 
 const Rivalry kRivalries[] = {
@@ -166,17 +182,9 @@ const Rivalry kRivalries[] = {
     {"CloseAnOrderOthersAddTo",
      [](SyncTerminal& t, int i) {
          if (i == 0) return closeOrderOn(t, "o1", 14.85);
-         t.db()
-             .async(&SaleDao::addItemsToOpenOrder, false, QStringLiteral("biz"),
-                    QList<SaleLineDraft>{{"p1", 1, 14.85}}, QStringLiteral("o1"), std::optional<QString>())
-             .waitForFinished();
+         addTeaOn(t);
      },
-     [](SyncTerminal& t, int terminals) {
-         const qint64 items = 1485 * terminals;
-         EXPECT_EQ(
-             moneyOf(t, "o1"),
-             QStringLiteral("closed %1 %1 1485 %2 partial credit 0 %1 1485").arg(items).arg(items - 1485));
-     }},
+     [](SyncTerminal& t, int terminals) { expectOneTeaPaidTheRestOwed(t, terminals, false); }},
     {"CloseAnOrderOthersChangeAQuantity",
      [](SyncTerminal& t, int i) {
          if (i == 0) return closeOrderOn(t, "o1", 14.85);
@@ -185,13 +193,8 @@ const Rivalry kRivalries[] = {
                     qint64(1 + i), QStringLiteral("o1"), std::optional<QString>())
              .waitForFinished();
      },
-     [](SyncTerminal& t, int terminals) {
-         // The greater of the rival quantities, as any two edits of a row.
-         const qint64 items = 1485 * terminals;
-         EXPECT_EQ(
-             moneyOf(t, "o1"),
-             QStringLiteral("closed %1 %1 1485 %2 partial credit 0 %1 1485").arg(items).arg(items - 1485));
-     }},
+     // The greater of the rival quantities, as any two edits of a row.
+     [](SyncTerminal& t, int terminals) { expectOneTeaPaidTheRestOwed(t, terminals, false); }},
     {"CloseAnOrderOthersRemoveFrom",
      [](SyncTerminal& t, int i) {
          if (i == 0) return closeOrderOn(t, "o2", 29.70);
@@ -206,26 +209,14 @@ const Rivalry kRivalries[] = {
      }},
     {"RefundAnOrderOthersAddTo",
      [](SyncTerminal& t, int i) {
-         if (i > 0) {
-             t.db()
-                 .async(&SaleDao::addItemsToOpenOrder, false, QStringLiteral("biz"),
-                        QList<SaleLineDraft>{{"p1", 1, 14.85}}, QStringLiteral("o1"),
-                        std::optional<QString>())
-                 .waitForFinished();
-             return;
-         }
+         if (i > 0) return addTeaOn(t);
          closeOrderOn(t, "o1", 14.85);
          t.db()
              .async(&SaleDao::refundSale, QStringLiteral("biz"), QStringLiteral("o1"),
                     std::optional<QString>())
              .waitForFinished();
      },
-     [](SyncTerminal& t, int terminals) {
-         const qint64 items = 1485 * terminals;
-         EXPECT_EQ(
-             moneyOf(t, "o1"),
-             QStringLiteral("closed %1 %1 1485 %2 partial credit 1 %1 1485").arg(items).arg(items - 1485));
-     }},
+     [](SyncTerminal& t, int terminals) { expectOneTeaPaidTheRestOwed(t, terminals, true); }},
     {"AdvanceTheSameKitchenItem",
      [](SyncTerminal& t, int i) {
          writeOn(t, "UPDATE sale_items SET item_status = ? WHERE id = 'o1-i'",
