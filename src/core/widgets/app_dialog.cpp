@@ -5,6 +5,7 @@
 #include "l10n/widget_texts.h"
 
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -129,6 +130,33 @@ AppButton* AppDialog::addButton(const QString& text, AppButton::Variant variant)
     return button;
 }
 
+void AppDialog::setMainAction(AppButton* button) {
+    m_mainAction = button;
+    // Return on the dialog presses the default button, and nothing while it
+    // is disabled; a focused button presses itself.
+    button->setDefault(true);
+}
+
+void AppDialog::keysToMainAction() {
+    if (m_mainAction && m_mainAction->isEnabled() && m_mainAction->isVisibleTo(this))
+        m_mainAction->setFocus(Qt::OtherFocusReason);
+    else
+        setFocus(Qt::OtherFocusReason);
+}
+
+void AppDialog::resizeKeepingPlace(int height, int inset) {
+    resize(width(), height);
+    if (!m_middle) return;
+    QRect area(QPoint(), size());
+    area.moveCenter(*m_middle);
+    if (const QWidget* host = parentWidget() ? parentWidget()->window() : nullptr) {
+        const QRect bounds = host->geometry().adjusted(0, inset, 0, -inset);
+        area.moveTop(std::max(bounds.top(), std::min(area.top(), bounds.bottom() + 1 - area.height())));
+    }
+    move(area.topLeft());
+    setAttribute(Qt::WA_Moved, false); // not a position of the caller's choosing
+}
+
 void AppDialog::paintEvent(QPaintEvent*) {
     const AppThemeData& theme = appTheme();
     QPainter p(this);
@@ -150,8 +178,13 @@ void AppDialog::resizeEvent(QResizeEvent* event) {
 void AppDialog::showEvent(QShowEvent* event) {
     const bool placed = testAttribute(Qt::WA_Moved);
     AppScreenHooks<QDialog>::showEvent(event);
+    if (event->spontaneous()) return;
+    if (m_mainAction) keysToMainAction();
     QWidget* host = parentWidget() ? parentWidget()->window() : nullptr;
-    if (placed || event->spontaneous() || !host) return;
+    if (placed || !host) {
+        m_middle = geometry().center();
+        return;
+    }
     // QDialog leaves room for a title bar and a frame this frameless dialog
     // does not have, which puts it up and to the left of the window's middle.
     QRect area(QPoint(), size());
@@ -163,6 +196,13 @@ void AppDialog::showEvent(QShowEvent* event) {
     }
     move(area.topLeft());
     setAttribute(Qt::WA_Moved, false); // not a position of the caller's choosing
+    m_middle = area.center();
+}
+
+void AppDialog::hideEvent(QHideEvent* event) {
+    AppScreenHooks<QDialog>::hideEvent(event);
+    // Opened again, it is placed over its window as that is then.
+    if (!event->spontaneous()) m_middle.reset();
 }
 
 void AppDialog::restyle() {

@@ -4,6 +4,9 @@
 #include "core/widgets/app_screen.h"
 
 #include <QDialog>
+#include <QPointer>
+
+#include <optional>
 
 class QLabel;
 class QHBoxLayout;
@@ -46,11 +49,24 @@ public:
     AppButton* addAction(const QString& text, AppButton::Variant variant, QDialog::DialogCode result);
     // An action that leaves the dialog open; the caller connects it.
     AppButton* addButton(const QString& text, AppButton::Variant variant);
+    // What Return does: the button takes the keys when the dialog opens, and
+    // while it is disabled Return does nothing, never what another button does.
+    void setMainAction(AppButton* button);
 
 protected:
+    // The keys go to the main action, or to the dialog while it is disabled.
+    // For a dialog that rebuilt the part holding them.
+    void keysToMainAction();
+    // Takes this height about the middle the dialog was opened at, kept
+    // `inset` inside its window; before it is first shown it only takes it.
+    // The middle is the one worked out, not the one the window system last
+    // reported, which can lag a move behind.
+    void resizeKeepingPlace(int height, int inset = 0);
+
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void restyle() override;
 
 private:
@@ -60,6 +76,8 @@ private:
     QWidget* m_leading = nullptr;
     QVBoxLayout* m_body;
     QHBoxLayout* m_actions;
+    QPointer<AppButton> m_mainAction;
+    std::optional<QPoint> m_middle; // where the last show placed it
 };
 
 } // namespace quorvane

@@ -366,6 +366,139 @@ TEST_F(OpenOrdersTest, ClosingWithCashShowsTheReceiptAndTheCardLeaves) {
     EXPECT_EQ(closed.paymentMethod, "Cash");
 }
 
+// Return in "Pay and close order" pays and closes the order whenever the
+// payment adds up, and otherwise does nothing; it never cancels. Keys go
+// where the dialog last had them.
+TEST_F(OpenOrdersTest, ReturnPaysAndClosesTheOrderOrDoesNothingButNeverCancels) {
+    const struct {
+        const char* name;
+        std::function<void(ClearBalanceDialog&)> before;
+        QStringList paidWith; // empty: Return does nothing
+    } cases[] = {
+        {"just opened", [](ClearBalanceDialog&) {}, {"Cash"}},
+        {"split between two methods",
+         [](ClearBalanceDialog& dialog) {
+             QTest::mouseClick(dialog.findChild<QWidget*>(QStringLiteral("balanceSplitToggle")),
+                               Qt::LeftButton);
+             ASSERT_TRUE(waitUntil([&] { return !shown(&dialog, "balanceLineAmount").isEmpty(); }));
+         },
+         {"Card", "Cash"}},
+        {"a split that does not add up",
+         [](ClearBalanceDialog& dialog) {
+             QTest::mouseClick(dialog.findChild<QWidget*>(QStringLiteral("balanceSplitToggle")),
+                               Qt::LeftButton);
+             ASSERT_TRUE(waitUntil([&] { return !shown(&dialog, "balanceLineAmount").isEmpty(); }));
+             dialog.payment().setLineAmount(0, 1.00);
+             dialog.refresh();
+         },
+         {}},
+    };
+    open(cashier);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString sale = order({{soup, "Soup", 4.0, 2}}, cashier.id);
+        QAbstractButton* close = nullptr;
+        ASSERT_TRUE(
+            waitUntil([&] { return (close = shown<QAbstractButton>(screen, "openOrderClose").value(0)); }));
+        QTest::mouseClick(close, Qt::LeftButton);
+        QPointer<ClearBalanceDialog> dialog = payDialog();
+        ASSERT_NE(dialog, nullptr);
+        c.before(*dialog);
+        QCoreApplication::processEvents();
+        QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog.data(), Qt::Key_Return);
+        const auto sales = scope[salesRepositoryProvider].read();
+        if (c.paidWith.isEmpty()) { // the last case: the order stays
+            EXPECT_TRUE(dialog && dialog->isVisible());
+            QTest::qWait(20);
+            EXPECT_EQ(sales->getSaleById(sale).result()->orderStatus, "open");
+            continue;
+        }
+        ASSERT_TRUE(waitUntil([&] { return window.findChild<SaleReceiptSheet*>() != nullptr; }));
+        EXPECT_EQ(sales->getSaleById(sale).result()->orderStatus, "closed");
+        QStringList parts;
+        for (const SalePaymentSplitEntity& part : sales->getPaymentSplitsForSale(sale).result())
+            parts << part.methodName;
+        parts.sort();
+        EXPECT_EQ(parts, c.paidWith);
+        emit window.findChild<SaleReceiptSheet*>()->closeRequested();
+        ASSERT_TRUE(waitUntil([&] { return screen->bodyName() == "empty"; }));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Tab reads "Pay and close order" top to bottom, the actions last, also
+// after its lines were built again.
+TEST_F(OpenOrdersTest, TabReadsThePayDialogTopToBottom) {
+    order({{soup, "Soup", 4.0, 2}}, cashier.id);
+    open(cashier);
+    QAbstractButton* close = nullptr;
+    ASSERT_TRUE(
+        waitUntil([&] { return (close = shown<QAbstractButton>(screen, "openOrderClose").value(0)); }));
+    QTest::mouseClick(close, Qt::LeftButton);
+    ClearBalanceDialog* dialog = payDialog();
+    ASSERT_NE(dialog, nullptr);
+    const auto tabs = [&] {
+        QStringList names;
+        for (int i = 0; i < 5; ++i) {
+            QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Tab);
+            QWidget* keys = dialog->focusWidget();
+            const auto* button = qobject_cast<QAbstractButton*>(keys);
+            names << (keys ? keys->objectName() : QStringLiteral("nothing")) +
+                         (button && !button->text().isEmpty() ? QStringLiteral(" ") + button->text()
+                                                              : QString());
+        }
+        return names;
+    };
+    const QStringList order{"balanceMethodTile Cash", "balanceMethodTile Card", "appSwitch",
+                            "balanceCancel Cancel", "balanceConfirm Pay and close order"};
+    EXPECT_EQ(tabs(), order);
+    dialog->payment().selectMethod(QStringLiteral("Card"));
+    dialog->refresh();
+    EXPECT_EQ(tabs(), order);
+    dialog->reject();
+}
+
+// Turning split payment on and off grows and shrinks the dialog about the
+// middle it opened at, inside the window, and back to its first height.
+TEST_F(OpenOrdersTest, SplitPaymentKeepsThePayDialogsPlace) {
+    // Windows within the offscreen screen, which a dialog is kept inside.
+    const QRect frames[] = {{0, 0, 800, 600}, {30, 20, 760, 580}};
+    order({{soup, "Soup", 4.0, 2}}, cashier.id);
+    for (const QRect& frame : frames) {
+        SCOPED_TRACE(frame.x());
+        open(cashier, frame.width());
+        window.setGeometry(frame);
+        screen->resize(frame.size());
+        QAbstractButton* close = nullptr;
+        ASSERT_TRUE(
+            waitUntil([&] { return (close = shown<QAbstractButton>(screen, "openOrderClose").value(0)); }));
+        QTest::mouseClick(close, Qt::LeftButton);
+        ClearBalanceDialog* dialog = payDialog();
+        ASSERT_NE(dialog, nullptr);
+        QCoreApplication::processEvents();
+        const QRect opened = dialog->geometry();
+        EXPECT_LE(std::abs(opened.center().x() - frame.center().x()), 2);
+        EXPECT_LE(std::abs(opened.center().y() - frame.center().y()), 2);
+        auto* toggle = dialog->findChild<QWidget*>(QStringLiteral("balanceSplitToggle"));
+        for (const bool split : {true, false}) {
+            QTest::mouseClick(toggle, Qt::LeftButton);
+            ASSERT_TRUE(waitUntil([&] { return shown(dialog, "balanceLineAmount").isEmpty() != split; }));
+            QCoreApplication::processEvents();
+            const QRect now = dialog->geometry();
+            EXPECT_LE(std::abs(now.center().x() - opened.center().x()), 1) << split;
+            EXPECT_LE(std::abs(now.center().y() - opened.center().y()), 1) << split;
+            EXPECT_TRUE(frame.contains(now)) << split;
+            if (split)
+                EXPECT_GT(now.height(), opened.height());
+            else
+                EXPECT_EQ(now.height(), opened.height());
+        }
+        dialog->reject();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete screen;
+    }
+}
+
 TEST_F(OpenOrdersTest, AWaiterClosingAnotherWaitersOrderIsRefusedAndItStaysOpen) {
     const QString sale = order({{soup, "Soup", 4.0, 1}}, other.id);
     // Shown to the waiter as an admin would see it: the check is the data layer's.

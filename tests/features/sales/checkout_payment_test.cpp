@@ -15,6 +15,7 @@
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QTest>
+#include <QTimer>
 
 using namespace quorvane;
 using namespace quorvane::test;
@@ -257,6 +258,80 @@ TEST_F(CheckoutDialogTest, OpensCentredOverTheWindow) {
     }
 }
 
+// Return is what the dialog offers: the sale whenever it can be completed,
+// else nothing; never the close button, on opening or after a part holding
+// the keys was rebuilt. Keys go where the dialog last had them.
+TEST_F(CheckoutDialogTest, ReturnCompletesTheSaleOrDoesNothingButNeverCloses) {
+    // The amount dialog runs its own loop: what is typed into it waits behind its opening.
+    const auto typeSplitAmount = [](CheckoutPaymentDialog& dialog, const char* amount) {
+        auto* button = dialog.findChild<QAbstractButton*>(QStringLiteral("checkoutSplitAmount"));
+        ASSERT_NE(button, nullptr);
+        button->setFocus(Qt::MouseFocusReason); // as a tap gives it
+        QTest::mouseClick(button, Qt::LeftButton);
+        bool typed = false;
+        QTimer::singleShot(0, [amount, &typed] {
+            QWidget* entry = QApplication::activeModalWidget();
+            ASSERT_NE(entry, nullptr);
+            QWidget* keys = entry->focusWidget() ? entry->focusWidget() : entry;
+            QTest::keyClicks(keys, amount);
+            QTest::keyClick(keys, Qt::Key_Return);
+            typed = true;
+        });
+        ASSERT_TRUE(waitUntil([&] { return typed && QApplication::activeModalWidget() == &dialog; }));
+        QApplication::setActiveWindow(&dialog); // as a window manager hands the keys back
+    };
+    const struct {
+        const char* name;
+        std::function<void(CheckoutPaymentDialog&)> before;
+        std::optional<QString> paidWith; // none: Return does nothing
+    } cases[] = {
+        {"just opened", [](CheckoutPaymentDialog&) {}, "cash"},
+        {"a method chosen by keys",
+         [](CheckoutPaymentDialog& dialog) {
+             for (auto* tile : dialog.findChildren<QAbstractButton*>(QStringLiteral("checkoutMethodTile"))) {
+                 if (!tile->isVisible() || tile->property("methodName") != "card") continue;
+                 tile->setFocus(Qt::TabFocusReason);
+                 QTest::keyClick(tile, Qt::Key_Space);
+             }
+             ASSERT_EQ(dialog.selectedMethod(), "card");
+         },
+         "card"},
+        {"a split amount typed in its own dialog",
+         [&](CheckoutPaymentDialog& dialog) {
+             dialog.setSplitEnabled(true);
+             typeSplitAmount(dialog, "50");
+         },
+         "cash"},
+        {"a split that does not add up",
+         [&](CheckoutPaymentDialog& dialog) {
+             dialog.setSplitEnabled(true);
+             typeSplitAmount(dialog, "40");
+             ASSERT_DOUBLE_EQ(dialog.splits()[0].amount, 40);
+         },
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<CheckoutPaymentDialog> dialog = open(100);
+        c.before(*dialog);
+        QCoreApplication::processEvents();
+        QWidget* keys = dialog->focusWidget() ? dialog->focusWidget() : dialog.data();
+        const std::string took = keys->objectName().toStdString();
+        QTest::keyClick(keys, Qt::Key_Return);
+        ASSERT_TRUE(dialog);
+        if (c.paidWith) {
+            EXPECT_TRUE(dialog->result()) << "Return went to " << took;
+            if (dialog->result()) EXPECT_EQ(dialog->result()->payments.value(0).methodName, *c.paidWith);
+            EXPECT_FALSE(dialog->isVisible());
+        } else {
+            EXPECT_FALSE(dialog->result());
+            EXPECT_TRUE(dialog->isVisible()) << "Return went to " << took;
+            dialog->close();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(CheckoutDialogTest, SplitAndCreditFitTheWindowWithoutOverlapOrScrolling) {
     const auto restore = qScopeGuard([] {
         QLocale::setDefault(QLocale(QLocale::English));
@@ -357,7 +432,8 @@ TEST_F(CheckoutDialogTest, TheOptionsShowTheDialogsSurfaceBehindThem) {
 }
 
 // A checkout kept for the next sale carries nothing of the last one over:
-// not its customer, credit or split, nor the place it was shown at.
+// not its customer, credit or split, nor the place it was shown at, nor
+// where its keys were.
 TEST_F(CheckoutDialogTest, AReusedDialogStartsTheNextSaleAfresh) {
     business.allowCreditSales = true;
     const CustomerEntity ann = addCustomer("Ann");
@@ -368,7 +444,7 @@ TEST_F(CheckoutDialogTest, AReusedDialogStartsTheNextSaleAfresh) {
     dialog->setPaidNow(40);
     auto* confirm = dialog->findChild<QAbstractButton*>(QStringLiteral("checkoutConfirm"));
     ASSERT_TRUE(confirm);
-    confirm->setFocus();
+    dialog->findChild<QWidget*>(QStringLiteral("checkoutCustomerRow"))->setFocus();
     dialog->submit();
     ASSERT_TRUE(dialog->result());
 
@@ -376,7 +452,6 @@ TEST_F(CheckoutDialogTest, AReusedDialogStartsTheNextSaleAfresh) {
     CartState next;
     next.lines = {{"p2", "Bread", 2.5, 3}};
     dialog->startSale(business, {"cash", "card", "momo"}, next);
-    EXPECT_NE(dialog->focusWidget(), confirm);
     EXPECT_FALSE(dialog->result());
     EXPECT_DOUBLE_EQ(dialog->total(), 7.5);
     EXPECT_FALSE(dialog->customer());
@@ -395,6 +470,7 @@ TEST_F(CheckoutDialogTest, AReusedDialogStartsTheNextSaleAfresh) {
     const QPoint offset = dialog->geometry().center() - window.geometry().center();
     EXPECT_LE(std::abs(offset.x()), 2);
     EXPECT_LE(std::abs(offset.y()), 2);
+    EXPECT_EQ(dialog->focusWidget(), confirm) << "the keys start on the sale, as at the first one";
     dialog->submit();
     ASSERT_TRUE(dialog->result());
     EXPECT_EQ(dialog->result()->saleType, "cash");

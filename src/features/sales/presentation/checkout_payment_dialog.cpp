@@ -145,6 +145,9 @@ CheckoutPaymentDialog::CheckoutPaymentDialog(BusinessEntity business, QStringLis
     headerRow->addWidget(total, 1);
     auto* close = new AppIconButton(AppIconKind::close);
     close->setObjectName(QStringLiteral("checkoutClose"));
+    // Off the Tab chain, as every dialog's cross: a Return meant for the
+    // sale must never close it. Escape closes.
+    close->setFocusPolicy(Qt::ClickFocus);
     connect(close, &QAbstractButton::clicked, this, &QDialog::reject);
     headerRow->addWidget(close, 0, Qt::AlignTop);
     column->addWidget(m_header);
@@ -177,6 +180,7 @@ CheckoutPaymentDialog::CheckoutPaymentDialog(BusinessEntity business, QStringLis
     m_confirm->setObjectName(QStringLiteral("checkoutConfirm"));
     connect(m_confirm, &QAbstractButton::clicked, this, [this] { submit(); });
     column->addWidget(m_confirm);
+    setMainAction(m_confirm);
     setContent(content);
     screenReady();
 }
@@ -192,10 +196,6 @@ void CheckoutPaymentDialog::resetSale(const CartState& cart) {
     m_customer.reset();
     m_awaitingCreditCustomer = false;
     m_result.reset();
-    // Placed again by the next show, over the window as it is then: the
-    // fits of the last sale moved it, which would count as a chosen place.
-    m_placed = false;
-    setAttribute(Qt::WA_Moved, false);
     // One width per sale: the parts shown below never widen it.
     const QWidget* host = parentWidget() ? parentWidget()->window() : nullptr;
     const int room = host ? host->width() - 2 * kSideInset : kMaxWidth;
@@ -212,9 +212,6 @@ void CheckoutPaymentDialog::startSale(BusinessEntity business, QStringList metho
         sheet->close();
     resetSale(cart);
     m_customerRow->setSelected(std::nullopt);
-    // The keyboard starts where it did at the first sale, not on the button
-    // that completed the last one, where a stray Enter would complete this one.
-    if (QWidget* focused = focusWidget()) focused->clearFocus();
     retranslate();
 }
 
@@ -502,6 +499,10 @@ void CheckoutPaymentDialog::rebuild() {
     if (!isScreenReady()) return;
     const AppLocalizations texts = textsFor(this);
     const AppThemeData& theme = appTheme();
+    // Keys in the part rebuilt, or on the button about to change, would be
+    // passed on to whatever follows in the Tab chain.
+    const QWidget* keys = focusWidget();
+    const bool keysMove = !keys || keys == m_confirm || (m_body && m_body->isAncestorOf(keys));
     if (m_body) {
         m_body->hide();
         m_body->deleteLater();
@@ -540,6 +541,7 @@ void CheckoutPaymentDialog::rebuild() {
     m_confirm->setIcon(
         appIcon(m_credit ? AppIconKind::wallet : AppIconKind::check, theme.filledButton.foreground));
     m_confirm->setEnabled(canConfirm());
+    if (keysMove) keysToMainAction();
     fitToContent();
 }
 
@@ -556,17 +558,7 @@ void CheckoutPaymentDialog::fitToContent() {
     const int wanted = hasHeightForWidth() ? heightForWidth(width()) : sizeHint().height();
     const int height = std::max(minimumSizeHint().height(), std::min(wanted, maxHeight));
     if (height == this->height()) return;
-    const QPoint centre = geometry().center();
-    resize(width(), height);
-    // Grown or shrunk about its middle, as it was placed.
-    if (m_placed && host) {
-        QRect area = geometry();
-        area.moveCenter(QPoint(area.center().x(), centre.y()));
-        const QRect bounds = host->geometry();
-        area.moveTop(std::max(bounds.top() + kTopBottomInset,
-                              std::min(area.top(), bounds.bottom() - kTopBottomInset - area.height())));
-        move(area.topLeft());
-    }
+    resizeKeepingPlace(height, kTopBottomInset);
 }
 
 bool CheckoutPaymentDialog::eventFilter(QObject* watched, QEvent* event) {
@@ -584,7 +576,6 @@ void CheckoutPaymentDialog::showEvent(QShowEvent* event) {
     // The parts are measured once they are shown, before the dialog is centred.
     fitToContent();
     AppDialog::showEvent(event);
-    m_placed = true;
 }
 
 void CheckoutPaymentDialog::retranslate() {

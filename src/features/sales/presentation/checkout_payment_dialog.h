@@ -120,8 +120,6 @@ private:
     CustomerSelectorRow* m_customerRow;
     QScrollArea* m_scroll;
     bool m_fitQueued = false;
-    // Centred by the first show; until then a fit only sizes it.
-    bool m_placed = false;
     QWidget* m_body = nullptr;
     QVBoxLayout* m_bodyLayout;
     AppButton* m_confirm;

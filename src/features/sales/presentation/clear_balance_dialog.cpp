@@ -66,12 +66,13 @@ ClearBalanceDialog::ClearBalanceDialog(double amount, QString currency, QStringL
     });
     column->addWidget(m_splitToggle);
     setContent(content);
-    addAction(QString(), AppButton::Variant::text, QDialog::Rejected)
-        ->setObjectName(QStringLiteral("balanceCancel"));
+    m_cancel = addAction(QString(), AppButton::Variant::text, QDialog::Rejected);
+    m_cancel->setObjectName(QStringLiteral("balanceCancel"));
     m_confirm = addAction(QString(), AppButton::Variant::filled, QDialog::Accepted);
     m_confirm->setObjectName(QStringLiteral("balanceConfirm"));
     m_confirm->disconnect();
     connect(m_confirm, &QAbstractButton::clicked, this, &ClearBalanceDialog::submit);
+    setMainAction(m_confirm);
     screenReady();
 }
 
@@ -105,8 +106,16 @@ void ClearBalanceDialog::refresh() {
                             m_payment.canSplit() ? QString() : texts.addAtLeastTwoPaymentMethods());
     m_splitToggle->setEnabled(m_payment.canSplit());
     m_splitToggle->setChecked(m_payment.splitMode());
+    // Keys in the lines rebuilt, or on the button about to change, would be
+    // passed on to whatever follows in the Tab chain.
+    const QWidget* keys = focusWidget();
+    const bool keysMove = !keys || keys == m_confirm || m_body->isAncestorOf(keys);
     clearLayout(m_body->layout());
-    auto* body = static_cast<QVBoxLayout*>(m_body->layout());
+    // Built in a part of its own, shown at once below: widgets added to a
+    // dialog on show appear a turn later, and the fit would miss them.
+    auto* lines = new QWidget;
+    auto* body = new QVBoxLayout(lines);
+    body->setContentsMargins(0, 0, 0, 0);
     if (!m_payment.splitMode()) {
         auto* grid = new QGridLayout;
         grid->setSpacing(AppSpacing::sm);
@@ -196,23 +205,33 @@ void ClearBalanceDialog::refresh() {
         });
         body->addWidget(add, 0, Qt::AlignLeading);
     }
+    m_body->layout()->addWidget(lines);
+    if (isVisible()) lines->show();
     m_confirm->setEnabled(m_payment.canSubmit());
+    if (keysMove) keysToMainAction();
+    // The lines just built join the Tab chain at its end, after the switch
+    // and the actions made with the dialog: Tab reads it top to bottom.
+    if (previousInFocusChain() != m_confirm) {
+        QWidget* previous = previousInFocusChain();
+        for (QWidget* next :
+             std::initializer_list<QWidget*>{m_splitToggle->switchButton(), m_cancel, m_confirm}) {
+            setTabOrder(previous, next);
+            previous = next;
+        }
+    }
     // The height for this width: wrapped texts take more than adjustSize()
     // gives them, which pressed the split lines onto each other.
+    m_body->layout()->activate();
     layout()->activate();
     const int wanted = hasHeightForWidth() ? heightForWidth(width()) : sizeHint().height();
-    const QPoint centre = geometry().center();
-    resize(width(), std::max(wanted, minimumSizeHint().height()));
-    // Grown or shrunk about its middle, as it was placed.
-    if (isVisible()) move(centre - rect().center());
+    resizeKeepingPlace(std::max(wanted, minimumSizeHint().height()));
 }
 
 void ClearBalanceDialog::retranslate() {
     const AppLocalizations texts = textsFor(this);
     setWindowTitle(m_closeOrder ? texts.payAndCloseOrder() : texts.clearOutstandingBalance());
     if (auto* title = findChild<QLabel*>(QStringLiteral("appDialogTitle"))) title->setText(windowTitle());
-    if (auto* cancel = findChild<AppButton*>(QStringLiteral("balanceCancel")))
-        cancel->setText(texts.cancel());
+    m_cancel->setText(texts.cancel());
     m_confirm->setText(m_closeOrder ? texts.payAndCloseOrder() : texts.clearBalance());
     m_confirm->setIcon(appIcon(AppIconKind::check, appTheme().colors.onPrimary));
     refresh();

@@ -46,6 +46,7 @@ private:
     QLabel* m_prompt;
     QWidget* m_body;
     AppSwitchRow* m_splitToggle;
+    AppButton* m_cancel = nullptr;
     AppButton* m_confirm = nullptr;
 };
 
