@@ -5,14 +5,22 @@
 #include "core/widgets/app_error_panel.h"
 #include "core/widgets/app_navigation.h"
 #include "core/widgets/app_snack_bar.h"
+#include "features/auth/auth_providers.h"
+#include "features/auth/presentation/app_session_gate.h"
 #include "features/products/domain/product_search.h"
 #include "features/restaurant/restaurant_providers.h"
 #include "features/sales/presentation/cart_panel.h"
+#include "features/sales/presentation/checkout_payment_dialog.h"
+#include "features/sales/presentation/restaurant_table_picker.h"
+#include "features/sales/presentation/sale_completion.h"
+#include "features/sales/presentation/sale_receipt_sheet.h"
 #include "features/shell/presentation/app_shell.h"
 #include "features/shell/presentation/role_based_shell.h"
 #include "features/shell/presentation/shell_session.h"
 #include "pos_fixture.h"
+#include "support/fake_printing.h"
 #include "support/ink.h"
+#include "support/toast_text.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -430,6 +438,250 @@ TEST_F(PosScreenTest, ComingBackThroughTheRailTheNextScanGoesToTheSearchField) {
     QTest::keyClick(rail, Qt::Key_Down);
     QCoreApplication::processEvents();
     EXPECT_EQ(shell.appShell()->selectedIndex(), 1);
+}
+
+// The sale screen as the program puts it together: its cart's main button
+// runs the real checkout, or in the restaurant edition sends the order to a
+// table. The scanner types into wherever the window's keys are.
+class CounterTest : public PosTest {
+protected:
+    explicit CounterTest(AppConfig config = AppConfig::retail())
+        : PosTest(std::move(config)) {}
+
+    void SetUp() override {
+        PosTest::SetUp();
+        addProduct({QStringLiteral("Croissant"), QStringLiteral("2001")});
+        window.resize(1280, 800);
+        screen = new PosScreen(scope, session, {}, &window);
+        auto deps = SaleCompletion::dependenciesOf(scope);
+        deps.printServices = {.share = &share, .preferences = &prefs};
+        completion = new SaleCompletion(deps, screen);
+        const bool restaurant = scope.appConfigProvider().flavor == AppFlavor::restaurant;
+        screen->setActions({[this, restaurant](const BusinessEntity& business) {
+                                running = restaurant ? completion->submitOpenRestaurantOrder(screen, business)
+                                                     : completion->completePosSale(screen, business);
+                            },
+                            {},
+                            {}});
+        screen->resize(window.size());
+        window.show();
+        ASSERT_TRUE(waitUntil([&] { return screen->grid()->model()->rowCount() == 1; }));
+        screen->searchField()->setFocus();
+    }
+
+    void TearDown() override {
+        for (auto* open : window.findChildren<SaleReceiptSheet*>())
+            emit open->closeRequested();
+        for (auto* open : window.findChildren<QDialog*>())
+            if (open->isVisible()) open->reject();
+        EXPECT_TRUE(waitUntil([&] { return !completion->isRunning(); }));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        PosTest::TearDown();
+    }
+
+    // A keyboard wedge: the code and Enter into whatever holds the window's
+    // keys, a moment after the cashier's last action.
+    void scan(const char* code = "2001") {
+        QCoreApplication::processEvents();
+        QWidget* keys = window.focusWidget() ? window.focusWidget() : &window;
+        QTest::keyClicks(keys, code);
+        QTest::keyClick(keys, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+    qsizetype units() const { return cartUnits(screen->controller()).size(); }
+
+    // A tap, which gives the keys to what it presses.
+    static void tap(QAbstractButton* button) {
+        ASSERT_NE(button, nullptr);
+        button->setFocus(Qt::MouseFocusReason);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    static void press(QWidget* dialog, Qt::Key key) {
+        QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, key);
+    }
+    template <typename Dialog>
+    Dialog* shown() {
+        Dialog* found = nullptr;
+        waitUntil([&] {
+            found = window.findChild<Dialog*>();
+            return found && found->isVisible();
+        });
+        return found && found->isVisible() ? found : nullptr;
+    }
+    // The flow has ended, a checkout it left open is closed, and what it
+    // left behind is gone.
+    void settle() {
+        EXPECT_TRUE(waitUntil([&] {
+            if (auto* left = window.findChild<CheckoutPaymentDialog*>(); left && left->isVisible())
+                left->reject();
+            return !completion->isRunning();
+        }));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    QWidget window;
+    Session session;
+    PosScreen* screen = nullptr;
+    SaleCompletion* completion = nullptr;
+    QCoro::Task<void> running;
+    FakeShareService share;
+    FakePreferenceStore prefs;
+};
+
+// Every way back to the counter after a sale leaves the keys in the search
+// field: the next scan adds exactly one unit, and its Enter opens nothing.
+TEST_F(CounterTest, AfterEachWayBackTheNextScanAddsOneUnit) {
+    const auto checkout = [&] {
+        tap(screen->findChild<AppButton*>(QStringLiteral("cartMainButton")));
+        return shown<CheckoutPaymentDialog>();
+    };
+    const auto done = [&] {
+        SaleReceiptSheet* sheet = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (sheet = window.findChild<SaleReceiptSheet*>()) != nullptr; }))
+            << "no sale";
+        tap(sheet->doneButton());
+        settle();
+    };
+    const struct {
+        const char* name;
+        std::function<void()> walk;
+    } paths[] = {
+        {"Done on the sale-complete sheet",
+         [&] {
+             CheckoutPaymentDialog* dialog = checkout();
+             ASSERT_NE(dialog, nullptr);
+             tap(dialog->confirmButton());
+             done();
+         }},
+        {"Return in the checkout just opened, then Done",
+         [&] {
+             CheckoutPaymentDialog* dialog = checkout();
+             ASSERT_NE(dialog, nullptr);
+             press(dialog, Qt::Key_Return);
+             done();
+         }},
+        {"Escape from the checkout",
+         [&] {
+             CheckoutPaymentDialog* dialog = checkout();
+             ASSERT_NE(dialog, nullptr);
+             press(dialog, Qt::Key_Escape);
+             settle();
+         }},
+        {"the checkout's close button",
+         [&] {
+             CheckoutPaymentDialog* dialog = checkout();
+             ASSERT_NE(dialog, nullptr);
+             tap(dialog->findChild<QAbstractButton*>(QStringLiteral("checkoutClose")));
+             settle();
+         }},
+        {"the toast of an unknown code", [&] { scan("999999"); }},
+    };
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path.name);
+        screen->controller().cart().clear();
+        screen->searchField()->setFocus(); // each path starts at a counter that works
+        scan();
+        ASSERT_EQ(units(), 1);
+        path.walk();
+        const qsizetype before = units();
+        scan();
+        EXPECT_EQ(units(), before + 1)
+            << "the keys were in "
+            << (window.focusWidget() ? window.focusWidget()->objectName() : QStringLiteral("nothing"))
+                   .toStdString();
+        const auto reopened = [&] {
+            auto* checkout = window.findChild<CheckoutPaymentDialog*>();
+            return checkout && checkout->isVisible();
+        };
+        waitUntil([&] { return !completion->isRunning() || reopened(); });
+        EXPECT_FALSE(reopened()) << "the scan's Enter opened the checkout";
+        settle();
+    }
+}
+
+class RestaurantCounterTest : public CounterTest {
+protected:
+    RestaurantCounterTest()
+        : CounterTest(AppConfig::restaurant()) {}
+};
+
+// The order goes to a table (a dialog, then a toast) or stays: either way the
+// next scan lands in the search field.
+TEST_F(RestaurantCounterTest, AfterTheTablePickerTheNextScanAddsOneUnit) {
+    const struct {
+        const char* name;
+        Qt::Key key; // on the picker; none: a table is tapped
+    } paths[] = {{"a table tapped, then its toast", Qt::Key_unknown},
+                 {"the picker left by Escape", Qt::Key_Escape}};
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path.name);
+        screen->controller().cart().clear();
+        screen->searchField()->setFocus(); // each path starts at a counter that works
+        scan();
+        ASSERT_EQ(units(), 1);
+        tap(screen->findChild<AppButton*>(QStringLiteral("cartMainButton")));
+        auto* picker = shown<RestaurantTablePickerDialog>();
+        ASSERT_NE(picker, nullptr);
+        if (path.key == Qt::Key_unknown) {
+            tap(picker->findChild<QAbstractButton*>(QStringLiteral("restaurantTableTile")));
+            ASSERT_TRUE(waitUntil([] { return toastText().contains("sent to kitchen"); }))
+                << toastText().toStdString();
+        } else {
+            press(picker, path.key);
+        }
+        settle();
+        const qsizetype before = units();
+        scan();
+        EXPECT_EQ(units(), before + 1);
+    }
+}
+
+// Signed in through the PIN screen, by keys as at a counter, the sale screen
+// takes the first scan: also when a wrong PIN came first and its toast is
+// still over the screen.
+TEST_F(PosTest, AfterSigningInTheFirstScanAddsOneUnit) {
+    addProduct({QStringLiteral("Croissant"), QStringLiteral("2001")});
+    const struct {
+        const char* name;
+        QStringList pins;
+    } visits[] = {{"the right PIN", {"1234"}}, {"a wrong PIN, then the right one", {"9999", "1234"}}};
+    AppSessionGate gate(scope);
+    gate.resize(1280, 800);
+    gate.show();
+    QApplication::setActiveWindow(&gate);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&gate));
+    gate.start();
+    const auto keys = [&]() -> QWidget* { return gate.focusWidget() ? gate.focusWidget() : &gate; };
+    for (const auto& visit : visits) {
+        SCOPED_TRACE(visit.name);
+        QAbstractButton* tile = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            tile = gate.findChild<QAbstractButton*>(QStringLiteral("pinLoginStaffTile"));
+            return tile && tile->isVisible();
+        }));
+        QTest::keyClick(tile, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil(
+            [&] { return gate.focusWidget() && gate.focusWidget()->objectName() == "pinLoginPinDots"; }));
+        for (const QString& pin : visit.pins) {
+            QTest::keyClicks(keys(), pin);
+            QTest::keyClick(keys(), Qt::Key_Return);
+            if (pin != visit.pins.last())
+                ASSERT_TRUE(waitUntil([] { return toastText() == "Incorrect PIN"; }));
+        }
+        PosScreen* pos = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the PIN screen
+            pos = gate.findChild<PosScreen*>();
+            return pos && pos->isVisible() && pos->grid()->model()->rowCount() == 1;
+        }));
+        pos->controller().cart().clear();
+        QCoreApplication::processEvents();
+        QTest::keyClicks(keys(), "2001");
+        QTest::keyClick(keys(), Qt::Key_Return);
+        EXPECT_EQ(cartUnits(pos->controller()).size(), 1)
+            << "the keys were in " << keys()->objectName().toStdString();
+        scope[authSessionProvider].logout();
+    }
 }
 
 using InkColumns = QList<std::optional<std::pair<int, int>>>;

@@ -785,6 +785,7 @@ ProductGridView* PosScreen::grid() const {
 }
 
 PosScreen::~PosScreen() {
+    if (m_keysWindow) m_keysWindow->removeEventFilter(this);
     if (m_sheet) m_sheet->close();
 }
 
@@ -795,10 +796,23 @@ void PosScreen::setActions(Actions actions) {
 
 void PosScreen::showEvent(QShowEvent* event) {
     AppScreen::showEvent(event);
-    // Each time the screen comes back (from the rail, a pushed page) a
-    // keyboard-wedge scanner types into the field without a click. Whatever
-    // holds the keys over the page (a dialog, a sheet, a menu) keeps them, and
-    // so does a navigation walked by keyboard, which would lose its place.
+    // What covers the page (a dialog, a sheet, a toast) comes and goes in
+    // its window: the screen hears it there.
+    if (m_keysWindow != window()) {
+        if (m_keysWindow) m_keysWindow->removeEventFilter(this);
+        m_keysWindow = window();
+        m_keysWindow->installEventFilter(this);
+    }
+    searchTakesKeysBack();
+}
+
+void PosScreen::searchTakesKeysBack() {
+    // Each time the screen comes back (from the rail, a pushed page, a
+    // dialog, a sheet, a toast) a keyboard-wedge scanner types into the field
+    // without a click, not into the button that opened the checkout or into
+    // nothing once a sheet has gone. Whatever still holds the keys over the
+    // page (a dialog, a sheet, a menu) keeps them, and so does a navigation
+    // walked by keyboard, which would lose its place.
     QTimer::singleShot(0, this, [this] {
         if (!isVisible() || QApplication::activeModalWidget() || QApplication::activePopupWidget()) return;
         for (const AppBottomSheet* sheet : window()->findChildren<AppBottomSheet*>())
@@ -1024,6 +1038,12 @@ bool PosScreen::eventFilter(QObject* watched, QEvent* event) {
     // again when it is first shown: the button follows its bottom edge.
     if (watched == m_content && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
         placeFloatingButton();
+    // A dialog over the window has closed, or a sheet or toast has left it.
+    // Asked of the window and not of the keys: without a window manager the
+    // window is not made active again, yet its keys go where it last had them.
+    if (watched == m_keysWindow &&
+        (event->type() == QEvent::WindowUnblocked || event->type() == QEvent::ChildRemoved))
+        searchTakesKeysBack();
     return AppScreen::eventFilter(watched, event);
 }
 

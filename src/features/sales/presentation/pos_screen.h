@@ -153,6 +153,8 @@ private:
     void placeFloatingButton();
     void runCheckout();
     void focusSearch();
+    // After the frame, unless something over the page still holds the keys.
+    void searchTakesKeysBack();
 
     AppScope& m_scope;
     ShellSession& m_session;
@@ -190,6 +192,7 @@ private:
     AppButton* m_floating;
     QLabel* m_floatingBadge;
     QPointer<AppBottomSheet> m_sheet;
+    QPointer<QWidget> m_keysWindow;
 };
 
 } // namespace quorvane
