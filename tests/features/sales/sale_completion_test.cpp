@@ -263,7 +263,7 @@ TEST_F(SaleCompletionFlowTest, TheKeptCheckoutFollowsTheLanguageAndThemeChosenSi
     theme.setMode(AppThemeController::Mode::dark);
     running = completion->completePosSale(page, business);
     ASSERT_TRUE(waitUntil([&] { return kept && kept->isVisible(); })) << "the checkout was built again";
-    QCoreApplication::processEvents(); // the theme's restyle is posted
+    QCoreApplication::processEvents();                                   // the theme's restyle is posted
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the last sale's body
     const AppLocalizations de(AppLanguage::de);
     EXPECT_TRUE(
@@ -658,6 +658,32 @@ TEST_F(SendToKitchenTest, TheOrderGoesToTheChosenTableWithNewItemsAndNoPayment) 
     EXPECT_EQ(items[0].itemStatus, "new");
     EXPECT_EQ(product(soup).stockQty, 8);
     EXPECT_TRUE(cart->state().lines.isEmpty());
+}
+
+// A scanner's Return or a stray Enter over the picker neither cancels the
+// order nor sends it to a table nobody chose; on a tile it chooses that one.
+TEST_F(SendToKitchenTest, ReturnChoosesOnlyTheTableWhoseTileHasTheKeys) {
+    add(addProduct({.name = "Soup"}));
+    running = completion->submitOpenRestaurantOrder(&window, business);
+    RestaurantTablePickerDialog* open = picker();
+    ASSERT_NE(open, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return open->isVisible(); }));
+    // Where the keys are when it opens.
+    QTest::keyClick(open->focusWidget() ? open->focusWidget() : open, Qt::Key_Return);
+    QTest::keyClick(open->focusWidget() ? open->focusWidget() : open, Qt::Key_Enter);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(open->isVisible());
+    EXPECT_TRUE(completion->isRunning());
+
+    QAbstractButton* second = open->findChildren<QAbstractButton*>("restaurantTableTile").value(2);
+    ASSERT_NE(second, nullptr);
+    second->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(second, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([] { return toastText() == "Order QV-T1-00001 sent to kitchen"; }))
+        << toastText().toStdString();
+    const QList<SaleEntity> orders = openOrders();
+    ASSERT_EQ(orders.size(), 1);
+    EXPECT_EQ(orders[0].diningTableName, "Table 2");
 }
 
 TEST_F(SendToKitchenTest, AScreenClosedWhileTheOrderIsWrittenStillEmptiesTheCart) {

@@ -8,6 +8,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -99,6 +100,8 @@ RestaurantTablePickerDialog::RestaurantTablePickerDialog(QList<RestaurantTableEn
     setContent(content);
     m_cancel = addAction(cancelText, AppButton::Variant::text, QDialog::Rejected);
     m_cancel->setObjectName(QStringLiteral("restaurantTableCancel"));
+    // No button is the default: Return presses only the button that has the keys.
+    m_cancel->setAutoDefault(false);
     screenReady();
     makeTiles();
     fitToWindow();
@@ -130,6 +133,7 @@ void RestaurantTablePickerDialog::makeTiles() {
                                    AppButton::Variant::tonal, m_grid->widget());
         tile->setObjectName(QStringLiteral("restaurantTableTile"));
         tile->setMinimumHeight(114);
+        tile->setAutoDefault(false);
         connect(tile, &QAbstractButton::clicked, this, [this, i] { choose(i); });
         m_grid->addTile(tile);
     }
@@ -151,6 +155,14 @@ void RestaurantTablePickerDialog::restyle() {
 
 void RestaurantTablePickerDialog::retranslate() {
     m_tilesCurrent = false;
+}
+
+void RestaurantTablePickerDialog::showEvent(QShowEvent* event) {
+    AppDialog::showEvent(event);
+    // The keys start on the dialog, where Return does nothing: on Cancel a
+    // scanner's Return or a stray Enter would drop the order, on a tile send
+    // it to a table nobody chose. Tab reaches the tiles.
+    if (!event->spontaneous()) keysToMainAction();
 }
 
 void RestaurantTablePickerDialog::choose(qsizetype index) {
