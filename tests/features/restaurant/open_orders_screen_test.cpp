@@ -126,6 +126,14 @@ protected:
             [&] { return (found = window.findChild<ClearBalanceDialog*>()) && found->isVisible(); }));
         return found;
     }
+    // Presses the first order's "Close sale" once it shows: its pay dialog.
+    ClearBalanceDialog* closeFirstOrder() {
+        QAbstractButton* close = nullptr;
+        if (!waitUntil([&] { return (close = shown<QAbstractButton>(screen, "openOrderClose").value(0)); }))
+            return nullptr;
+        QTest::mouseClick(close, Qt::LeftButton);
+        return payDialog();
+    }
 
     StaffEntity waiter, other, cashier;
     QString soup, tea;
@@ -397,11 +405,7 @@ TEST_F(OpenOrdersTest, ReturnPaysAndClosesTheOrderOrDoesNothingButNeverCancels) 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString sale = order({{soup, "Soup", 4.0, 2}}, cashier.id);
-        QAbstractButton* close = nullptr;
-        ASSERT_TRUE(
-            waitUntil([&] { return (close = shown<QAbstractButton>(screen, "openOrderClose").value(0)); }));
-        QTest::mouseClick(close, Qt::LeftButton);
-        QPointer<ClearBalanceDialog> dialog = payDialog();
+        QPointer<ClearBalanceDialog> dialog = closeFirstOrder();
         ASSERT_NE(dialog, nullptr);
         c.before(*dialog);
         QCoreApplication::processEvents();
@@ -431,11 +435,7 @@ TEST_F(OpenOrdersTest, ReturnPaysAndClosesTheOrderOrDoesNothingButNeverCancels) 
 TEST_F(OpenOrdersTest, TabReadsThePayDialogTopToBottom) {
     order({{soup, "Soup", 4.0, 2}}, cashier.id);
     open(cashier);
-    QAbstractButton* close = nullptr;
-    ASSERT_TRUE(
-        waitUntil([&] { return (close = shown<QAbstractButton>(screen, "openOrderClose").value(0)); }));
-    QTest::mouseClick(close, Qt::LeftButton);
-    ClearBalanceDialog* dialog = payDialog();
+    ClearBalanceDialog* dialog = closeFirstOrder();
     ASSERT_NE(dialog, nullptr);
     const auto tabs = [&] {
         QStringList names;
@@ -469,11 +469,7 @@ TEST_F(OpenOrdersTest, SplitPaymentKeepsThePayDialogsPlace) {
         open(cashier, frame.width());
         window.setGeometry(frame);
         screen->resize(frame.size());
-        QAbstractButton* close = nullptr;
-        ASSERT_TRUE(
-            waitUntil([&] { return (close = shown<QAbstractButton>(screen, "openOrderClose").value(0)); }));
-        QTest::mouseClick(close, Qt::LeftButton);
-        ClearBalanceDialog* dialog = payDialog();
+        ClearBalanceDialog* dialog = closeFirstOrder();
         ASSERT_NE(dialog, nullptr);
         QCoreApplication::processEvents();
         const QRect opened = dialog->geometry();
