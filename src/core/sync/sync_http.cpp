@@ -95,6 +95,13 @@ QCoro::Task<SyncResponse> sendSyncRequest(SyncRequest request, Scheduler& schedu
         throw SyncRequestError(("No answer from the server: " + reply->errorString()).toStdString());
     }
     SyncResponse response{status.toInt(), reply->readAll()};
+    // Qt now and then finishes an answer whose connection closed short of
+    // its stated length as if it were whole. A compressed one is measured
+    // after inflating, so only a plain one is checked.
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (reply->rawHeader("Content-Encoding").isEmpty() && length.isValid() &&
+        response.body.size() < length.toLongLong())
+        throw SyncRequestError("No answer from the server: the answer ended short of its length");
     for (const auto& [name, value] : reply->rawHeaderPairs())
         response.headers.insert(name.toLower(), value);
     // The manager takes the reply and its connection along when it goes.

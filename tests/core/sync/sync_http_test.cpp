@@ -174,7 +174,8 @@ TEST(SyncRequests, HostileAnswersFailTheRequest) {
     {
         FakeCloudServer server;
         server.queue({.status = 200, .body = QByteArray(4000, 'x'), .cut = true});
-        EXPECT_TRUE(failureOf({.url = server.baseUrl() + "/sync_pull.php"}).startsWith("No answer"));
+        const QString cut = failureOf({.url = server.baseUrl() + "/sync_pull.php"});
+        EXPECT_TRUE(cut.startsWith("No answer")) << cut.toStdString();
     }
     {
         FakeCloudServer server;
