@@ -372,8 +372,7 @@ void PrinterTransports::sendToNetworkPrinter(const std::optional<QString>& addre
         return;
     }
     // Dialled as the decimal address it reads as, never handed to a parser
-    // that takes "010" for 8: such a text, stored before the settings page
-    // refused it, names no printer.
+    // that takes "010" for 8: a stored 192.168.001.010 names 192.168.1.10.
     const std::optional<quint32> ip = printerIpv4Address(host);
     if (!ip) {
         done(configurationError("Network printer IP is not a valid IPv4 address."));

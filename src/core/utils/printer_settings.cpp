@@ -58,14 +58,16 @@ PrinterSettings PrinterSettings::copyWith(const PrinterSettingsChanges& changes)
     return copy;
 }
 
-bool isIpv4AddressPart(QStringView part) {
-    if (part.isEmpty() || part.size() > 3 || (part.size() > 1 && part.front() == u'0')) return false;
+std::optional<int> ipv4AddressPartValue(QStringView part) {
+    if (part.isEmpty()) return std::nullopt;
     int value = 0;
     for (const QChar c : part) {
-        if (c < u'0' || c > u'9') return false;
+        if (c < u'0' || c > u'9') return std::nullopt;
         value = value * 10 + (c.unicode() - u'0');
+        // Stops before a long part could wrap round to a small number.
+        if (value > 255) return std::nullopt;
     }
-    return value <= 255;
+    return value;
 }
 
 std::optional<quint32> printerIpv4Address(const QString& text) {
@@ -73,8 +75,9 @@ std::optional<quint32> printerIpv4Address(const QString& text) {
     if (parts.size() != 4) return std::nullopt;
     quint32 address = 0;
     for (const QStringView part : parts) {
-        if (!isIpv4AddressPart(part)) return std::nullopt;
-        address = address << 8 | part.toUInt();
+        const std::optional<int> value = ipv4AddressPartValue(part);
+        if (!value) return std::nullopt;
+        address = address << 8 | quint32(*value);
     }
     return address;
 }

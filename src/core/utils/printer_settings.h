@@ -68,9 +68,9 @@ QString storageText(PrinterPaperSize value);
 QString storageText(UsbDriverType value);
 QString storageText(ReceiptTemplate value);
 
-// One part of a network printer's address: a decimal number from 0 to 255
-// written without leading zeros ("0" alone is one).
-bool isIpv4AddressPart(QStringView part);
+// One part of a network printer's address read as a decimal number from 0
+// to 255; leading zeros are allowed and change nothing ("010" is 10).
+std::optional<int> ipv4AddressPartValue(QStringView part);
 // The address a network printer is dialled at: four such parts joined by
 // dots, nothing else. Other readers take "010" for octal 8 or "127.1" for
 // 127.0.0.1, so a printer is only ever dialled at what this gives.

@@ -338,10 +338,11 @@ TEST_F(NetworkTransportTest, ClosedPortFailsWithTheSocketError) {
     EXPECT_THROW(std::rethrow_exception(outcome.error), PrinterConnectionError);
 }
 
-// Other readers take 010 for octal 8, 0177 for 127 and 127.1 for
-// 127.0.0.1. Such a text is refused before any connection, while a server
-// listens at every loopback address it could have been read as.
-TEST_F(NetworkTransportTest, AnAddressOtherThanFourDecimalNumbersIsNeverDialled) {
+// Other readers take 010 for octal 8, 127.1 for 127.0.0.1 and wrap a long
+// part round to a small one. Each part here is a decimal number, leading
+// zeros or not, and anything else is refused before any connection, while a
+// server listens at every loopback address it could have been read as.
+TEST_F(NetworkTransportTest, EachPartIsDialledAsTheDecimalNumberItReads) {
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress::AnyIPv4, 0));
     QStringList peers;
@@ -361,16 +362,25 @@ TEST_F(NetworkTransportTest, AnAddressOtherThanFourDecimalNumbersIsNeverDialled)
         EXPECT_TRUE(waitUntil([&] { return outcome.finished; })) << address.toStdString();
         return outcome;
     };
-    for (const char* address : {"127.0.0.010", "0177.0.0.1", "127.000.000.001", "127.1", "2130706433",
-                                "0x7f.0.0.1", "4294967296.0.0.1"}) {
+    for (const char* address :
+         {"127.1", "2130706433", "0x7f.0.0.1", "4294967296.0.0.1", "127.0.0.256", "127.0.0.4294967306"}) {
         const Outcome outcome = send(QString::fromLatin1(address));
         EXPECT_EQ(outcome.text(), "Network printer IP is not a valid IPv4 address.") << address;
         EXPECT_THROW(std::rethrow_exception(outcome.error), PrinterConfigurationError) << address;
     }
-    const Outcome dialled = send(QStringLiteral("127.0.0.8"));
-    EXPECT_FALSE(dialled.error) << dialled.text().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return !peers.isEmpty(); }));
-    EXPECT_EQ(peers, QStringList{QStringLiteral("127.0.0.8")});
+    const std::pair<const char*, const char*> dialled[] = {
+        {"127.0.0.010", "127.0.0.10"},
+        {"127.000.000.011", "127.0.0.11"},
+        {" 127.0.0.008 ", "127.0.0.8"},
+    };
+    for (const auto& [address, peer] : dialled) {
+        const qsizetype before = peers.size();
+        const Outcome outcome = send(QString::fromLatin1(address));
+        EXPECT_FALSE(outcome.error) << address << ": " << outcome.text().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return peers.size() > before; })) << address;
+        EXPECT_EQ(peers.last(), QString::fromLatin1(peer)) << address;
+    }
+    EXPECT_EQ(peers.size(), std::size(dialled)) << "nothing refused was dialled";
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "support/fake_clock.h"
 #include "support/fake_platform.h"
 #include "support/fake_printing.h"
+#include "support/toast_text.h"
 
 #include <QStackedLayout>
 #include <QTest>
@@ -62,23 +63,30 @@ protected:
     QList<Notice> notices;
 };
 
-// Each part is a decimal number without leading zeros: a printer is dialled
-// at what is saved, and other readers take 010 for octal 8.
-TEST(Ipv4, FourDecimalNumbersUpTo255WithoutLeadingZeros) {
+// Each part is read as a decimal number, leading zeros or not: other
+// readers take 010 for octal 8 and 127.1 for 127.0.0.1.
+TEST(Ipv4, FourDecimalNumbersUpTo255) {
     const std::pair<const char*, bool> cases[] = {
         {"192.168.1.50", true},
         {"192.168.1.120", true},
         {"0.0.0.0", true},
         {"255.255.255.255", true},
         {"10.0.0.1", true},
-        {"127.0.0.010", false},
-        {"0177.0.0.1", false},
-        {"127.000.000.001", false},
-        {"010.001.000.255", false},
+        {"127.0.0.010", true},
+        {"0177.0.0.1", true},
+        {"127.000.000.001", true},
+        {"010.001.000.255", true},
+        {"192.168.001.005", true},
+        {"0000000000000000000255.0.0.1", true},
         {"4294967296.0.0.1", false},
+        {"4294967306.0.0.1", false},
+        {"18446744073709551626.0.0.1", false},
         {"256.1.1.1", false},
+        {"0256.1.1.1", false},
         {"192.168.1.256", false},
         {"1.2.3", false},
+        {"127.1", false},
+        {"2130706433", false},
         {"192.168..1", false},
         {"1.2.3.4.5", false},
         {"+1.2.3.4", false},
@@ -98,9 +106,19 @@ TEST(Ipv4, FourDecimalNumbersUpTo255WithoutLeadingZeros) {
 // While typing, only what can no longer become an address is refused.
 TEST(Ipv4, ATypedPrefixThatCanStillBecomeOneIsNoError) {
     const std::pair<const char*, bool> cases[] = {
-        {"", true},      {"192.", true},           {"192.168..", true},   {"10.0.0.1", true},
-        {"10.0", true},  {"192.168.1.256", false}, {"127.0.0.1:", false}, {"1.2.3.4.", false},
-        {"1234", false}, {"printer", false},       {"127.0.0.01", false}, {"00", false},
+        {"", true},
+        {"192.", true},
+        {"192.168..", true},
+        {"10.0.0.1", true},
+        {"10.0", true},
+        {"192.168.1.256", false},
+        {"127.0.0.1:", false},
+        {"1.2.3.4.", false},
+        {"1234", false},
+        {"printer", false},
+        {"127.0.0.01", true},
+        {"00", true},
+        {"4294967306", false},
     };
     for (const auto& [text, could] : cases)
         EXPECT_EQ(couldBecomeIpv4(QString::fromLatin1(text)), could) << text;
@@ -389,32 +407,46 @@ TEST_F(PrinterSettingsScreenTest, TheAddressKeepsWhatIsTypedAndRefusesWhatIsNoAd
     EXPECT_EQ(printed[0].second.networkIpAddress, QStringLiteral("127.0.0.1"));
 }
 
-// An address stored before leading zeros were refused is shown as stored,
-// with the field's error, and stays stored until the user saves another.
-TEST_F(PrinterSettingsScreenTest, AStoredAddressWithLeadingZerosIsShownWithItsErrorAndKept) {
+// An address with leading zeros, saved by an older build, is the printer
+// it always named: no error, and Test print and Save take it as stored.
+TEST_F(PrinterSettingsScreenTest, AStoredAddressWithLeadingZerosIsShownAndKeptWithoutError) {
     store.setString(kNetworkIp, QStringLiteral("127.0.0.010"));
     auto screen = makeScreen();
     auto* field = screen->findChild<AppTextField*>(QStringLiteral("printerIpAddress"));
     ASSERT_TRUE(field);
     EXPECT_EQ(field->text(), "127.0.0.010");
-    EXPECT_EQ(field->errorText(), "Enter a valid IPv4 address (example: 192.168.1.120).");
+    EXPECT_FALSE(field->hasError());
 
     QTest::mouseClick(screen->findChild<AppButton*>(QStringLiteral("printerTestPrint")), Qt::LeftButton);
+    ASSERT_EQ(printed.size(), 1);
+    EXPECT_EQ(printed[0].second.networkIpAddress, QStringLiteral("127.0.0.010"));
+    finishPrint();
     QTest::mouseClick(screen->findChild<AppButton*>(QStringLiteral("printerSettingsBottomSave")),
                       Qt::LeftButton);
-    EXPECT_TRUE(printed.isEmpty());
+    EXPECT_EQ(toastText(), "Printer settings saved");
     EXPECT_EQ(store.values.value(kNetworkIp), PreferenceStore::Value(QStringLiteral("127.0.0.010")));
+}
 
-    QTest::keyClick(field->lineEdit(), Qt::Key_Backspace);
-    EXPECT_EQ(field->text(), "127.0.0.01");
-    EXPECT_TRUE(field->hasError());
-    QTest::keyClick(field->lineEdit(), Qt::Key_Backspace);
-    QTest::keyClick(field->lineEdit(), Qt::Key_Backspace);
-    QTest::keyClicks(field->lineEdit(), QStringLiteral("8"));
-    EXPECT_FALSE(field->hasError());
-    QTest::mouseClick(screen->findChild<AppButton*>(QStringLiteral("printerSettingsBottomSave")),
-                      Qt::LeftButton);
-    EXPECT_EQ(store.values.value(kNetworkIp), PreferenceStore::Value(QStringLiteral("127.0.0.8")));
+// 127.1 could still grow into an address while typed, so it shows no error
+// then; refused by Save or Test print, the field says why as well as the
+// warning, until it is edited again.
+TEST_F(PrinterSettingsScreenTest, AShortAddressRefusedOnSaveGetsTheFieldsErrorToo) {
+    const QString refused = QStringLiteral("Enter a valid IPv4 address (example: 192.168.1.120).");
+    auto screen = makeScreen();
+    auto* field = screen->findChild<AppTextField*>(QStringLiteral("printerIpAddress"));
+    ASSERT_TRUE(field);
+    for (const char* button : {"printerSettingsBottomSave", "printerTestPrint"}) {
+        field->lineEdit()->clear();
+        QTest::keyClicks(field->lineEdit(), QStringLiteral("127.1"));
+        EXPECT_FALSE(field->hasError()) << button;
+        QTest::mouseClick(screen->findChild<AppButton*>(QString::fromLatin1(button)), Qt::LeftButton);
+        EXPECT_EQ(toastText(), refused) << button;
+        EXPECT_EQ(field->errorText(), refused) << button;
+        QTest::keyClicks(field->lineEdit(), QStringLiteral(".0"));
+        EXPECT_FALSE(field->hasError()) << button;
+    }
+    EXPECT_TRUE(printed.isEmpty());
+    EXPECT_FALSE(store.values.contains(kNetworkIp));
 }
 
 TEST_F(PrinterSettingsScreenTest, WideWindowMovesSaveToTheSideCard) {

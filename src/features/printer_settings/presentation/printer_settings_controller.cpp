@@ -30,12 +30,19 @@ bool couldBecomeIpv4(const QString& text) {
     const QStringList parts = text.split(u'.');
     if (parts.size() > 4) return false;
     for (const QString& part : parts)
-        if (!part.isEmpty() && !isIpv4AddressPart(part)) return false;
+        if (!part.isEmpty() && !ipv4AddressPartValue(part)) return false;
     return true;
 }
 
 QString PrinterSettingsController::addressProblem() const {
-    return couldBecomeIpv4(m_addressText.trimmed()) ? QString() : m_texts.enterValidIpv4();
+    const QString address = m_addressText.trimmed();
+    if (m_addressRefused || !couldBecomeIpv4(address)) return m_texts.enterValidIpv4();
+    return QString();
+}
+
+void PrinterSettingsController::setAddressText(const QString& text) {
+    m_addressText = text;
+    m_addressRefused = false;
 }
 
 QList<InstalledPrinter> sortedInstalledPrinters(QList<InstalledPrinter> printers) {
@@ -100,6 +107,10 @@ std::optional<PrinterSettings> PrinterSettingsController::validatedDraft() {
     const PrinterSettings draft = m_draft.value_or(PrinterSettings{});
     const QString address = m_addressText.trimmed();
     if (!address.isEmpty() && !isValidIpv4(address)) {
+        // A short address such as 127.1 could still grow into one while
+        // typed; once refused, the field says so as well as the warning.
+        m_addressRefused = true;
+        emit changed();
         warn(m_texts.enterValidIpv4());
         return std::nullopt;
     }

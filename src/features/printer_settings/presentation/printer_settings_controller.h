@@ -20,11 +20,11 @@ class Clock;
 class PreferenceStore;
 class PrinterSettingsNotifier;
 
-// Whether `text` is four dot-separated numbers from 0 to 255 without
-// leading zeros: the address the printer is then dialled at.
+// Whether `text` is four dot-separated decimal numbers from 0 to 255
+// (010 is 10): the address the printer is then dialled at.
 bool isValidIpv4(const QString& text);
 // Whether typing on could still make `text` such an address: digits and
-// dots only, at most four parts, none above 255 or with a leading zero.
+// dots only, at most four parts, none above 255.
 bool couldBecomeIpv4(const QString& text);
 
 // Installed printers as the picker lists them: the default first, then by
@@ -70,9 +70,10 @@ public:
     bool isBusy() const { return m_saving || m_picking || m_testing; }
 
     QString addressText() const { return m_addressText; }
-    void setAddressText(const QString& text) { m_addressText = text; }
-    // What the address field says while the user types: the address text
-    // when what is typed can no longer become an address, else nothing.
+    void setAddressText(const QString& text);
+    // What the address field says: the address text when what is typed can
+    // no longer become an address, or when Save or Test print refused it
+    // and it was not edited since; else nothing.
     QString addressProblem() const;
     QString interfaceText() const { return m_interfaceText; }
     void setInterfaceText(const QString& text) { m_interfaceText = text; }
@@ -113,6 +114,7 @@ private:
     AppLocalizations m_texts;
     std::optional<PrinterSettings> m_draft;
     QString m_addressText;
+    bool m_addressRefused = false;
     QString m_interfaceText;
     bool m_loading = true;
     bool m_saving = false;

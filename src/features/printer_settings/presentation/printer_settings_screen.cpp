@@ -285,6 +285,7 @@ void PrinterSettingsScreen::redraw() {
     m_templates->setInert(busy);
 
     m_address->setVisible(draft.connectionType == PrinterConnectionType::network);
+    m_address->setErrorText(c.addressProblem());
     m_bluetoothSection->setVisible(draft.connectionType == PrinterConnectionType::bluetooth);
     m_usbSection->setVisible(draft.connectionType == PrinterConnectionType::usb);
 
@@ -331,7 +332,6 @@ void PrinterSettingsScreen::retranslate() {
     m_connectionFrame->setLabel(texts.connectionType());
     m_paperFrame->setLabel(texts.paperSize());
     m_address->setLabel(texts.printerIpAddress());
-    m_address->setErrorText(m_controller->addressProblem());
     m_bluetoothTitle->setText(texts.selectedBluetoothPrinter());
     m_bluetoothSearch->setText(texts.searchPairedPrinters());
     m_usbTitle->setText(texts.selectedUsbPrinter());
