@@ -7,6 +7,7 @@
 #include "core/widgets/widget_style.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QEvent>
 #include <QGraphicsEffect>
 #include <QGuiApplication>
@@ -94,6 +95,68 @@ void removeCurrent() {
     }
     s.entry.clear();
 }
+
+// Puts a toast into another window: a dialog over its own, or its own again.
+void rehome(AppToast* toast, QWidget* window) {
+    if (QWidget* before = toast->parentWidget(); before != window) {
+        if (before) before->removeEventFilter(toast);
+        toast->setParent(window);
+        window->installEventFilter(toast);
+        for (AppBottomBar* bar : window->findChildren<AppBottomBar*>())
+            bar->installEventFilter(toast);
+        toast->reposition();
+    }
+    // Raised first: its entrance's cover, made as it shows, goes above it.
+    toast->raise();
+    toast->show();
+}
+
+// The dialog open over the toast's window that would hide the toast, if any.
+QWidget* dialogHiding(const AppToast* toast) {
+    const QWidget* window = toast->parentWidget();
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || modal == window || !modal->isVisible()) return nullptr;
+    const QRect place(toast->mapToGlobal(QPoint(0, 0)), toast->size());
+    if (!modal->frameGeometry().intersects(place)) return nullptr;
+    for (const QWidget* under = modal->parentWidget(); under; under = under->parentWidget())
+        if (under->window() == window) return modal;
+    return nullptr;
+}
+
+// Takes a toast shown over a dialog back to the window it was raised for
+// once the dialog closes, for the rest of its time. Owned by the toast.
+class ReturnOnClose : public QObject {
+public:
+    ReturnOnClose(AppToast* toast, QWidget* dialog, QWidget* home)
+        : QObject(toast)
+        , m_toast(toast)
+        , m_dialog(dialog)
+        , m_home(home) {
+        dialog->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // Qt hides the dialog's children after this event, the toast among
+        // them: it moves once that is over.
+        if (watched == m_dialog && event->type() == QEvent::Hide)
+            QMetaObject::invokeMethod(
+                this, [this] { goHome(); }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    void goHome() {
+        if (!m_home || !m_dialog || m_dialog->isVisible() || m_toast->parentWidget() != m_dialog) return;
+        m_dialog->removeEventFilter(this);
+        rehome(m_toast, m_home);
+        deleteLater();
+    }
+
+    AppToast* m_toast;
+    QPointer<QWidget> m_dialog;
+    QPointer<QWidget> m_home;
+};
 
 // What a toast keeps clear of in its window: a bottom navigation bar and a
 // navigation rail on show, so it never hides the destinations, and the page's
@@ -487,10 +550,12 @@ void AppSnackBar::show(QWidget* context, const QString& message,
                        std::optional<std::chrono::milliseconds> duration, AppSnackKind kind) {
     if (!context || !context->window()) return;
     removeCurrent();
-    auto* toast = new AppToast(context->window(), message, kind);
-    // Raised first: its entrance's cover, made as it shows, goes above it.
-    toast->raise();
-    toast->show();
+    QWidget* window = context->window();
+    auto* toast = new AppToast(window, message, kind);
+    // A dialog open over its place would hide it: it shows on the dialog.
+    QWidget* dialog = dialogHiding(toast);
+    rehome(toast, dialog ? dialog : window);
+    if (dialog) new ReturnOnClose(toast, dialog, window);
     QAccessibleEvent announcement(toast, QAccessible::Alert);
     QAccessible::updateAccessibility(&announcement);
 

@@ -575,6 +575,53 @@ TEST_F(SnackBarTest, ADialogClosedDuringItsToastsEntrance) {
     }
 }
 
+// A page's toast while a dialog open over its window would hide it shows on
+// the dialog, and spends the rest of its time in the window once the dialog
+// closes. A dialog clear of its place, or over another window, changes nothing.
+TEST_F(SnackBarTest, ShowsOnADialogThatWouldHideItAndStaysAfterIt) {
+    auto* page = new QWidget(&window);
+    QDialog dialog(page);
+    dialog.resize(400, 680);
+    dialog.open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    AppSnackBar::warning(page, QStringLiteral("PINs do not match"));
+    QPointer<AppToast> toast = AppSnackBar::current();
+    ASSERT_TRUE(toast);
+    EXPECT_EQ(toast->window(), &dialog);
+    EXPECT_TRUE(toast->isVisible());
+    EXPECT_TRUE(dialog.rect().contains(toast->geometry()));
+
+    dialog.reject();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(toast);
+    EXPECT_EQ(AppSnackBar::current(), toast.data());
+    EXPECT_EQ(toast->window(), &window);
+    EXPECT_TRUE(toast->isVisible());
+    EXPECT_TRUE(window.rect().contains(toast->geometry()));
+    timers.advance(3s);
+    EXPECT_EQ(AppSnackBar::current(), nullptr);
+
+    QDialog small(page);
+    small.resize(300, 200);
+    small.open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&small));
+    AppSnackBar::success(page, QStringLiteral("Copied to clipboard"));
+    ASSERT_TRUE(AppSnackBar::current());
+    EXPECT_EQ(AppSnackBar::current()->window(), &window) << "shown below the dialog, not on its buttons";
+    small.reject();
+
+    QWidget other;
+    other.resize(1000, 700);
+    other.show();
+    QDialog elsewhere(&other);
+    elsewhere.resize(400, 680);
+    elsewhere.open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&elsewhere));
+    AppSnackBar::warning(page, QStringLiteral("Saved"));
+    ASSERT_TRUE(AppSnackBar::current());
+    EXPECT_EQ(AppSnackBar::current()->window(), &window);
+}
+
 TEST_F(SnackBarTest, WithoutAWindowNothingIsShown) {
     AppSnackBar::error(nullptr, QStringLiteral("lost"));
     EXPECT_EQ(AppSnackBar::current(), nullptr);

@@ -197,6 +197,7 @@ TEST_F(StaffScreensTest, TheFormStaysOpenOnARefusalAndClosesAfterAdding) {
     QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
     ASSERT_TRUE(AppSnackBar::current());
     EXPECT_EQ(AppSnackBar::current()->message(), "PINs do not match");
+    EXPECT_EQ(AppSnackBar::current()->window(), dialog) << "drawn above the dialog, not under it";
     EXPECT_TRUE(dialog->isVisible());
 
     QTest::keyClicks(dialog->confirmField()->lineEdit(), "12345678");
