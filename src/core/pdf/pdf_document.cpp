@@ -426,15 +426,29 @@ QStringList documentFontFamilies() {
 ElementPtr text(const QString& text, const TextStyle& style, Align align) {
     return std::make_shared<TextElement>(text, style, align);
 }
-double widestFigureWidth(const QString& text, const TextStyle& style) {
+namespace {
+
+template <typename Keep>
+double widestWidthOf(const QString& text, const TextStyle& style, Keep keep) {
     const Measure measure(style);
     double widest = 0;
     for (const QString& paragraph : text.split(u'\n'))
         for (const QString& word : paragraph.split(u' '))
-            if (std::any_of(word.begin(), word.end(), [](QChar c) { return c.isDigit(); }))
-                widest = std::max(widest, measure.width(word));
-    // Rounded up like a natural width, so the figure fits the width it asks for.
+            if (keep(word)) widest = std::max(widest, measure.width(word));
+    // Rounded up like a natural width, so the word fits the width it asks for.
     return std::ceil(widest * 100) / 100;
+}
+
+} // namespace
+
+double widestFigureWidth(const QString& text, const TextStyle& style) {
+    return widestWidthOf(text, style, [](const QString& word) {
+        return std::any_of(word.begin(), word.end(), [](QChar c) { return c.isDigit(); });
+    });
+}
+
+double widestWordWidth(const QString& text, const TextStyle& style) {
+    return widestWidthOf(text, style, [](const QString&) { return true; });
 }
 ElementPtr gap(double height) {
     return std::make_shared<GapElement>(height);

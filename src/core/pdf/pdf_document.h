@@ -83,6 +83,9 @@ ElementPtr text(const QString& text, const TextStyle& style, Align align = Align
 // The width of the widest figure in `text`: a word with a digit in it (a
 // count, an amount, a date), which must not be broken to fit a narrow line.
 double widestFigureWidth(const QString& text, const TextStyle& style);
+// The width of the widest word in `text`, the least a line can take without
+// breaking one.
+double widestWordWidth(const QString& text, const TextStyle& style);
 ElementPtr gap(double height);
 ElementPtr divider(double thickness, const QColor& color);
 // Fitted into a box of `boxWidth` x `boxHeight`, aspect kept, placed by `align`.

@@ -26,10 +26,9 @@ class TableElement : public SplittableElement {
 public:
     TableElement(const QStringList& header, const QList<QStringList>& rows, const TableStyle& style)
         : m_style(style)
-        , m_columns(int(header.size())) {
-        m_header.reserve(m_columns);
-        for (const QString& cell : header)
-            m_header << text(cell, m_style.headerText, m_style.headerAlign);
+        , m_columns(int(header.size()))
+        , m_headerTexts(header) {
+        setHeaderText(m_style.headerText);
         m_body.reserve(rows.size() * m_columns);
         m_figureWidths.fill(0, m_columns);
         for (const QStringList& row : rows) {
@@ -47,16 +46,27 @@ public:
         const double padY = m_style.cellPadding.top() + m_style.cellPadding.bottom();
         const int rowCount = m_columns ? int(m_body.size() / m_columns) : 0;
 
+        QList<double> bodyWanted(m_columns, 0);
+        for (int c = 0; c < m_columns; ++c)
+            for (int r = 0; r < rowCount; ++r)
+                bodyWanted[c] = std::max(bodyWanted[c], m_body[r * m_columns + c]->naturalWidth());
         QList<double> wanted(m_columns, 0);
         QList<double> least(m_columns, 0);
-        for (int c = 0; c < m_columns; ++c) {
-            wanted[c] = m_header[c]->naturalWidth();
-            for (int r = 0; r < rowCount; ++r)
-                wanted[c] = std::max(wanted[c], m_body[r * m_columns + c]->naturalWidth());
-            wanted[c] += padX;
-            if (m_figureWidths[c] > 0) least[c] = m_figureWidths[c] + padX;
+        // A header word broken over two lines reads as two ("Closi" above
+        // "ng"): a column is never narrower than its header's longest word.
+        // When the words and the figures together are wider than the table,
+        // the header's type gets smaller until they fit.
+        for (TextStyle header = m_style.headerText;; header.size -= kHeaderShrinkStep) {
+            if (header.size != m_headerStyle.size) setHeaderText(header);
+            for (int c = 0; c < m_columns; ++c) {
+                wanted[c] = std::max(m_header[c]->naturalWidth(), bodyWanted[c]) + padX;
+                least[c] = std::max(m_figureWidths[c], widestWordWidth(m_headerTexts[c], header)) + padX;
+            }
+            if (std::accumulate(least.begin(), least.end(), 0.0) <= width ||
+                header.size - kHeaderShrinkStep < kSmallestHeaderSize)
+                break;
         }
-        m_columnWidths = keepFiguresWhole(fitColumns(wanted, width), least);
+        m_columnWidths = keepWhole(fitColumns(wanted, width), least);
 
         m_headerHeight = rowHeight(m_header.data(), padY);
         m_rowHeights.resize(rowCount);
@@ -133,11 +143,22 @@ private:
         return widths;
     }
 
+    static constexpr double kHeaderShrinkStep = 0.25;
+    static constexpr double kSmallestHeaderSize = 4;
+
+    void setHeaderText(const TextStyle& style) {
+        m_headerStyle = style;
+        m_header.clear();
+        m_header.reserve(m_columns);
+        for (const QString& cell : m_headerTexts)
+            m_header << text(cell, style, m_style.headerAlign);
+    }
+
     // A figure broken over two lines reads as two numbers ("-5" as "-" above
-    // "5"): a column narrower than its widest figure takes that width from
-    // the columns with more than they need, in proportion to what each can
-    // spare. Only figures wider together than the table still break.
-    static QList<double> keepFiguresWhole(QList<double> widths, const QList<double>& least) {
+    // "5"): a column narrower than its widest figure or header word takes
+    // that width from the columns with more than they need, in proportion to
+    // what each can spare. Only words wider together than the table still break.
+    static QList<double> keepWhole(QList<double> widths, const QList<double>& least) {
         double missing = 0;
         double spare = 0;
         for (qsizetype i = 0; i < widths.size(); ++i) {
@@ -193,6 +214,8 @@ private:
 
     TableStyle m_style;
     int m_columns;
+    QStringList m_headerTexts;
+    TextStyle m_headerStyle; // the header's type as last laid out
     QList<ElementPtr> m_header;
     QList<ElementPtr> m_body;     // row after row
     QList<double> m_figureWidths; // the widest figure of each column's cells

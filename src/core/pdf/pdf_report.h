@@ -44,8 +44,9 @@ struct TableStyle {
 
 // A table over the full width. Columns get the width their widest cell
 // wants; when that is too much, wide columns give up width and wrap, though
-// none below its widest figure. Rows shorter than the header are padded
-// with empty cells.
+// none below its widest figure or its header's longest word (the header's
+// type gets smaller where those would not fit). Rows shorter than the header
+// are padded with empty cells.
 std::shared_ptr<SplittableElement> table(const QStringList& header, const QList<QStringList>& rows,
                                          const TableStyle& style = {});
 

@@ -1,6 +1,7 @@
 #include "features/reports/presentation/business_report_export.h"
 
 #include "core/utils/csv.h"
+#include "features/inventory/presentation/stock_adjustment_reason_localization.h"
 #include "support/english.h"
 #include "support/pdf_tools.h"
 
@@ -194,6 +195,31 @@ TEST(BusinessReportPdf, StockMovementFiguresNeverWrapInTheirCells) {
         numbers.sort();
         figures.sort();
         EXPECT_EQ(numbers, figures);
+    }
+}
+
+// Fifteen narrow columns: a header breaks only between its words, never
+// "Purchas" above "e" or "PO" above "S", in the languages with the longest
+// reason labels too; its type gets smaller where the words would not fit.
+TEST(BusinessReportPdf, StockMovementHeadersBreakOnlyBetweenWords) {
+    ReportBundle b;
+    b.saleCount = 2;
+    b.inventoryMovements = {{u"Tea"_s, {-5, 45, -1234, 987654, 0, 3, -30, 12, 7, -8, 250, -99, 6}, 45, 0}};
+    for (const AppLanguage language :
+         {AppLanguage::en, AppLanguage::de, AppLanguage::fr, AppLanguage::es, AppLanguage::pt}) {
+        const AppLocalizations texts(language);
+        SCOPED_TRACE(texts.localeName().toStdString());
+        QStringList header{u"Closing stock"_s};
+        for (const QString& code : reportReasonCodes())
+            header << localizedStockAdjustmentReason(texts, code);
+        const PdfTools pdf(
+            businessReportPdf(b, naira(), texts, QDateTime(QDate(2026, 12, 15), QTime(10, 0))));
+        QStringList printed;
+        for (const PdfTools::Word& word : pdf.words())
+            printed << word.text.normalized(QString::NormalizationForm_KC); // ligatures as their letters
+        for (const QString& label : header)
+            for (const QString& word : label.split(u' ', Qt::SkipEmptyParts))
+                EXPECT_TRUE(printed.contains(word)) << word.toStdString() << " of " << label.toStdString();
     }
 }
 
