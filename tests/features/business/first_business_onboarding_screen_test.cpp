@@ -534,6 +534,32 @@ TEST_F(OnboardingScreenTest, APressBeforeThePageHasSettledIsIgnored) {
     EXPECT_EQ(page(), 1);
 }
 
+// Continue without a name stays on the page: the keys go to the name field
+// beside its error, by click or by Return on the button, so typing goes on there.
+TEST_F(OnboardingScreenTest, ContinueWithoutANamePutsTheKeysInTheNameField) {
+    showAt(600);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
+    click("onboardingPrimaryButton");
+    ASSERT_EQ(page(), 1);
+    auto* name = find<AppTextField>("onboardingBusinessNameField");
+    auto* primary = find<AppButton>("onboardingPrimaryButton");
+    for (const bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "Return" : "click");
+        time.settle();
+        primary->setFocus(Qt::TabFocusReason);
+        if (byKey)
+            QTest::keyClick(primary, Qt::Key_Return);
+        else
+            QTest::mouseClick(primary, Qt::LeftButton);
+        EXPECT_EQ(page(), 1);
+        EXPECT_EQ(name->errorText(), "Enter a name");
+        EXPECT_EQ(QApplication::focusWidget(), name->lineEdit());
+    }
+    QTest::keyClicks(QApplication::focusWidget(), "Deli");
+    EXPECT_EQ(name->text(), "Deli");
+    EXPECT_TRUE(name->errorText().isEmpty());
+}
+
 // Tab reaches every control with a visible ring, Enter presses the focused
 // button, and Enter in the PIN confirmation creates the business.
 TEST_F(OnboardingScreenTest, TheWizardCanBeFinishedWithTheKeyboardAlone) {

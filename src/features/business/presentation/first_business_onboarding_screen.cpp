@@ -562,8 +562,9 @@ void FirstBusinessOnboardingScreen::pressPrimary() {
     if (isSettling()) return;
     if (m_controller->pageIndex() == FirstBusinessOnboardingController::kPageCount - 1)
         spawnGuarded(m_controller->submit());
-    else
-        m_controller->next();
+    else if (!m_controller->next() && m_controller->pageIndex() == 1)
+        // The name is missing: the keys go where it is typed, beside its error.
+        m_parts->businessName->setFocus(Qt::OtherFocusReason);
 }
 
 void FirstBusinessOnboardingScreen::pressBack() {
