@@ -18,8 +18,6 @@
 #include "core/theme/app_theme_controller.h"
 #include "core/widgets/widget_style.h"
 #include "features/app_settings/data/device_wipe.h"
-#include "features/auth/auth_providers.h"
-#include "features/auth/auth_session_notifier.h"
 #include "features/auth/presentation/app_session_gate.h"
 #include "features/business/business_providers.h"
 #include "l10n/app_language.h"
@@ -45,11 +43,6 @@ namespace {
 // A pairing code rotated elsewhere removes its business from this terminal.
 SyncSessionHooks syncSessionHooks(AppScope& scope) {
     return {
-        .signedInBusinessId = [&scope]() -> std::optional<QString> {
-            const auto& staff = scope[authSessionProvider].currentStaff();
-            if (!staff) return std::nullopt;
-            return staff->businessId;
-        },
         .wipeBusiness =
             [&scope](QString businessId) { return wipeBusinessFromDevice(scope, std::move(businessId)); },
     };

@@ -18,21 +18,18 @@ CloudSyncRunSteps::CloudSyncRunSteps(AppDatabase& database, Scheduler& scheduler
               .limits = limits,
               .log = log,
               .recent = &m_recent})
-    , m_pull(
-          {.database = &database,
-           .scheduler = &scheduler,
-           .appType = appType,
-           .limits = limits,
-           .log = log,
-           .isMemberSignedIn =
-               [this](const QString& id) { return m_hooks.isMemberSignedIn && m_hooks.isMemberSignedIn(id); },
-           .requestBusinessWipe =
-               [this](const QString& id) {
-                   if (m_hooks.requestBusinessWipe) m_hooks.requestBusinessWipe(id);
-               },
-           .restoreFromSnapshot =
-               [this](SyncBusinessContext business) { return restoreOwnSnapshot(business); },
-           .recent = &m_recent})
+    , m_pull({.database = &database,
+              .scheduler = &scheduler,
+              .appType = appType,
+              .limits = limits,
+              .log = log,
+              .requestBusinessWipe =
+                  [this](const QString& id) {
+                      if (m_hooks.requestBusinessWipe) m_hooks.requestBusinessWipe(id);
+                  },
+              .restoreFromSnapshot =
+                  [this](SyncBusinessContext business) { return restoreOwnSnapshot(business); },
+              .recent = &m_recent})
     , m_restore({.database = &database,
                  .scheduler = &scheduler,
                  .appType = appType,

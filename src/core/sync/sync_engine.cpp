@@ -82,10 +82,6 @@ SyncEngineHooks SyncEngine::stepHooks() {
         .deviceId = [this] { return ensureDeviceId(); },
         .isStopped = [this] { return m_stopped; },
         .baseUrl = [this] { return usableSyncBaseUrl(m_deps.serverUrl()); },
-        .isMemberSignedIn =
-            [this](const QString& businessId) {
-                return m_session.signedInBusinessId && m_session.signedInBusinessId() == businessId;
-            },
         .requestBusinessWipe =
             [this](const QString& businessId) {
                 if (!m_wipesRequested.contains(businessId)) m_wipesRequested << businessId;

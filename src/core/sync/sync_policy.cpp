@@ -153,6 +153,9 @@ QCoro::Task<QString> SyncPolicy::storeNewSyncCode(QString businessId) {
         change.syncStatus = QStringLiteral("pending");
         db->businessDao().updateBusiness(c, change);
         db->syncDao().markBusinessTreePending(c, businessId);
+        // The next epoch the server names is this code's own, even when the
+        // push that moved the business to it lost its answer.
+        db->syncDao().setLastKnownAuthEpochForBusiness(c, businessId, SyncDao::kAuthEpochToLearn);
     });
     co_await written;
     written.waitForFinished();

@@ -397,7 +397,6 @@ QCoro::Task<SyncPull::Page> SyncPull::pullPage(SyncBusinessContext business, boo
             co_return Page::failed;
         }
         const qint64 next = named.value_or(cursor);
-        const qint64 epoch = namedEpoch.value_or(0);
 
         // A cursor that goes back: the server lost what it had sent here
         // (restarted without its data, restored from an older copy), and with
@@ -420,7 +419,7 @@ QCoro::Task<SyncPull::Page> SyncPull::pullPage(SyncBusinessContext business, boo
         if (!changes.isArray() && carried.isEmpty()) {
             if (m_deps.recent) m_deps.recent->settle(businessId, recent);
             co_await storeCursor(businessId, next, std::nullopt);
-            co_await checkAuthEpoch(businessId, epoch);
+            co_await checkAuthEpoch(businessId, namedEpoch);
             co_return Page::last;
         }
 
@@ -503,7 +502,7 @@ QCoro::Task<SyncPull::Page> SyncPull::pullPage(SyncBusinessContext business, boo
                 .arg(next)
                 .arg(after)
                 .arg(applied.assetsDeferred ? "true" : "false", applied.localDeferred ? "true" : "false"));
-        co_await checkAuthEpoch(businessId, epoch);
+        co_await checkAuthEpoch(businessId, namedEpoch);
         const bool full = !held && next > after && answered >= kPageSize;
         if (!held && !full && m_deps.recent) m_deps.recent->settle(businessId, recent);
         co_return full ? Page::full : Page::last;
@@ -801,7 +800,10 @@ SyncPull::Applied SyncPull::applyChanges(SqlConnection& c, AppDatabase& database
     return applied;
 }
 
-QCoro::Task<void> SyncPull::checkAuthEpoch(QString businessId, qint64 serverEpoch) {
+QCoro::Task<void> SyncPull::checkAuthEpoch(QString businessId, std::optional<qint64> named) {
+    // An answer that names no count tells nothing of a rotation.
+    if (!named) co_return;
+    const qint64 serverEpoch = *named;
     const QFuture<qint64> readEpoch =
         m_deps.database->async(&SyncDao::lastKnownAuthEpochForBusiness, businessId);
     const qint64 local = co_await readEpoch;
@@ -809,7 +811,11 @@ QCoro::Task<void> SyncPull::checkAuthEpoch(QString businessId, qint64 serverEpoc
     const QFuture<PendingSyncCounts> readPending =
         m_deps.database->async(&SyncDao::pendingSyncCountsForBusiness, businessId);
     const PendingSyncCounts pending = co_await readPending;
+    // A business held under a code this terminal made or joined with takes
+    // the count once its rows are sent: the code is at the server by then.
+    const bool ownCode = local == SyncDao::kAuthEpochToLearn;
     if (pending.total > 0) {
+        if (ownCode) co_return;
         log(QStringLiteral(
                 "Server auth_epoch=%1 > local=%2 for business %3; deferring device wipe until pending "
                 "uploads complete (%4 rows).")
@@ -819,17 +825,23 @@ QCoro::Task<void> SyncPull::checkAuthEpoch(QString businessId, qint64 serverEpoc
                 .arg(pending.total));
         co_return;
     }
-    if (m_deps.isMemberSignedIn && m_deps.isMemberSignedIn(businessId)) {
-        log(QStringLiteral("Pairing code was regenerated elsewhere; wiping this business from the device "
-                           "(auth_epoch %1, business %2).")
+    if (ownCode) {
+        const QFuture<void> recorded =
+            m_deps.database->async(&SyncDao::setLastKnownAuthEpochForBusiness, businessId, serverEpoch);
+        co_await recorded;
+        log(QStringLiteral("Recorded auth_epoch=%1 of the pairing code business %2 holds")
                 .arg(serverEpoch)
                 .arg(businessId));
-        if (m_deps.requestBusinessWipe) m_deps.requestBusinessWipe(businessId);
         co_return;
     }
-    const QFuture<void> recorded =
-        m_deps.database->async(&SyncDao::setLastKnownAuthEpochForBusiness, businessId, serverEpoch);
-    co_await recorded;
+    // The code held here is older than the rotation, whether or not anyone
+    // is signed in: recording the new count would let the next sign-in go on
+    // syncing the business the owner shut this terminal out of.
+    log(QStringLiteral("Pairing code was regenerated elsewhere; wiping this business from the device "
+                       "(auth_epoch %1, business %2).")
+            .arg(serverEpoch)
+            .arg(businessId));
+    if (m_deps.requestBusinessWipe) m_deps.requestBusinessWipe(businessId);
 }
 
 } // namespace quorvane

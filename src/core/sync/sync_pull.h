@@ -43,8 +43,6 @@ public:
         QString appType{};
         HttpLimits limits{};
         SyncLogger log{};
-        // Whether a staff member of the business is signed in here.
-        std::function<bool(const QString& businessId)> isMemberSignedIn{};
         // Asked to sign out and wipe the business once the run is over.
         std::function<void(const QString& businessId)> requestBusinessWipe{};
         // A full snapshot import with reconciliation, for a cursor the server
@@ -130,7 +128,8 @@ private:
     // The first page of a pull writes the changes carried from the last one first.
     QCoro::Task<Page> pullPage(SyncBusinessContext business, bool firstPage);
     QCoro::Task<void> storeCursor(QString businessId, qint64 cursor, std::optional<QString> error);
-    QCoro::Task<void> checkAuthEpoch(QString businessId, qint64 serverEpoch);
+    // named: the rotation count the answer names, if it names one.
+    QCoro::Task<void> checkAuthEpoch(QString businessId, std::optional<qint64> named);
     // Counts the hold-backs of this pull; gives the keys that still hold.
     QSet<QString> stillHeldBack(const QString& businessId, const QStringList& heldKeys, bool firstPage);
     void log(const QString& line) const {

@@ -252,13 +252,15 @@ SyncRestore::ImportedRows SyncRestore::importSnapshotRows(SqlConnection& c, AppD
                     .arg(import.serverCursor)
                     .arg(businessId));
         }
-        // A terminal that joins after the pairing code was regenerated starts
-        // from the server's epoch; else its first pull would take that
-        // earlier regeneration for a new one and sign it out.
-        if (import.authEpoch && joined.contains(businessId)) {
-            database.syncDao().setLastKnownAuthEpochForBusiness(c, businessId, *import.authEpoch);
+        // A terminal that joins holds the current code: it starts from the
+        // server's epoch, or from the first one its pulls meet when the
+        // snapshot names none. Else its first pull would take a regeneration
+        // from before it joined for a new one and wipe the business.
+        if (joined.contains(businessId)) {
+            const qint64 epoch = import.authEpoch.value_or(SyncDao::kAuthEpochToLearn);
+            database.syncDao().setLastKnownAuthEpochForBusiness(c, businessId, epoch);
             say(QStringLiteral("Recorded auth_epoch=%1 after joining business %2")
-                    .arg(*import.authEpoch)
+                    .arg(epoch)
                     .arg(businessId));
         }
     }

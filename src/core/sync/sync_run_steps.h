@@ -38,8 +38,6 @@ struct SyncEngineHooks {
     std::function<bool()> isStopped{};
     // The usable server address, none when there is none.
     std::function<std::optional<QString>()> baseUrl{};
-    // Whether a staff member of the business is signed in here.
-    std::function<bool(const QString& businessId)> isMemberSignedIn{};
     // Signs out and removes the business from this terminal once the run is over.
     std::function<void(const QString& businessId)> requestBusinessWipe{};
     std::function<void(bool inProgress)> setRestoreInProgress{};

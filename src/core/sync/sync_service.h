@@ -6,7 +6,6 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
-#include <optional>
 #include <stdexcept>
 
 namespace quorvane {
@@ -20,8 +19,6 @@ public:
 
 // What the engine needs from the signed-in session, given by the layers above.
 struct SyncSessionHooks {
-    // The business of the staff member signed in here, if any.
-    std::function<std::optional<QString>()> signedInBusinessId{};
     // Signs out and removes one business and what hangs off it from this terminal.
     std::function<QCoro::Task<void>(QString businessId)> wipeBusiness{};
 };

@@ -105,14 +105,12 @@ protected:
     AppDatabase db{"quorvane.db", clock, dir.path()};
     FakeCloudServer server{FakeCloudServer::Mode::scripted};
     QStringList lines;
-    QString signedInBusiness;
     QStringList wipes;
     SyncPull puller{{.database = &db,
                      .scheduler = &Scheduler::system(),
                      .appType = "restaurant",
                      .limits = {.connect = 3s, .response = 3s, .read = 3s},
                      .log = [this](const QString& line) { lines << line; },
-                     .isMemberSignedIn = [this](const QString& id) { return id == signedInBusiness; },
                      .requestBusinessWipe = [this](const QString& id) { wipes << id; }}};
 };
 
@@ -578,28 +576,44 @@ TEST_F(SyncPullTest, AChangeStopsHoldingTheCursorOnItsThirdPull) {
     EXPECT_EQ(value("SELECT name FROM products WHERE id = 'p1'").toString(), "Tea");
 }
 
-TEST_F(SyncPullTest, AHigherServerEpochWaitsForPendingRowsThenSignsOutOrIsRecorded) {
-    const auto epoch = [&] {
-        return db.async(&SyncDao::lastKnownAuthEpochForBusiness, QStringLiteral("A")).result();
+TEST_F(SyncPullTest, AHigherServerEpochWipesABusinessHeldUnderAnOlderCodeWhetherOrNotAnyoneIsSignedIn) {
+    constexpr qint64 toLearn = SyncDao::kAuthEpochToLearn;
+    const struct {
+        const char* name;
+        std::optional<qint64> stored; // none: no sync state, as before any rotation
+        bool rowsToSend;
+        const char* answeredEpoch; // the member as the answer carries it
+        bool wiped;
+        qint64 epochAfter;
+    } cases[] = {
+        {"held since before any rotation", std::nullopt, false, R"("auth_epoch":4)", true, 0},
+        {"held under the code of an earlier rotation", 2, false, R"("auth_epoch":4)", true, 2},
+        {"rows still to send wait for their push", std::nullopt, true, R"("auth_epoch":4)", false, 0},
+        {"the epoch it knows", 4, false, R"("auth_epoch":4)", false, 4},
+        {"a code it made or joined with learns the epoch", toLearn, false, R"("auth_epoch":4)", false, 4},
+        {"and learns it only once its rows are sent", toLearn, true, R"("auth_epoch":4)", false, toLearn},
+        {"an answer without an epoch teaches nothing", toLearn, false, R"("reset_required":false)", false,
+         toLearn},
     };
-    addProduct("p1", 1, "pending");
-    answer({}, 1, 4);
-    ASSERT_TRUE(pull());
-    EXPECT_EQ(epoch(), 0);
-    EXPECT_TRUE(wipes.isEmpty());
-
-    exec("UPDATE products SET sync_status = 'synced'");
-    signedInBusiness = "A";
-    answer({}, 1, 4);
-    ASSERT_TRUE(pull());
-    EXPECT_EQ(wipes, QStringList{"A"});
-    EXPECT_EQ(epoch(), 0);
-
-    signedInBusiness.clear();
-    answer({}, 1, 4);
-    ASSERT_TRUE(pull());
-    EXPECT_EQ(epoch(), 4);
-    EXPECT_EQ(wipes.size(), 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("DELETE FROM sync_states");
+        exec("DELETE FROM products");
+        wipes.clear();
+        if (c.stored) {
+            db.run([&](SqlConnection& conn) {
+                  db.syncDao().setLastKnownAuthEpochForBusiness(conn, "A", *c.stored);
+              }).waitForFinished();
+        }
+        addProduct("p1", 1, c.rowsToSend ? "pending" : "synced");
+        server.queue({.body = QStringLiteral(R"({"ok":true,"changes":[],"server_cursor":1,%1})")
+                                  .arg(QLatin1String(c.answeredEpoch))
+                                  .toUtf8()});
+        ASSERT_TRUE(pull());
+        EXPECT_EQ(wipes, c.wiped ? QStringList{"A"} : QStringList{});
+        EXPECT_EQ(db.async(&SyncDao::lastKnownAuthEpochForBusiness, QStringLiteral("A")).result(),
+                  c.epochAfter);
+    }
 }
 
 } // namespace quorvane::test

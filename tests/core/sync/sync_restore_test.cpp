@@ -239,8 +239,8 @@ TEST_F(SyncRestoreTest, TakesTheServersEpochOnlyForABusinessItJoins) {
     const QByteArray business =
         R"({"ok":true,"server_cursor":5,"auth_epoch":3,"tables":{"businesses":[{"id":"biz",)"
         R"("name":"Cafe","created_at":1}]}})";
-    const auto epoch = [&] {
-        return t.db().async(&SyncDao::lastKnownAuthEpochForBusiness, QStringLiteral("biz")).result();
+    const auto epoch = [&](const QString& id = QStringLiteral("biz")) {
+        return t.db().async(&SyncDao::lastKnownAuthEpochForBusiness, id).result();
     };
     server.queue(jsonAnswer(business));
     ASSERT_EQ(restore("ABCD2345EF"), 1);
@@ -251,6 +251,12 @@ TEST_F(SyncRestoreTest, TakesTheServersEpochOnlyForABusinessItJoins) {
     server.queue(jsonAnswer(QByteArray(business).replace(R"("auth_epoch":3)", R"("auth_epoch":4)")));
     ASSERT_EQ(restore("ABCD2345EF"), 1);
     EXPECT_EQ(epoch(), 3);
+
+    // A snapshot that names no epoch: the first one a pull meets is the
+    // joined code's own, whatever came before.
+    server.queue(jsonAnswer(QByteArray(business).replace(R"("auth_epoch":3,)", "").replace("biz", "biz2")));
+    ASSERT_EQ(restore("ABCD2345EF"), 1);
+    EXPECT_EQ(epoch("biz2"), SyncDao::kAuthEpochToLearn);
 }
 
 TEST_F(SyncRestoreTest, ARowIdThatIsNotTextUndoesTheWholeImport) {

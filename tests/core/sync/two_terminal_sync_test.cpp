@@ -116,6 +116,17 @@ protected:
         t.engine->clearRetryBackoff();
         ASSERT_TRUE(t.run());
     }
+    // Removes a business as the program does when its code was rotated
+    // elsewhere, and notes it.
+    static void noteWipes(SyncTerminal& t, QStringList& wiped) {
+        t.engine->setSessionHooks({
+            .wipeBusiness = [&t, &wiped](QString id) -> QCoro::Task<void> {
+                wiped << id;
+                QFuture<void> done = t.db().async(&SyncDao::wipeBusinessData, id);
+                co_await done;
+            },
+        });
+    }
     // One run each, whatever failed before.
     void runBoth() {
         for (SyncTerminal* t : {&a, &b}) {
@@ -270,14 +281,7 @@ TEST_F(TwoTerminalSync, APairingCodeRotatedElsewhereRemovesOnlyThatBusinessOnceI
     a.exec("INSERT INTO businesses (id, name, created_at, sync_enabled, sync_code) VALUES "
            "('other', 'Second shop', 0, 0, '000000')");
     QStringList wiped;
-    a.engine->setSessionHooks({
-        .signedInBusinessId = [] { return std::optional<QString>(QStringLiteral("biz")); },
-        .wipeBusiness = [&](QString id) -> QCoro::Task<void> {
-            wiped << id;
-            QFuture<void> done = a.db().async(&SyncDao::wipeBusinessData, id);
-            co_await done;
-        },
-    });
+    noteWipes(a, wiped);
     ASSERT_TRUE(a.run());
     ASSERT_TRUE(a.run());
 
@@ -299,25 +303,29 @@ TEST_F(TwoTerminalSync, APairingCodeRotatedElsewhereRemovesOnlyThatBusinessOnceI
     EXPECT_EQ(a.value("SELECT COUNT(*) FROM sales").toInt(), 0);
 }
 
-TEST_F(TwoTerminalSync, ACodeRegeneratedOnOneTerminalSignsTheOtherOutUntilItJoinsWithTheNewCode) {
+// Against the stand-in that keeps the newest edit and one that only keeps what arrives.
+class CodeRotation : public TwoTerminalSync, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        TwoTerminalSync::SetUp();
+        server->setPlain(GetParam());
+        noteWipes(a, wipedOnA);
+        noteWipes(b, wipedOnB);
+    }
+    QString regenerateOnA() {
+        return a.await(a.engine->regeneratePairingCode(QStringLiteral("biz"))).value_or(QString());
+    }
+
     QStringList wipedOnA;
     QStringList wipedOnB;
-    const auto signedInTo = [](SyncTerminal& t, QStringList& wiped) {
-        t.engine->setSessionHooks({
-            .signedInBusinessId = [] { return std::optional<QString>(QStringLiteral("biz")); },
-            .wipeBusiness = [&t, &wiped](QString id) -> QCoro::Task<void> {
-                wiped << id;
-                QFuture<void> done = t.db().async(&SyncDao::wipeBusinessData, id);
-                co_await done;
-            },
-        });
-    };
-    ASSERT_TRUE(a.run());
-    ASSERT_GT(b.await(b.engine->restoreBusinessFromSyncCode(kSyncCode)).value_or(-1), 0);
-    signedInTo(a, wipedOnA);
-    signedInTo(b, wipedOnB);
+};
 
-    const QString code = a.await(a.engine->regeneratePairingCode(QStringLiteral("biz"))).value_or(QString());
+TEST_P(CodeRotation, ARegeneratedCodeWipesTheTerminalLeftAtThePinScreenUntilItJoinsWithTheNewCode) {
+    ASSERT_TRUE(a.run());
+    joinB();
+    ASSERT_TRUE(b.run());
+
+    const QString code = regenerateOnA();
     ASSERT_EQ(code.size(), 10);
     sellOnA("s1", 1, "closed");
     ASSERT_TRUE(a.run());
@@ -325,20 +333,51 @@ TEST_F(TwoTerminalSync, ACodeRegeneratedOnOneTerminalSignsTheOtherOutUntilItJoin
     EXPECT_EQ(server->business(kSyncCode), nullptr);
     EXPECT_EQ(server->business(code)->rows.count({"sales", "s1"}), 1);
 
+    // Nobody is signed in on B: its pull brings the new code and the new
+    // count, and leaves nothing there to sign in to.
     ASSERT_TRUE(b.run());
     EXPECT_EQ(wipedOnB, QStringList{"biz"});
+    EXPECT_EQ(b.value("SELECT COUNT(*) FROM businesses").toInt(), 0);
     EXPECT_EQ(b.value("SELECT COUNT(*) FROM sales").toInt(), 0);
     ASSERT_TRUE(a.run());
     EXPECT_TRUE(wipedOnA.isEmpty()) << "the terminal that made the code stays";
 
     ASSERT_GT(b.await(b.engine->restoreBusinessFromSyncCode(code)).value_or(-1), 0);
-    ASSERT_TRUE(b.run());
-    ASSERT_TRUE(a.run());
+    sell(b, "s2", 1);
+    for (int i = 0; i < 2; ++i)
+        runBoth();
     EXPECT_EQ(b.value("SELECT sync_code FROM businesses").toString(), code);
     EXPECT_TRUE(wipedOnA.isEmpty());
     EXPECT_EQ(wipedOnB, QStringList{"biz"}) << "the new code is not a rotation again";
+    EXPECT_EQ(server->business(code)->rows.count({"sales", "s2"}), 1);
     EXPECT_EQ(fingerprint(b), fingerprint(a));
 }
+
+TEST_P(CodeRotation, TheTerminalThatRegeneratedTheCodeStaysWhenThePushThatMovedTheBusinessLostItsAnswer) {
+    ASSERT_TRUE(a.run());
+    ASSERT_TRUE(a.run());
+    const QString code = regenerateOnA();
+    server->loseAnswers("/sync_push.php", true);
+    ASSERT_TRUE(a.run());
+    ASSERT_NE(server->business(code), nullptr) << "the server moved the business";
+    ASSERT_EQ(server->business(code)->authEpoch, 1);
+
+    server->restoreAnswers("/sync_push.php");
+    sellOnA("s1", 1, "closed");
+    runOne(a);
+    runOne(a);
+    EXPECT_TRUE(wipedOnA.isEmpty());
+    EXPECT_EQ(pendingRows(a), 0);
+    EXPECT_EQ(server->business(code)->rows.count({"sales", "s1"}), 1);
+
+    // Its count is the code's own now: a later rotation elsewhere still wipes it.
+    server->businessFor(code).authEpoch = 2;
+    runOne(a);
+    EXPECT_EQ(wipedOnA, QStringList{"biz"});
+}
+
+INSTANTIATE_TEST_SUITE_P(, CodeRotation, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "PlainServer" : "Server"); });
 
 TEST_F(TwoTerminalSync, ABacklogOfSeveralPagesCrossesInOneRun) {
     ASSERT_TRUE(a.run());

@@ -54,6 +54,10 @@ public:
                                      const std::optional<QString>& lastError) const;
     void markPushAtForBusiness(SqlConnection& c, const QString& businessId,
                                const std::optional<QString>& lastError) const;
+    // The pairing-code rotation count of a business held under a code this
+    // terminal made or joined with, before the server named its count: the
+    // next count met is that code's own, not a rotation made elsewhere.
+    static constexpr qint64 kAuthEpochToLearn = -1;
     qint64 lastKnownAuthEpochForBusiness(SqlConnection& c, const QString& businessId) const;
     void setLastKnownAuthEpochForBusiness(SqlConnection& c, const QString& businessId, qint64 epoch) const;
 
