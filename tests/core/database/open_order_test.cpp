@@ -21,6 +21,20 @@ protected:
         settings.taxPercent = taxPercent;
         setBusiness(settings);
     }
+    // An order priced by the business's settings and closed here in cash.
+    QString closedOrder(const QList<SaleLineDraft>& lines, double paid) {
+        const QString order = openOrder(lines);
+        db->async(&SaleDao::reconcileOpenOrderTotals, businessId, order).waitForFinished();
+        db->async(&SaleDao::closeOpenOrder, businessId, {{QStringLiteral("Cash"), paid}}, order)
+            .waitForFinished();
+        return order;
+    }
+    // Fries at 2.00 as they arrive from a terminal that added them to the order.
+    void friesAddedElsewhere(const QString& order, const QString& itemId, qint64 quantity) {
+        rawExecute("INSERT INTO sale_items (id, sale_id, product_id, quantity, price, total, item_status) "
+                   "VALUES (?, ?, ?, ?, 200, ?, 'new')",
+                   {itemId, order, fries, quantity, 200 * quantity});
+    }
     QString itemOf(const QString& saleId, const QString& productId) {
         for (const SaleItem& item : items(saleId)) {
             if (item.productId == productId) return item.id;
@@ -483,10 +497,7 @@ TEST_F(OpenOrderTest, AnOrderClosedTwiceShowsEveryPartItWasPaidWith) {
 // paid, and owes the rest.
 TEST_F(OpenOrderTest, AClosedSaleWhoseItemsChangedElsewhereFollowsThem) {
     setTaxes(0, 10);
-    const QString order = openOrder({{burger, 1, 5.00}});
-    ASSERT_TRUE(db->async(&SaleDao::reconcileOpenOrderTotals, businessId, order).result());
-    db->async(&SaleDao::closeOpenOrder, businessId, {{QStringLiteral("Cash"), 5.50}}, order)
-        .waitForFinished();
+    const QString order = closedOrder({{burger, 1, 5.00}}, 5.50);
     const auto reconcile = [&] {
         return db->async(&SaleDao::reconcilePulledSaleTotals, businessId, order).result();
     };
@@ -497,9 +508,7 @@ TEST_F(OpenOrderTest, AClosedSaleWhoseItemsChangedElsewhereFollowsThem) {
     setTaxes(0, 10);
 
     rawExecute("UPDATE sales SET sync_status = 'synced' WHERE id = ?", {order});
-    rawExecute("INSERT INTO sale_items (id, sale_id, product_id, quantity, price, total, item_status) VALUES "
-               "('added', ?, ?, 2, 200, 400, 'new')",
-               {order, fries});
+    friesAddedElsewhere(order, "added", 2);
     ASSERT_TRUE(reconcile());
     EXPECT_EQ(amounts(order), (QList<qint64>{900, 0, 0, 90, 990, 550, 440}));
     EXPECT_EQ(sale(order).paymentStatus, "partial");
@@ -510,9 +519,7 @@ TEST_F(OpenOrderTest, AClosedSaleWhoseItemsChangedElsewhereFollowsThem) {
 
     // Removed elsewhere instead: what was paid stays, nothing is owed.
     rawExecute("DELETE FROM sale_items WHERE sale_id = ?", {order});
-    rawExecute("INSERT INTO sale_items (id, sale_id, product_id, quantity, price, total, item_status) VALUES "
-               "('half', ?, ?, 1, 200, 200, 'new')",
-               {order, fries});
+    friesAddedElsewhere(order, "half", 1);
     ASSERT_TRUE(reconcile());
     EXPECT_EQ(amounts(order), (QList<qint64>{200, 0, 0, 20, 220, 550, 0}));
     EXPECT_EQ(sale(order).paymentStatus, "paid");
@@ -521,6 +528,45 @@ TEST_F(OpenOrderTest, AClosedSaleWhoseItemsChangedElsewhereFollowsThem) {
     rawExecute("DELETE FROM sale_items WHERE sale_id = ?", {order});
     EXPECT_FALSE(reconcile());
     EXPECT_EQ(amounts(order), (QList<qint64>{200, 0, 0, 20, 220, 550, 0}));
+}
+
+// Items added to a closed sale on another terminal are charged at the rates
+// the sale was closed with, not at settings changed since.
+TEST_F(OpenOrderTest, AClosedSaleChargesAddedItemsAtTheRatesItWasClosedWith) {
+    setTaxes(10, 10);
+    const QString order = closedOrder({{burger, 1, 5.00}}, 6.05);
+    setTaxes(0, 20);
+    friesAddedElsewhere(order, "added", 2);
+    ASSERT_TRUE(db->async(&SaleDao::reconcilePulledSaleTotals, businessId, order).result());
+    EXPECT_EQ(amounts(order), (QList<qint64>{900, 0, 90, 99, 1089, 605, 484}));
+}
+
+// A closed sale shows as paid what its payment parts add up to, whichever
+// version of its row was kept, and never owes more than it did.
+TEST_F(OpenOrderTest, AClosedSaleShowsPaidWhatItsPartsAddUpTo) {
+    const QString order = closedOrder({{burger, 2, 5.00}}, 10.00);
+    const auto reconcile = [&] {
+        return db->async(&SaleDao::reconcilePulledSaleTotals, businessId, order).result();
+    };
+    EXPECT_FALSE(reconcile()) << "figures that agree with the parts change nothing";
+
+    // Kept: a refund made where only the first part was known.
+    rawExecute("UPDATE sales SET paid_amount = 400, balance_amount = 600, payment_status = 'partial', "
+               "sale_type = 'credit', refunded_at = 5, sync_status = 'synced' WHERE id = ?",
+               {order});
+    ASSERT_TRUE(reconcile());
+    EXPECT_EQ(amounts(order), (QList<qint64>{1000, 0, 0, 0, 1000, 1000, 0}));
+    EXPECT_EQ(sale(order).paymentStatus, "paid");
+    EXPECT_TRUE(sale(order).refundedAt.has_value());
+    EXPECT_EQ(rawValue("SELECT sync_status FROM sales WHERE id = ?", {order}).toString(), "pending");
+    EXPECT_FALSE(reconcile()) << "settled once";
+
+    // Stored by an older build: paid in full without parts, nothing owed.
+    rawExecute("DELETE FROM sale_payment_splits WHERE sale_id = ?", {order});
+    rawExecute("UPDATE sales SET paid_amount = 0, balance_amount = 0, payment_status = 'paid' WHERE id = ?",
+               {order});
+    EXPECT_FALSE(reconcile());
+    EXPECT_EQ(amounts(order), (QList<qint64>{1000, 0, 0, 0, 1000, 0, 0}));
 }
 
 struct EditCase {
