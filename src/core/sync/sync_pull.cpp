@@ -457,8 +457,8 @@ QCoro::Task<SyncPull::Page> SyncPull::pullPage(SyncBusinessContext business, boo
         // One answer in one transaction: a crash leaves it wholly applied or
         // not at all, and the file is synced once rather than per row.
         const QFuture<Applied> applying =
-            db->transaction([db, businessId, list, now, recent, stepBack](SqlConnection& c) {
-                return applyChanges(c, *db, businessId, list, now, recent, stepBack);
+            db->transaction([db, businessId, list, now, recent](SqlConnection& c) {
+                return applyChanges(c, *db, businessId, list, now, recent);
             });
         const Applied applied = co_await applying;
         for (const QString& line : applied.lines)
@@ -517,7 +517,7 @@ QCoro::Task<SyncPull::Page> SyncPull::pullPage(SyncBusinessContext business, boo
 
 SyncPull::Applied SyncPull::applyChanges(SqlConnection& c, AppDatabase& database, const QString& businessId,
                                          const QJsonArray& changes, const QDateTime& now,
-                                         const QSet<QString>& recentlySent, bool readAgain) {
+                                         const QSet<QString>& recentlySent) {
     Applied applied;
     const auto say = [&applied](const QString& line) { applied.lines << line; };
     const SyncRowApplication rows(say);
@@ -536,6 +536,9 @@ SyncPull::Applied SyncPull::applyChanges(SqlConnection& c, AppDatabase& database
     // Rows this answer set to be sent again: pending only for that, so a
     // later change of one in the same answer is weighed, not held back.
     QSet<QString> resent;
+    // Rows kept over an older version, to be sent again once the answer is
+    // written, unless a later change in it took their place.
+    QHash<QString, std::pair<QString, QString>> kept;
 
     for (const QJsonValue& entryValue : changes) {
         if (!entryValue.isObject()) continue;
@@ -564,6 +567,7 @@ SyncPull::Applied SyncPull::applyChanges(SqlConnection& c, AppDatabase& database
             bool assetsDeferred = false;
             std::optional<QString> pendingLogo;
             bool resent = false;
+            bool kept = false;
         };
         Outcome outcome;
         try {
@@ -621,15 +625,18 @@ SyncPull::Applied SyncPull::applyChanges(SqlConnection& c, AppDatabase& database
                     if (rows.applyDeleteFromPayload(c, businessId, payload, rowId, table, now)) {
                         done.touched.insert(table);
                         done.applied = true;
+                        if (SyncRowApplication::rowExists(c, rowId, table)) return done;
                         // Edited here and sent while another terminal deleted it: the
                         // delete wins, and this terminal sends it too, since its edit
                         // may have reached the server after the delete.
-                        if (rival && !SyncRowApplication::rowExists(c, rowId, table)) {
+                        if (rival) {
                             say(QStringLiteral("Took another terminal's delete of %1/%2 over an edit sent at "
                                                "the same time; sending it on")
                                     .arg(table, rowId));
                             database.syncDao().queueSyncDeleteTombstone(c, businessId, rowId, table, now);
                             done.resent = true;
+                        } else {
+                            database.syncDao().rememberPulledDelete(c, businessId, rowId, table, now);
                         }
                     }
                     return done;
@@ -637,21 +644,33 @@ SyncPull::Applied SyncPull::applyChanges(SqlConnection& c, AppDatabase& database
 
                 if (table == sync_tables::products) payload.remove("stock_qty");
                 const bool existed = SyncRowApplication::rowExists(c, rowId, table);
-                // Deleted here and sent while another terminal edited it: the
-                // delete wins on every terminal, and goes again so it is the
-                // last the server gets whichever came first.
-                if (!existed && recentlySent.contains(key) &&
-                    SyncRowApplication::sendDeleteAgain(c, businessId, table, rowId)) {
-                    say(QStringLiteral("Kept this terminal's delete of %1/%2 over an edit sent at the same "
-                                       "time; sending it again")
+                // Deleted here, or read deleted, before an edit made without
+                // knowing it arrives: the delete wins on every terminal, and
+                // goes again so it is the last the server gets.
+                if (!existed && SyncRowApplication::sendDeleteAgain(c, businessId, table, rowId)) {
+                    say(QStringLiteral("Kept the delete of %1/%2 over an edit made without it; sending it "
+                                       "again")
                             .arg(table, rowId));
                     done.resent = true;
                     return done;
                 }
-                SyncRowApplication::EditOrder order = readAgain ? SyncRowApplication::EditOrder::newerOnly
-                                                                : SyncRowApplication::EditOrder::asArrived;
+                const bool rival = resentHere || recentlySent.contains(key);
+                // A version older than the one held here, sent before it
+                // reached the server or by a terminal that had not read it:
+                // this one stays and is sent again, so the server's latest
+                // is the one every terminal keeps.
+                if (existed && !rival &&
+                    SyncRowApplication::rivalOf(c, table, rowId, payload,
+                                                SyncRowApplication::Tie::arriving) ==
+                        SyncRowApplication::Rival::local) {
+                    say(QStringLiteral("Kept this terminal's %1/%2 over an older version that arrived after "
+                                       "it")
+                            .arg(table, rowId));
+                    done.kept = true;
+                    return done;
+                }
                 bool sendOn = false;
-                if (existed && (resentHere || recentlySent.contains(key))) {
+                if (existed && rival) {
                     switch (SyncRowApplication::rivalOf(c, table, rowId, payload)) {
                     case SyncRowApplication::Rival::same:
                         return done;
@@ -668,7 +687,6 @@ SyncPull::Applied SyncPull::applyChanges(SqlConnection& c, AppDatabase& database
                                 .arg(table, rowId));
                         // Set to be sent by this answer itself: the write goes over it.
                         if (resentHere) SyncRowApplication::settleAsSent(c, table, rowId);
-                        order = SyncRowApplication::EditOrder::asArrived;
                         sendOn = true;
                         break;
                     }
@@ -697,7 +715,7 @@ SyncPull::Applied SyncPull::applyChanges(SqlConnection& c, AppDatabase& database
                             .arg(payload.value("sale_number").toString(), businessId));
                     done.touched.insert(sync_tables::sales);
                 }
-                if (!rows.upsertFromPayload(c, table, payload, order)) return done;
+                if (!rows.upsertFromPayload(c, table, payload)) return done;
                 done.touched.insert(table);
                 done.applied = true;
                 if (sendOn) {
@@ -741,8 +759,13 @@ SyncPull::Applied SyncPull::applyChanges(SqlConnection& c, AppDatabase& database
         }
         touched.unite(outcome.touched);
         touchedSales << outcome.sales;
-        if (outcome.applied) addApplied(table, rowId);
-        if (outcome.resent) resent.insert(SyncRecentPushes::key(table, rowId));
+        const QString key = SyncRecentPushes::key(table, rowId);
+        if (outcome.kept) kept.insert(key, {table, rowId});
+        if (outcome.applied) {
+            addApplied(table, rowId);
+            kept.remove(key);
+        }
+        if (outcome.resent) resent.insert(key);
         if (outcome.localDeferred) applied.localDeferred = true;
         if (outcome.assetsDeferred) applied.assetsDeferred = true;
         if (outcome.localDeferred || outcome.assetsDeferred)
@@ -750,6 +773,9 @@ SyncPull::Applied SyncPull::applyChanges(SqlConnection& c, AppDatabase& database
         if (outcome.assetsDeferred) applied.assetKeys.insert(holdKey(businessId, table, rowId));
         if (outcome.pendingLogo) applied.pendingLogos << *outcome.pendingLogo;
     }
+
+    for (const auto& [table, rowId] : std::as_const(kept))
+        SyncRowApplication::sendAgain(c, table, rowId);
 
     for (const auto& row :
          c.select("SELECT id FROM sales WHERE business_id = ? AND order_status = 'open'", {businessId}))

@@ -117,12 +117,13 @@ public:
     // this terminal's own version: of the two, the one every terminal keeps
     // (SyncRowApplication::rivalOf) stays and is sent again, so that it is
     // the last the server takes and reaches every terminal. Any other change
-    // came after what this terminal holds and is written as it arrives, save
-    // on a page read again from before the cursor (`readAgain`), where a row
-    // that dates its edits keeps the newer one.
+    // came after what this terminal holds, yet may carry an older version (a
+    // terminal that had not read this one, a page read again): it is weighed
+    // the same way, ties going to it, and a version kept over it is sent
+    // again. An edit of a row deleted here stays deleted.
     static Applied applyChanges(SqlConnection& connection, AppDatabase& database, const QString& businessId,
                                 const QJsonArray& changes, const QDateTime& now,
-                                const QSet<QString>& recentlySent = {}, bool readAgain = false);
+                                const QSet<QString>& recentlySent = {});
 
 private:
     // failed: stored its error code; full: applied, and more waits after it.

@@ -329,8 +329,10 @@ QList<qint64> progressOf(const QString& table, const QHash<QString, std::optiona
     };
     QList<qint64> steps;
     if (table == QLatin1String("sales")) {
+        // Money taken is never given back by a version that had not seen it.
+        const double paid = row.value(QStringLiteral("paid_amount")).value_or(QString()).toDouble();
         steps << (row.value(QStringLiteral("order_status")) == QStringLiteral("closed") ? 1 : 0)
-              << has("refunded_at");
+              << has("refunded_at") << (std::isfinite(paid) ? std::llround(paid) : 0);
     } else if (table == QLatin1String("sale_items")) {
         static const QStringList kitchen{"new", "preparing", "ready"};
         const qsizetype at = kitchen.indexOf(row.value(QStringLiteral("item_status")).value_or(QString()));
@@ -351,7 +353,8 @@ bool takesPartInRivalry(const QString& table, const QString& column) {
 } // namespace
 
 SyncRowApplication::Rival SyncRowApplication::rivalOf(SqlConnection& connection, const QString& table,
-                                                      const QString& rowId, const QJsonObject& payload) {
+                                                      const QString& rowId, const QJsonObject& payload,
+                                                      Tie tie) {
     QStringList columns;
     for (const QString& column : writableColumns(table)) {
         if (takesPartInRivalry(table, column)) columns << column;
@@ -374,6 +377,7 @@ SyncRowApplication::Rival SyncRowApplication::rivalOf(SqlConnection& connection,
     const QList<qint64> localSteps = progressOf(table, local);
     const QList<qint64> remoteSteps = progressOf(table, remote);
     if (localSteps != remoteSteps) return localSteps > remoteSteps ? Rival::local : Rival::remote;
+    if (tie == Tie::arriving) return Rival::remote;
     for (const QString& column : std::as_const(columns)) {
         const std::optional<QString>& mine = local.value(column);
         const std::optional<QString>& theirs = remote.value(column);
@@ -410,7 +414,7 @@ bool SyncRowApplication::sendDeleteAgain(SqlConnection& connection, const QStrin
 }
 
 bool SyncRowApplication::upsertFromPayload(SqlConnection& connection, const QString& table,
-                                           const QJsonObject& payload, EditOrder order) const {
+                                           const QJsonObject& payload) const {
     if (!isSyncedTable(table)) {
         log(QStringLiteral("Skip restore for unknown table: %1").arg(table));
         return false;
@@ -442,6 +446,10 @@ bool SyncRowApplication::upsertFromPayload(SqlConnection& connection, const QStr
         return false;
     }
     const QString id = values.at(columns.indexOf(QLatin1String("id"))).toString();
+    if (rivalOf(connection, table, id, payload, Tie::arriving) == Rival::local) {
+        log(QStringLiteral("Kept %1/%2: it is further on than the version that arrived").arg(table, id));
+        return false;
+    }
     // Written rows arrive as sent; they must not go back out with the next push.
     columns << QStringLiteral("sync_status");
     values << QStringLiteral("synced");
@@ -452,15 +460,9 @@ bool SyncRowApplication::upsertFromPayload(SqlConnection& connection, const QStr
         placeholders << QStringLiteral("?");
         if (column != QLatin1String("id")) assignments << column + " = excluded." + column;
     }
-    QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT(id) DO UPDATE SET %4 "
-                                 "WHERE %1.sync_status NOT IN ('pending', 'failed')")
-                      .arg(table, columns.join(", "), placeholders.join(", "), assignments.join(", "));
-    // A row that dates its edits keeps the newer one where the caller cannot
-    // tell the order (a snapshot, the start-up step back): a change read
-    // again must not undo a later edit this terminal already holds. A pulled
-    // change in its place comes after it, whatever its clock said.
-    if (order == EditOrder::newerOnly && columns.contains(QLatin1String("updated_at")))
-        sql += QStringLiteral(" AND excluded.updated_at >= %1.updated_at").arg(table);
+    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT(id) DO UPDATE SET %4 "
+                                       "WHERE %1.sync_status NOT IN ('pending', 'failed')")
+                            .arg(table, columns.join(", "), placeholders.join(", "), assignments.join(", "));
     const int changed = runCustomStatement(connection, sql, values);
     if (changed > 0) settleSynced(connection, table, id);
     return changed > 0;

@@ -56,26 +56,25 @@ public:
     static bool rowExists(SqlConnection& connection, const QString& rowId, const QString& table);
 
     // Inserts or updates one row by id. A local row waiting to be sent keeps
-    // its values; a written row ends "synced" so it is never sent back. True
-    // when a row was written. A number out of its column's range throws
-    // RejectedRow before anything is written; database errors reach the
-    // caller.
-    //
-    // Rows that date their edits (products, expenses) keep the newer one
-    // unless the caller knows the row came after the one stored here.
-    enum class EditOrder { newerOnly, asArrived };
-    bool upsertFromPayload(SqlConnection& connection, const QString& table, const QJsonObject& payload,
-                           EditOrder order = EditOrder::newerOnly) const;
+    // its values, and so does one further on than the arriving version
+    // (rivalOf, ties to the arriving one); a written row ends "synced" so it
+    // is never sent back. True when a row was written. A number out of its
+    // column's range throws RejectedRow before anything is written; database
+    // errors reach the caller.
+    bool upsertFromPayload(SqlConnection& connection, const QString& table, const QJsonObject& payload) const;
 
-    // Which of two versions of a row stays when each terminal sent its own
-    // before it had read the other's: every terminal compares the same two
-    // versions alike, whichever it holds. A sale closed or refunded, a
-    // kitchen item further on, a payment method or expense removed stays;
-    // then the later edit of a row that dates its edits; then the greater
-    // values, column by column. Pictures and local stock take no part.
+    // Which of two versions of a row stays. A sale closed, refunded or with
+    // more paid, a kitchen item further on, a payment method or expense
+    // removed stays; then the later edit of a row that dates its edits. Where
+    // that cannot tell them apart, ties go to the greater values, column by
+    // column, when each terminal sent its own before it had read the other's
+    // (every terminal compares the same two versions alike, whichever it
+    // holds); otherwise the arriving version came later and wins. Pictures
+    // and local stock take no part.
     enum class Rival { same, local, remote };
+    enum class Tie { greaterValues, arriving };
     static Rival rivalOf(SqlConnection& connection, const QString& table, const QString& rowId,
-                         const QJsonObject& payload);
+                         const QJsonObject& payload, Tie tie = Tie::greaterValues);
     // A product's stock as every terminal counts it: the sum of its
     // movements, below zero too. An SQL expression over a `products` row.
     static QString stockOfMovements();

@@ -523,6 +523,52 @@ TEST_F(OpenOrderTest, AClosedSaleWhoseItemsChangedElsewhereFollowsThem) {
     EXPECT_EQ(amounts(order), (QList<qint64>{200, 0, 0, 20, 220, 550, 0}));
 }
 
+// Items added to a closed sale on another terminal are charged at the rates
+// the sale was closed with, not at settings changed since.
+TEST_F(OpenOrderTest, AClosedSaleChargesAddedItemsAtTheRatesItWasClosedWith) {
+    setTaxes(10, 10);
+    const QString order = openOrder({{burger, 1, 5.00}});
+    ASSERT_TRUE(db->async(&SaleDao::reconcileOpenOrderTotals, businessId, order).result());
+    db->async(&SaleDao::closeOpenOrder, businessId, {{QStringLiteral("Cash"), 6.05}}, order)
+        .waitForFinished();
+    setTaxes(0, 20);
+    rawExecute("INSERT INTO sale_items (id, sale_id, product_id, quantity, price, total, item_status) VALUES "
+               "('added', ?, ?, 2, 200, 400, 'new')",
+               {order, fries});
+    ASSERT_TRUE(db->async(&SaleDao::reconcilePulledSaleTotals, businessId, order).result());
+    EXPECT_EQ(amounts(order), (QList<qint64>{900, 0, 90, 99, 1089, 605, 484}));
+}
+
+// A closed sale shows as paid what its payment parts add up to, whichever
+// version of its row was kept, and never owes more than it did.
+TEST_F(OpenOrderTest, AClosedSaleShowsPaidWhatItsPartsAddUpTo) {
+    const QString order = openOrder({{burger, 2, 5.00}});
+    db->async(&SaleDao::closeOpenOrder, businessId, {{QStringLiteral("Cash"), 10.00}}, order)
+        .waitForFinished();
+    const auto reconcile = [&] {
+        return db->async(&SaleDao::reconcilePulledSaleTotals, businessId, order).result();
+    };
+    EXPECT_FALSE(reconcile()) << "figures that agree with the parts change nothing";
+
+    // Kept: a refund made where only the first part was known.
+    rawExecute("UPDATE sales SET paid_amount = 400, balance_amount = 600, payment_status = 'partial', "
+               "sale_type = 'credit', refunded_at = 5, sync_status = 'synced' WHERE id = ?",
+               {order});
+    ASSERT_TRUE(reconcile());
+    EXPECT_EQ(amounts(order), (QList<qint64>{1000, 0, 0, 0, 1000, 1000, 0}));
+    EXPECT_EQ(sale(order).paymentStatus, "paid");
+    EXPECT_TRUE(sale(order).refundedAt.has_value());
+    EXPECT_EQ(rawValue("SELECT sync_status FROM sales WHERE id = ?", {order}).toString(), "pending");
+    EXPECT_FALSE(reconcile()) << "settled once";
+
+    // Stored by an older build: paid in full without parts, nothing owed.
+    rawExecute("DELETE FROM sale_payment_splits WHERE sale_id = ?", {order});
+    rawExecute("UPDATE sales SET paid_amount = 0, balance_amount = 0, payment_status = 'paid' WHERE id = ?",
+               {order});
+    EXPECT_FALSE(reconcile());
+    EXPECT_EQ(amounts(order), (QList<qint64>{1000, 0, 0, 0, 1000, 0, 0}));
+}
+
 struct EditCase {
     const char* name;
     std::function<void(OpenOrderTest&, AppDatabase&, const QString& order)> edit;

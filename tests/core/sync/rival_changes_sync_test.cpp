@@ -661,4 +661,40 @@ INSTANTIATE_TEST_SUITE_P(, RivalChanges,
                                                               Meeting::pushesThenPulls)),
                          rivalCaseName);
 
+namespace {
+class OlderVersions : public RivalChanges {};
+} // namespace
+
+// A terminal that adds to an order another closes, hears of the close and is
+// then away: the older open version it sent never shows on the others.
+TEST_P(OlderVersions, AClosedOrderStaysClosedWhileTheTerminalThatAddedToItIsAway) {
+    SyncTerminal& closer = *terminals[0];
+    SyncTerminal& adder = *terminals[1];
+    SyncTerminal& bystander = *terminals[2];
+    addTeaOn(adder);
+    closeOrderOn(closer, "o1", 14.85);
+    runOne(closer);
+    runOne(adder);
+    const QString owed = QStringLiteral("closed 2970 2970 1485 1485 partial credit 0 2970 1485");
+    for (SyncTerminal* t : {&closer, &bystander, &closer, &bystander}) {
+        SCOPED_TRACE(t->name.toStdString());
+        runOne(*t);
+        EXPECT_EQ(moneyOf(*t, "o1"), owed);
+    }
+    for (int round = 0; round < 3; ++round)
+        runAll();
+    for (auto& t : terminals) {
+        SCOPED_TRACE(t->name.toStdString());
+        EXPECT_EQ(moneyOf(*t, "o1"), owed);
+        EXPECT_EQ(rivalPending(*t), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, OlderVersions,
+                         ::testing::Combine(::testing::Values(0), ::testing::Bool(), ::testing::Values(3),
+                                            ::testing::Values(Meeting::inTurn)),
+                         [](const auto& info) {
+                             return std::string(std::get<1>(info.param) ? "OnAPlainServer" : "OnTheStandIn");
+                         });
+
 } // namespace quorvane::test

@@ -314,6 +314,61 @@ TEST_F(SyncPullTest, ALocalRowWaitingToBeSentThatWinsAnywayDoesNotHoldTheCursor)
     EXPECT_EQ(value("SELECT sync_status FROM products WHERE id = 'p1'").toString(), "pending");
 }
 
+// A change this terminal did not send itself may still carry an older version
+// than the one it holds: a terminal that had not read it sent it, or the
+// server took it after the newer one.
+TEST_F(SyncPullTest, AnOlderVersionArrivingLaterIsKeptOutAndTheHeldOneSentAgain) {
+    addProduct("p1", 3);
+    addProduct("p2", 3);
+    exec("UPDATE products SET updated_at = 50");
+    exec("UPDATE products SET sync_status = 'synced'");
+    exec("INSERT INTO customers (id, business_id, name, created_at, sync_status) VALUES "
+         "('c1', 'A', 'Bob', 0, 'synced')");
+    setCursor(5);
+    answer({change("products", "p1",
+                   R"({"business_id":"A","name":"Older","price":9,"created_at":0,"updated_at":20})"),
+            change("products", "p2",
+                   R"({"business_id":"A","name":"Older","price":9,"created_at":0,"updated_at":20})"),
+            change("products", "p2",
+                   R"({"business_id":"A","name":"Newer","price":9,"created_at":0,"updated_at":60})"),
+            change("customers", "c1", R"({"business_id":"A","name":"Ada","created_at":0})")},
+           12);
+    ASSERT_TRUE(pull());
+    EXPECT_EQ(cursor(), 12);
+    EXPECT_EQ(value("SELECT name || ' ' || sync_status FROM products WHERE id = 'p1'").toString(),
+              "Local pending");
+    // A later change in the same answer took its place: nothing to send.
+    EXPECT_EQ(value("SELECT name || ' ' || sync_status FROM products WHERE id = 'p2'").toString(),
+              "Newer synced");
+    // Nothing orders two names: the rename that arrived is taken.
+    EXPECT_EQ(value("SELECT name || ' ' || sync_status FROM customers WHERE id = 'c1'").toString(),
+              "Ada synced");
+}
+
+// A delete wins where it meets an edit made without knowing of it, whether
+// this terminal deleted the row or read the delete.
+TEST_F(SyncPullTest, AnEditOfARowDeletedHereOrReadDeletedStaysDeleted) {
+    exec("INSERT INTO customers (id, business_id, name, created_at, sync_status) VALUES "
+         "('c2', 'A', 'Cleo', 0, 'synced')");
+    exec(
+        "INSERT INTO sync_tombstones (id, business_id, target_table, target_row_id, deleted_at, sync_status) "
+        "VALUES ('t1', 'A', 'customers', 'c1', 1000, 'synced')");
+    setCursor(5);
+    answer({change("customers", "c2", R"({"business_id":"A"})", "delete"),
+            change("customers", "c1", R"({"business_id":"A","name":"Ada","created_at":0})")},
+           12);
+    ASSERT_TRUE(pull());
+    answer({change("customers", "c2", R"({"business_id":"A","name":"Cleo B","created_at":0})")}, 14);
+    ASSERT_TRUE(pull());
+    EXPECT_EQ(cursor(), 14);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM customers").toInt(), 0);
+    // Each delete goes again, so it is the last the server takes.
+    EXPECT_EQ(value("SELECT group_concat(target_row_id || ' ' || sync_status, ', ') FROM (SELECT * FROM "
+                    "sync_tombstones ORDER BY target_row_id)")
+                  .toString(),
+              "c1 pending, c2 pending");
+}
+
 TEST_F(SyncPullTest, AReadFromTheStartMovesTheCursorAndWritesWhatItHeldBackOnceTheRowIsSent) {
     addProduct("p1", 3, "pending");
     // As the server has it already: a store being sent again in full.

@@ -115,6 +115,78 @@ TEST_F(SyncRowApplicationTest, KeepsTheLaterEditOfARowThatDatesItsEdits) {
     }
 }
 
+// Whoever sent it and whenever it arrives, a version that had not seen a step
+// this terminal holds does not undo it; one the order cannot tell from the
+// held one is taken as it arrives.
+TEST_F(SyncRowApplicationTest, KeepsARowFurtherOnThanTheVersionThatArrives) {
+    const char* const sale =
+        "INSERT INTO sales (id, business_id, total_amount, final_amount, payment_method, created_at, "
+        "sale_number, device_id, device_code, device_sequence, paid_amount, balance_amount, payment_status, "
+        "order_status, refunded_at) VALUES ('s1', 'A', 10485, 10485, 'Cash', 0, 'N1', 'd', 'T1', 1, %1, "
+        "%2, '%3', '%4', %5)";
+    const char* const saleCheck =
+        "SELECT order_status || ' ' || paid_amount || ' ' || balance_amount || ' ' || "
+        "(refunded_at IS NOT NULL) FROM sales";
+    const auto arriving = [](const char* fields) {
+        return QByteArray(R"({"id":"s1","business_id":"A","total_amount":104.85,"final_amount":104.85,)"
+                          R"("payment_method":"Cash","created_at":0,"sale_number":"N1","device_id":"d",)"
+                          R"("device_code":"T1","device_sequence":1,)") +
+               fields + '}';
+    };
+    const struct {
+        const char* name;
+        QString local;
+        QByteArray payload;
+        const char* table;
+        bool written;
+        const char* check;
+        const char* expected;
+    } cases[] = {
+        {"an open version of a closed order",
+         QString::fromLatin1(sale).arg("1485", "9000", "partial", "closed", "NULL"),
+         arriving(
+             R"("paid_amount":0,"balance_amount":104.85,"payment_status":"unpaid","order_status":"open")"),
+         "sales", false, saleCheck, "closed 1485 9000 0"},
+        // Compared as amounts: 14.85 is less than 104.85 whatever its digits.
+        {"a balance collected", QString::fromLatin1(sale).arg("10485", "0", "paid", "closed", "NULL"),
+         arriving(
+             R"("paid_amount":14.85,"balance_amount":90,"payment_status":"partial","order_status":"closed")"),
+         "sales", false, saleCheck, "closed 10485 0 0"},
+        {"a refund", QString::fromLatin1(sale).arg("1485", "9000", "partial", "closed", "500"),
+         arriving(
+             R"("paid_amount":104.85,"balance_amount":0,"payment_status":"paid","order_status":"closed",)"
+             R"("refunded_at":null)"),
+         "sales", false, saleCheck, "closed 1485 9000 1"},
+        {"more paid arriving", QString::fromLatin1(sale).arg("1485", "9000", "partial", "closed", "NULL"),
+         arriving(
+             R"("paid_amount":104.85,"balance_amount":0,"payment_status":"paid","order_status":"closed")"),
+         "sales", true, saleCheck, "closed 10485 0 0"},
+        {"a kitchen step",
+         "INSERT INTO sale_items (id, sale_id, product_id, quantity, price, total, item_status) VALUES "
+         "('i1', 's', 'p', 1, 100, 100, 'ready')",
+         R"({"id":"i1","sale_id":"s","product_id":"p","quantity":1,"price":1,"total":1,"item_status":"preparing"})",
+         "sale_items", false, "SELECT item_status FROM sale_items", "ready"},
+        {"an expense removed",
+         "INSERT INTO expenses (id, business_id, category, amount, expense_date, created_at, updated_at, "
+         "deleted_at) VALUES ('e1', 'A', 'Rent', 500, 0, 0, 10, 20)",
+         R"({"id":"e1","business_id":"A","category":"Rent","amount":5,"expense_date":0,"created_at":0,)"
+         R"("updated_at":10,"deleted_at":null})",
+         "expenses", false, "SELECT deleted_at FROM expenses", "20"},
+        // Nothing orders two names: the one that arrived came later.
+        {"a rename", "INSERT INTO customers (id, business_id, name, created_at) VALUES ('c1', 'A', 'Bob', 0)",
+         R"({"id":"c1","business_id":"A","name":"Ada","created_at":0})", "customers", true,
+         "SELECT name FROM customers", "Ada"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("DELETE FROM %1").arg(c.table));
+        exec(c.local);
+        exec(QStringLiteral("UPDATE %1 SET sync_status = 'synced'").arg(c.table));
+        EXPECT_EQ(upsert(c.table, QJsonDocument::fromJson(c.payload).object()), c.written);
+        EXPECT_EQ(value(c.check).toString(), c.expected);
+    }
+}
+
 TEST_F(SyncRowApplicationTest, LeavesRowsWaitingToBeSentAsTheyAre) {
     exec(
         "INSERT INTO products (id, business_id, name, price, stock_qty, created_at, updated_at, sync_status) "
@@ -561,6 +633,16 @@ INSTANTIATE_TEST_SUITE_P(
             R"({"id":"r1","business_id":"A","total_amount":1,"final_amount":1,"payment_method":"Cash",)"
             R"("created_at":0,"sale_number":"N1","paid_amount":1,"balance_amount":0,)"
             R"("payment_status":"paid","order_status":"closed","refunded_at":null})",
+            SyncRowApplication::Rival::local},
+        RivalVersions{
+            "MorePaidWhateverItsDigits", "sales",
+            "(id, business_id, total_amount, final_amount, payment_method, created_at, sale_number, "
+            "device_id, device_code, device_sequence, paid_amount, balance_amount, payment_status, "
+            "order_status) VALUES ('r1', 'A', 10485, 10485, 'Cash', 0, 'N1', 'd', 'T1', 1, 10485, 0, 'paid', "
+            "'closed')",
+            R"({"id":"r1","business_id":"A","total_amount":104.85,"final_amount":104.85,"payment_method":"Cash",)"
+            R"("created_at":0,"sale_number":"N1","paid_amount":14.85,"balance_amount":90,)"
+            R"("payment_status":"partial","order_status":"closed"})",
             SyncRowApplication::Rival::local},
         RivalVersions{"AKitchenItemFurtherOn", "sale_items",
                       "(id, sale_id, product_id, quantity, price, total, item_status) VALUES "

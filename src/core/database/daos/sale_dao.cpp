@@ -330,6 +330,43 @@ ItemAmounts amountsOfItems(SqlConnection& c, AppDatabase& database, const Sale& 
     return amounts;
 }
 
+// The percentage an amount was charged at on a base, as the two tell it: the
+// shortest decimal that gives the amount back. A base of nothing tells none,
+// and the business's present one stands in.
+double percentChargedOn(qint64 base, qint64 charged, double present) {
+    if (base <= 0) return present;
+    const double exact = double(charged) * 100.0 / double(base);
+    for (double scale = 1; scale <= 10000; scale *= 10) {
+        const double percent = std::round(exact * scale) / scale;
+        if (percentOfMinorUnits(base, percent) == charged) return percent;
+    }
+    return exact;
+}
+
+// A closed sale's amounts as its items make them at what it was closed with:
+// the discount it was given, and the service and tax rates its own amounts
+// tell. Items added elsewhere after it was paid are charged as the rest of
+// it was, and the part already paid is not charged again at settings
+// changed since.
+ItemAmounts amountsAtRatesOf(SqlConnection& c, AppDatabase& database, const Sale& sale) {
+    const auto business = database.businesses().selectOne(c, QStringLiteral("id = ?"), {sale.businessId});
+    if (!business) throw StateException(QStringLiteral("Business not found"));
+    const qint64 closedNet = toMinorUnits(sale.totalAmount) - toMinorUnits(sale.discountAmount);
+    const qint64 closedService = toMinorUnits(sale.serviceChargeAmount);
+    ItemAmounts amounts;
+    amounts.subtotal = itemsSubtotal(c, database, sale.id);
+    amounts.discount = std::max<qint64>(0, std::min(toMinorUnits(sale.discountAmount), amounts.subtotal));
+    const qint64 net = amounts.subtotal - amounts.discount;
+    amounts.serviceCharge =
+        percentOfMinorUnits(net, percentChargedOn(closedNet, closedService, business->serviceChargePercent));
+    const qint64 taxBase = checkedSum(net, amounts.serviceCharge, kAmountOutOfRange);
+    amounts.tax =
+        percentOfMinorUnits(taxBase, percentChargedOn(closedNet + closedService, toMinorUnits(sale.taxAmount),
+                                                      business->taxPercent));
+    amounts.finalAmount = checkedSum(taxBase, amounts.tax, kAmountOutOfRange);
+    return amounts;
+}
+
 } // namespace
 
 SaleDao::SaleDao(AppDatabase& database)
@@ -561,27 +598,45 @@ bool SaleDao::reconcilePulledSaleTotals(SqlConnection& connection, const QString
     return connection.transaction([&](SqlConnection& c) {
         const auto sale = saleOfBusiness(c, db, businessId, saleId);
         if (!sale) return false;
-        if (itemsSubtotal(c, db, sale->id) == toMinorUnits(sale->totalAmount)) return false;
-        if (sale->orderStatus == kOpen) return reconcileOpenOrderTotals(c, db, businessId, saleId);
+        const bool itemsMoved = itemsSubtotal(c, db, sale->id) != toMinorUnits(sale->totalAmount);
+        if (sale->orderStatus == kOpen)
+            return itemsMoved && reconcileOpenOrderTotals(c, db, businessId, saleId);
         // No sale is closed without items: its items have not arrived yet.
-        if (!c.selectOne(QStringLiteral("SELECT 1 FROM sale_items WHERE sale_id = ? LIMIT 1"), {sale->id}))
-            return false;
-        // Items added, changed or removed on another terminal while this one
-        // closed the order: the sale comes to what its items do, and owes
-        // what was not paid of it, on credit like any sale paid in part, so
-        // staff see and collect it. Money taken stays taken.
-        const ItemAmounts amounts = amountsOfItems(c, db, *sale);
+        const bool repriced =
+            itemsMoved &&
+            c.selectOne(QStringLiteral("SELECT 1 FROM sale_items WHERE sale_id = ? LIMIT 1"), {sale->id});
+        SalesCompanion write;
+        qint64 finalAmount = toMinorUnits(sale->finalAmount);
+        if (repriced) {
+            // Items added, changed or removed on another terminal while this
+            // one closed the order: the sale comes to what its items do.
+            const ItemAmounts amounts = amountsAtRatesOf(c, db, *sale);
+            write = amounts.companion();
+            finalAmount = amounts.finalAmount;
+        }
+        // Money taken stays taken: a part that arrived counts as paid even
+        // where the version of the row that was kept had not seen it.
         qint64 parts = 0;
         for (const SalePaymentSplit& part :
              db.salePaymentSplits().select(c, QStringLiteral("sale_id = ?"), {sale->id}))
             parts = checkedSum(parts, toMinorUnits(part.amount), kAmountOutOfRange);
-        const qint64 paid = std::max(toMinorUnits(sale->paidAmount), parts);
-        const qint64 balance = std::max<qint64>(0, amounts.finalAmount - paid);
-        SalesCompanion write = amounts.companion();
+        const qint64 storedPaid = toMinorUnits(sale->paidAmount);
+        const qint64 storedBalance = toMinorUnits(sale->balanceAmount);
+        const qint64 paid = std::max(storedPaid, parts);
+        // The rest of new items is owed, on credit like any sale paid in
+        // part, so staff see and collect it; otherwise a balance only
+        // shrinks here, so a row an older build stored without its figures
+        // is never shown owing.
+        qint64 balance = std::max<qint64>(0, finalAmount - paid);
+        if (!repriced) balance = std::min(balance, storedBalance);
+        const QString status = balance == 0 ? kPaid : paid > 0 ? kPartial : kUnpaid;
+        if (!repriced && paid == storedPaid && balance == storedBalance && status == sale->paymentStatus)
+            return false;
         write.paidAmount = fromMinorUnits(paid);
         write.balanceAmount = fromMinorUnits(balance);
-        write.paymentStatus = balance == 0 ? kPaid : paid > 0 ? kPartial : kUnpaid;
-        if (balance > 0) write.saleType = kCredit;
+        write.paymentStatus = status;
+        write.syncStatus = kPending;
+        if (repriced && balance > 0) write.saleType = kCredit;
         db.sales().write(c, write, QStringLiteral("id = ?"), {sale->id});
         return true;
     });

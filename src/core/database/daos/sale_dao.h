@@ -74,8 +74,10 @@ public:
     // For rows that came from another terminal: a sale whose items still add
     // up to its stored total keeps the amounts it was sent with, so a tax or
     // service change made since does not re-price it. Otherwise an open order
-    // is recomputed as above, and a closed sale too, keeping what was paid:
-    // its balance is what the items come to beyond that. True when rewritten.
+    // is recomputed as above, and a closed sale at the discount and rates it
+    // was closed with. A closed sale's paid amount is at least what its
+    // payment parts add up to, and its balance what the amounts come to
+    // beyond that. True when rewritten.
     bool reconcilePulledSaleTotals(SqlConnection& c, const QString& businessId, const QString& saleId) const;
     // A closed sale whose payment parts add up past its total was paid on
     // two terminals at once (closed twice, or its balance paid twice): it

@@ -307,6 +307,16 @@ void SyncDao::queueSyncDeleteTombstone(SqlConnection& c, const QString& business
                QVariant::fromValue<qint64>(when.toMSecsSinceEpoch()), syncStatusText(SyncStatus::pending)});
 }
 
+void SyncDao::rememberPulledDelete(SqlConnection& c, const QString& businessId, const QString& rowId,
+                                   const QString& table, const QDateTime& deletedAt) const {
+    c.execute(
+        QStringLiteral("INSERT INTO sync_tombstones (id, business_id, target_table, target_row_id, "
+                       "deleted_at, sync_status) SELECT ?, ?, ?, ?, ?, ? WHERE NOT EXISTS (SELECT 1 FROM "
+                       "sync_tombstones WHERE business_id = ? AND target_table = ? AND target_row_id = ?)"),
+        {generateUuid(), businessId, table, rowId, QVariant::fromValue<qint64>(deletedAt.toMSecsSinceEpoch()),
+         syncStatusText(SyncStatus::synced), businessId, table, rowId});
+}
+
 void SyncDao::purgeSyncedTombstones(SqlConnection& c, const QString& businessId,
                                     const QDateTime& cutoff) const {
     c.execute(QStringLiteral("DELETE FROM sync_tombstones WHERE business_id = ? AND sync_status = ? "

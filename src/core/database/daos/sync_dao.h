@@ -61,6 +61,11 @@ public:
     void queueSyncDeleteTombstone(SqlConnection& c, const QString& businessId, const QString& rowId,
                                   const QString& table,
                                   const std::optional<QDateTime>& deletedAt = std::nullopt) const;
+    // Remembers a delete read from the server, unless one of the row is
+    // kept already, so that an edit made without knowing of it cannot bring
+    // the row back; stored as sent and forgotten like any sent delete.
+    void rememberPulledDelete(SqlConnection& c, const QString& businessId, const QString& rowId,
+                              const QString& table, const QDateTime& deletedAt) const;
     // Forgets accepted deletions made at or before the cutoff.
     void purgeSyncedTombstones(SqlConnection& c, const QString& businessId, const QDateTime& cutoff) const;
 
