@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quorvane {
@@ -332,7 +333,7 @@ QList<qint64> progressOf(const QString& table, const QHash<QString, std::optiona
         // Money taken is never given back by a version that had not seen it.
         const double paid = row.value(QStringLiteral("paid_amount")).value_or(QString()).toDouble();
         steps << (row.value(QStringLiteral("order_status")) == QStringLiteral("closed") ? 1 : 0)
-              << has("refunded_at") << (std::isfinite(paid) ? std::llround(paid) : 0);
+              << has("refunded_at") << qint64(std::isfinite(paid) ? std::clamp(paid, -9.0e15, 9.0e15) : 0);
     } else if (table == QLatin1String("sale_items")) {
         static const QStringList kitchen{"new", "preparing", "ready"};
         const qsizetype at = kitchen.indexOf(row.value(QStringLiteral("item_status")).value_or(QString()));
