@@ -2,13 +2,15 @@
 // server, each in its own process, while the server is frozen for a while,
 // the server and the terminals are killed with -9 and started again. Besides
 // their own sales, the terminals change the same rows at about the same time:
-// they advance the same kitchen items, close the same open orders, refund the
-// same sales and edit the same products and customers. At the end every store
-// and the server must hold the same sales, items, payment parts, stock
-// movements, products and customers, each product as last edited, with
-// nothing lost or doubled. An order closed on two terminals at once was paid
-// twice for real: both payments stay as its parts, and its paid amount is
-// their sum everywhere.
+// they advance the same kitchen items, close the same open orders, collect
+// the same balances, refund the same sales and edit the same products and
+// customers. At the end every store and the server must hold the same
+// sales, items, payment parts, stock movements, products and customers, each
+// product as last edited, with nothing lost or doubled. No sale closed
+// anywhere is open, and a closed sale's paid amount is what its parts add up
+// to (or its final amount where they reach it), its balance what is left.
+// An order closed on two terminals at once was paid twice for real: both
+// payments stay as its parts.
 //
 //   sync_soak run [--terminals T] [--sales N] [--server-kills K]
 //                 [--empty-restarts E] [--outages O] [--terminal-restarts R]
@@ -220,9 +222,12 @@ void editProduct(Terminal& t, int made) {
 // One round of changes to rows every terminal changes too: a step of the
 // kitchen items of order r+1 and one more item for it, the payment of order
 // r (or, every other round, one more item for it on all but the founder),
-// the refund of order r-1 and an edit of one customer. A terminal behind the
-// others adds to an order they have closed, or refunded, already. A change another terminal made first is
-// refused here, as a screen would refuse it.
+// collecting what the oldest order before r still owes, the refund of order
+// r-5 (some rounds later, once the terminals may know what it owes) and an
+// edit of one customer. A terminal behind the others adds to an order they have
+// closed, or refunded, already, and collects a balance another collected or
+// refunded meanwhile. A change another terminal made first is refused here,
+// as a screen would refuse it.
 QCoro::Task<void> sharedRound(Terminal& t, SalesRepositoryImpl& sales, KitchenRepositoryImpl& kitchen,
                               int round) {
     const auto orderId = [&t](int r) {
@@ -231,10 +236,13 @@ QCoro::Task<void> sharedRound(Terminal& t, SalesRepositoryImpl& sales, KitchenRe
                    {kBusiness, r, kManager})
             .toString();
     };
-    const auto attempt = [](QFuture<void> future) -> QCoro::Task<void> {
+    // True when the change was made.
+    const auto attempt = []<typename T>(QFuture<T> future) -> QCoro::Task<bool> {
         try {
             co_await future;
+            co_return true;
         } catch (const std::exception&) {
+            co_return false;
         }
     };
     if (const QString order = orderId(round + 1); !order.isEmpty()) {
@@ -259,11 +267,32 @@ QCoro::Task<void> sharedRound(Terminal& t, SalesRepositoryImpl& sales, KitchenRe
                 order, kManager));
         } else {
             const qint64 due = t.value("SELECT final_amount FROM sales WHERE id = ?", {order}).toLongLong();
-            co_await attempt(sales.closeOpenOrder(kBusiness, {{QStringLiteral("Cash"), double(due) / 100.0}},
-                                                  order, kManager));
+            if (co_await attempt(sales.closeOpenOrder(
+                    kBusiness, {{QStringLiteral("Cash"), double(due) / 100.0}}, order, kManager))) {
+                // Noted for the end check, which no store may contradict.
+                t.db()
+                    .customStatement(
+                        "INSERT INTO soak_edits (product_id, name, price, updated_at, table_name) "
+                        "VALUES (?, 'closed', 0, 0, 'sales')",
+                        {order})
+                    .waitForFinished();
+            }
         }
     }
-    if (const QString order = orderId(round - 1); !order.isEmpty())
+    // As the sale's screen offers it: on a closed sale not refunded.
+    const QList<SqlRow> owing =
+        t.db()
+            .customSelect("SELECT id, balance_amount FROM sales WHERE business_id = ? AND user_id = ? AND "
+                          "table_number < ? AND order_status = 'closed' AND refunded_at IS NULL AND "
+                          "balance_amount > 0 ORDER BY table_number LIMIT 1",
+                          {kBusiness, kManager, round})
+            .result();
+    if (!owing.isEmpty()) {
+        co_await attempt(sales.clearBalance(
+            kBusiness, {{QStringLiteral("Card"), double(owing.first().value(1).toLongLong()) / 100.0}},
+            owing.first().value(0).toString(), kManager));
+    }
+    if (const QString order = orderId(round - 5); !order.isEmpty())
         co_await attempt(sales.refundSale(kBusiness, order, kManager));
 
     const QString id = customerId(1 + round % kCustomers);
@@ -433,8 +462,12 @@ struct Holdings {
     // Sales whose payment parts add up to more than the sale: paid on two
     // terminals at once. Both payments were taken and stay, as parts.
     int paidTwice = 0;
-    // Sales whose own paid amount is not the sum of their parts.
+    // Closed sales whose paid amount is not the sum of their parts (nor
+    // their final amount where the parts reach it), or whose balance is not
+    // their final amount less that, never below 0.
     int partsDisagree = 0;
+    QSet<QString> closedSales;
+    QSet<QString> openSales;
     // Sales whose total is not what their items come to, or whose balance
     // is not what is left of the final amount once paid.
     int itemsDisagree = 0;
@@ -446,6 +479,19 @@ struct Holdings {
 
 qint64 minor(const QJsonValue& value) {
     return qRound64(value.toDouble() * 100);
+}
+
+// One sale's status and money, in hundredths, parts being what its payment
+// parts add up to.
+void tallySale(Holdings& h, const QString& id, const QString& status, qint64 finalAmount, qint64 paid,
+               qint64 balance, qint64 parts) {
+    if (status != QLatin1String("closed")) {
+        h.openSales.insert(id);
+        return;
+    }
+    h.closedSales.insert(id);
+    const bool paidAsParts = paid == parts || (parts >= finalAmount && paid == finalAmount);
+    if (!paidAsParts || balance != std::max<qint64>(0, finalAmount - paid)) ++h.partsDisagree;
 }
 
 Holdings readStore(const QString& dir) {
@@ -482,10 +528,12 @@ Holdings readStore(const QString& dir) {
         each("SELECT COUNT(*) FROM sales s WHERE (SELECT TOTAL(amount) FROM sale_payment_splits p WHERE "
              "p.sale_id = s.id) > s.final_amount",
              [&](const SqlRow& r) { h.paidTwice = r.value(0).toInt(); });
-        each("SELECT COUNT(*) FROM sales s WHERE EXISTS (SELECT 1 FROM sale_payment_splits p "
-             "WHERE p.sale_id = s.id) AND (SELECT TOTAL(amount) FROM sale_payment_splits p "
-             "WHERE p.sale_id = s.id) <> s.paid_amount",
-             [&](const SqlRow& r) { h.partsDisagree = r.value(0).toInt(); });
+        each("SELECT id, order_status, final_amount, paid_amount, balance_amount, (SELECT TOTAL(amount) FROM "
+             "sale_payment_splits p WHERE p.sale_id = s.id) FROM sales s",
+             [&](const SqlRow& r) {
+                 tallySale(h, r.value(0).toString(), r.value(1).toString(), r.value(2).toLongLong(),
+                           r.value(3).toLongLong(), r.value(4).toLongLong(), qRound64(r.value(5).toDouble()));
+             });
         each("SELECT COUNT(*) FROM sales s WHERE EXISTS (SELECT 1 FROM sale_items i WHERE i.sale_id = s.id) "
              "AND (s.total_amount <> (SELECT TOTAL(total) FROM sale_items i WHERE i.sale_id = s.id) OR "
              "s.balance_amount <> MAX(0, s.final_amount - s.paid_amount))",
@@ -571,9 +619,13 @@ Holdings readServer(QNetworkAccessManager& network, quint16 port) {
     }
     for (const QJsonValue& v : rows("sale_payment_splits"))
         paid[v.toObject().value("sale_id").toString()] += minor(v.toObject().value("amount"));
-    for (auto it = paid.cbegin(); it != paid.cend(); ++it) {
+    for (auto it = paid.cbegin(); it != paid.cend(); ++it)
         if (it.value() > finals.value(it.key())) ++h.paidTwice;
-        if (finals.contains(it.key()) && it.value() != paidAmounts.value(it.key())) ++h.partsDisagree;
+    for (const QJsonValue& v : rows("sales")) {
+        const QJsonObject r = v.toObject();
+        const QString id = r.value("id").toString();
+        tallySale(h, id, r.value("order_status").toString(), finals.value(id), paidAmounts.value(id),
+                  minor(r.value("balance_amount")), paid.value(id));
     }
     QHash<QString, qint64> itemSums;
     for (const QJsonValue& v : rows("sale_items"))
@@ -690,6 +742,21 @@ QHash<QString, QSet<QString>> customerEdits(const QStringList& dirs, const Holdi
     return allowed;
 }
 
+// The orders the terminals closed, from their journals.
+QSet<QString> closedByTerminals(const QStringList& dirs) {
+    QSet<QString> closed;
+    for (const QString& dir : dirs) {
+        try {
+            SqlConnection c(dir + QStringLiteral("/") + kDatabaseName + QStringLiteral(".sqlite"),
+                            SqlConnection::Access::readOnly);
+            for (const SqlRow& r : c.select("SELECT product_id FROM soak_edits WHERE table_name = 'sales'"))
+                closed.insert(r.value(0).toString());
+        } catch (const std::exception&) {
+        }
+    }
+    return closed;
+}
+
 struct Verdict {
     int lost = 0;
     int doubled = 0;
@@ -699,7 +766,7 @@ struct Verdict {
 
 Verdict judge(const QList<Holdings>& terminals, const Holdings& server,
               const QHash<QString, QSet<QString>>& allowed, const QHash<QString, QSet<QString>>& customers,
-              const QSet<QString>& made) {
+              const QSet<QString>& made, QSet<QString> closed) {
     Verdict v;
     QList<const Holdings*> all;
     for (const Holdings& h : terminals)
@@ -721,7 +788,15 @@ Verdict judge(const QList<Holdings>& terminals, const Holdings& server,
         if (std::any_of(all.begin(), all.end(), [&](const Holdings* h) { return !h->saleIds.contains(id); }))
             ++v.lost;
     }
+    for (const Holdings* h : std::as_const(all))
+        closed += h->closedSales;
     for (const Holdings* h : std::as_const(all)) {
+        // A sale closed anywhere is never open again.
+        const int reopened = int(QSet<QString>(h->openSales).intersect(closed).size());
+        v.mismatched += reopened;
+        if (reopened > 0)
+            v.notes
+                << QStringLiteral("%1 sales closed elsewhere are open on %2").arg(reopened).arg(nameOf(h));
         v.doubled += h->doubledNumbers + h->refundedTwice;
         v.mismatched += h->partsDisagree + h->itemsDisagree;
         if (h->itemsDisagree > 0)
@@ -729,7 +804,8 @@ Verdict judge(const QList<Holdings>& terminals, const Holdings& server,
                            .arg(h->itemsDisagree)
                            .arg(nameOf(h));
         if (h->partsDisagree > 0)
-            v.notes << QStringLiteral("%1 sales whose paid amount is not the sum of their parts on %2")
+            v.notes << QStringLiteral("%1 closed sales whose paid amount or balance is not that of their "
+                                      "parts on %2")
                            .arg(h->partsDisagree)
                            .arg(nameOf(h));
         if (h->refundedTwice > 0)
@@ -840,17 +916,20 @@ QString sharedFigures(const QString& dir) {
         const QList<SqlRow> rows = c.select(
             "SELECT COUNT(*), TOTAL(order_status = 'closed'), COUNT(refunded_at), (SELECT COUNT(*) FROM "
             "sale_items i JOIN sales o ON o.id = i.sale_id WHERE o.user_id = ? AND i.item_status <> 'new') "
-            ", TOTAL(order_status = 'closed' AND balance_amount > 0) FROM sales WHERE user_id = ?",
-            {kManager, kManager});
+            ", TOTAL(order_status = 'closed' AND balance_amount > 0), (SELECT COUNT(*) FROM "
+            "sale_payment_splits p JOIN sales o ON o.id = p.sale_id WHERE o.user_id = ? AND p.method_name = "
+            "'Card') FROM sales WHERE user_id = ?",
+            {kManager, kManager, kManager});
         if (rows.isEmpty()) return {};
         const SqlRow& r = rows.first();
-        return QStringLiteral("%1 open orders, %2 closed (%5 owing what was added while they closed), %3 "
-                              "refunded, %4 kitchen items moved on")
+        return QStringLiteral("%1 open orders, %2 closed (%5 owing what was added while they closed), %6 "
+                              "balances collected, %3 refunded, %4 kitchen items moved on")
             .arg(r.value(0).toInt())
             .arg(r.value(1).toInt())
             .arg(r.value(2).toInt())
             .arg(r.value(3).toInt())
-            .arg(r.value(4).toInt());
+            .arg(r.value(4).toInt())
+            .arg(r.value(5).toInt());
     } catch (const std::exception&) {
         return QStringLiteral("unreadable");
     }
@@ -937,7 +1016,7 @@ public:
             for (const QString& n : std::as_const(m_names))
                 dirs << dirOf(n);
             return judge(stores, server, lastEdits(dirs, stores.first()), customerEdits(dirs, stores.first()),
-                         made);
+                         made, closedByTerminals(dirs));
         };
         Verdict verdict;
         std::optional<double> converged;

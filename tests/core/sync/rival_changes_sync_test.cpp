@@ -120,10 +120,25 @@ void closeOrderOn(SyncTerminal& t, const char* order, double amount) {
         .waitForFinished();
 }
 
-void addTeaOn(SyncTerminal& t) {
+void addToOrderOn(SyncTerminal& t, double price) {
     t.db()
         .async(&SaleDao::addItemsToOpenOrder, false, QStringLiteral("biz"),
-               QList<SaleLineDraft>{{"p1", 1, 14.85}}, QStringLiteral("o1"), std::optional<QString>())
+               QList<SaleLineDraft>{{"p1", 1, price}}, QStringLiteral("o1"), std::optional<QString>())
+        .waitForFinished();
+}
+
+void addTeaOn(SyncTerminal& t) {
+    addToOrderOn(t, 14.85);
+}
+
+// As the customers page deletes one.
+void deleteCustomerOn(SyncTerminal& t) {
+    t.db()
+        .transaction([&t](SqlConnection& c) {
+            t.db().syncDao().queueSyncDeleteTombstone(c, QStringLiteral("biz"), QStringLiteral("c1"),
+                                                      QStringLiteral("customers"));
+            t.db().customerDao().deleteCustomer(c, QStringLiteral("c1"));
+        })
         .waitForFinished();
 }
 
@@ -251,14 +266,7 @@ const Rivalry kRivalries[] = {
              writeOn(t, "UPDATE customers SET name = ? WHERE id = 'c1'", {QStringLiteral("Ada %1").arg(i)});
              return;
          }
-         // As the customers page deletes one.
-         t.db()
-             .transaction([&t](SqlConnection& c) {
-                 t.db().syncDao().queueSyncDeleteTombstone(c, QStringLiteral("biz"), QStringLiteral("c1"),
-                                                           QStringLiteral("customers"));
-                 t.db().customerDao().deleteCustomer(c, QStringLiteral("c1"));
-             })
-             .waitForFinished();
+         deleteCustomerOn(t);
      },
      [](SyncTerminal& t, int) {
          // The delete wins wherever it met an edit sent at the same time.
@@ -290,12 +298,15 @@ const Rivalry kRivalries[] = {
      }},
 };
 
-using RivalCase = std::tuple<int, bool, int, Meeting>; // rivalry, plain server, terminals, meeting
-
-class RivalChanges : public ::testing::TestWithParam<RivalCase> {
+// The terminals of one business, each holding the same rows and with
+// nothing left to send.
+class RivalTerminals : public ::testing::Test {
 protected:
-    void SetUp() override {
-        server.setPlain(std::get<1>(GetParam()));
+    void open(bool plain, int count) {
+        server.setPlain(plain);
+        for (int i = 0; i < count; ++i)
+            terminals.push_back(
+                std::make_unique<SyncTerminal>(url, Scheduler::system(), QStringLiteral("T%1").arg(i + 1)));
         SyncTerminal& first = *terminals.front();
         first.exec("INSERT INTO businesses (id, name, created_at, sync_enabled, sync_code) VALUES "
                    "('biz', 'Corner Cafe', 0, 1, ?)",
@@ -366,15 +377,28 @@ protected:
             runOne(*t);
     }
 
+    // Every terminal and the server hold the same rows, with nothing left
+    // to send.
+    void expectTheSameRows() {
+        const QStringList reference = rowsOn(*terminals.front());
+        for (auto& t : terminals) {
+            SCOPED_TRACE(t->name.toStdString());
+            EXPECT_EQ(rivalPending(*t), 0);
+            EXPECT_EQ(rowsOn(*t), reference);
+        }
+        EXPECT_EQ(rowsOn(server), reference);
+    }
+
     FakeCloudServer server{FakeCloudServer::Mode::store};
     std::function<QString()> url = [this] { return server.baseUrl(); };
-    std::vector<std::unique_ptr<SyncTerminal>> terminals = [this] {
-        std::vector<std::unique_ptr<SyncTerminal>> made;
-        for (int i = 0; i < std::get<2>(GetParam()); ++i)
-            made.push_back(
-                std::make_unique<SyncTerminal>(url, Scheduler::system(), QStringLiteral("T%1").arg(i + 1)));
-        return made;
-    }();
+    std::vector<std::unique_ptr<SyncTerminal>> terminals;
+};
+
+using RivalCase = std::tuple<int, bool, int, Meeting>; // rivalry, plain server, terminals, meeting
+
+class RivalChanges : public RivalTerminals, public ::testing::WithParamInterface<RivalCase> {
+protected:
+    void SetUp() override { open(std::get<1>(GetParam()), std::get<2>(GetParam())); }
 };
 
 std::string rivalCaseName(const ::testing::TestParamInfo<RivalCase>& info) {
@@ -384,7 +408,223 @@ std::string rivalCaseName(const ::testing::TestParamInfo<RivalCase>& info) {
            std::to_string(std::get<2>(info.param)) + "Terminals" + meetings[int(std::get<3>(info.param))];
 }
 
+// One step of a sequence: a terminal (0 for T1) does something, or runs a
+// sync after which the terminals show `shows`, T1 first.
+struct Step {
+    int terminal;
+    std::function<void(SyncTerminal&)> act;
+    QStringList shows;
+};
+
+Step on(int terminal, std::function<void(SyncTerminal&)> act) {
+    return {terminal, std::move(act), {}};
+}
+
+Step syncs(int terminal, QStringList shows) {
+    return {terminal, {}, std::move(shows)};
+}
+
+// Runs met in a set order, and what each terminal shows after each of them.
+struct Sequence {
+    const char* name;
+    int terminals;
+    // What a terminal shows of the row the sequence is about.
+    QString (*shown)(SyncTerminal&);
+    std::vector<Step> steps;
+};
+
+// Order o1 as moneyOf reads it.
+const QString kOpenTea = QStringLiteral("open 1485 1485 0 1485 unpaid cash 0 1485 0");
+const QString kOpenWithDinner = QStringLiteral("open 10485 10485 0 10485 unpaid cash 0 10485 0");
+const QString kClosedTea = QStringLiteral("closed 1485 1485 1485 0 paid cash 0 1485 1485");
+const QString kOwing = QStringLiteral("closed 10485 10485 1485 9000 partial credit 0 10485 1485");
+const QString kCollected = QStringLiteral("closed 10485 10485 10485 0 paid credit 0 10485 10485");
+const QString kRefundedOwing = QStringLiteral("closed 10485 10485 1485 9000 partial credit 1 10485 1485");
+const QString kRefundedCollected = QStringLiteral("closed 10485 10485 10485 0 paid credit 1 10485 10485");
+
+QString orderShown(SyncTerminal& t) {
+    return moneyOf(t, "o1");
+}
+
+QString kitchenShown(SyncTerminal& t) {
+    return t.value("SELECT item_status FROM sale_items WHERE id = 'o1-i'").toString();
+}
+
+QString priceShown(SyncTerminal& t) {
+    return rivalText(t.value("SELECT price FROM products WHERE id = 'p1'"));
+}
+
+QString customerShown(SyncTerminal& t) {
+    return t.value("SELECT name FROM customers WHERE id = 'c1'").toString();
+}
+
+void collectOn(SyncTerminal& t) {
+    t.db()
+        .async(&SaleDao::clearBalance, QStringLiteral("biz"), QList<PaymentSplitDraft>{{"Cash", 90.00}},
+               QStringLiteral("o1"))
+        .waitForFinished();
+}
+
+void refundOn(SyncTerminal& t) {
+    t.db()
+        .async(&SaleDao::refundSale, QStringLiteral("biz"), QStringLiteral("o1"), std::optional<QString>())
+        .waitForFinished();
+}
+
+std::function<void(SyncTerminal&)> kitchenStep(const char* status) {
+    return [status](SyncTerminal& t) {
+        writeOn(t, "UPDATE sale_items SET item_status = ? WHERE id = 'o1-i'", {QString::fromLatin1(status)});
+    };
+}
+
+std::function<void(SyncTerminal&)> priceEdit(int price, int at) {
+    return [price, at](SyncTerminal& t) {
+        writeOn(t, "UPDATE products SET price = ?, updated_at = ? WHERE id = 'p1'", {price, at});
+    };
+}
+
+std::function<void(SyncTerminal&)> renameCustomer(const char* name) {
+    return [name](SyncTerminal& t) {
+        writeOn(t, "UPDATE customers SET name = ? WHERE id = 'c1'", {QString::fromLatin1(name)});
+    };
+}
+
+void addDinnerOn(SyncTerminal& t) {
+    addToOrderOn(t, 90.00);
+}
+
+void closeTeaOn(SyncTerminal& t) {
+    closeOrderOn(t, "o1", 14.85);
+}
+
+// T2 adds a dinner of 90.00 to order o1 while T1 closes it with 14.85 in
+// cash; T1 syncs, then T2, which hears of the close after sending its add.
+// A third terminal, when there is one, has not synced yet.
+std::vector<Step> closedWhileAnotherAdds(bool third, std::initializer_list<Step> then) {
+    const auto all = [third](QStringList shows) {
+        if (third) shows << kOpenTea;
+        return shows;
+    };
+    std::vector<Step> steps{on(1, addDinnerOn), on(0, closeTeaOn),
+                            syncs(0, all({kClosedTea, kOpenWithDinner})),
+                            syncs(1, all({kClosedTea, kOwing}))};
+    steps.insert(steps.end(), then);
+    return steps;
+}
+
+const QStringList kOwingOnThree{kOwing, kOwing, kOwing};
+const QStringList kCollectedOnThree{kCollected, kCollected, kCollected};
+
+const Sequence kSequences[] = {
+    // T2 then stays away: T1 keeps the close it made and learns of the dinner.
+    {"CloseAnOrderAnotherAddsTo", 2, orderShown,
+     closedWhileAnotherAdds(false, {syncs(0, {kOwing, kOwing}), syncs(0, {kOwing, kOwing}),
+                                    syncs(1, {kOwing, kOwing}), syncs(0, {kOwing, kOwing})})},
+    // T3 changed nothing: it hears of the close and of the add in one run.
+    {"CloseAnOrderAnotherAddsToAThirdHearsBoth", 3, orderShown,
+     closedWhileAnotherAdds(true,
+                            {syncs(2, {kClosedTea, kOwing, kOwing}), syncs(0, kOwingOnThree),
+                             syncs(2, kOwingOnThree), syncs(1, kOwingOnThree), syncs(0, kOwingOnThree)})},
+    // T3 hears of the close before the add, works out what is owed and is
+    // away while T1 collects it: what it knew before must not make the
+    // dinner owed again anywhere.
+    {"CollectWhileAThirdIsAway",
+     3,
+     orderShown,
+     {on(1, addDinnerOn), on(0, closeTeaOn), syncs(0, {kClosedTea, kOpenWithDinner, kOpenTea}),
+      syncs(2, {kClosedTea, kOpenWithDinner, kClosedTea}), syncs(1, {kClosedTea, kOwing, kClosedTea}),
+      syncs(2, {kClosedTea, kOwing, kOwing}), syncs(1, {kClosedTea, kOwing, kOwing}), syncs(0, kOwingOnThree),
+      on(0, collectOn), syncs(0, {kCollected, kOwing, kOwing}), syncs(1, {kCollected, kCollected, kOwing}),
+      syncs(2, kCollectedOnThree), syncs(0, kCollectedOnThree), syncs(1, kCollectedOnThree),
+      syncs(2, kCollectedOnThree)}},
+    // With the sale owing on both, T1 refunds it while T2 collects it: both
+    // stand, and the refund is not undone on T1 in between.
+    {"RefundWhileAnotherCollects", 2, orderShown,
+     closedWhileAnotherAdds(false, {syncs(1, {kClosedTea, kOwing}), syncs(0, {kOwing, kOwing}),
+                                    on(0, refundOn), on(1, collectOn), syncs(0, {kRefundedOwing, kCollected}),
+                                    syncs(1, {kRefundedOwing, kRefundedCollected}),
+                                    syncs(0, {kRefundedCollected, kRefundedCollected}),
+                                    syncs(1, {kRefundedCollected, kRefundedCollected}),
+                                    syncs(0, {kRefundedCollected, kRefundedCollected})})},
+    {"KitchenReadyWhileAnotherPrepares",
+     3,
+     kitchenShown,
+     {on(0, kitchenStep("ready")), on(1, kitchenStep("preparing")), syncs(0, {"ready", "preparing", "new"}),
+      syncs(1, {"ready", "ready", "new"}), syncs(0, {"ready", "ready", "new"}),
+      syncs(2, {"ready", "ready", "ready"}), syncs(1, {"ready", "ready", "ready"}),
+      syncs(0, {"ready", "ready", "ready"}), syncs(2, {"ready", "ready", "ready"})}},
+    // T2's clock is slow: its edit dates before T1's and arrives after it.
+    {"AnEarlierPriceArrivesLater",
+     3,
+     priceShown,
+     {on(0, priceEdit(500, 2000)), on(1, priceEdit(400, 1990)), syncs(0, {"500", "400", "1485"}),
+      syncs(1, {"500", "500", "1485"}), syncs(0, {"500", "500", "1485"}), syncs(2, {"500", "500", "500"}),
+      syncs(1, {"500", "500", "500"}), syncs(0, {"500", "500", "500"}), syncs(2, {"500", "500", "500"})}},
+    // The delete wins where it meets an edit: the customer never comes back.
+    {"DeleteACustomerAnotherEdits",
+     3,
+     customerShown,
+     {on(0, deleteCustomerOn), on(1, renameCustomer("Bob")), syncs(0, {"<no row>", "Bob", "Ada"}),
+      syncs(1, {"<no row>", "<no row>", "Ada"}), syncs(0, {"<no row>", "<no row>", "Ada"}),
+      syncs(2, {"<no row>", "<no row>", "<no row>"}), syncs(1, {"<no row>", "<no row>", "<no row>"}),
+      syncs(0, {"<no row>", "<no row>", "<no row>"}), syncs(2, {"<no row>", "<no row>", "<no row>"})}},
+    // Customers carry no time of edit: a later rename reaches every terminal
+    // whichever name sorts first.
+    {"RenameACustomerAndBack",
+     2,
+     customerShown,
+     {on(0, renameCustomer("Bob")), syncs(0, {"Bob", "Ada"}), syncs(1, {"Bob", "Bob"}),
+      on(1, renameCustomer("Ada")), syncs(1, {"Bob", "Ada"}), syncs(0, {"Ada", "Ada"}),
+      syncs(1, {"Ada", "Ada"})}},
+};
+
+using SequenceCase = std::tuple<int, bool>; // sequence, plain server
+
+class RivalSequences : public RivalTerminals, public ::testing::WithParamInterface<SequenceCase> {
+protected:
+    void SetUp() override { open(std::get<1>(GetParam()), kSequences[std::get<0>(GetParam())].terminals); }
+};
+
+std::string sequenceName(const ::testing::TestParamInfo<SequenceCase>& info) {
+    return std::string(kSequences[std::get<0>(info.param)].name) +
+           (std::get<1>(info.param) ? "OnAPlainServer" : "OnTheStandIn");
+}
+
 } // namespace
+
+// No terminal ever shows an older state of a row than one it held, whether
+// or not it has a change of its own to send, and one that was away sends
+// nothing that undoes what the others did meanwhile.
+TEST_P(RivalSequences, EveryTerminalShowsTheLatestStateAfterEveryRun) {
+    const Sequence& sequence = kSequences[std::get<0>(GetParam())];
+    int run = 0;
+    for (const Step& step : sequence.steps) {
+        SyncTerminal& t = *terminals[std::size_t(step.terminal)];
+        if (step.act) {
+            try {
+                step.act(t);
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << t.name.toStdString() << " refused the change: " << e.what();
+            }
+            continue;
+        }
+        ++run;
+        runOne(t);
+        for (std::size_t i = 0; i < terminals.size(); ++i) {
+            EXPECT_EQ(sequence.shown(*terminals[i]), step.shows.at(qsizetype(i)))
+                << "on " << terminals[i]->name.toStdString() << " after run " << run << " ("
+                << t.name.toStdString() << ")";
+        }
+    }
+    runAll();
+    runAll();
+    expectTheSameRows();
+}
+
+INSTANTIATE_TEST_SUITE_P(, RivalSequences,
+                         ::testing::Combine(::testing::Range(0, int(std::size(kSequences))),
+                                            ::testing::Bool()),
+                         sequenceName);
 
 // Each terminal changes the same row before it hears of the others; whatever
 // order their runs meet the server in, all of them and the server end up
@@ -407,14 +647,11 @@ TEST_P(RivalChanges, EveryTerminalAndTheServerHoldTheSameRows) {
     for (int round = 0; round < 4; ++round)
         runAll();
 
-    const QStringList reference = rowsOn(*terminals.front());
+    expectTheSameRows();
     for (auto& t : terminals) {
         SCOPED_TRACE(t->name.toStdString());
-        EXPECT_EQ(rivalPending(*t), 0);
-        EXPECT_EQ(rowsOn(*t), reference);
         rivalry.expect(*t, count);
     }
-    EXPECT_EQ(rowsOn(server), reference);
 }
 
 INSTANTIATE_TEST_SUITE_P(, RivalChanges,
