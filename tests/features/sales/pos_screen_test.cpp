@@ -479,11 +479,12 @@ protected:
         PosTest::TearDown();
     }
 
-    // A keyboard wedge: the code and Enter into whatever holds the window's
-    // keys, a moment after the cashier's last action.
-    void scan(const char* code = "2001") {
+    // A keyboard wedge: the code and Enter into whatever holds the keys of
+    // the window, or of a dialog over it, a moment after the cashier's last action.
+    void scan(const char* code = "2001", QWidget* into = nullptr) {
         QCoreApplication::processEvents();
-        QWidget* keys = window.focusWidget() ? window.focusWidget() : &window;
+        QWidget* target = into ? into : &window;
+        QWidget* keys = target->focusWidget() ? target->focusWidget() : target;
         QTest::keyClicks(keys, code);
         QTest::keyClick(keys, Qt::Key_Return);
         QCoreApplication::processEvents();
@@ -575,6 +576,19 @@ TEST_F(CounterTest, AfterEachWayBackTheNextScanAddsOneUnit) {
              settle();
          }},
         {"the toast of an unknown code", [&] { scan("999999"); }},
+        {"a scan into the checkout, then Escape",
+         [&] {
+             CheckoutPaymentDialog* dialog = checkout();
+             ASSERT_NE(dialog, nullptr);
+             const qsizetype before = units();
+             scan("2001", dialog);
+             EXPECT_TRUE(dialog->isVisible()) << "the scan's Return completed the sale";
+             EXPECT_EQ(toastText(), "Scan not added: close this window first, then scan again");
+             EXPECT_EQ(units(), before);
+             press(dialog, Qt::Key_Escape);
+             settle();
+             EXPECT_EQ(window.findChild<SaleReceiptSheet*>(), nullptr);
+         }},
     };
     for (const auto& path : paths) {
         SCOPED_TRACE(path.name);
