@@ -613,6 +613,68 @@ TEST_F(CounterTest, AfterEachWayBackTheNextScanAddsOneUnit) {
     }
 }
 
+// A toast that comes and goes over a keyboard walk of the grid or the cart
+// (its entrance leaves the window soon after it shows, the toast later)
+// leaves the keys on the card or button walked to: the walk's next key acts
+// there, not in the search field.
+TEST_F(CounterTest, AToastOverAKeyboardWalkLeavesTheKeysWhereTheWalkIs) {
+    setBlocking(true);
+    addProduct({QStringLiteral("Last loaf"), std::nullopt, 1});
+    ASSERT_TRUE(waitUntil([&] {
+        return screen->grid()->model()->rowCount() == 2 &&
+               screen->controller().business()->blockSaleWhenOutOfStock;
+    }));
+    scan(); // a Croissant line, whose buttons the cart's walk reaches
+    ASSERT_EQ(units(), 1);
+    scheduler.advance(KeyBurst::kGap); // the scanner paused: the grid shows every card again
+    ASSERT_TRUE(waitUntil([&] { return screen->grid()->model()->rowCount() == 2; }));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const auto keys = [&] { return window.focusWidget() ? window.focusWidget() : &window; };
+    const struct {
+        const char* name;
+        std::function<QWidget*()> walk; // what the walk reached
+        std::vector<Qt::Key> next;      // the walk goes on: one more Croissant
+    } walks[] = {
+        {"Enter on a card the cart holds all of",
+         [&]() -> QWidget* {
+             QWidget* grid = screen->grid();
+             grid->setFocus(Qt::TabFocusReason);
+             QTest::keyClick(grid, Qt::Key_Home);
+             QTest::keyClick(grid, Qt::Key_Right); // Last loaf
+             QTest::keyClick(grid, Qt::Key_Return);
+             QTest::keyClick(grid, Qt::Key_Return); // refused, with its toast
+             return grid;
+         },
+         {Qt::Key_Left, Qt::Key_Return}},
+        {"a toast from elsewhere over the cart's buttons",
+         [&]() -> QWidget* {
+             auto* plus = screen->findChild<QAbstractButton*>(QStringLiteral("cartLinePlus"));
+             plus->setFocus(Qt::TabFocusReason);
+             AppSnackBar::info(screen, QStringLiteral("Synced"));
+             return plus;
+         },
+         {Qt::Key_Space}},
+    };
+    for (const auto& walk : walks) {
+        SCOPED_TRACE(walk.name);
+        screen->searchField()->setFocus();
+        QWidget* reached = walk.walk();
+        ASSERT_TRUE(waitUntil([] { return AppSnackBar::current() != nullptr; }));
+        ASSERT_TRUE(
+            waitUntil([&] { return !window.findChild<QWidget*>(QStringLiteral("appToastEntrance")); }));
+        QCoreApplication::processEvents();
+        AppSnackBar::dismiss(AppSnackBar::current());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(keys(), reached) << "the keys went to " << keys()->objectName().toStdString();
+        const qsizetype before = units();
+        for (const Qt::Key key : walk.next)
+            QTest::keyClick(keys(), key);
+        EXPECT_EQ(units(), before + 1);
+    }
+}
+
 class RestaurantCounterTest : public CounterTest {
 protected:
     RestaurantCounterTest()
