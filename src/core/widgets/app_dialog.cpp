@@ -1,11 +1,14 @@
 #include "core/widgets/app_dialog.h"
 
 #include "core/widgets/app_icon_button.h"
+#include "core/widgets/app_snack_bar.h"
 #include "core/widgets/widget_style.h"
 #include "l10n/widget_texts.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QHideEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -14,6 +17,8 @@
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace quorvane {
 namespace {
@@ -130,11 +135,35 @@ AppButton* AppDialog::addButton(const QString& text, AppButton::Variant variant)
     return button;
 }
 
-void AppDialog::setMainAction(AppButton* button) {
+void AppDialog::setMainAction(AppButton* button, Scheduler& keys) {
     m_mainAction = button;
     // Return on the dialog presses the default button, and nothing while it
     // is disabled; a focused button presses itself.
     button->setDefault(true);
+    m_keys = std::make_unique<KeyBurst>(keys);
+}
+
+bool AppDialog::refusesScannedReturn(QWidget* receiver, const QKeyEvent& key) {
+    // Each key once, where it lands first, before anything in the dialog
+    // acts on it; its way up through the parents is not a key of its own.
+    if (receiver->window() != this || receiver != (focusWidget() ? focusWidget() : this)) return false;
+    switch (key.key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+        return false; // a scanner presses Shift for capitals inside its burst
+    default:
+        break;
+    }
+    const bool enter = key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
+    const bool character = !enter && !key.text().isEmpty() && key.text().front().isPrint();
+    const bool burst = m_keys->key(this);
+    const bool afterCharacter = std::exchange(m_afterCharacter, character);
+    if (!enter || !burst || !afterCharacter) return false;
+    AppSnackBar::warning(this, textsFor(this).scanNotAddedCloseWindowFirst());
+    return true;
 }
 
 void AppDialog::keysToMainAction() {
@@ -180,6 +209,13 @@ void AppDialog::showEvent(QShowEvent* event) {
     AppScreenHooks<QDialog>::showEvent(event);
     if (event->spontaneous()) return;
     if (m_mainAction) keysToMainAction();
+    if (m_keys) {
+        // Keys go to the focused part before the dialog hears them: only the
+        // application sees every one of them first.
+        m_keys->forget();
+        m_afterCharacter = false;
+        qApp->installEventFilter(this);
+    }
     QWidget* host = parentWidget() ? parentWidget()->window() : nullptr;
     if (placed || !host) {
         m_middle = geometry().center();
@@ -201,8 +237,16 @@ void AppDialog::showEvent(QShowEvent* event) {
 
 void AppDialog::hideEvent(QHideEvent* event) {
     AppScreenHooks<QDialog>::hideEvent(event);
+    if (!event->spontaneous()) qApp->removeEventFilter(this);
     // Opened again, it is placed over its window as that is then.
     if (!event->spontaneous()) m_middle.reset();
+}
+
+bool AppDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (m_keys && event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+        refusesScannedReturn(static_cast<QWidget*>(watched), *static_cast<QKeyEvent*>(event)))
+        return true;
+    return AppScreenHooks<QDialog>::eventFilter(watched, event);
 }
 
 void AppDialog::restyle() {

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "core/state/key_burst.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_screen.h"
 
 #include <QDialog>
 #include <QPointer>
 
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -51,7 +53,9 @@ public:
     AppButton* addButton(const QString& text, AppButton::Variant variant);
     // What Return does: the button takes the keys when the dialog opens, and
     // while it is disabled Return does nothing, never what another button does.
-    void setMainAction(AppButton* button);
+    // A scanner's Return, the end of a burst of keys told on `keys`, never
+    // presses it: the dialog stays open and says the scan was not taken.
+    void setMainAction(AppButton* button, Scheduler& keys);
 
 protected:
     // The keys go to the main action, or to the dialog while it is disabled.
@@ -67,9 +71,13 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void restyle() override;
 
 private:
+    // True for a scanner's Return, which is then refused.
+    bool refusesScannedReturn(QWidget* receiver, const QKeyEvent& key);
+
     QHBoxLayout* m_header;
     QLabel* m_title;
     QLabel* m_subtitle;
@@ -77,6 +85,8 @@ private:
     QVBoxLayout* m_body;
     QHBoxLayout* m_actions;
     QPointer<AppButton> m_mainAction;
+    std::unique_ptr<KeyBurst> m_keys;
+    bool m_afterCharacter = false;  // the last key typed a character
     std::optional<QPoint> m_middle; // where the last show placed it
 };
 

@@ -605,6 +605,12 @@ void AppSnackBar::dismiss(const AppToast* toast) {
     if (toast && slot().entry == toast) removeCurrent();
 }
 
+bool AppSnackBar::isToast(const QObject* child) {
+    if (!child) return false;
+    const QString name = child->objectName();
+    return name == QLatin1String("appToast") || name == QLatin1String("appToastEntrance");
+}
+
 void AppSnackBar::setScheduler(Scheduler* scheduler) {
     removeCurrent();
     slot().scheduler = scheduler;

@@ -83,6 +83,9 @@ public:
     static AppToast* current();
     // Takes that toast away at once, if it is still the one on screen.
     static void dismiss(const AppToast* toast);
+    // Whether a child its window lost was a toast or a toast's entrance;
+    // told by name, all that is left of a widget being destroyed.
+    static bool isToast(const QObject* child);
     // Tests swap in a scheduler on a fake clock; nullptr restores the real one.
     static void setScheduler(Scheduler* scheduler);
 };

@@ -10,6 +10,7 @@
 #include "features/sales/presentation/sale_receipt_sheet.h"
 #include "features/shell/presentation/shell_session.h"
 #include "support/shown_widgets.h"
+#include "support/toast_text.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -376,14 +377,17 @@ TEST_F(OpenOrdersTest, ClosingWithCashShowsTheReceiptAndTheCardLeaves) {
 
 // Return in "Pay and close order" pays and closes the order whenever the
 // payment adds up, and otherwise does nothing; it never cancels. Keys go
-// where the dialog last had them.
+// where the dialog last had them. A scanner's Return, at the end of a code
+// typed at its pace, pays nothing and says so; the cashier's Return then pays.
 TEST_F(OpenOrdersTest, ReturnPaysAndClosesTheOrderOrDoesNothingButNeverCancels) {
     const struct {
         const char* name;
         std::function<void(ClearBalanceDialog&)> before;
-        QStringList paidWith; // empty: Return does nothing
+        QStringList paidWith;     // empty: Return does nothing
+        const char* scanned = ""; // a code scanned before the Return
     } cases[] = {
         {"just opened", [](ClearBalanceDialog&) {}, {"Cash"}},
+        {"a code scanned first", [](ClearBalanceDialog&) {}, {"Cash"}, "2001"},
         {"split between two methods",
          [](ClearBalanceDialog& dialog) {
              QTest::mouseClick(dialog.findChild<QWidget*>(QStringLiteral("balanceSplitToggle")),
@@ -409,8 +413,19 @@ TEST_F(OpenOrdersTest, ReturnPaysAndClosesTheOrderOrDoesNothingButNeverCancels) 
         ASSERT_NE(dialog, nullptr);
         c.before(*dialog);
         QCoreApplication::processEvents();
-        QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog.data(), Qt::Key_Return);
         const auto sales = scope[salesRepositoryProvider].read();
+        if (*c.scanned) {
+            QWidget* keys = dialog->focusWidget() ? dialog->focusWidget() : dialog.data();
+            QTest::keyClicks(keys, c.scanned);
+            QTest::keyClick(keys, Qt::Key_Return);
+            ASSERT_TRUE(dialog && dialog->isVisible()) << "the scan's Return closed the dialog";
+            EXPECT_EQ(toastText(), "Scan not added: close this window first, then scan again");
+            QTest::qWait(20);
+            EXPECT_EQ(sales->getSaleById(sale).result()->orderStatus, "open");
+        }
+        // The cashier's own keys come further apart than a scanner's.
+        scheduler.advance(KeyBurst::kGap);
+        QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog.data(), Qt::Key_Return);
         if (c.paidWith.isEmpty()) { // the last case: the order stays
             EXPECT_TRUE(dialog && dialog->isVisible());
             QTest::qWait(20);

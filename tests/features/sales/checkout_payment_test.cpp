@@ -2,12 +2,14 @@
 
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_icons.h"
+#include "core/widgets/app_snack_bar.h"
 #include "features/customers/customers_providers.h"
 #include "features/payments/presentation/localized_payment_method_name.h"
 #include "features/sales/presentation/checkout_payment_dialog.h"
 #include "features/sales/presentation/customer_picker.h"
 #include "l10n/widget_texts.h"
 #include "pos_fixture.h"
+#include "support/toast_text.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -155,11 +157,11 @@ protected:
     CheckoutPaymentDialog* open(double price, QStringList methods = {"cash", "card"}) {
         CartState cart;
         cart.lines = {{"p1", "Tea", price, 1}};
-        auto* dialog =
-            new CheckoutPaymentDialog(business, std::move(methods), cart,
-                                      {scope[customersForBusinessProvider],
-                                       [this] { return scope[customerRepositoryProvider].read(); }, clock},
-                                      &window);
+        auto* dialog = new CheckoutPaymentDialog(business, std::move(methods), cart,
+                                                 {scope[customersForBusinessProvider],
+                                                  [this] { return scope[customerRepositoryProvider].read(); },
+                                                  clock, scheduler},
+                                                 &window);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->open();
         // The customer row follows the live list; wait for its first value.
@@ -260,7 +262,9 @@ TEST_F(CheckoutDialogTest, OpensCentredOverTheWindow) {
 
 // Return is what the dialog offers: the sale whenever it can be completed,
 // else nothing; never the close button, on opening or after a part holding
-// the keys was rebuilt. Keys go where the dialog last had them.
+// the keys was rebuilt. Keys go where the dialog last had them. A scanner's
+// Return, at the end of a code typed at its pace, completes nothing: the
+// dialog stays open and says so, and a Return of the cashier's then pays.
 TEST_F(CheckoutDialogTest, ReturnCompletesTheSaleOrDoesNothingButNeverCloses) {
     // The amount dialog runs its own loop: what is typed into it waits behind its opening.
     const auto typeSplitAmount = [](CheckoutPaymentDialog& dialog, const char* amount) {
@@ -280,22 +284,22 @@ TEST_F(CheckoutDialogTest, ReturnCompletesTheSaleOrDoesNothingButNeverCloses) {
         ASSERT_TRUE(waitUntil([&] { return typed && QApplication::activeModalWidget() == &dialog; }));
         QApplication::setActiveWindow(&dialog); // as a window manager hands the keys back
     };
+    const auto cardByKeys = [](CheckoutPaymentDialog& dialog) {
+        for (auto* tile : dialog.findChildren<QAbstractButton*>(QStringLiteral("checkoutMethodTile"))) {
+            if (!tile->isVisible() || tile->property("methodName") != "card") continue;
+            tile->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(tile, Qt::Key_Space);
+        }
+        ASSERT_EQ(dialog.selectedMethod(), "card");
+    };
     const struct {
         const char* name;
         std::function<void(CheckoutPaymentDialog&)> before;
         std::optional<QString> paidWith; // none: Return does nothing
+        const char* scanned = "";        // a code scanned before the Return
     } cases[] = {
         {"just opened", [](CheckoutPaymentDialog&) {}, "cash"},
-        {"a method chosen by keys",
-         [](CheckoutPaymentDialog& dialog) {
-             for (auto* tile : dialog.findChildren<QAbstractButton*>(QStringLiteral("checkoutMethodTile"))) {
-                 if (!tile->isVisible() || tile->property("methodName") != "card") continue;
-                 tile->setFocus(Qt::TabFocusReason);
-                 QTest::keyClick(tile, Qt::Key_Space);
-             }
-             ASSERT_EQ(dialog.selectedMethod(), "card");
-         },
-         "card"},
+        {"a method chosen by keys", cardByKeys, "card"},
         {"a split amount typed in its own dialog",
          [&](CheckoutPaymentDialog& dialog) {
              dialog.setSplitEnabled(true);
@@ -309,14 +313,28 @@ TEST_F(CheckoutDialogTest, ReturnCompletesTheSaleOrDoesNothingButNeverCloses) {
              ASSERT_DOUBLE_EQ(dialog.splits()[0].amount, 40);
          },
          std::nullopt},
+        {"a code scanned", [](CheckoutPaymentDialog&) {}, "cash", "2001"},
+        {"a code scanned after a method chosen by keys", cardByKeys, "card", "ABC-12"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        AppSnackBar::dismiss(AppSnackBar::current());
         QPointer<CheckoutPaymentDialog> dialog = open(100);
         c.before(*dialog);
         QCoreApplication::processEvents();
         QWidget* keys = dialog->focusWidget() ? dialog->focusWidget() : dialog.data();
         const std::string took = keys->objectName().toStdString();
+        if (*c.scanned) {
+            scheduler.advance(KeyBurst::kGap);
+            QTest::keyClicks(keys, c.scanned);
+            QTest::keyClick(keys, Qt::Key_Return);
+            ASSERT_TRUE(dialog);
+            EXPECT_FALSE(dialog->result());
+            ASSERT_TRUE(dialog->isVisible()) << "the scan's Return went to " << took;
+            EXPECT_EQ(toastText(), "Scan not added: close this window first, then scan again");
+        }
+        // The cashier's own keys come further apart than a scanner's.
+        scheduler.advance(KeyBurst::kGap);
         QTest::keyClick(keys, Qt::Key_Return);
         ASSERT_TRUE(dialog);
         if (c.paidWith) {

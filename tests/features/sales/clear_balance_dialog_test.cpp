@@ -30,7 +30,8 @@ TEST(ClearBalanceDialogLayout, SplitLinesAndTheBalanceButtonShowWhole) {
         window.resize(c.width, 800);
         window.show();
         ClearBalanceDialog dialog(21.75, QStringLiteral("USD"),
-                                  {QStringLiteral("cash"), QStringLiteral("card")}, true, &window);
+                                  {QStringLiteral("cash"), QStringLiteral("card")}, true, Scheduler::system(),
+                                  &window);
         dialog.show();
         dialog.payment().setSplitMode(true);
         dialog.refresh();

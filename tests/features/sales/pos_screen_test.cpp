@@ -479,11 +479,12 @@ protected:
         PosTest::TearDown();
     }
 
-    // A keyboard wedge: the code and Enter into whatever holds the window's
-    // keys, a moment after the cashier's last action.
-    void scan(const char* code = "2001") {
+    // A keyboard wedge: the code and Enter into whatever holds the keys of
+    // the window, or of a dialog over it, a moment after the cashier's last action.
+    void scan(const char* code = "2001", QWidget* into = nullptr) {
         QCoreApplication::processEvents();
-        QWidget* keys = window.focusWidget() ? window.focusWidget() : &window;
+        QWidget* target = into ? into : &window;
+        QWidget* keys = target->focusWidget() ? target->focusWidget() : target;
         QTest::keyClicks(keys, code);
         QTest::keyClick(keys, Qt::Key_Return);
         QCoreApplication::processEvents();
@@ -575,6 +576,19 @@ TEST_F(CounterTest, AfterEachWayBackTheNextScanAddsOneUnit) {
              settle();
          }},
         {"the toast of an unknown code", [&] { scan("999999"); }},
+        {"a scan into the checkout, then Escape",
+         [&] {
+             CheckoutPaymentDialog* dialog = checkout();
+             ASSERT_NE(dialog, nullptr);
+             const qsizetype before = units();
+             scan("2001", dialog);
+             EXPECT_TRUE(dialog->isVisible()) << "the scan's Return completed the sale";
+             EXPECT_EQ(toastText(), "Scan not added: close this window first, then scan again");
+             EXPECT_EQ(units(), before);
+             press(dialog, Qt::Key_Escape);
+             settle();
+             EXPECT_EQ(window.findChild<SaleReceiptSheet*>(), nullptr);
+         }},
     };
     for (const auto& path : paths) {
         SCOPED_TRACE(path.name);
@@ -596,6 +610,68 @@ TEST_F(CounterTest, AfterEachWayBackTheNextScanAddsOneUnit) {
         waitUntil([&] { return !completion->isRunning() || reopened(); });
         EXPECT_FALSE(reopened()) << "the scan's Enter opened the checkout";
         settle();
+    }
+}
+
+// A toast that comes and goes over a keyboard walk of the grid or the cart
+// (its entrance leaves the window soon after it shows, the toast later)
+// leaves the keys on the card or button walked to: the walk's next key acts
+// there, not in the search field.
+TEST_F(CounterTest, AToastOverAKeyboardWalkLeavesTheKeysWhereTheWalkIs) {
+    setBlocking(true);
+    addProduct({QStringLiteral("Last loaf"), std::nullopt, 1});
+    ASSERT_TRUE(waitUntil([&] {
+        return screen->grid()->model()->rowCount() == 2 &&
+               screen->controller().business()->blockSaleWhenOutOfStock;
+    }));
+    scan(); // a Croissant line, whose buttons the cart's walk reaches
+    ASSERT_EQ(units(), 1);
+    scheduler.advance(KeyBurst::kGap); // the scanner paused: the grid shows every card again
+    ASSERT_TRUE(waitUntil([&] { return screen->grid()->model()->rowCount() == 2; }));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const auto keys = [&] { return window.focusWidget() ? window.focusWidget() : &window; };
+    const struct {
+        const char* name;
+        std::function<QWidget*()> walk; // what the walk reached
+        std::vector<Qt::Key> next;      // the walk goes on: one more Croissant
+    } walks[] = {
+        {"Enter on a card the cart holds all of",
+         [&]() -> QWidget* {
+             QWidget* grid = screen->grid();
+             grid->setFocus(Qt::TabFocusReason);
+             QTest::keyClick(grid, Qt::Key_Home);
+             QTest::keyClick(grid, Qt::Key_Right); // Last loaf
+             QTest::keyClick(grid, Qt::Key_Return);
+             QTest::keyClick(grid, Qt::Key_Return); // refused, with its toast
+             return grid;
+         },
+         {Qt::Key_Left, Qt::Key_Return}},
+        {"a toast from elsewhere over the cart's buttons",
+         [&]() -> QWidget* {
+             auto* plus = screen->findChild<QAbstractButton*>(QStringLiteral("cartLinePlus"));
+             plus->setFocus(Qt::TabFocusReason);
+             AppSnackBar::info(screen, QStringLiteral("Synced"));
+             return plus;
+         },
+         {Qt::Key_Space}},
+    };
+    for (const auto& walk : walks) {
+        SCOPED_TRACE(walk.name);
+        screen->searchField()->setFocus();
+        QWidget* reached = walk.walk();
+        ASSERT_TRUE(waitUntil([] { return AppSnackBar::current() != nullptr; }));
+        ASSERT_TRUE(
+            waitUntil([&] { return !window.findChild<QWidget*>(QStringLiteral("appToastEntrance")); }));
+        QCoreApplication::processEvents();
+        AppSnackBar::dismiss(AppSnackBar::current());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(keys(), reached) << "the keys went to " << keys()->objectName().toStdString();
+        const qsizetype before = units();
+        for (const Qt::Key key : walk.next)
+            QTest::keyClick(keys(), key);
+        EXPECT_EQ(units(), before + 1);
     }
 }
 

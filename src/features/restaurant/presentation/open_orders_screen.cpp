@@ -510,7 +510,8 @@ void OpenOrdersScreen::closeOrder(const SaleEntity& order) {
         }
         if (!self) co_return;
         if (names.isEmpty()) names << textsFor(self).cash();
-        auto dialog = showCloseOrderPaymentDialog(self, business.currency, names, order.balanceAmount);
+        auto dialog = showCloseOrderPaymentDialog(self, business.currency, names, order.balanceAmount,
+                                                  scope.scheduler());
         const auto parts = co_await std::move(dialog);
         if (!parts || !self) co_return;
         const std::optional<StaffEntity> staff = self->m_session.currentStaff();

@@ -180,7 +180,7 @@ CheckoutPaymentDialog::CheckoutPaymentDialog(BusinessEntity business, QStringLis
     m_confirm->setObjectName(QStringLiteral("checkoutConfirm"));
     connect(m_confirm, &QAbstractButton::clicked, this, [this] { submit(); });
     column->addWidget(m_confirm);
-    setMainAction(m_confirm);
+    setMainAction(m_confirm, m_sources.scheduler);
     setContent(content);
     screenReady();
 }

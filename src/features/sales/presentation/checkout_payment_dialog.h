@@ -39,6 +39,7 @@ public:
         Family<QString, QList<CustomerEntity>>& customers;
         std::function<std::shared_ptr<CustomerRepository>()> customerRepository;
         Clock& clock;
+        Scheduler& scheduler; // tells a scanner's keys from a person's
     };
 
     CheckoutPaymentDialog(BusinessEntity business, QStringList methodNames, const CartState& cart,

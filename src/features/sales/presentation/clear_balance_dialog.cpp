@@ -32,7 +32,7 @@ constexpr int kDialogSideInset = 20;
 } // namespace
 
 ClearBalanceDialog::ClearBalanceDialog(double amount, QString currency, QStringList paymentMethodNames,
-                                       bool closeOrder, QWidget* parent)
+                                       bool closeOrder, Scheduler& keys, QWidget* parent)
     : AppDialog(QString(), parent)
     , m_payment(amount, std::move(paymentMethodNames))
     , m_currency(std::move(currency))
@@ -72,7 +72,7 @@ ClearBalanceDialog::ClearBalanceDialog(double amount, QString currency, QStringL
     m_confirm->setObjectName(QStringLiteral("balanceConfirm"));
     m_confirm->disconnect();
     connect(m_confirm, &QAbstractButton::clicked, this, &ClearBalanceDialog::submit);
-    setMainAction(m_confirm);
+    setMainAction(m_confirm, keys);
     screenReady();
 }
 
@@ -276,11 +276,11 @@ void BalanceAmountDialog::submit() {
 }
 
 QCoro::Task<std::optional<QList<SalePaymentSplitInput>>>
-showCloseOrderPaymentDialog(QWidget* context, QString currency, QStringList paymentMethodNames,
-                            double amount) {
+showCloseOrderPaymentDialog(QWidget* context, QString currency, QStringList paymentMethodNames, double amount,
+                            Scheduler& keys) {
     if (!context) co_return std::nullopt;
     auto* dialog = new ClearBalanceDialog(amount, std::move(currency), std::move(paymentMethodNames), true,
-                                          context->window());
+                                          keys, context->window());
     QPointer<ClearBalanceDialog> open = dialog;
     dialog->open();
     co_await nextEmission(dialog, &QDialog::finished);

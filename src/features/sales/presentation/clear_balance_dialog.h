@@ -22,8 +22,9 @@ class AppSwitchRow;
 class ClearBalanceDialog : public AppDialog {
     Q_OBJECT
 public:
+    // `keys` tells a scanner's keys from a person's.
     ClearBalanceDialog(double amount, QString currency, QStringList paymentMethodNames, bool closeOrder,
-                       QWidget* parent = nullptr);
+                       Scheduler& keys, QWidget* parent = nullptr);
 
     BalancePayment& payment() { return m_payment; }
     const std::optional<QList<SalePaymentSplitInput>>& chosen() const { return m_chosen; }
@@ -66,7 +67,7 @@ private:
 
 // The dialog that pays and closes an open order, for the open-orders page.
 QCoro::Task<std::optional<QList<SalePaymentSplitInput>>>
-showCloseOrderPaymentDialog(QWidget* context, QString currency, QStringList paymentMethodNames,
-                            double amount);
+showCloseOrderPaymentDialog(QWidget* context, QString currency, QStringList paymentMethodNames, double amount,
+                            Scheduler& keys);
 
 } // namespace quorvane

@@ -11,7 +11,8 @@ PosController::PosController(Sources sources, AppLocalizations texts, QObject* p
     , m_sources(sources)
     , m_texts(texts)
     , m_cart(sources.cart.watch())
-    , m_sounds(sources.audio) {
+    , m_sounds(sources.audio)
+    , m_keys(sources.scheduler) {
     connect(m_cart.get(), &NotifierBase::changed, this, &PosController::changed);
 }
 
@@ -187,9 +188,7 @@ void PosController::setSearchText(const QString& text) {
     if (text != m_consumedText) m_consumedText.clear();
     m_wedgeTimer.cancel();
     m_wedgeCode.clear();
-    // A key inside the gap of the one before is part of a scanner's burst.
-    const bool burst = m_keyGap.isActive();
-    m_keyGap = m_sources.scheduler.singleShot(kScannerKeyGap, this, [this] {
+    const bool burst = m_keys.key(this, [this] {
         if (m_refilterDue) rebuild();
     });
     const QString code = text.trimmed();

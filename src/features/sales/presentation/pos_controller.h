@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/providers/pos_feedback_preferences_notifier.h"
+#include "core/state/key_burst.h"
 #include "core/state/live_source.h"
 #include "core/state/scheduler.h"
 #include "features/business/domain/business_entity.h"
@@ -36,7 +37,7 @@ public:
     static constexpr std::chrono::milliseconds kWedgeIdle{300};
     // Keys closer than this come from a scanner: the grid follows the text
     // once they pause instead of searching the catalogue at every digit.
-    static constexpr std::chrono::milliseconds kScannerKeyGap{50};
+    static constexpr std::chrono::milliseconds kScannerKeyGap = KeyBurst::kGap;
 
     struct Sources {
         Family<QString, std::shared_ptr<const ProductSearch>>& search;
@@ -128,7 +129,7 @@ private:
     BarcodeFeedbackSounds m_sounds;
     TimerHandle m_errorPulse;
     TimerHandle m_wedgeTimer;
-    TimerHandle m_keyGap;       // running from each key for kScannerKeyGap
+    KeyBurst m_keys;            // the search text's keys, typed or scanned
     bool m_refilterDue = false; // keys came faster than the grid follows
     QString m_wedgeCode;    // the full code waiting for its idle time
     QString m_wedgeProduct; // its product id

@@ -1041,9 +1041,15 @@ bool PosScreen::eventFilter(QObject* watched, QEvent* event) {
     // A dialog over the window has closed, or a sheet or toast has left it.
     // Asked of the window and not of the keys: without a window manager the
     // window is not made active again, yet its keys go where it last had them.
-    if (watched == m_keysWindow &&
-        (event->type() == QEvent::WindowUnblocked || event->type() == QEvent::ChildRemoved))
-        searchTakesKeysBack();
+    if (watched == m_keysWindow) {
+        const QObject* left =
+            event->type() == QEvent::ChildRemoved ? static_cast<QChildEvent*>(event)->child() : nullptr;
+        // A toast never held the keys: one leaving over a walk of the grid or
+        // the cart leaves them on the card or button walked to.
+        const bool toastOverWalk =
+            left && AppSnackBar::isToast(left) && isAncestorOf(m_keysWindow->focusWidget());
+        if (event->type() == QEvent::WindowUnblocked || (left && !toastOverWalk)) searchTakesKeysBack();
+    }
     return AppScreen::eventFilter(watched, event);
 }
 

@@ -82,6 +82,7 @@ SaleCompletion::Dependencies SaleCompletion::dependenciesOf(AppScope& scope) {
             scope[authSessionProvider],
             scope.appConfigProvider(),
             scope.clock(),
+            scope.scheduler(),
             {.preferences = &scope.preferenceStore()}};
 }
 
@@ -149,7 +150,8 @@ QCoro::Task<void> SaleCompletion::completePosSale(QWidget* context, BusinessEnti
             m_checkout->startSale(business, methodNames, snapshot);
         } else {
             m_checkout = new CheckoutPaymentDialog(
-                business, methodNames, snapshot, {m_deps.customers, m_deps.customerRepository, m_deps.clock},
+                business, methodNames, snapshot,
+                {m_deps.customers, m_deps.customerRepository, m_deps.clock, m_deps.scheduler},
                 caller->window());
             m_checkout->followLocaleOf(caller);
         }

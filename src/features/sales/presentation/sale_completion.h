@@ -30,6 +30,7 @@ class ProductRepository;
 class RestaurantTablePickerDialog;
 class RestaurantTableRepository;
 class SalesRepository;
+class Scheduler;
 class StaffRepository;
 struct AppConfig;
 
@@ -56,6 +57,7 @@ public:
         AuthSessionNotifier& session;
         const AppConfig& config;
         Clock& clock;
+        Scheduler& scheduler;
         ReceiptPrintServices printServices;
     };
 

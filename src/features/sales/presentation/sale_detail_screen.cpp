@@ -713,9 +713,9 @@ void SaleDetailScreen::confirmClearBalance() {
     spawnGuarded([](QPointer<SaleDetailScreen> self, SaleEntity sale,
                     BusinessEntity business) -> QCoro::Task<void> {
         const bool closeOrder = sale.orderStatus == QLatin1String("open");
-        auto* dialog =
-            new ClearBalanceDialog(sale.balanceAmount, business.currency,
-                                   self->m_controller->balanceMethods(), closeOrder, self->window());
+        auto* dialog = new ClearBalanceDialog(sale.balanceAmount, business.currency,
+                                              self->m_controller->balanceMethods(), closeOrder,
+                                              self->m_scope.scheduler(), self->window());
         QPointer<ClearBalanceDialog> open = dialog;
         dialog->open();
         co_await nextEmission(dialog, &QDialog::finished);
