@@ -1,5 +1,7 @@
 #include "sale_fixture.h"
 
+#include "core/utils/money_bounds.h"
+
 #include <functional>
 #include <limits>
 
@@ -340,6 +342,140 @@ TEST_F(OpenOrderTest, RaisingAQuantityBeyondStockFailsWhateverTheBlock) {
     db->async(&SaleDao::updateOpenOrderItemQuantity, businessId, item, 2, order, std::nullopt)
         .waitForFinished();
     EXPECT_EQ(stockOf(fries), 0);
+}
+
+// Every way a line reaches the store, at the edges of the amount bounds.
+enum class Entry { sale, openOrder, addItems, changeQuantity };
+
+struct BoundCase {
+    const char* name;
+    Entry entry;
+    double unitPrice;
+    qint64 quantity;
+    const char* refusal; // nullptr: stored
+};
+
+class AmountBounds : public OpenOrderTest, public ::testing::WithParamInterface<BoundCase> {};
+
+// Stored figures read back to the hundredth, and an order at the bound keeps
+// them with a service charge and a tax of 100 % each; a refusal leaves the
+// store as it was.
+TEST_P(AmountBounds, StoreExactFiguresOrNothing) {
+    const BoundCase& c = GetParam();
+    setTaxes(100, 100);
+    const QString big =
+        insertProduct({.name = QStringLiteral("Big"), .price = c.unitPrice, .tracksStock = false});
+    const QString free = insertProduct({.name = QStringLiteral("Free"), .price = 0, .tracksStock = false});
+    QString order;
+    if (c.entry == Entry::addItems) order = openOrder({{free, 1, 0}});
+    if (c.entry == Entry::changeQuantity) order = openOrder({{big, 1, c.unitPrice}});
+    const QList<qint64> before = writtenCounts();
+    const QList<qint64> amountsBefore = order.isEmpty() ? QList<qint64>{} : amounts(order);
+    const QList<SaleLineDraft> lines{{big, c.quantity, c.unitPrice}};
+
+    QString stored;
+    const auto store = [&] {
+        switch (c.entry) {
+        case Entry::sale:
+            stored = db->async(&SaleDao::completeSale, businessId, false, QStringLiteral("completed"), lines,
+                               {{kCash, double(c.quantity) * c.unitPrice}}, 0, 0, 0, std::nullopt,
+                               CompleteSaleOptions{})
+                         .result();
+            break;
+        case Entry::openOrder:
+            stored = openOrder(lines);
+            break;
+        case Entry::addItems:
+            db->async(&SaleDao::addItemsToOpenOrder, false, businessId, lines, order, std::nullopt)
+                .waitForFinished();
+            stored = order;
+            break;
+        case Entry::changeQuantity:
+            db->async(&SaleDao::updateOpenOrderItemQuantity, businessId, itemOf(order, big), c.quantity,
+                      order, std::nullopt)
+                .waitForFinished();
+            stored = order;
+            break;
+        }
+    };
+    if (c.refusal) {
+        expectOutcome(store, Failure::invalidArgument, QString::fromLatin1(c.refusal));
+        EXPECT_EQ(writtenCounts(), before);
+        if (!order.isEmpty()) EXPECT_EQ(amounts(order), amountsBefore);
+        return;
+    }
+    store();
+    const qint64 goods = toMinorUnits(c.unitPrice) * c.quantity;
+    qint64 itemsGoods = 0;
+    for (const SaleItem& item : items(stored)) {
+        EXPECT_EQ(toMinorUnits(item.total), toMinorUnits(item.price) * item.quantity);
+        itemsGoods += toMinorUnits(item.total);
+    }
+    EXPECT_EQ(itemsGoods, goods);
+    EXPECT_EQ(toMinorUnits(sale(stored).totalAmount), goods);
+    // Only the order transactions put the business's charges on top.
+    const bool charged = c.entry == Entry::addItems || c.entry == Entry::changeQuantity;
+    EXPECT_EQ(toMinorUnits(sale(stored).finalAmount), charged ? 4 * goods : goods);
+}
+
+constexpr double kAtBound = 1'000'000'000'000.00;
+constexpr double kOneCentOver = 1'000'000'000'000.01;
+constexpr double kNearTwoTo53 = 90'071'992'547'409.93; // its hundredths pass 2^53
+constexpr char kAmountOut[] = "Amount is out of range";
+constexpr char kQuantityOut[] = "Quantity is out of range";
+
+const BoundCase kBoundCases[] = {
+    {"SaleAtTheBound", Entry::sale, kAtBound, 1, nullptr},
+    {"SaleOneCentOver", Entry::sale, kOneCentOver, 1, kAmountOut},
+    {"SaleOfThreeNearTwoTo53", Entry::sale, kNearTwoTo53, 3, kAmountOut},
+    {"SaleLinePastTheBound", Entry::sale, 500'000'000'000.01, 2, kAmountOut},
+    {"SaleQuantityPastItsBound", Entry::sale, 0, kMaxQuantity + 1, kQuantityOut},
+    {"OrderAtTheBound", Entry::openOrder, 500'000'000'000.00, 2, nullptr},
+    {"OrderOneCentOver", Entry::openOrder, 333'333'333'333.34, 3, kAmountOut},
+    {"AddedAtTheBound", Entry::addItems, 250'000'000'000.00, 4, nullptr},
+    {"AddedOneCentOver", Entry::addItems, kOneCentOver, 1, kAmountOut},
+    {"AddedNearTwoTo53", Entry::addItems, kNearTwoTo53, 1, kAmountOut},
+    {"AddedQuantityPastItsBound", Entry::addItems, 0, kMaxQuantity + 1, kQuantityOut},
+    {"RaisedToTheBound", Entry::changeQuantity, 100'000'000'000.00, 10, nullptr},
+    {"RaisedOneUnitOver", Entry::changeQuantity, 100'000'000'000.00, 11, kAmountOut},
+    {"RaisedLikeTheTesterDid", Entry::changeQuantity, 2.04, 44'118'184'066'589, kQuantityOut},
+    {"RaisedPastTheBoundWithinQuantity", Entry::changeQuantity, 200'000.01, 500'000'000, kAmountOut},
+    {"RaisedQuantityPastItsBound", Entry::changeQuantity, 0, kMaxQuantity + 1, kQuantityOut},
+};
+INSTANTIATE_TEST_SUITE_P(, AmountBounds, ::testing::ValuesIn(kBoundCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// An older build may have stored an order past the bounds: it still reads,
+// it can be brought down, and it can grow no further.
+TEST_F(OpenOrderTest, AnOrderStoredPastTheBoundsCanOnlyShrink) {
+    const QString big = insertProduct({.name = QStringLiteral("Big"), .price = 2.04, .tracksStock = false});
+    const QString order = openOrder({{burger, 1, 5.00}});
+    auto item = SaleItemsCompanion::insert(order, big, 44'118'184'066'589, 2.04, 0);
+    item.id = QStringLiteral("old-item");
+    db->saleItems().insert(item).waitForFinished();
+    EXPECT_TRUE(db->async(&SaleDao::reconcileOpenOrderTotals, businessId, order).result());
+    const QList<qint64> stored = amounts(order);
+    EXPECT_GT(stored[0], kMaxAmountMinor);
+
+    const auto refused = [&](auto&& call) {
+        expectOutcome(call, Failure::invalidArgument, QString::fromLatin1(kAmountOut));
+        EXPECT_EQ(amounts(order), stored);
+    };
+    refused([&] {
+        db->async(&SaleDao::addItemsToOpenOrder, false, businessId, QList<SaleLineDraft>{{burger, 1, 5.00}},
+                  order, std::nullopt)
+            .waitForFinished();
+    });
+    refused([&] {
+        db->async(&SaleDao::updateOpenOrderItemQuantity, businessId, itemOf(order, burger), 2, order,
+                  std::nullopt)
+            .waitForFinished();
+    });
+
+    db->async(&SaleDao::updateOpenOrderItemQuantity, businessId, QStringLiteral("old-item"), 3, order,
+              std::nullopt)
+        .waitForFinished();
+    EXPECT_EQ(amounts(order), QList<qint64>({1112, 0, 0, 0, 1112, 0, 1112}));
 }
 
 TEST_F(OpenOrderTest, RemovingAnItemRestocksQueuesOneTombstoneAndReconciles) {

@@ -65,6 +65,8 @@ TEST(CatalogueCsvTest, AmountsArePlainDecimalsWithinRange) {
         {".5", 0.5},
         {"1000000000000", 1e12},
         {"1000000000000.01", std::nullopt},
+        {"1000000000000.004", 1000000000000.004}, // its hundredths are the bound's
+        {"90071992547409.93", std::nullopt},      // its hundredths pass 2^53
         {"-1", std::nullopt},
         {"+1", std::nullopt},
         {"1e3", std::nullopt},

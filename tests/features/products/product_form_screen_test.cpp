@@ -141,6 +141,50 @@ TEST_F(ProductFormTest, FieldChecksStopTheSaveWithTheirMessages) {
     EXPECT_EQ(closes, 0);
 }
 
+struct AmountCase {
+    const char* name;
+    const char* field;
+    const char* text;
+    std::optional<qint64> storedHundredths; // none: "Invalid" under the field, nothing stored
+};
+
+class ProductFormAmounts : public ProductFormTest, public ::testing::WithParamInterface<AmountCase> {};
+
+// A price or cost past the bound would make every line of it inexact.
+TEST_P(ProductFormAmounts, AreStoredExactlyOrRefusedUnderTheirField) {
+    const AmountCase& c = GetParam();
+    open();
+    type("productName", QStringLiteral("Gold bar"));
+    type("productPrice", QStringLiteral("1"));
+    type(c.field, QString::fromLatin1(c.text));
+    save();
+    const QString column = c.field == std::string_view("productPrice") ? "price" : "cost_price";
+    const QList<SqlRow> products =
+        rows(QStringLiteral("SELECT %1 FROM products WHERE business_id = ?").arg(column), {businessId});
+    if (c.storedHundredths) {
+        EXPECT_EQ(form->field(c.field)->errorText(), "");
+        ASSERT_EQ(products.size(), 1);
+        EXPECT_EQ(products[0].value(column).toLongLong(), *c.storedHundredths);
+        EXPECT_EQ(closes, 1);
+    } else {
+        EXPECT_EQ(form->field(c.field)->errorText(), "Invalid");
+        EXPECT_TRUE(products.isEmpty());
+        EXPECT_EQ(closes, 0);
+    }
+}
+
+const AmountCase kAmountCases[] = {
+    {"PriceAtTheBound", "productPrice", "1000000000000", 100'000'000'000'000},
+    {"PriceOneCentOver", "productPrice", "1000000000000.01", std::nullopt},
+    {"PriceNearTwoTo53", "productPrice", "90071992547409.93", std::nullopt},
+    {"CostAtTheBound", "productCost", "1000000000000.00", 100'000'000'000'000},
+    {"CostOneCentOver", "productCost", "1000000000000.01", std::nullopt},
+    {"CostNearTwoTo53", "productCost", "90071992547409.93", std::nullopt},
+    {"ABarcodeScannedIntoThePrice", "productPrice", "4006381333931", std::nullopt},
+};
+INSTANTIATE_TEST_SUITE_P(, ProductFormAmounts, ::testing::ValuesIn(kAmountCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ProductFormTest, AServiceIsSavedUntrackedWithoutAMovement) {
     open();
     type("productStock", QStringLiteral("7"));

@@ -162,6 +162,57 @@ TEST_F(AddOrderItemsTest, ScannedCountsMergeAndTheSubtotalAddsHundredths) {
     EXPECT_EQ(c->subtotalMinor(), 5 * 29 + 199);
 }
 
+struct AddedBoundCase {
+    const char* name;
+    bool scanned; // by the camera's tally, else by taps
+    double price;
+    qint64 units;
+    bool taken;
+};
+
+class AddedItemBounds : public AddOrderItemsTest, public ::testing::WithParamInterface<AddedBoundCase> {};
+
+// The order holds Bread at 1.99: what is added may take its goods up to the
+// amount bound and no further, and what is taken is stored exactly.
+TEST_P(AddedItemBounds, TakeUnitsOnlyWithinTheAmountBound) {
+    const AddedBoundCase& c = GetParam();
+    const QString gold = addProduct({.name = QStringLiteral("Gold"), .price = c.price, .tracksStock = false});
+    auto made = controller();
+    QSignalSpy warnings(made.get(), &AddOrderItemsController::warning);
+    if (c.scanned) {
+        made->mergeScanned({{gold, c.units}});
+    } else {
+        for (qint64 i = 0; i < c.units; ++i)
+            made->changeQuantity(product(gold), +1);
+    }
+    if (!c.taken) {
+        EXPECT_EQ(made->selectedQuantity(gold), c.scanned ? 0 : c.units - 1);
+        ASSERT_EQ(warnings.size(), 1);
+        EXPECT_EQ(warnings[0][0].toString(), "Cannot add this product");
+        return;
+    }
+    EXPECT_EQ(made->selectedQuantity(gold), c.units);
+    EXPECT_TRUE(warnings.isEmpty());
+    auto submit = [](AddOrderItemsController& controller, std::optional<bool>& out) -> QCoro::Task<void> {
+        out = co_await controller.submit();
+    };
+    std::optional<bool> sent;
+    auto sending = submit(*made, sent);
+    ASSERT_TRUE(waitUntil([&] { return sent.has_value(); }));
+    EXPECT_EQ(sent, true);
+    const SaleEntity order = *scope[salesRepositoryProvider].read()->getSaleById(orderId).result();
+    EXPECT_EQ(toMinorUnits(order.totalAmount), 199 + toMinorUnits(c.price) * c.units);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , AddedItemBounds,
+    ::testing::Values(AddedBoundCase{"TapsToTheBound", false, 499'999'999'999.00, 2, true},
+                      AddedBoundCase{"TapOneCentOver", false, 499'999'999'999.01, 2, false},
+                      AddedBoundCase{"TapNearTwoTo53", false, 90'071'992'547'409.93, 1, false},
+                      AddedBoundCase{"ScanToTheBound", true, 999'999'999'998.01, 1, true},
+                      AddedBoundCase{"ScanPastTheBound", true, 333'333'333'333.00, 3, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(AddOrderItemsTest, SentItemsGoOnceAndAFailureKeepsTheSelection) {
     const QString tea = addProduct({.name = QStringLiteral("Tea")});
     auto submit = [](AddOrderItemsController& controller, std::optional<bool>& out) -> QCoro::Task<void> {

@@ -1,5 +1,6 @@
 #include "features/sales/presentation/pos_cart.h"
 
+#include "core/utils/money_bounds.h"
 #include "support/non_finite.h"
 
 #include <QSignalSpy>
@@ -258,6 +259,67 @@ INSTANTIATE_TEST_SUITE_P(, CartStock,
                                            StockCase{"NotBlocking", true, false, true, false, 0, 3},
                                            StockCase{"Unavailable", false, false, false, false, 10, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct CartBoundCase {
+    const char* name;
+    QList<double> inCart; // one unit each, products "0", "1", ...
+    enum class Step { addNew, addAgain, increment } step;
+    double newPrice; // for addNew
+    bool accepted;
+};
+
+class CartBounds : public ::testing::TestWithParam<CartBoundCase> {};
+
+// Lines and sale stay within the amount bound, where a sale with service
+// charge and tax of 100 % each is still exact to the hundredth.
+TEST_P(CartBounds, TakeOneMoreUnitOnlyWithinTheBound) {
+    const CartBoundCase& c = GetParam();
+    PosCart cart;
+    for (qsizetype i = 0; i < c.inCart.size(); ++i)
+        ASSERT_TRUE(cart.addProduct(product(QString::number(i), c.inCart[i]), false));
+    const CartState before = cart.state();
+    QSignalSpy published(&cart, &PosCart::changed);
+    bool accepted = false;
+    switch (c.step) {
+    case CartBoundCase::Step::addNew:
+        accepted = cart.addProduct(product("new", c.newPrice), false);
+        break;
+    case CartBoundCase::Step::addAgain:
+        accepted = cart.addProduct(product("0", c.inCart[0]), false);
+        break;
+    case CartBoundCase::Step::increment:
+        accepted = cart.increment("0", false, true, 0);
+        break;
+    }
+    EXPECT_EQ(accepted, c.accepted);
+    EXPECT_EQ(published.count(), c.accepted ? 1 : 0);
+    if (!c.accepted) {
+        EXPECT_EQ(cart.state(), before);
+        return;
+    }
+    const BusinessEntity charged = business(false, "fixed", 0, 100, 100);
+    EXPECT_LE(cart.state().subtotalMinor(), kMaxAmountMinor);
+    EXPECT_EQ(cart.state().finalTotalMinor(charged), 4 * cart.state().subtotalMinor());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , CartBounds,
+    ::testing::Values(
+        CartBoundCase{"NewLineAtTheBound", {}, CartBoundCase::Step::addNew, 1'000'000'000'000.00, true},
+        CartBoundCase{"NewLineOneCentOver", {}, CartBoundCase::Step::addNew, 1'000'000'000'000.01, false},
+        CartBoundCase{"NewLineNearTwoTo53", {}, CartBoundCase::Step::addNew, 90'071'992'547'409.93, false},
+        CartBoundCase{
+            "SecondUnitPastTheBound", {1'000'000'000'000.00}, CartBoundCase::Step::addAgain, 0, false},
+        CartBoundCase{"IncrementToTheBound", {500'000'000'000.00}, CartBoundCase::Step::increment, 0, true},
+        CartBoundCase{"IncrementOneCentOver", {500'000'000'000.01}, CartBoundCase::Step::increment, 0, false},
+        CartBoundCase{"SaleReachesTheBound",
+                      {600'000'000'000.00},
+                      CartBoundCase::Step::addNew,
+                      400'000'000'000.00,
+                      true},
+        CartBoundCase{
+            "SaleOneCentOver", {600'000'000'000.00}, CartBoundCase::Step::addNew, 400'000'000'000.01, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PosCart, LinesKeepPlaceAndPrice) {
     PosCart cart;

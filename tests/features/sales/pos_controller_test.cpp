@@ -213,6 +213,24 @@ TEST_F(PosControllerTest, WithoutBlockingAnOutOfStockProductIsAddedAndAnUnavaila
     EXPECT_EQ(refused.at(0).at(0).toString(), "Cannot add this product");
 }
 
+// Stock would allow more, but the sale would pass the amount bound; a price
+// an older build stored past it is never added.
+TEST_F(PosControllerTest, AddsPastTheAmountBoundAreRefusedWhateverTheStock) {
+    setBlocking(true);
+    const QString bar = addProduct({.name = QStringLiteral("Gold bar"), .stock = 100, .price = 1e12});
+    const QString old =
+        addProduct({.name = QStringLiteral("Old"), .stock = 100, .price = 90'071'992'547'409.93});
+    auto controller = makeController();
+    QSignalSpy refused(controller.get(), &PosController::refused);
+    controller->add(product(bar));
+    controller->add(product(bar));
+    controller->add(product(old));
+    EXPECT_EQ(cartUnits(*controller), QStringList({"Gold bar"}));
+    ASSERT_EQ(refused.size(), 2);
+    EXPECT_EQ(refused.at(0).at(0).toString(), "Cannot add this product");
+    EXPECT_EQ(refused.at(1).at(0).toString(), "Cannot add this product");
+}
+
 TEST_F(PosControllerTest, FeedbackFollowsTheSwitchesReadAtEachAdd) {
     const QString tea = addProduct({QStringLiteral("Tea")});
     auto controller = makeController();

@@ -1,4 +1,5 @@
 #include "core/config/app_config.h"
+#include "core/widgets/app_error_panel.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/restaurant/kitchen/presentation/kitchen_status_badge.h"
 #include "features/sales/presentation/clear_balance_dialog.h"
@@ -129,6 +130,64 @@ TEST_F(SaleDetailScreenTest, OneItemOrderCannotRemoveItsLine) {
     QTest::mouseClick(dialog->findChild<QAbstractButton*>("editOrderItemSave"), Qt::LeftButton);
     EXPECT_TRUE(dialog->isVisible());
 }
+
+struct PlacedQuantityCase {
+    const char* name;
+    double price;
+    const char* typed;
+    bool stored;
+    bool error;         // "Invalid" under the field
+    bool wedge = false; // typed key by key and ended with Return, as a scanner does
+};
+
+class PlacedQuantities : public SaleDetailScreenTest,
+                         public ::testing::WithParamInterface<PlacedQuantityCase> {};
+
+// A quantity that would take the line or the order past the amount bound is
+// refused in the dialog, with the field's own error, and never stored.
+TEST_P(PlacedQuantities, AreTakenOnlyWithinTheAmountBound) {
+    const PlacedQuantityCase& c = GetParam();
+    const QString platter =
+        addProduct({.name = QStringLiteral("Platter"), .price = c.price, .tracksStock = false});
+    const QString id = order({{platter, QStringLiteral("Platter"), c.price, 1}});
+    const auto screen = show(id);
+    QTest::mouseClick(screen->findChild<QAbstractButton*>("saleLineEdit"), Qt::LeftButton);
+    QWidget* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = screen->findChild<QWidget*>("editOrderItemDialog")); }));
+    auto* error = dialog->findChild<AppInlineErrorText*>("editOrderItemQuantityError");
+    ASSERT_NE(error, nullptr);
+    EXPECT_FALSE(error->isVisibleTo(dialog));
+    auto* field = dialog->findChild<QLineEdit*>("editOrderItemQuantity");
+    if (c.wedge) {
+        field->clear();
+        QTest::keyClicks(field, QString::fromLatin1(c.typed));
+        QTest::keyClick(field, Qt::Key_Return);
+    } else {
+        field->setText(QString::fromLatin1(c.typed));
+        QTest::mouseClick(dialog->findChild<QAbstractButton*>("editOrderItemSave"), Qt::LeftButton);
+    }
+    if (c.stored) {
+        EXPECT_TRUE(waitUntil([&] { return screen->controller().items().value(0).quantity == 10; }));
+        return;
+    }
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(error->isVisibleTo(dialog), c.error);
+    EXPECT_EQ(error->message(), "Invalid");
+    QTest::qWait(20);
+    const auto stored =
+        db().customSelect(QStringLiteral("SELECT quantity FROM sale_items WHERE sale_id = ?"), {id});
+    EXPECT_EQ(stored.result().value(0).value(QStringLiteral("quantity")).toLongLong(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , PlacedQuantities,
+    ::testing::Values(PlacedQuantityCase{"UpToTheBound", 100'000'000'000.00, "10", true, false},
+                      PlacedQuantityCase{"OneUnitPastTheBound", 100'000'000'000.00, "11", false, true},
+                      PlacedQuantityCase{"TheTestersQuantity", 2.04, "44118184066589", false, true},
+                      PlacedQuantityCase{"TooManyDigitsToRead", 2.04, "99999999999999999999", false, true},
+                      PlacedQuantityCase{"ZeroStaysSilent", 2.04, "0", false, false},
+                      PlacedQuantityCase{"AScannedBarcode", 0.50, "4006381333931", false, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SaleDetailScreenTest, ALineOfTwoPlacedItemsAsksWhichToEdit) {
     const QString id = order({{burger, QStringLiteral("Burger"), 5.00, 1}});

@@ -4,6 +4,7 @@
 #include "core/database/daos/sync_dao.h"
 #include "core/database/database_errors.h"
 #include "core/database/sale_numbering.h"
+#include "core/utils/money_bounds.h"
 #include "core/utils/money_units.h"
 #include "core/utils/uuid.h"
 
@@ -107,6 +108,7 @@ QList<SaleLineDraft> mergeLines(const QList<SaleLineDraft>& lines) {
 void requireSellableLines(const QList<SaleLineDraft>& lines) {
     for (const SaleLineDraft& line : lines) {
         if (line.quantity < 1) throw InvalidArgumentException(kQuantityBelowOne);
+        if (line.quantity > kMaxQuantity) throw InvalidArgumentException(kQuantityOutOfRange);
         requireAmounts({line.unitPrice});
         requireInRange(double(line.quantity) * line.unitPrice);
     }
@@ -119,6 +121,17 @@ qint64 lineTotalHundredths(double unitPrice, qint64 quantity) {
     if (__builtin_mul_overflow(toMinorUnits(unitPrice), quantity, &total))
         throw InvalidArgumentException(kAmountOutOfRange);
     return total;
+}
+
+// The goods of a sale in hundredths with the lines added. A line or a sum past
+// its bound is refused: its figures would not read back to the hundredth.
+qint64 boundedGoods(qint64 goods, const QList<SaleLineDraft>& lines) {
+    for (const SaleLineDraft& line : lines) {
+        const std::optional<qint64> sum = addBoundedLine(goods, line.unitPrice, line.quantity);
+        if (!sum) throw InvalidArgumentException(kAmountOutOfRange);
+        goods = *sum;
+    }
+    return goods;
 }
 
 // Checks names and amounts of the parts and sums them in hundredths.
@@ -246,6 +259,14 @@ qint64 itemsSubtotal(SqlConnection& c, AppDatabase& database, const QString& sal
         subtotal = checkedSum(subtotal, lineTotal, kAmountOutOfRange);
     }
     return subtotal;
+}
+
+// An order's stored items, held to the bounds of new lines.
+void requireItemsWithinBound(SqlConnection& c, AppDatabase& database, const QString& saleId) {
+    QList<SaleLineDraft> lines;
+    for (const SaleItem& item : database.saleItems().select(c, QStringLiteral("sale_id = ?"), {saleId}))
+        lines.append(SaleLineDraft{item.productId, item.quantity, item.price});
+    boundedGoods(0, lines);
 }
 
 // The sale, when it exists and belongs to the business.
@@ -393,10 +414,7 @@ QString SaleDao::completeSale(SqlConnection& connection, const QString& business
             if (movesStock(product)) stockAfter(product, -line.quantity);
         }
 
-        qint64 subtotalMinor = 0;
-        for (const SaleLineDraft& line : merged)
-            subtotalMinor = checkedSum(subtotalMinor, lineTotalHundredths(line.unitPrice, line.quantity),
-                                       kAmountOutOfRange);
+        const qint64 subtotalMinor = boundedGoods(0, merged);
         const double subtotal = fromMinorUnits(subtotalMinor);
         requireInRange(subtotal);
         const double finalAmount = subtotal - discountAmount + serviceChargeAmount + taxAmount;
@@ -491,6 +509,7 @@ void SaleDao::addItemsToOpenOrder(SqlConnection& connection, bool blockSaleWhenO
             if (movesStock(product))
                 moveStock(c, db, businessId, product, -line.quantity, kPosSale, note, now, userId);
         }
+        requireItemsWithinBound(c, db, order.id);
         reconcileOpenOrderTotals(c, db, businessId, order.id);
     });
 }
@@ -509,12 +528,17 @@ void SaleDao::updateOpenOrderItemQuantity(SqlConnection& connection, const QStri
         // A growing line always needs the stock, whatever the business blocks.
         if (difference > 0) requireStock(product, difference);
 
+        if (difference > 0 && quantity > kMaxQuantity) throw InvalidArgumentException(kQuantityOutOfRange);
+
         SaleItemsCompanion change;
         change.quantity = quantity;
         change.total = fromMinorUnits(lineTotalHundredths(item.price, quantity));
         requireInRange(change.total.value());
         change.syncStatus = kPending;
         db.saleItems().write(c, change, QStringLiteral("id = ?"), {item.id});
+        // Growing only: an order stored past the bound by an older build can
+        // still be brought back under it.
+        if (difference > 0) requireItemsWithinBound(c, db, order.id);
 
         if (movesStock(product)) {
             moveStock(c, db, businessId, product, -difference, kPosSale,

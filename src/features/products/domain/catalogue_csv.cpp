@@ -1,6 +1,7 @@
 #include "features/products/domain/catalogue_csv.h"
 
 #include "core/utils/csv.h"
+#include "core/utils/money_bounds.h"
 
 #include <QLocale>
 #include <QStringList>
@@ -12,7 +13,6 @@ namespace quorvane {
 namespace {
 
 const QString kStamp = u"yyyyMMdd_HHmmss"_s;
-constexpr double kMaxAmount = 1e12;
 // Written bare: a lone dash is no formula, and spreadsheets show it as it is.
 const QString kNone = u"-"_s;
 
@@ -138,7 +138,7 @@ std::optional<double> plainAmount(const QString& cell) {
     if (digits == 0 || points > 1) return std::nullopt;
     bool ok = false;
     const double value = QLocale::c().toDouble(cell, &ok);
-    if (!ok || value > kMaxAmount) return std::nullopt;
+    if (!ok || !amountWithinBound(value)) return std::nullopt;
     return value;
 }
 

@@ -41,7 +41,9 @@ QCoro::Task<bool> ProductFormController::save(ProductFormInput input, std::optio
         co_return false;
     }
     const std::optional<double> price = parsePrice(input.priceText);
-    if (!price) {
+    // The form shows the fields' own errors first; nothing past the bound is stored.
+    if (!price || !priceError(input.priceText, m_texts).isEmpty() ||
+        !costError(input.costText, m_texts).isEmpty()) {
         emit notice(AppSnackKind::warning, m_texts.enterValidPrice());
         co_return false;
     }

@@ -1,5 +1,6 @@
 #include "features/products/presentation/product_form_rules.h"
 
+#include "core/utils/money_bounds.h"
 #include "l10n/app_localizations.h"
 
 #include <QRegularExpression>
@@ -50,7 +51,14 @@ qint64 parseStock(const QString& text) {
 
 QString priceError(const QString& text, const AppLocalizations& texts) {
     if (text.trimmed().isEmpty()) return texts.required();
-    if (!parsePrice(text)) return texts.invalidValue();
+    const std::optional<double> price = parsePrice(text);
+    if (!price || !amountWithinBound(*price)) return texts.invalidValue();
+    return {};
+}
+
+QString costError(const QString& text, const AppLocalizations& texts) {
+    const std::optional<double> cost = parsePrice(text);
+    if (cost && !amountWithinBound(*cost)) return texts.invalidValue();
     return {};
 }
 

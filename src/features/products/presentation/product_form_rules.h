@@ -20,8 +20,10 @@ QString digitsOnly(const QString& text);
 inline constexpr int kMaxScannedBarcodeLength = 256;
 QString capScannedBarcode(const QString& scanned);
 
-// The messages under the price and stock fields on save; empty when fine.
+// The messages under the price, cost and stock fields on save; empty when
+// fine. A price or cost past the amount bound is invalid.
 QString priceError(const QString& text, const AppLocalizations& texts);
+QString costError(const QString& text, const AppLocalizations& texts);
 QString stockError(const QString& text, bool isService, const AppLocalizations& texts);
 
 std::optional<double> parsePrice(const QString& text);

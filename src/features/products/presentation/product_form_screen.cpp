@@ -631,9 +631,10 @@ void ProductFormScreen::save() {
     m_flags.stockText = m_stock->text();
     m_name->setErrorText(m_name->text().trimmed().isEmpty() ? texts.required() : QString());
     m_price->setErrorText(priceError(m_price->text(), texts));
+    m_cost->setErrorText(costError(m_cost->text(), texts));
     const bool stockShown = m_flags.storedTracksStock() && !editing();
     m_stock->setErrorText(stockShown ? stockError(m_stock->text(), m_flags.isService, texts) : QString());
-    if (m_name->hasError() || m_price->hasError() || m_stock->hasError()) return;
+    if (m_name->hasError() || m_price->hasError() || m_cost->hasError() || m_stock->hasError()) return;
 
     ProductFormInput input{m_name->text(), m_description->text(), m_price->text(),
                            m_cost->text(), m_sku->text(),         m_barcode->text(),

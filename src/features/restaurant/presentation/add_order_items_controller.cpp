@@ -2,6 +2,7 @@
 
 #include "core/diagnostics/guarded_zone.h"
 #include "core/utils/money_units.h"
+#include "features/sales/domain/cart_bounds.h"
 #include "features/sales/domain/sales_repository.h"
 
 #include <QPointer>
@@ -226,6 +227,10 @@ void AddOrderItemsController::changeQuantity(const ProductEntity& product, int s
         emit warning(m_texts.maximumQuantityAvailableStock(product.stockQty));
         return;
     }
+    if (step > 0 && !fits(product, step)) {
+        emit warning(m_texts.cannotAddThisProduct());
+        return;
+    }
     const auto it = std::find_if(m_selection.begin(), m_selection.end(),
                                  [&](const auto& entry) { return entry.first == product.id; });
     if (next == 0) {
@@ -236,6 +241,14 @@ void AddOrderItemsController::changeQuantity(const ProductEntity& product, int s
         m_selection.append({product.id, next});
     }
     emit changed();
+}
+
+bool AddOrderItemsController::fits(const ProductEntity& product, qint64 units) const {
+    QList<CartLine> lines;
+    for (const auto& [selected, quantity] : selectedLines())
+        lines.append({selected.id, selected.name, selected.price, quantity});
+    // The order's own items are already in its goods.
+    return fitsMoreUnits(lines, product.id, product.price, units, toMinorUnits(m_order.totalAmount));
 }
 
 QList<std::pair<ProductEntity, qint64>> AddOrderItemsController::selectedLines() const {
@@ -259,7 +272,13 @@ qint64 AddOrderItemsController::subtotalMinor() const {
 
 void AddOrderItemsController::mergeScanned(const QList<std::pair<QString, qint64>>& tally) {
     if (tally.isEmpty()) return;
+    bool refused = false;
     for (const auto& [productId, count] : tally) {
+        const ProductEntity* product = findProduct(productId);
+        if (product && !fits(*product, count)) {
+            refused = true;
+            continue;
+        }
         const auto it = std::find_if(m_selection.begin(), m_selection.end(),
                                      [&](const auto& entry) { return entry.first == productId; });
         if (it != m_selection.end())
@@ -267,6 +286,7 @@ void AddOrderItemsController::mergeScanned(const QList<std::pair<QString, qint64
         else
             m_selection.append({productId, count});
     }
+    if (refused) emit warning(m_texts.cannotAddThisProduct());
     emit changed();
 }
 

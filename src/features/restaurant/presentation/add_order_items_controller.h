@@ -86,7 +86,8 @@ public:
     QList<std::pair<ProductEntity, qint64>> selectedLines() const;
     // Unit price in hundredths times quantity, summed.
     qint64 subtotalMinor() const;
-    // Adds what the camera counted to the selection.
+    // Adds what the camera counted to the selection; a product whose count
+    // would take the order past the sale bounds is left out, with a warning.
     void mergeScanned(const QList<std::pair<QString, qint64>>& tally);
 
     bool isBusy() const { return m_busy; }
@@ -108,6 +109,8 @@ private:
     void takeCode(const QString& productId);
     void consumeSearch(); // empties the field once a code is used
     const ProductEntity* findProduct(const QString& productId) const;
+    // `units` more of the product keep the order within the sale bounds.
+    bool fits(const ProductEntity& product, qint64 units) const;
 
     Sources m_sources;
     BusinessEntity m_business;

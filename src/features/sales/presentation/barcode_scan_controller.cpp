@@ -1,6 +1,7 @@
 #include "features/sales/presentation/barcode_scan_controller.h"
 
 #include "features/products/domain/product_code_lookup.h"
+#include "features/sales/domain/cart_bounds.h"
 #include "platform/haptics.h"
 
 namespace quorvane {
@@ -77,7 +78,7 @@ void BarcodeScanController::onDetect(const BarcodeCapture& capture) {
     }
     // A refusal sounds like one, so a cashier who only listens hears it.
     feedbackError();
-    if (!block) {
+    if (!block || !fitsMoreUnits(m_cart->state().lines, product->id, product->price, 1)) {
         emit warningMessage(m_texts.cannotAddThisProduct());
     } else if (product->tracksStock && !product->isService && product->stockQty <= 0) {
         emit warningMessage(m_texts.cannotAddOutOfStock());
@@ -103,6 +104,10 @@ void BarcodeScanController::increment(const QString& productId) {
     const LineStock stock = stockOf(productId);
     const bool block = m_business.blockSaleWhenOutOfStock;
     if (m_cart->increment(productId, block, !stock.limited, stock.stock)) return;
+    if (!fitsMoreUnits(m_cart->state().lines, productId, 0, 1)) {
+        emit warningMessage(m_texts.cannotAddThisProduct());
+        return;
+    }
     if (!block) return;
     emit warningMessage(stock.limited ? m_texts.maximumQuantityAvailableStock(stock.stock)
                                       : m_texts.cannotAddThisProduct());

@@ -9,6 +9,7 @@
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/widget_style.h"
+#include "features/sales/domain/cart_bounds.h"
 #include "features/sales/presentation/pos_cart.h"
 #include "l10n/widget_texts.h"
 
@@ -513,8 +514,13 @@ void CartPanel::increment(const QString& productId, const CartLineStock& stock) 
     const bool block = m_business.blockSaleWhenOutOfStock;
     const bool added = m_cart->increment(productId, block, stock.stockFree, stock.available);
     emit edited();
-    if (added || !block) return;
+    if (added) return;
     const AppLocalizations texts = textsFor(this);
+    if (!fitsMoreUnits(m_cart->state().lines, productId, 0, 1)) {
+        AppSnackBar::warning(this, texts.cannotAddThisProduct());
+        return;
+    }
+    if (!block) return;
     AppSnackBar::warning(this, stock.stockFree ? texts.cannotAddThisProduct()
                                                : texts.maximumQuantityAvailableStock(stock.available));
 }

@@ -1,6 +1,7 @@
 #include "features/sales/presentation/pos_cart.h"
 
 #include "core/utils/money_units.h"
+#include "features/sales/domain/cart_bounds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,8 +25,9 @@ bool PosCart::addProduct(const ProductEntity& product, bool blockSaleWhenOutOfSt
     QList<CartLine> lines = m_state.lines;
     const auto line = std::find_if(lines.begin(), lines.end(),
                                    [&](const CartLine& l) { return l.productId == product.id; });
+    const double price = finiteOrZero(product.price);
+    if (!fitsMoreUnits(lines, product.id, price, 1)) return false;
     if (line == lines.end()) {
-        const double price = finiteOrZero(product.price);
         lines.append(CartLine{product.id, product.name, price, 1});
     } else {
         if (stockLimited && line->quantity >= product.stockQty) return false;
@@ -42,6 +44,7 @@ bool PosCart::increment(const QString& productId, bool blockSaleWhenOutOfStock, 
         std::find_if(lines.begin(), lines.end(), [&](const CartLine& l) { return l.productId == productId; });
     if (line == lines.end()) return false;
     if (blockSaleWhenOutOfStock && !stockFree && line->quantity >= availableStock) return false;
+    if (!fitsMoreUnits(m_state.lines, productId, 0, 1)) return false;
     *line = line->copyWith(line->quantity + 1);
     publish(m_state.copyWith(std::move(lines)));
     return true;

@@ -19,10 +19,12 @@ public:
 
     // One more unit of the product, or a new line at the end. Refused for a
     // product switched off, and, when sales beyond stock are blocked, for a
-    // stock-tracked product (not a service) without stock left for one more.
+    // stock-tracked product (not a service) without stock left for one more,
+    // and when one more unit would take its line or the sale past its bound.
     bool addProduct(const ProductEntity& product, bool blockSaleWhenOutOfStock);
     // One more unit of an existing line; `stockFree` marks a product that
-    // never runs out (a service, or one that tracks no stock).
+    // never runs out (a service, or one that tracks no stock). Refused like
+    // addProduct.
     bool increment(const QString& productId, bool blockSaleWhenOutOfStock, bool stockFree,
                    qint64 availableStock);
     // One unit less; the last unit removes the line.

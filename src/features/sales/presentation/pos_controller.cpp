@@ -1,5 +1,6 @@
 #include "features/sales/presentation/pos_controller.h"
 
+#include "features/sales/domain/cart_bounds.h"
 #include "platform/haptics.h"
 
 #include <algorithm>
@@ -269,7 +270,7 @@ void PosController::add(const ProductEntity& product) {
     }
     feedbackError();
     QString message;
-    if (!block) {
+    if (!block || !fitsMoreUnits(m_cart->state().lines, product.id, product.price, 1)) {
         message = m_texts.cannotAddThisProduct();
     } else if (product.tracksStock && !product.isService && product.stockQty <= 0) {
         message = m_texts.cannotAddOutOfStock();

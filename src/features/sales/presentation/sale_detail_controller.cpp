@@ -3,6 +3,7 @@
 #include "core/config/app_config.h"
 #include "core/diagnostics/guarded_zone.h"
 #include "core/state/watched_future.h"
+#include "core/utils/money_bounds.h"
 #include "features/payments/domain/payment_method_repository.h"
 #include "features/payments/presentation/localized_payment_method_name.h"
 #include "features/products/domain/product_repository.h"
@@ -265,6 +266,16 @@ QCoro::Task<std::optional<QString>> SaleDetailController::changeItemQuantity(Sal
     m_itemEditRunning = false;
     emit changed();
     co_return failure;
+}
+
+bool SaleDetailController::quantityFits(const SaleItemEntity& item, qint64 quantity) const {
+    if (quantity <= item.quantity) return true;
+    std::optional<qint64> goods = 0;
+    for (const SaleItemEntity& placed : m_items) {
+        goods = addBoundedLine(*goods, placed.price, placed.id == item.id ? quantity : placed.quantity);
+        if (!goods) return false;
+    }
+    return true;
 }
 
 QCoro::Task<std::optional<QString>> SaleDetailController::removeItem(SaleItemEntity item) {

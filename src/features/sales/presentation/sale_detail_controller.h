@@ -95,6 +95,10 @@ public:
     QCoro::Task<std::optional<QString>> refund();
     QCoro::Task<BalancePayment> payBalance(QList<SalePaymentSplitInput> parts);
     QCoro::Task<std::optional<QString>> changeItemQuantity(SaleItemEntity item, qint64 quantity);
+    // Whether the order's items stay within the line and sale bounds with the
+    // item at that quantity. Lowering always fits, so that an order stored
+    // past them by an older build can be brought back under them.
+    bool quantityFits(const SaleItemEntity& item, qint64 quantity) const;
     QCoro::Task<std::optional<QString>> removeItem(SaleItemEntity item);
 
     bool refundRunning() const { return m_refundRunning; }

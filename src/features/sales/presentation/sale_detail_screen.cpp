@@ -39,10 +39,13 @@
 #include <QLocale>
 #include <QPointer>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace quorvane {
 
@@ -117,12 +120,14 @@ QWidget* pill(const QString& text, QColor foreground, QColor background, const Q
     return label;
 }
 
-// The quantity dialog of a placed item: a whole number above 0, or "Remove
-// line" (0) when the order keeps another item.
+// The quantity dialog of a placed item: a whole number above 0 that `fits`,
+// or "Remove line" (0) when the order keeps another item.
 class EditOrderItemQuantityDialog : public AppDialog {
 public:
-    EditOrderItemQuantityDialog(qint64 currentQuantity, bool canRemove, QWidget* parent)
-        : AppDialog(textsFor(parent).editPlacedItem(), parent) {
+    EditOrderItemQuantityDialog(qint64 currentQuantity, bool canRemove, std::function<bool(qint64)> fits,
+                                QWidget* parent)
+        : AppDialog(textsFor(parent).editPlacedItem(), parent)
+        , m_fits(std::move(fits)) {
         setObjectName(QStringLiteral("editOrderItemDialog"));
         const AppLocalizations texts = textsFor(parent);
         auto* content = new QWidget(this);
@@ -136,6 +141,10 @@ public:
             new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), m_field));
         connect(m_field, &QLineEdit::returnPressed, this, [this] { save(); });
         column->addWidget(m_field);
+        m_error = new AppInlineErrorText(texts.invalidValue(), content);
+        m_error->setObjectName(QStringLiteral("editOrderItemQuantityError"));
+        m_error->hide();
+        column->addWidget(m_error);
         auto* remove = new AppButton(texts.removeLine(), AppButton::Variant::text, content);
         remove->setObjectName(QStringLiteral("editOrderItemRemove"));
         remove->setIcon(appIcon(AppIconKind::deleteOutline, appTheme().colors.error));
@@ -165,12 +174,19 @@ public:
 
 private:
     void save() {
-        if (const auto quantity = parseItemQuantity(m_field->text())) {
+        const auto quantity = parseItemQuantity(m_field->text());
+        if (quantity && m_fits(*quantity)) {
             m_result = *quantity;
             accept();
+            return;
         }
+        // Empty or 0 stays silent; digits too many to read are past the bound too.
+        static const QRegularExpression nonZero(QStringLiteral("[1-9]"));
+        m_error->setVisible(quantity || m_field->text().contains(nonZero));
     }
+    std::function<bool(qint64)> m_fits;
     QLineEdit* m_field;
+    AppInlineErrorText* m_error;
     std::optional<qint64> m_result;
 };
 
@@ -789,7 +805,12 @@ void SaleDetailScreen::editItem(const SaleItemEntity& item) {
     if (!m_controller->mayEditItems()) return;
     const AppLocalizations texts = textsFor(this);
     const QString name = m_controller->productName(item.productId, texts);
-    auto* dialog = new EditOrderItemQuantityDialog(item.quantity, m_controller->items().size() > 1, this);
+    auto* dialog = new EditOrderItemQuantityDialog(
+        item.quantity, m_controller->items().size() > 1,
+        [controller = QPointer(m_controller), item](qint64 quantity) {
+            return controller && controller->quantityFits(item, quantity);
+        },
+        this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<SaleDetailScreen> self = this;
     connect(dialog, &QDialog::finished, this, [self, dialog, item, name] {
