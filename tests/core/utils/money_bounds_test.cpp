@@ -12,8 +12,8 @@ using namespace quorvane;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 struct BoundCase {
     const char* name;
@@ -58,8 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BoundCase{"ThreeOfAPriceNearTwoToTheFiftyThree", 0, 90'071'992'547'409.93, 3,
                                 std::nullopt},
                       BoundCase{"ProductWouldWrap", 0, 999'999'999'999.99, kMaxQuantity, std::nullopt},
-                      BoundCase{"NaNPrice", 0, kNaN, 1, std::nullopt},
-                      BoundCase{"InfinitePrice", 0, kInf, 1, std::nullopt}),
+                      BoundCase{"NaNPrice", 0, kNotANumber, 1, std::nullopt},
+                      BoundCase{"InfinitePrice", 0, kInfinity, 1, std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
