@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -66,7 +67,13 @@ public:
                 header.size - kHeaderShrinkStep < kSmallestHeaderSize)
                 break;
         }
-        m_columnWidths = keepWhole(fitColumns(wanted, width), least);
+        // Figures come first: where the header words cannot stay whole too,
+        // only the figures are kept whole.
+        QList<double> figures(m_columns, 0);
+        for (int c = 0; c < m_columns; ++c)
+            if (m_figureWidths[c] > 0) figures[c] = m_figureWidths[c] + padX;
+        const QList<double> fitted = fitColumns(wanted, width);
+        m_columnWidths = keptWhole(fitted, least).value_or(keptWhole(fitted, figures).value_or(fitted));
 
         m_headerHeight = rowHeight(m_header.data(), padY);
         m_rowHeights.resize(rowCount);
@@ -157,8 +164,8 @@ private:
     // A figure broken over two lines reads as two numbers ("-5" as "-" above
     // "5"): a column narrower than its widest figure or header word takes
     // that width from the columns with more than they need, in proportion to
-    // what each can spare. Only words wider together than the table still break.
-    static QList<double> keepWhole(QList<double> widths, const QList<double>& least) {
+    // what each can spare. None when they are wider together than the table.
+    static std::optional<QList<double>> keptWhole(QList<double> widths, const QList<double>& least) {
         double missing = 0;
         double spare = 0;
         for (qsizetype i = 0; i < widths.size(); ++i) {
@@ -167,7 +174,8 @@ private:
             else
                 spare += widths[i] - least[i];
         }
-        if (missing <= 0 || missing > spare) return widths;
+        if (missing <= 0) return widths;
+        if (missing > spare) return std::nullopt;
         for (qsizetype i = 0; i < widths.size(); ++i)
             widths[i] =
                 widths[i] < least[i] ? least[i] : widths[i] - (widths[i] - least[i]) * missing / spare;
