@@ -677,6 +677,44 @@ TEST_F(OpenOrderTest, AClosedSaleChargesAddedItemsAtTheRatesItWasClosedWith) {
     EXPECT_EQ(amounts(order), (QList<qint64>{900, 0, 90, 99, 1089, 605, 484}));
 }
 
+struct SmallClosedSaleCase {
+    const char* name;
+    double servicePercent;
+    double taxPercent;
+    double goods;        // the one item the sale was closed with
+    QList<qint64> after; // total, discount, service, tax, final, paid, balance
+};
+
+class SmallClosedSale : public OpenOrderTest, public ::testing::WithParamInterface<SmallClosedSaleCase> {};
+
+// A cent or two of tax or service fits many rates: 0.08 on 1.00 is 7.5 % as
+// well as 8 %. The 100.00 added elsewhere is charged at the business's rate,
+// which gives those cents back, not at one read back from them.
+TEST_P(SmallClosedSale, ChargesAddedItemsAtTheRateItWasClosedWith) {
+    const SmallClosedSaleCase& c = GetParam();
+    setTaxes(c.servicePercent, c.taxPercent);
+    const QString order = openOrder({{burger, 1, c.goods}});
+    db->async(&SaleDao::reconcileOpenOrderTotals, businessId, order).waitForFinished();
+    db->async(&SaleDao::closeOpenOrder, businessId, {{QStringLiteral("Cash"), sale(order).finalAmount}},
+              order)
+        .waitForFinished();
+    friesAddedElsewhere(order, "added", 50);
+    ASSERT_TRUE(db->async(&SaleDao::reconcilePulledSaleTotals, businessId, order).result());
+    EXPECT_EQ(amounts(order), c.after);
+}
+
+const SmallClosedSaleCase kSmallClosedSales[] = {
+    {"Tax7_5", 0, 7.5, 1.00, {10100, 0, 0, 758, 10858, 108, 10750}},
+    {"Tax12_5", 0, 12.5, 1.00, {10100, 0, 0, 1263, 11363, 113, 11250}},
+    {"Tax8_875", 0, 8.875, 1.00, {10100, 0, 0, 896, 10996, 109, 10887}},
+    {"Service15", 15, 0, 0.50, {10050, 0, 1508, 0, 11558, 58, 11500}},
+    // 12.5 % of 0.50 and 8.875 % of 0.56
+    {"Service12_5Tax8_875", 12.5, 8.875, 0.50, {10050, 0, 1256, 1003, 12309, 61, 12248}},
+};
+
+INSTANTIATE_TEST_SUITE_P(, SmallClosedSale, ::testing::ValuesIn(kSmallClosedSales),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A closed sale shows as paid what its payment parts add up to, whichever
 // version of its row was kept, and never owes more than it did.
 TEST_F(OpenOrderTest, AClosedSaleShowsPaidWhatItsPartsAddUpTo) {

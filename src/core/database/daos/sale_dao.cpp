@@ -351,11 +351,12 @@ ItemAmounts amountsOfItems(SqlConnection& c, AppDatabase& database, const Sale& 
     return amounts;
 }
 
-// The percentage an amount was charged at on a base, as the two tell it: the
-// shortest decimal that gives the amount back. A base of nothing tells none,
-// and the business's present one stands in.
+// The percentage an amount was charged at on a base. A cent or two fits many
+// rates (0.08 on 1.00 is 7.5 % as well as 8 %), so the business's present
+// rate stands whenever it gives the amount back; otherwise the shortest
+// decimal that does. A base of nothing tells none.
 double percentChargedOn(qint64 base, qint64 charged, double present) {
-    if (base <= 0) return present;
+    if (base <= 0 || percentOfMinorUnits(base, present) == charged) return present;
     const double exact = double(charged) * 100.0 / double(base);
     for (double scale = 1; scale <= 10000; scale *= 10) {
         const double percent = std::round(exact * scale) / scale;
