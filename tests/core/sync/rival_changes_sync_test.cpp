@@ -1,4 +1,5 @@
 #include "core/database/daos/customer_dao.h"
+#include "core/database/daos/product_dao.h"
 #include "core/database/daos/sale_dao.h"
 #include "core/database/daos/sync_dao.h"
 #include "core/sync/sync_row_application.h"
@@ -515,6 +516,49 @@ std::vector<Step> closedWhileAnotherAdds(bool third, std::initializer_list<Step>
 const QStringList kOwingOnThree{kOwing, kOwing, kOwing};
 const QStringList kCollectedOnThree{kCollected, kCollected, kCollected};
 
+std::function<void(SyncTerminal&)> renameTea(const char* name) {
+    return [name](SyncTerminal& t) {
+        ProductsCompanion rename;
+        rename.id = QStringLiteral("p1");
+        rename.name = QString::fromLatin1(name);
+        rename.updatedAt = t.clock.now();
+        t.db().async(&ProductDao::updateProduct, rename).waitForFinished();
+    };
+}
+
+std::function<void(SyncTerminal&)> clockMoves(int seconds) {
+    return [seconds](SyncTerminal& t) { t.clock.advance(std::chrono::seconds(seconds)); };
+}
+
+QString teaNameShown(SyncTerminal& t) {
+    return t.value("SELECT name FROM products WHERE id = 'p1'").toString();
+}
+
+// The terminal `ahead` runs 10 s ahead of the other and renames the tea; the
+// other one reads that and renames it again three seconds later, by its own
+// clock before the first rename.
+std::vector<Step> renamedAfterReadingAClockAhead(int ahead) {
+    const int behind = 1 - ahead;
+    const auto shows = [ahead, behind](const char* onAhead, const char* onBehind) {
+        QStringList names{QString(), QString()};
+        names[ahead] = QString::fromLatin1(onAhead);
+        names[behind] = QString::fromLatin1(onBehind);
+        return names;
+    };
+    const QStringList mint{"Mint tea", "Mint tea"};
+    return {on(ahead, clockMoves(10)),
+            on(ahead, renameTea("Green tea")),
+            syncs(ahead, shows("Green tea", "Tea")),
+            syncs(behind, shows("Green tea", "Green tea")),
+            on(ahead, clockMoves(3)),
+            on(behind, clockMoves(3)),
+            on(behind, renameTea("Mint tea")),
+            syncs(behind, shows("Green tea", "Mint tea")),
+            syncs(ahead, mint),
+            syncs(behind, mint),
+            syncs(ahead, mint)};
+}
+
 const Sequence kSequences[] = {
     // T2 then stays away: T1 keeps the close it made and learns of the dinner.
     {"CloseAnOrderAnotherAddsTo", 2, orderShown,
@@ -560,6 +604,9 @@ const Sequence kSequences[] = {
      {on(0, priceEdit(500, 2000)), on(1, priceEdit(400, 1990)), syncs(0, {"500", "400", "1485"}),
       syncs(1, {"500", "500", "1485"}), syncs(0, {"500", "500", "1485"}), syncs(2, {"500", "500", "500"}),
       syncs(1, {"500", "500", "500"}), syncs(0, {"500", "500", "500"}), syncs(2, {"500", "500", "500"})}},
+    // The later rename stays whichever terminal's clock is ahead.
+    {"ARenameAfterReadingOneFromT1sClockAhead", 2, teaNameShown, renamedAfterReadingAClockAhead(0)},
+    {"ARenameAfterReadingOneFromT2sClockAhead", 2, teaNameShown, renamedAfterReadingAClockAhead(1)},
     // The delete wins where it meets an edit: the customer never comes back.
     {"DeleteACustomerAnotherEdits",
      3,
