@@ -59,6 +59,10 @@ protected:
         auto item = SaleItemsCompanion::insert(tree.id("sale"), tree.id("product"), 1, 12.5, 12.5);
         item.id = tree.id("item");
         db->saleItems().insert(item).waitForFinished();
+        // As a change of the line's quantity leaves.
+        rawExecute(QStringLiteral("INSERT INTO sync_line_quantity_bases (item_id, quantity, changed_here) "
+                                  "VALUES (?, 2, 1)"),
+                   {tree.id("item")});
         auto adjustment =
             StockAdjustmentsCompanion::insert(b, tree.id("product"), -1, QStringLiteral("sale"), now);
         adjustment.id = tree.id("adjustment");
@@ -433,7 +437,7 @@ TEST_F(SyncBookkeepingTest, WipeLeavesNoRowInAnyTable) {
     seedTree(QStringLiteral("b"));
     const QList<SqlRow> tables = rawSelect(
         QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"));
-    ASSERT_EQ(tables.size(), 15);
+    ASSERT_EQ(tables.size(), 16);
     for (const SqlRow& table : tables) {
         EXPECT_GT(rawValue(QStringLiteral("SELECT count(*) FROM %1").arg(table.value(0).toString())).toInt(),
                   0)

@@ -143,6 +143,22 @@ void deleteCustomerOn(SyncTerminal& t) {
         .waitForFinished();
 }
 
+void setTeasOn(SyncTerminal& t, qint64 quantity) {
+    t.db()
+        .async(&SaleDao::updateOpenOrderItemQuantity, QStringLiteral("biz"), QStringLiteral("o1-i"), quantity,
+               QStringLiteral("o1"), std::optional<QString>())
+        .waitForFinished();
+}
+
+// Order o1's tea line as the guest is served and billed: how many, how far
+// the kitchen is, what the order comes to.
+QString lineShown(SyncTerminal& t) {
+    return t
+        .value("SELECT i.quantity || ' ' || i.item_status || ' ' || s.total_amount FROM sale_items i JOIN "
+               "sales s ON s.id = i.sale_id WHERE i.id = 'o1-i'")
+        .toString();
+}
+
 // What the sale's row says of its money: its figures must follow its items
 // and its payment parts.
 QString moneyOf(SyncTerminal& t, const char* sale) {
@@ -242,6 +258,16 @@ const Rivalry kRivalries[] = {
          // No terminal's step is undone by one that had not seen it.
          EXPECT_EQ(t.value("SELECT item_status FROM sale_items WHERE id = 'o1-i'").toString(),
                    terminals == 3 ? "completed" : "ready");
+     }},
+    // The waiter's quantity and every kitchen step stay.
+    {"ChangeTheQuantityOfALineTheKitchenAdvances",
+     [](SyncTerminal& t, int i) {
+         if (i == 0) return setTeasOn(t, 2);
+         writeOn(t, "UPDATE sale_items SET item_status = ? WHERE id = 'o1-i'",
+                 {QStringList{"preparing", "ready"}.at(i - 1)});
+     },
+     [](SyncTerminal& t, int terminals) {
+         EXPECT_EQ(lineShown(t), terminals == 3 ? "2 ready 2970" : "2 preparing 2970");
      }},
     {"EditTheSameProduct",
      [](SyncTerminal& t, int i) {
@@ -516,6 +542,10 @@ std::vector<Step> closedWhileAnotherAdds(bool third, std::initializer_list<Step>
 const QStringList kOwingOnThree{kOwing, kOwing, kOwing};
 const QStringList kCollectedOnThree{kCollected, kCollected, kCollected};
 
+std::function<void(SyncTerminal&)> setTeas(qint64 quantity) {
+    return [quantity](SyncTerminal& t) { setTeasOn(t, quantity); };
+}
+
 std::function<void(SyncTerminal&)> renameTea(const char* name) {
     return [name](SyncTerminal& t) {
         ProductsCompanion rename;
@@ -559,6 +589,8 @@ std::vector<Step> renamedAfterReadingAClockAhead(int ahead) {
             syncs(ahead, mint)};
 }
 
+const QStringList kTwoPreparingOnThree{"2 preparing 2970", "2 preparing 2970", "2 preparing 2970"};
+
 const Sequence kSequences[] = {
     // T2 then stays away: T1 keeps the close it made and learns of the dinner.
     {"CloseAnOrderAnotherAddsTo", 2, orderShown,
@@ -597,6 +629,28 @@ const Sequence kSequences[] = {
       syncs(1, {"ready", "ready", "new"}), syncs(0, {"ready", "ready", "new"}),
       syncs(2, {"ready", "ready", "ready"}), syncs(1, {"ready", "ready", "ready"}),
       syncs(0, {"ready", "ready", "ready"}), syncs(2, {"ready", "ready", "ready"})}},
+    // The guest asks T1 for a second tea while T2 marks the first one
+    // preparing: two teas, preparing, billed for two.
+    {"TwoTeasWhileTheKitchenPrepares",
+     2,
+     lineShown,
+     {on(0, setTeas(2)), on(1, kitchenStep("preparing")), syncs(0, {"2 new 2970", "1 preparing 1485"}),
+      syncs(1, {"2 new 2970", "2 preparing 2970"}), syncs(0, {"2 preparing 2970", "2 preparing 2970"}),
+      syncs(1, {"2 preparing 2970", "2 preparing 2970"}),
+      syncs(0, {"2 preparing 2970", "2 preparing 2970"})}},
+    // Three teas become two on T1 while T2 marks them preparing; T2 is the
+    // first to sync, and T3 hears of it all last.
+    {"FewerTeasWhileTheKitchenPreparesAThirdHearsLast",
+     3,
+     lineShown,
+     {on(0, setTeas(3)), syncs(0, {"3 new 4455", "1 new 1485", "1 new 1485"}),
+      syncs(1, {"3 new 4455", "3 new 4455", "1 new 1485"}),
+      syncs(2, {"3 new 4455", "3 new 4455", "3 new 4455"}), on(1, kitchenStep("preparing")),
+      on(0, setTeas(2)), syncs(1, {"2 new 2970", "3 preparing 4455", "3 new 4455"}),
+      syncs(0, {"2 preparing 2970", "3 preparing 4455", "3 new 4455"}),
+      syncs(1, {"2 preparing 2970", "2 preparing 2970", "3 new 4455"}),
+      syncs(0, {"2 preparing 2970", "2 preparing 2970", "3 new 4455"}), syncs(2, kTwoPreparingOnThree),
+      syncs(1, kTwoPreparingOnThree), syncs(0, kTwoPreparingOnThree), syncs(2, kTwoPreparingOnThree)}},
     // T2's clock is slow: its edit dates before T1's and arrives after it.
     {"AnEarlierPriceArrivesLater",
      3,
