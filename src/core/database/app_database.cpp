@@ -205,6 +205,14 @@ void AppDatabase::ensureSyncTombstonesTable(SqlConnection& connection) {
     connection.execute(syncTombstonesTableSql());
 }
 
+void AppDatabase::ensureLineQuantityBasesTable(SqlConnection& connection) {
+    connection.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS sync_line_quantity_bases (\n"
+                                      "  item_id TEXT PRIMARY KEY,\n"
+                                      "  quantity INTEGER NOT NULL,\n"
+                                      "  changed_here INTEGER NOT NULL\n"
+                                      ")\n"));
+}
+
 void AppDatabase::createSchema(SqlConnection& connection) const {
     for (const QString& sql : createTableStatements())
         connection.execute(sql);
@@ -263,6 +271,7 @@ std::unique_ptr<SqlConnection> AppDatabase::open() {
     const int stored = versionRow ? int(versionRow->value(0).toLongLong()) : 0;
     if (stored == schemaVersion) {
         ensureSecondaryIndexes(*connection);
+        ensureLineQuantityBasesTable(*connection);
         refreshSyncPendingTriggers(*connection);
         return connection;
     }
@@ -278,6 +287,7 @@ std::unique_ptr<SqlConnection> AppDatabase::open() {
             m_upgrade(c, stored, schemaVersion);
         }
         ensureSecondaryIndexes(c);
+        ensureLineQuantityBasesTable(c);
         refreshSyncPendingTriggers(c);
         // Written last: a failed creation or upgrade runs again at the next open.
         c.execute(QStringLiteral("PRAGMA user_version = %1").arg(schemaVersion));

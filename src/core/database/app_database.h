@@ -141,6 +141,11 @@ public:
     // Schema steps, safe to run again on an up-to-date store.
     static void createSyncPendingTriggers(SqlConnection& connection);
     static void ensureSyncTombstonesTable(SqlConnection& connection);
+    // The quantity a sale's line had before the latest change of it this
+    // terminal knows of, made here or taken from another: a version that
+    // still carries it had not seen that change. Local only; made at every
+    // open, so an older store gains it without a schema step.
+    static void ensureLineQuantityBasesTable(SqlConnection& connection);
 
     // Runs a data-access object's worker operation on the database thread:
     // db.async(&ProductDao::getById, id). Every argument is given (defaults

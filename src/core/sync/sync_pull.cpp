@@ -594,7 +594,21 @@ SyncPull::Applied SyncPull::applyChanges(SqlConnection& c, AppDatabase& database
 
                 const QString key = SyncRecentPushes::key(table, rowId);
                 const bool resentHere = resent.contains(key);
+                // A kitchen step and a change of quantity of one line made
+                // apart both stay; the line goes out again as it now stands.
+                const auto mergedLine = [&] {
+                    if (isDelete || table != sync_tables::saleItems ||
+                        !SyncRowApplication::mergeLine(c, rowId, payload))
+                        return false;
+                    say(QStringLiteral(
+                            "Kept the kitchen status and the quantity of %1/%2 from both versions; "
+                            "sending it again")
+                            .arg(table, rowId));
+                    done.touched.insert(table);
+                    return true;
+                };
                 if (!resentHere && SyncRowApplication::isRowPending(c, rowId, table)) {
+                    if (mergedLine()) return done;
                     // The version still to be sent is the one every terminal
                     // keeps of the two, or the same: nothing to wait for. Held,
                     // it would be weighed the same way once sent, and a row
@@ -654,6 +668,11 @@ SyncPull::Applied SyncPull::applyChanges(SqlConnection& c, AppDatabase& database
                     return done;
                 }
                 const bool rival = resentHere || recentlySent.contains(key);
+                if (existed && mergedLine()) {
+                    done.applied = true;
+                    done.resent = true;
+                    return done;
+                }
                 // A version older than the one held here, sent before it
                 // reached the server or by a terminal that had not read it:
                 // this one stays and is sent again, so the server's latest

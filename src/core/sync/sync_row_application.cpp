@@ -321,6 +321,24 @@ std::optional<QString> comparable(const QVariant& value) {
     }
 }
 
+// A kitchen status as a step; any status but the first three reads as
+// completed.
+qsizetype kitchenStep(const std::optional<QString>& status) {
+    static const QStringList kitchen{"new", "preparing", "ready"};
+    const qsizetype at = kitchen.indexOf(status.value_or(QString()));
+    return at < 0 ? kitchen.size() : at;
+}
+
+// A line's quantity taken from a version that came from elsewhere: the one
+// it replaces is from before the latest change known here.
+void takeLineQuantity(SqlConnection& connection, const QString& rowId, const QVariant& held,
+                      const QVariant& taken) {
+    if (comparable(held) == comparable(taken)) return;
+    connection.execute("INSERT OR REPLACE INTO sync_line_quantity_bases (item_id, quantity, changed_here) "
+                       "VALUES (?, ?, 0)",
+                       {rowId, held});
+}
+
 // How far a version of a row has gone; a later step is never undone by a
 // version that had not seen it.
 QList<qint64> progressOf(const QString& table, const QHash<QString, std::optional<QString>>& row) {
@@ -335,9 +353,7 @@ QList<qint64> progressOf(const QString& table, const QHash<QString, std::optiona
         steps << (row.value(QStringLiteral("order_status")) == QStringLiteral("closed") ? 1 : 0)
               << has("refunded_at") << qint64(std::isfinite(paid) ? std::clamp(paid, -9.0e15, 9.0e15) : 0);
     } else if (table == QLatin1String("sale_items")) {
-        static const QStringList kitchen{"new", "preparing", "ready"};
-        const qsizetype at = kitchen.indexOf(row.value(QStringLiteral("item_status")).value_or(QString()));
-        steps << (at < 0 ? kitchen.size() : at); // any other status reads as completed
+        steps << kitchenStep(row.value(QStringLiteral("item_status")));
     } else if (table == QLatin1String("payment_methods") || table == QLatin1String("expenses")) {
         steps << has("deleted_at");
     }
@@ -388,6 +404,63 @@ SyncRowApplication::Rival SyncRowApplication::rivalOf(SqlConnection& connection,
         return QString::compare(*mine, *theirs) > 0 ? Rival::local : Rival::remote;
     }
     return Rival::same;
+}
+
+bool SyncRowApplication::mergeLine(SqlConnection& connection, const QString& rowId,
+                                   const QJsonObject& payload) {
+    const QString table = QStringLiteral("sale_items");
+    const auto stored = connection.selectOne(
+        "SELECT i.quantity, i.price, i.total, i.item_status, b.quantity, b.changed_here FROM sale_items i "
+        "LEFT JOIN "
+        "sync_line_quantity_bases b ON b.item_id = i.id WHERE i.id = ? LIMIT 1",
+        {rowId});
+    if (!stored) return false;
+    // A column the payload leaves out keeps the local value.
+    const auto arriving = [&](const QString& column, int at) {
+        std::optional<QVariant> sent;
+        if (payload.contains(column)) sent = storedValue(table, column, payload.value(column));
+        return sent.value_or(stored->value(at));
+    };
+    const QStringList amountColumns{"quantity", "price", "total"};
+    QVariantList mine;
+    QVariantList theirs;
+    for (int i = 0; i < amountColumns.size(); ++i) {
+        mine << stored->value(i);
+        theirs << arriving(amountColumns.at(i), i);
+    }
+    const auto texts = [](const QVariantList& values) {
+        QList<std::optional<QString>> out;
+        for (const QVariant& value : values)
+            out << comparable(value);
+        return out;
+    };
+    const QVariant myStatus = stored->value(3);
+    const QVariant theirStatus = arriving(QStringLiteral("item_status"), 3);
+    const qsizetype myStep = kitchenStep(comparable(myStatus));
+    const qsizetype theirStep = kitchenStep(comparable(theirStatus));
+    if (myStep == theirStep || texts(mine) == texts(theirs)) return false;
+
+    // A version that carries the quantity from before the latest change
+    // known here had not seen it. Another quantity is a change made since:
+    // against one made here and not known to be seen, the greater stays on
+    // every terminal alike; otherwise it is the later one.
+    const std::optional<QString> base = comparable(stored->value(4));
+    bool theirAmounts = !base || base != comparable(theirs.first());
+    if (theirAmounts && base && stored->value(5).toInt() != 0) {
+        const auto weight = [](const QVariantList& amounts) {
+            return std::pair(amounts.at(0).toLongLong(), amounts.at(2).toLongLong());
+        };
+        theirAmounts = weight(theirs) > weight(mine);
+    }
+    if (theirAmounts == (theirStep > myStep)) return false;
+    const QVariantList& amounts = theirAmounts ? theirs : mine;
+    runCustomStatement(
+        connection,
+        "UPDATE sale_items SET quantity = ?, price = ?, total = ?, item_status = ?, "
+        "sync_status = 'pending' WHERE id = ?",
+        {amounts.at(0), amounts.at(1), amounts.at(2), theirStep > myStep ? theirStatus : myStatus, rowId});
+    if (theirAmounts) takeLineQuantity(connection, rowId, mine.first(), theirs.first());
+    return true;
 }
 
 QString SyncRowApplication::stockOfMovements() {
@@ -451,6 +524,9 @@ bool SyncRowApplication::upsertFromPayload(SqlConnection& connection, const QStr
         log(QStringLiteral("Kept %1/%2: it is further on than the version that arrived").arg(table, id));
         return false;
     }
+    std::optional<SqlRow> heldQuantity;
+    if (table == QLatin1String("sale_items") && columns.contains(QLatin1String("quantity")))
+        heldQuantity = connection.selectOne("SELECT quantity FROM sale_items WHERE id = ? LIMIT 1", {id});
     // Written rows arrive as sent; they must not go back out with the next push.
     columns << QStringLiteral("sync_status");
     values << QStringLiteral("synced");
@@ -466,6 +542,8 @@ bool SyncRowApplication::upsertFromPayload(SqlConnection& connection, const QStr
                             .arg(table, columns.join(", "), placeholders.join(", "), assignments.join(", "));
     const int changed = runCustomStatement(connection, sql, values);
     if (changed > 0) settleSynced(connection, table, id);
+    if (changed > 0 && heldQuantity)
+        takeLineQuantity(connection, id, heldQuantity->value(0), values.at(columns.indexOf("quantity")));
     return changed > 0;
 }
 

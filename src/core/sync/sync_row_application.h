@@ -75,6 +75,13 @@ public:
     enum class Tie { greaterValues, arriving };
     static Rival rivalOf(SqlConnection& connection, const QString& table, const QString& rowId,
                          const QJsonObject& payload, Tie tie = Tie::greaterValues);
+    // Two versions of a sale's line settle its kitchen status and its
+    // quantity apart: the status only moves on, and a quantity changed on
+    // one terminal stays over a version that still carries the one from
+    // before (both changed it: the greater). When the line that stays is
+    // neither version, writes it here to be sent and says true; otherwise
+    // rivalOf tells which of the two stays.
+    static bool mergeLine(SqlConnection& connection, const QString& rowId, const QJsonObject& payload);
     // A product's stock as every terminal counts it: the sum of its
     // movements, below zero too. An SQL expression over a `products` row.
     static QString stockOfMovements();

@@ -26,11 +26,12 @@ TEST_F(AppDatabaseTest, NewFileGetsTablesTriggersTombstonesAndVersion) {
              "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"))) {
         tables.insert(row.value(0).toString());
     }
-    QSet<QString> expectedTables{QStringLiteral("sync_states"), QStringLiteral("sync_tombstones")};
+    QSet<QString> expectedTables{QStringLiteral("sync_states"), QStringLiteral("sync_tombstones"),
+                                 QStringLiteral("sync_line_quantity_bases")};
     for (const QString& table : AppDatabase::syncedTableNames())
         expectedTables.insert(table);
     EXPECT_EQ(tables, expectedTables);
-    EXPECT_EQ(tables.size(), 15);
+    EXPECT_EQ(tables.size(), 16);
 
     QSet<QString> triggers;
     for (const SqlRow& row :

@@ -1,3 +1,5 @@
+#include "core/database/daos/expense_dao.h"
+#include "core/database/daos/product_dao.h"
 #include "core/database/daos/sync_dao.h"
 #include "database_fixture.h"
 
@@ -57,6 +59,10 @@ protected:
         auto item = SaleItemsCompanion::insert(tree.id("sale"), tree.id("product"), 1, 12.5, 12.5);
         item.id = tree.id("item");
         db->saleItems().insert(item).waitForFinished();
+        // As a change of the line's quantity leaves.
+        rawExecute(QStringLiteral("INSERT INTO sync_line_quantity_bases (item_id, quantity, changed_here) "
+                                  "VALUES (?, 2, 1)"),
+                   {tree.id("item")});
         auto adjustment =
             StockAdjustmentsCompanion::insert(b, tree.id("product"), -1, QStringLiteral("sale"), now);
         adjustment.id = tree.id("adjustment");
@@ -308,6 +314,56 @@ TEST_F(SyncBookkeepingTest, EachWriteKeepsTheColumnsItDoesNotOwn) {
     EXPECT_EQ(rawValue(QStringLiteral("SELECT count(*) FROM sync_states")).toInt(), 1);
 }
 
+// --- edit dates -----------------------------------------------------------------------------
+
+// Terminals keep the later dated of two versions: an edit made here after
+// reading a version dated by a clock ahead of this one is dated just after it,
+// never before; with this clock ahead, it keeps its own time.
+TEST_F(SyncBookkeepingTest, AnEditIsDatedAfterTheVersionItReplaces) {
+    const BusinessTree tree = seedTree(QStringLiteral("a"));
+    const QString b = tree.businessId;
+    const struct {
+        const char* name;
+        const char* table;
+        QString id;
+        const char* hold; // dates the held version; a removed expense comes back
+        std::function<void()> edit;
+    } edits[] = {
+        {"a product edited", "products", tree.id("product"),
+         "UPDATE products SET updated_at = ? WHERE id = ?",
+         [&] {
+             ProductsCompanion rename;
+             rename.id = tree.id("product");
+             rename.name = QStringLiteral("Mint tea");
+             rename.updatedAt = clock.now();
+             db->async(&ProductDao::updateProduct, rename).waitForFinished();
+         }},
+        {"an expense edited", "expenses", tree.id("expense"),
+         "UPDATE expenses SET updated_at = ?, deleted_at = NULL WHERE id = ?",
+         [&] {
+             auto change = ExpensesCompanion::insert(b, QStringLiteral("Power"), 200.0, clock.now(),
+                                                     clock.now(), clock.now());
+             change.id = tree.id("expense");
+             db->async(&ExpenseDao::updateExpense, change).waitForFinished();
+         }},
+        {"an expense removed", "expenses", tree.id("expense"),
+         "UPDATE expenses SET updated_at = ?, deleted_at = NULL WHERE id = ?",
+         [&] { db->async(&ExpenseDao::softDeleteById, tree.id("expense")).waitForFinished(); }},
+    };
+    const qint64 now = clock.now().toSecsSinceEpoch();
+    for (const auto& e : edits) {
+        for (const qint64 heldAhead : {10, -10}) {
+            SCOPED_TRACE(std::string(e.name) +
+                         (heldAhead > 0 ? ", held version ahead" : ", held version behind"));
+            rawExecute(QString::fromLatin1(e.hold), {now + heldAhead, e.id});
+            e.edit();
+            EXPECT_EQ(rawValue(QStringLiteral("SELECT updated_at FROM %1 WHERE id = ?").arg(e.table), {e.id})
+                          .toLongLong(),
+                      heldAhead > 0 ? now + heldAhead + 1 : now);
+        }
+    }
+}
+
 // --- tombstones -----------------------------------------------------------------------------
 
 TEST_F(SyncBookkeepingTest, TombstonesKeepMilliseconds) {
@@ -381,7 +437,7 @@ TEST_F(SyncBookkeepingTest, WipeLeavesNoRowInAnyTable) {
     seedTree(QStringLiteral("b"));
     const QList<SqlRow> tables = rawSelect(
         QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"));
-    ASSERT_EQ(tables.size(), 15);
+    ASSERT_EQ(tables.size(), 16);
     for (const SqlRow& table : tables) {
         EXPECT_GT(rawValue(QStringLiteral("SELECT count(*) FROM %1").arg(table.value(0).toString())).toInt(),
                   0)

@@ -1,4 +1,5 @@
 #include "core/database/daos/customer_dao.h"
+#include "core/database/daos/product_dao.h"
 #include "core/database/daos/sale_dao.h"
 #include "core/database/daos/sync_dao.h"
 #include "core/sync/sync_row_application.h"
@@ -142,6 +143,22 @@ void deleteCustomerOn(SyncTerminal& t) {
         .waitForFinished();
 }
 
+void setTeasOn(SyncTerminal& t, qint64 quantity) {
+    t.db()
+        .async(&SaleDao::updateOpenOrderItemQuantity, QStringLiteral("biz"), QStringLiteral("o1-i"), quantity,
+               QStringLiteral("o1"), std::optional<QString>())
+        .waitForFinished();
+}
+
+// Order o1's tea line as the guest is served and billed: how many, how far
+// the kitchen is, what the order comes to.
+QString lineShown(SyncTerminal& t) {
+    return t
+        .value("SELECT i.quantity || ' ' || i.item_status || ' ' || s.total_amount FROM sale_items i JOIN "
+               "sales s ON s.id = i.sale_id WHERE i.id = 'o1-i'")
+        .toString();
+}
+
 // What the sale's row says of its money: its figures must follow its items
 // and its payment parts.
 QString moneyOf(SyncTerminal& t, const char* sale) {
@@ -241,6 +258,16 @@ const Rivalry kRivalries[] = {
          // No terminal's step is undone by one that had not seen it.
          EXPECT_EQ(t.value("SELECT item_status FROM sale_items WHERE id = 'o1-i'").toString(),
                    terminals == 3 ? "completed" : "ready");
+     }},
+    // The waiter's quantity and every kitchen step stay.
+    {"ChangeTheQuantityOfALineTheKitchenAdvances",
+     [](SyncTerminal& t, int i) {
+         if (i == 0) return setTeasOn(t, 2);
+         writeOn(t, "UPDATE sale_items SET item_status = ? WHERE id = 'o1-i'",
+                 {QStringList{"preparing", "ready"}.at(i - 1)});
+     },
+     [](SyncTerminal& t, int terminals) {
+         EXPECT_EQ(lineShown(t), terminals == 3 ? "2 ready 2970" : "2 preparing 2970");
      }},
     {"EditTheSameProduct",
      [](SyncTerminal& t, int i) {
@@ -515,6 +542,55 @@ std::vector<Step> closedWhileAnotherAdds(bool third, std::initializer_list<Step>
 const QStringList kOwingOnThree{kOwing, kOwing, kOwing};
 const QStringList kCollectedOnThree{kCollected, kCollected, kCollected};
 
+std::function<void(SyncTerminal&)> setTeas(qint64 quantity) {
+    return [quantity](SyncTerminal& t) { setTeasOn(t, quantity); };
+}
+
+std::function<void(SyncTerminal&)> renameTea(const char* name) {
+    return [name](SyncTerminal& t) {
+        ProductsCompanion rename;
+        rename.id = QStringLiteral("p1");
+        rename.name = QString::fromLatin1(name);
+        rename.updatedAt = t.clock.now();
+        t.db().async(&ProductDao::updateProduct, rename).waitForFinished();
+    };
+}
+
+std::function<void(SyncTerminal&)> clockMoves(int seconds) {
+    return [seconds](SyncTerminal& t) { t.clock.advance(std::chrono::seconds(seconds)); };
+}
+
+QString teaNameShown(SyncTerminal& t) {
+    return t.value("SELECT name FROM products WHERE id = 'p1'").toString();
+}
+
+// The terminal `ahead` runs 10 s ahead of the other and renames the tea; the
+// other one reads that and renames it again three seconds later, by its own
+// clock before the first rename.
+std::vector<Step> renamedAfterReadingAClockAhead(int ahead) {
+    const int behind = 1 - ahead;
+    const auto shows = [ahead, behind](const char* onAhead, const char* onBehind) {
+        QStringList names{QString(), QString()};
+        names[ahead] = QString::fromLatin1(onAhead);
+        names[behind] = QString::fromLatin1(onBehind);
+        return names;
+    };
+    const QStringList mint{"Mint tea", "Mint tea"};
+    return {on(ahead, clockMoves(10)),
+            on(ahead, renameTea("Green tea")),
+            syncs(ahead, shows("Green tea", "Tea")),
+            syncs(behind, shows("Green tea", "Green tea")),
+            on(ahead, clockMoves(3)),
+            on(behind, clockMoves(3)),
+            on(behind, renameTea("Mint tea")),
+            syncs(behind, shows("Green tea", "Mint tea")),
+            syncs(ahead, mint),
+            syncs(behind, mint),
+            syncs(ahead, mint)};
+}
+
+const QStringList kTwoPreparingOnThree{"2 preparing 2970", "2 preparing 2970", "2 preparing 2970"};
+
 const Sequence kSequences[] = {
     // T2 then stays away: T1 keeps the close it made and learns of the dinner.
     {"CloseAnOrderAnotherAddsTo", 2, orderShown,
@@ -553,6 +629,28 @@ const Sequence kSequences[] = {
       syncs(1, {"ready", "ready", "new"}), syncs(0, {"ready", "ready", "new"}),
       syncs(2, {"ready", "ready", "ready"}), syncs(1, {"ready", "ready", "ready"}),
       syncs(0, {"ready", "ready", "ready"}), syncs(2, {"ready", "ready", "ready"})}},
+    // The guest asks T1 for a second tea while T2 marks the first one
+    // preparing: two teas, preparing, billed for two.
+    {"TwoTeasWhileTheKitchenPrepares",
+     2,
+     lineShown,
+     {on(0, setTeas(2)), on(1, kitchenStep("preparing")), syncs(0, {"2 new 2970", "1 preparing 1485"}),
+      syncs(1, {"2 new 2970", "2 preparing 2970"}), syncs(0, {"2 preparing 2970", "2 preparing 2970"}),
+      syncs(1, {"2 preparing 2970", "2 preparing 2970"}),
+      syncs(0, {"2 preparing 2970", "2 preparing 2970"})}},
+    // Three teas become two on T1 while T2 marks them preparing; T2 is the
+    // first to sync, and T3 hears of it all last.
+    {"FewerTeasWhileTheKitchenPreparesAThirdHearsLast",
+     3,
+     lineShown,
+     {on(0, setTeas(3)), syncs(0, {"3 new 4455", "1 new 1485", "1 new 1485"}),
+      syncs(1, {"3 new 4455", "3 new 4455", "1 new 1485"}),
+      syncs(2, {"3 new 4455", "3 new 4455", "3 new 4455"}), on(1, kitchenStep("preparing")),
+      on(0, setTeas(2)), syncs(1, {"2 new 2970", "3 preparing 4455", "3 new 4455"}),
+      syncs(0, {"2 preparing 2970", "3 preparing 4455", "3 new 4455"}),
+      syncs(1, {"2 preparing 2970", "2 preparing 2970", "3 new 4455"}),
+      syncs(0, {"2 preparing 2970", "2 preparing 2970", "3 new 4455"}), syncs(2, kTwoPreparingOnThree),
+      syncs(1, kTwoPreparingOnThree), syncs(0, kTwoPreparingOnThree), syncs(2, kTwoPreparingOnThree)}},
     // T2's clock is slow: its edit dates before T1's and arrives after it.
     {"AnEarlierPriceArrivesLater",
      3,
@@ -560,6 +658,9 @@ const Sequence kSequences[] = {
      {on(0, priceEdit(500, 2000)), on(1, priceEdit(400, 1990)), syncs(0, {"500", "400", "1485"}),
       syncs(1, {"500", "500", "1485"}), syncs(0, {"500", "500", "1485"}), syncs(2, {"500", "500", "500"}),
       syncs(1, {"500", "500", "500"}), syncs(0, {"500", "500", "500"}), syncs(2, {"500", "500", "500"})}},
+    // The later rename stays whichever terminal's clock is ahead.
+    {"ARenameAfterReadingOneFromT1sClockAhead", 2, teaNameShown, renamedAfterReadingAClockAhead(0)},
+    {"ARenameAfterReadingOneFromT2sClockAhead", 2, teaNameShown, renamedAfterReadingAClockAhead(1)},
     // The delete wins where it meets an edit: the customer never comes back.
     {"DeleteACustomerAnotherEdits",
      3,

@@ -187,6 +187,81 @@ TEST_F(SyncRowApplicationTest, KeepsARowFurtherOnThanTheVersionThatArrives) {
     }
 }
 
+// A line's kitchen status and its quantity are settled apart: the status
+// moves on, and a quantity changed on one terminal stays over a version that
+// still carries the one from before it. A merged line goes out again.
+TEST_F(SyncRowApplicationTest, SettlesALinesKitchenStatusAndQuantityApart) {
+    struct Before {
+        qint64 quantity;
+        bool changedHere; // else taken from another terminal's version
+    };
+    const struct {
+        const char* name;
+        qint64 quantity;
+        const char* status;
+        std::optional<Before> before; // the quantity before the latest change known here
+        qint64 arrivingQuantity;
+        const char* arrivingStatus;
+        bool merged;
+        const char* expected; // quantity, total, status, sync status
+    } cases[] = {
+        {"a raised quantity meets the step made here",
+         1,
+         "preparing",
+         {},
+         2,
+         "new",
+         true,
+         "2 200 preparing pending"},
+        {"a quantity lowered here meets a step", 1, "new", Before{2, true}, 2, "ready", true,
+         "1 100 ready pending"},
+        // Both changed it: the greater, on every terminal alike.
+        {"both changed the quantity, the greater here", 3, "new", Before{2, true}, 1, "preparing", true,
+         "3 300 preparing pending"},
+        {"both changed the quantity, the greater there", 1, "new", Before{2, true}, 3, "preparing", false,
+         "1 100 new synced"},
+        // Taken from one version, the quantity stays over another that had
+        // not seen it, and gives way to a change made since.
+        {"a version from before the quantity taken", 2, "ready", Before{1, false}, 1, "preparing", false,
+         "2 200 ready synced"},
+        {"a change since the quantity taken", 3, "preparing", Before{1, false}, 2, "new", true,
+         "2 200 preparing pending"},
+        // One version holds both changes, or no step parts them: rivalOf decides.
+        {"the step and the quantity arrive together",
+         1,
+         "new",
+         {},
+         2,
+         "preparing",
+         false,
+         "1 100 new synced"},
+        {"no step between them", 1, "new", Before{2, true}, 3, "new", false, "1 100 new synced"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("DELETE FROM sale_items");
+        exec("DELETE FROM sync_line_quantity_bases");
+        exec("INSERT INTO sale_items (id, sale_id, product_id, quantity, price, total, item_status, "
+             "sync_status) VALUES ('i1', 's', 'p', ?, 100, ?, ?, 'synced')",
+             {c.quantity, c.quantity * 100, QString::fromLatin1(c.status)});
+        if (c.before)
+            exec("INSERT INTO sync_line_quantity_bases (item_id, quantity, changed_here) VALUES ('i1', ?, ?)",
+                 {c.before->quantity, c.before->changedHere ? 1 : 0});
+        QJsonObject payload = json(R"({"id":"i1","sale_id":"s","product_id":"p","price":1})");
+        payload["quantity"] = c.arrivingQuantity;
+        payload["total"] = double(c.arrivingQuantity);
+        payload["item_status"] = QString::fromLatin1(c.arrivingStatus);
+        EXPECT_EQ(db.run([&](SqlConnection& conn) {
+                        return SyncRowApplication::mergeLine(conn, "i1", payload);
+                    }).result(),
+                  c.merged);
+        EXPECT_EQ(value("SELECT quantity || ' ' || total || ' ' || item_status || ' ' || sync_status FROM "
+                        "sale_items")
+                      .toString(),
+                  c.expected);
+    }
+}
+
 TEST_F(SyncRowApplicationTest, LeavesRowsWaitingToBeSentAsTheyAre) {
     exec(
         "INSERT INTO products (id, business_id, name, price, stock_qty, created_at, updated_at, sync_status) "

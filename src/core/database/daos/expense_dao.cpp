@@ -1,6 +1,7 @@
 #include "core/database/daos/expense_dao.h"
 
 #include "core/database/app_database.h"
+#include "core/database/daos/edit_dates.h"
 
 namespace quorvane {
 
@@ -51,11 +52,16 @@ qint64 ExpenseDao::insertExpense(SqlConnection& c, const ExpensesCompanion& comp
 }
 
 bool ExpenseDao::updateExpense(SqlConnection& c, const ExpensesCompanion& companion) const {
-    return m_db.expenses().replace(c, companion);
+    if (!companion.id.present() || !companion.updatedAt.present())
+        return m_db.expenses().replace(c, companion);
+    ExpensesCompanion dated = companion;
+    dated.updatedAt =
+        editDateAfterHeld(c, m_db.expenses().sqlName(), companion.id.value(), companion.updatedAt.value());
+    return m_db.expenses().replace(c, dated);
 }
 
 int ExpenseDao::softDeleteById(SqlConnection& c, const QString& id) const {
-    const QDateTime now = m_db.clock().now();
+    const QDateTime now = editDateAfterHeld(c, m_db.expenses().sqlName(), id, m_db.clock().now());
     ExpensesCompanion change;
     change.updatedAt = now;
     change.deletedAt = std::optional<QDateTime>(now);

@@ -3,6 +3,7 @@
 #include "core/database/app_database.h"
 #include "core/database/daos/category_dao.h"
 #include "core/database/daos/dao_clauses.h"
+#include "core/database/daos/edit_dates.h"
 #include "core/database/daos/stock_adjustment_dao.h"
 #include "core/utils/uuid.h"
 
@@ -60,6 +61,9 @@ bool ProductDao::updateProduct(SqlConnection& c, const ProductsCompanion& compan
     if (!companion.id.present()) return false;
     ProductsCompanion columns = companion;
     columns.id = Value<QString>();
+    if (columns.updatedAt.present())
+        columns.updatedAt =
+            editDateAfterHeld(c, m_db.products().sqlName(), companion.id.value(), columns.updatedAt.value());
     return m_db.products().write(c, columns, QStringLiteral("id = ?"), {companion.id.value()}) > 0;
 }
 

@@ -536,6 +536,7 @@ void SaleDao::updateOpenOrderItemQuantity(SqlConnection& connection, const QStri
         change.total = fromMinorUnits(lineTotalHundredths(item.price, quantity));
         requireInRange(change.total.value());
         change.syncStatus = kPending;
+        db.syncDao().keepLineQuantityBase(c, item);
         db.saleItems().write(c, change, QStringLiteral("id = ?"), {item.id});
         // Growing only: an order stored past the bound by an older build can
         // still be brought back under it.

@@ -307,6 +307,22 @@ void SyncDao::queueSyncDeleteTombstone(SqlConnection& c, const QString& business
                QVariant::fromValue<qint64>(when.toMSecsSinceEpoch()), syncStatusText(SyncStatus::pending)});
 }
 
+void SyncDao::keepLineQuantityBase(SqlConnection& c, const SaleItem& item) const {
+    // A change not sent yet keeps the quantity from before it; once sent,
+    // the next change starts from what the server was given.
+    if (item.syncStatus == syncStatusText(SyncStatus::pending)) {
+        c.execute(
+            QStringLiteral("INSERT INTO sync_line_quantity_bases (item_id, quantity, changed_here) VALUES "
+                           "(?, ?, 1) ON CONFLICT(item_id) DO UPDATE SET changed_here = 1"),
+            {item.id, item.quantity});
+        return;
+    }
+    c.execute(
+        QStringLiteral("INSERT OR REPLACE INTO sync_line_quantity_bases (item_id, quantity, changed_here) "
+                       "VALUES (?, ?, 1)"),
+        {item.id, item.quantity});
+}
+
 void SyncDao::rememberPulledDelete(SqlConnection& c, const QString& businessId, const QString& rowId,
                                    const QString& table, const QDateTime& deletedAt) const {
     c.execute(
@@ -352,6 +368,9 @@ void SyncDao::markBusinessTreePending(SqlConnection& connection, const QString& 
 
 void SyncDao::wipeBusinessData(SqlConnection& connection, const QString& businessId) const {
     connection.transaction([&businessId](SqlConnection& c) {
+        c.execute(QStringLiteral("DELETE FROM sync_line_quantity_bases WHERE item_id IN (SELECT i.id FROM "
+                                 "sale_items i JOIN sales s ON s.id = i.sale_id WHERE s.business_id = ?)"),
+                  {businessId});
         for (const QString& table : AppDatabase::wipeOrder()) {
             if (table == QLatin1String("sale_items") || table == QLatin1String("sale_payment_splits")) {
                 c.execute("DELETE FROM " + table +
@@ -371,6 +390,7 @@ void SyncDao::wipeAllUserData(SqlConnection& connection) const {
     connection.transaction([](SqlConnection& c) {
         // Only our own tables: an older store keeps tables it no longer uses,
         // and a newer one may hold tables this version does not know.
+        c.execute(QStringLiteral("DELETE FROM sync_line_quantity_bases"));
         const QStringList tables = AppDatabase::wipeOrder();
         for (const QString& table : tables)
             c.execute(QStringLiteral("DELETE FROM ") + table);

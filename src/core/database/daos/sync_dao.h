@@ -3,6 +3,7 @@
 #include "core/database/pending_sync_row.h"
 #include "core/database/sql/sql_connection.h"
 #include "core/database/sync_status.h"
+#include "core/database/tables/sale_items.h"
 #include "core/database/tables/sync_states.h"
 
 #include <QDateTime>
@@ -65,6 +66,9 @@ public:
     void queueSyncDeleteTombstone(SqlConnection& c, const QString& businessId, const QString& rowId,
                                   const QString& table,
                                   const std::optional<QDateTime>& deletedAt = std::nullopt) const;
+    // Before this terminal changes a line's quantity: keeps the quantity it
+    // had (see AppDatabase::ensureLineQuantityBasesTable).
+    void keepLineQuantityBase(SqlConnection& c, const SaleItem& item) const;
     // Remembers a delete read from the server, unless one of the row is
     // kept already, so that an edit made without knowing of it cannot bring
     // the row back; stored as sent and forgotten like any sent delete.
