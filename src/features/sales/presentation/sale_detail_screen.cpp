@@ -219,7 +219,6 @@ SaleDetailScreen::SaleDetailScreen(AppScope& scope, ShellSession& session, QStri
                                    QWidget* parent)
     : AppScreen(parent)
     , m_scope(scope)
-    , m_session(session)
     , m_actions(std::move(actions)) {
     setObjectName(QStringLiteral("saleDetailScreen"));
     SaleDetailController::Dependencies deps;
