@@ -7,7 +7,10 @@
 #include "core/providers/selected_business_id.h"
 #include "core/state/app_lifecycle.h"
 #include "core/theme/app_theme_controller.h"
+#include "core/widgets/app_bottom_sheet.h"
+#include "core/widgets/app_dialog.h"
 #include "core/widgets/app_error_panel.h"
+#include "features/app_settings/data/device_wipe.h"
 #include "features/auth/auth_providers.h"
 #include "features/auth/auth_session_notifier.h"
 #include "features/business/business_providers.h"
@@ -19,6 +22,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -265,6 +269,47 @@ TEST_F(SessionGateTest, EverySignInVisitStartsOnTheFirstStaffMember) {
     EXPECT_EQ(visit(), fromTheFirst) << "after signing out";
     signInAndOut("staffAccountMenuButton");
     EXPECT_EQ(visit(), fromTheFirst) << "after signing out from the account menu";
+}
+
+// A wipe after the pairing code was regenerated elsewhere signs the member
+// out: nothing opened over the window for the wiped business stays to act on it.
+TEST_F(SessionGateTest, AWipeClosesTheSheetsDialogsAndMenusOverTheWindow) {
+    const FirstBusinessSetupResult shop = addBusiness("Corner Shop");
+    AppSessionGate::Screens screens;
+    const auto labelled = [](const char* name, QWidget* parent) -> QWidget* {
+        auto* label = new QLabel(name, parent);
+        label->setObjectName(name);
+        return label;
+    };
+    screens.onboarding = [&](AppScope&, QWidget* parent) { return labelled("onboarding", parent); };
+    screens.pinLogin = [&](AppScope&, const QList<BusinessEntity>&, QWidget* parent) {
+        return labelled("pinLogin", parent);
+    };
+    screens.shell = [&](AppScope&, QWidget* parent) { return labelled("shell", parent); };
+    AppSessionGate view(scope, screens);
+    view.resize(800, 600);
+    view.show();
+    view.start();
+    ASSERT_TRUE(waitUntil([&] { return view.currentScreen()->objectName() == "pinLogin"; }));
+    scope[authSessionProvider].login(shop.admin);
+    ASSERT_EQ(view.currentScreen()->objectName(), "shell");
+
+    // The receipt sheet after a sale, a pay dialog over the window, a menu in it.
+    QPointer<AppBottomSheet> sheet =
+        AppBottomSheet::open(view.currentScreen(), new QLabel("Sale complete"), 400);
+    QPointer<AppDialog> dialog = new AppDialog("Pay and close order", &view);
+    dialog->open();
+    QPointer<QMenu> menu = new QMenu(dialog);
+    menu->addAction("Cash");
+    menu->popup(dialog->mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(waitUntil([&] { return sheet->isVisible() && dialog->isVisible() && menu->isVisible(); }));
+
+    QCoro::waitFor(wipeBusinessFromDevice(scope, shop.businessId));
+    ASSERT_TRUE(waitUntil([&] { return view.currentScreen()->objectName() == "onboarding"; }));
+    EXPECT_TRUE(!sheet || !sheet->isVisible());
+    ASSERT_TRUE(dialog);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(!menu || !menu->isVisible());
 }
 
 TEST_F(SessionGateTest, TheErrorPanelsRetryButtonRunsTheBootstrapAgain) {

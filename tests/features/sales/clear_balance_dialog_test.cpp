@@ -5,6 +5,8 @@
 #include <QScopeGuard>
 #include <QWidget>
 
+#include <gtest/gtest.h>
+
 using namespace quorvane;
 
 namespace {

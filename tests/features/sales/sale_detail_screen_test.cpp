@@ -136,22 +136,41 @@ struct PlacedQuantityCase {
     double price;
     const char* typed;
     bool stored;
-    bool error;         // "Invalid" under the field
-    bool wedge = false; // typed key by key and ended with Return, as a scanner does
+    bool error;             // "Invalid" under the field
+    bool wedge = false;     // typed key by key and ended with Return, as a person or a scanner does
+    bool otherItem = false; // the order holds another line, so "Remove line" is there to press
 };
 
 class PlacedQuantities : public SaleDetailScreenTest,
                          public ::testing::WithParamInterface<PlacedQuantityCase> {};
 
 // A quantity that would take the line or the order past the amount bound is
-// refused in the dialog, with the field's own error, and never stored.
+// refused in the dialog, with the field's own error, and never stored;
+// Return does what Save does, never what "Remove line" does.
 TEST_P(PlacedQuantities, AreTakenOnlyWithinTheAmountBound) {
     const PlacedQuantityCase& c = GetParam();
     const QString platter =
         addProduct({.name = QStringLiteral("Platter"), .price = c.price, .tracksStock = false});
-    const QString id = order({{platter, QStringLiteral("Platter"), c.price, 1}});
+    QList<CartLine> lines{{platter, QStringLiteral("Platter"), c.price, 1}};
+    if (c.otherItem) lines.append({fries, QStringLiteral("Fries"), 2.00, 1});
+    const QString id = order(lines);
+    const auto platterQuantity = [&] {
+        return db()
+            .customSelect(QStringLiteral("SELECT quantity FROM sale_items "
+                                         "WHERE sale_id = ? AND product_id = ?"),
+                          {id, platter})
+            .result()
+            .value(0)
+            .value(QStringLiteral("quantity"))
+            .toLongLong();
+    };
     const auto screen = show(id);
-    QTest::mouseClick(screen->findChild<QAbstractButton*>("saleLineEdit"), Qt::LeftButton);
+    QAbstractButton* edit = nullptr;
+    for (auto* tile : screen->findChildren<QWidget*>("saleLineTile"))
+        if (texts(tile, "saleLineName") == QStringList{"Platter"})
+            edit = tile->findChild<QAbstractButton*>("saleLineEdit");
+    ASSERT_NE(edit, nullptr);
+    QTest::mouseClick(edit, Qt::LeftButton);
     QWidget* dialog = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (dialog = screen->findChild<QWidget*>("editOrderItemDialog")); }));
     auto* error = dialog->findChild<AppInlineErrorText*>("editOrderItemQuantityError");
@@ -167,16 +186,16 @@ TEST_P(PlacedQuantities, AreTakenOnlyWithinTheAmountBound) {
         QTest::mouseClick(dialog->findChild<QAbstractButton*>("editOrderItemSave"), Qt::LeftButton);
     }
     if (c.stored) {
-        EXPECT_TRUE(waitUntil([&] { return screen->controller().items().value(0).quantity == 10; }));
+        EXPECT_TRUE(waitUntil([&] { return platterQuantity() == 10; }));
+        EXPECT_EQ(screen->findChild<QWidget*>("removeOrderItemDialog"), nullptr);
         return;
     }
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(error->isVisibleTo(dialog), c.error);
     EXPECT_EQ(error->message(), "Invalid");
     QTest::qWait(20);
-    const auto stored =
-        db().customSelect(QStringLiteral("SELECT quantity FROM sale_items WHERE sale_id = ?"), {id});
-    EXPECT_EQ(stored.result().value(0).value(QStringLiteral("quantity")).toLongLong(), 1);
+    EXPECT_EQ(screen->findChild<QWidget*>("removeOrderItemDialog"), nullptr);
+    EXPECT_EQ(platterQuantity(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -186,7 +205,11 @@ INSTANTIATE_TEST_SUITE_P(
                       PlacedQuantityCase{"TheTestersQuantity", 2.04, "44118184066589", false, true},
                       PlacedQuantityCase{"TooManyDigitsToRead", 2.04, "99999999999999999999", false, true},
                       PlacedQuantityCase{"ZeroStaysSilent", 2.04, "0", false, false},
-                      PlacedQuantityCase{"AScannedBarcode", 0.50, "4006381333931", false, true, true}),
+                      PlacedQuantityCase{"AScannedBarcode", 0.50, "4006381333931", false, true, true},
+                      PlacedQuantityCase{"ReturnWithinTheBound", 2.04, "10", true, false, true, true},
+                      PlacedQuantityCase{"ReturnPastTheBound", 2.04, "44118184066589", false, true, true,
+                                         true},
+                      PlacedQuantityCase{"ReturnOnZero", 2.04, "0", false, false, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SaleDetailScreenTest, ALineOfTwoPlacedItemsAsksWhichToEdit) {

@@ -212,6 +212,44 @@ TEST_F(StaffScreensTest, TheFormStaysOpenOnARefusalAndClosesAfterAdding) {
     EXPECT_TRUE(waitUntil([&] { return cards(*screen).size() == 4; }));
 }
 
+class StaffPinRetype : public StaffScreensTest, public ::testing::WithParamInterface<bool> {};
+
+// After "PINs do not match" from a clicked Save, the next keys land in the
+// emptied confirmation, not over the name, whether adding or editing.
+TEST_P(StaffPinRetype, GoesToTheEmptiedConfirmationAndKeepsTheName) {
+    const bool editing = GetParam();
+    auto screen = openStaff();
+    screen->openForm(editing ? std::optional(tag) : std::nullopt);
+    auto* dialog = screen->findChild<StaffUpsertDialog*>();
+    ASSERT_TRUE(dialog);
+    QApplication::setActiveWindow(dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    if (!editing) QTest::keyClicks(dialog->nameField()->lineEdit(), "Jane Smith");
+    const QString name = dialog->nameField()->text();
+    QTest::keyClicks(dialog->pinField()->lineEdit(), "2468");
+    QTest::keyClicks(dialog->confirmField()->lineEdit(), "2469");
+    QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(AppSnackBar::current());
+    ASSERT_EQ(AppSnackBar::current()->message(), "PINs do not match");
+
+    ASSERT_TRUE(QApplication::focusWidget());
+    QTest::keyClicks(QApplication::focusWidget(), "2468");
+    EXPECT_EQ(dialog->confirmField()->text(), "2468");
+    EXPECT_EQ(dialog->nameField()->text(), name);
+    EXPECT_EQ(dialog->pinField()->text(), "2468");
+
+    QPointer<StaffUpsertDialog> guard(dialog);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !guard || !guard->isVisible(); }));
+    const auto stored = std::find_if(staff->accounts.begin(), staff->accounts.end(),
+                                     [&](const auto& a) { return a.staff.displayName == name; });
+    ASSERT_NE(stored, staff->accounts.end());
+    EXPECT_EQ(stored->pin, "2468");
+}
+
+INSTANTIATE_TEST_SUITE_P(, StaffPinRetype, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Editing" : "Adding"; });
+
 TEST_F(StaffScreensTest, EnterInTheNameFieldSavesAnEdit) {
     auto screen = openStaff();
     screen->openForm(blank);

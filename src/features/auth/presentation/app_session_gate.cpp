@@ -5,6 +5,7 @@
 #include "core/providers/app_providers.h"
 #include "core/providers/database_providers.h"
 #include "core/state/app_scope.h"
+#include "core/widgets/app_bottom_sheet.h"
 #include "core/widgets/app_error_panel.h"
 #include "features/auth/auth_providers.h"
 #include "features/auth/auth_session_notifier.h"
@@ -30,6 +31,7 @@
 #include "l10n/widget_texts.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QPointer>
 #include <QProgressBar>
 #include <QVBoxLayout>
@@ -144,6 +146,33 @@ private:
     RoleBasedShell* m_shell = nullptr;
 };
 
+// Held weakly: what a closed one's flow does next may delete the others.
+template <typename T>
+QList<QPointer<T>> heldChildren(QWidget* root) {
+    QList<QPointer<T>> held;
+    for (T* child : root->findChildren<T*>())
+        held.append(child);
+    return held;
+}
+
+// What the signed-in pages opened over the window: their menus, sheets and
+// dialogs act on a session, and maybe a business, that are gone (a sign-out,
+// or a wipe after the pairing code was regenerated elsewhere). Rejected, as
+// Escape would, so the flows waiting on them end.
+void closeWhatCoversTheWindow(QWidget* window) {
+    for (QWidget* popup = QApplication::activePopupWidget(); popup;) {
+        popup->close();
+        QWidget* next = QApplication::activePopupWidget();
+        popup = next == popup ? nullptr : next;
+    }
+    for (const QPointer<AppBottomSheet>& sheet : heldChildren<AppBottomSheet>(window))
+        if (sheet && sheet->isVisible()) sheet->dismiss();
+    const QList<QPointer<QDialog>> dialogs = heldChildren<QDialog>(window);
+    // Innermost first: a dialog opened from another closes before it.
+    for (auto it = dialogs.rbegin(); it != dialogs.rend(); ++it)
+        if (*it && (*it)->isVisible()) (*it)->reject();
+}
+
 AppSessionGate::Screens defaultScreens() {
     AppSessionGate::Screens screens;
     screens.onboarding = [](AppScope& scope, QWidget* parent) -> QWidget* {
@@ -197,8 +226,10 @@ void AppSessionGate::sync() {
             pinLogin->controller().setBusinesses(m_controller->businesses());
         return;
     }
+    const bool leavingShell = m_shown == GatePage::shell;
     m_shown = page;
     m_shownError = m_controller->errorMessage();
+    if (leavingShell) closeWhatCoversTheWindow(window());
     QWidget* next = buildPage();
     if (m_current) {
         // Focus left in the old page would stay on its hidden widgets, or pass

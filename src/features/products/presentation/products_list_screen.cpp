@@ -90,7 +90,6 @@ ProductsListScreen::ProductsListScreen(AppScope& scope, ShellSession& session, A
                                        QWidget* parent)
     : AppScreen(parent)
     , m_scope(scope)
-    , m_session(session)
     , m_actions(std::move(actions))
     , m_items(new ProductsListItemModel(this)) {
     setObjectName(QStringLiteral("productsListScreen"));

@@ -85,7 +85,6 @@ private:
     bool restaurant() const;
 
     AppScope& m_scope;
-    ShellSession& m_session;
     Actions m_actions;
     ProductsListModel m_list;
     ProductsListItemModel* m_items;

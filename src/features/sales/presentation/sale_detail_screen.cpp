@@ -139,7 +139,6 @@ public:
         m_field->setObjectName(QStringLiteral("editOrderItemQuantity"));
         m_field->setValidator(
             new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), m_field));
-        connect(m_field, &QLineEdit::returnPressed, this, [this] { save(); });
         column->addWidget(m_field);
         m_error = new AppInlineErrorText(texts.invalidValue(), content);
         m_error->setObjectName(QStringLiteral("editOrderItemQuantityError"));
@@ -167,6 +166,9 @@ public:
         saveButton->setObjectName(QStringLiteral("editOrderItemSave"));
         saveButton->disconnect();
         connect(saveButton, &QAbstractButton::clicked, this, [this] { save(); });
+        // Return in the field is Save: left to the dialog, it would press the
+        // first button after the field, "Remove line".
+        saveButton->setDefault(true);
         m_field->setFocus();
         m_field->selectAll();
     }
@@ -219,7 +221,6 @@ SaleDetailScreen::SaleDetailScreen(AppScope& scope, ShellSession& session, QStri
                                    QWidget* parent)
     : AppScreen(parent)
     , m_scope(scope)
-    , m_session(session)
     , m_actions(std::move(actions)) {
     setObjectName(QStringLiteral("saleDetailScreen"));
     SaleDetailController::Dependencies deps;

@@ -64,7 +64,6 @@ private:
     QString formatDateTime(const QDateTime& time) const;
 
     AppScope& m_scope;
-    ShellSession& m_session;
     Actions m_actions;
     SaleDetailController* m_controller;
     bool m_shown = false;

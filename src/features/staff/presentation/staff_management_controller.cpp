@@ -41,17 +41,34 @@ QList<StaffEntity> filterStaff(const QList<StaffEntity>& staff, const QString& s
     return kept;
 }
 
-std::optional<QString> staffFormWarning(const AppLocalizations& texts, bool adding, const QString& name,
-                                        const QString& pin, const QString& confirm) {
-    if (name.trimmed().isEmpty()) return texts.enterDisplayName();
+std::optional<StaffFormProblem> staffFormProblem(bool adding, const QString& name, const QString& pin,
+                                                 const QString& confirm) {
+    if (name.trimmed().isEmpty()) return StaffFormProblem::noName;
     const QString typedPin = pin.trimmed();
     const bool pinInput = !typedPin.isEmpty() || !confirm.trimmed().isEmpty();
     if (pinInput) {
         if (typedPin.size() < kMinPinLength || typedPin.size() > kMaxPinLength)
-            return texts.pinMustBe4To8Digits();
-        if (typedPin != confirm.trimmed()) return texts.pinsDoNotMatch();
+            return StaffFormProblem::pinLength;
+        if (typedPin != confirm.trimmed()) return StaffFormProblem::pinsDiffer;
     }
-    if (adding && !pinInput) return texts.pinRequiredForNewStaff();
+    if (adding && !pinInput) return StaffFormProblem::noPin;
+    return std::nullopt;
+}
+
+std::optional<QString> staffFormWarning(const AppLocalizations& texts, bool adding, const QString& name,
+                                        const QString& pin, const QString& confirm) {
+    const auto problem = staffFormProblem(adding, name, pin, confirm);
+    if (!problem) return std::nullopt;
+    switch (*problem) {
+    case StaffFormProblem::noName:
+        return texts.enterDisplayName();
+    case StaffFormProblem::pinLength:
+        return texts.pinMustBe4To8Digits();
+    case StaffFormProblem::pinsDiffer:
+        return texts.pinsDoNotMatch();
+    case StaffFormProblem::noPin:
+        return texts.pinRequiredForNewStaff();
+    }
     return std::nullopt;
 }
 

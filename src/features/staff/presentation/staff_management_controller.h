@@ -27,6 +27,10 @@ QList<StaffEntity> filterStaff(const QList<StaffEntity>& staff, const QString& s
 // The first thing wrong with the add/edit form, in the order the form is
 // read: the name, the PIN's length, the confirmation, a missing PIN for a new
 // member. Blank PIN fields on an existing member keep the stored PIN.
+enum class StaffFormProblem { noName, pinLength, pinsDiffer, noPin };
+std::optional<StaffFormProblem> staffFormProblem(bool adding, const QString& name, const QString& pin,
+                                                 const QString& confirm);
+// The same, as the warning the form shows.
 std::optional<QString> staffFormWarning(const AppLocalizations& texts, bool adding, const QString& name,
                                         const QString& pin, const QString& confirm);
 

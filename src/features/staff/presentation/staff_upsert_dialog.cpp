@@ -116,15 +116,26 @@ StaffUpsertDialog::StaffUpsertDialog(StaffManagementController& controller, AppF
 
 void StaffUpsertDialog::save() {
     if (m_saving) return;
+    const bool pinsDiffer = staffFormProblem(!m_existing, m_name->text(), m_pin->text(), m_confirm->text()) ==
+                            StaffFormProblem::pinsDiffer;
     setSaving(true);
+    QCoro::Task<bool> write = m_controller.saveMember(m_existing, m_businessId, m_name->text(), m_pin->text(),
+                                                      m_confirm->text(), m_role);
     QPointer<StaffUpsertDialog> self(this);
-    spawnGuarded([](QPointer<StaffUpsertDialog> self, QCoro::Task<bool> write) -> QCoro::Task<void> {
-        const bool written = co_await std::move(write);
-        if (!self) co_return;
-        self->setSaving(false);
-        if (written) self->accept();
-    }(self, m_controller.saveMember(m_existing, m_businessId, m_name->text(), m_pin->text(),
-                                    m_confirm->text(), m_role)));
+    spawnGuarded(
+        [](QPointer<StaffUpsertDialog> self, QCoro::Task<bool> write, bool pinsDiffer) -> QCoro::Task<void> {
+            const bool written = co_await std::move(write);
+            if (!self) co_return;
+            self->setSaving(false);
+            if (written) {
+                self->accept();
+            } else if (pinsDiffer) {
+                // Disabling a clicked Save sent the keys on round to the name, all
+                // selected: the PIN typed again belongs in an empty confirmation.
+                self->m_confirm->setText(QString());
+                self->m_confirm->setFocus(Qt::OtherFocusReason);
+            }
+        }(self, std::move(write), pinsDiffer));
 }
 
 void StaffUpsertDialog::setSaving(bool saving) {

@@ -140,7 +140,6 @@ void TableNameDialog::done(int result) {
 
 RestaurantTablesScreen::RestaurantTablesScreen(AppScope& scope, std::function<void()> back, QWidget* parent)
     : AppScreen(parent)
-    , m_scope(scope)
     , m_repository(scope[restaurantTableRepositoryProvider].read()) {
     setObjectName(QStringLiteral("restaurantTablesScreen"));
     auto* column = new QVBoxLayout(this);

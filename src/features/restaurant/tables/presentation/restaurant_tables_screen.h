@@ -87,7 +87,6 @@ private:
     void askName(std::optional<QString> initialName, std::function<void(QString)> onName);
     void run(QFuture<void> change);
 
-    AppScope& m_scope;
     std::shared_ptr<RestaurantTableRepository> m_repository;
     std::optional<QString> m_businessId;
     Watch<std::optional<QString>> m_businessWatch;
