@@ -566,6 +566,45 @@ TEST_P(SecondLoss, ASecondEmptyRestartWhileATerminalSendsEverythingAgainLosesNot
 INSTANTIATE_TEST_SUITE_P(, SecondLoss, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "PlainServer" : "NamedHistories"; });
 
+// Against the stand-in that names its history and one that only keeps what arrives.
+class EmptyReturn : public TwoTerminalSync, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(EmptyReturn, ATerminalSendsEverythingAgainWithinTwoSecondsOfFindingTheServerEmptyWhateverItsWait) {
+    server->setPlain(GetParam());
+    ASSERT_TRUE(a.run());
+    ASSERT_TRUE(a.run());
+    // Down long enough for the refused runs to grow the wait to 32 s.
+    server->setMode(FakeCloudServer::Mode::scripted);
+    server->setDefaultAnswer({.status = 503, .body = R"({"ok":false})"});
+    sell(a, "s1", 1);
+    for (int i = 0; i < 6; ++i) {
+        if (const auto retryAt = a.engine->nextRetryAt()) a.clock.set(*retryAt);
+        ASSERT_TRUE(a.run());
+    }
+    ASSERT_EQ(a.clock.now().secsTo(*a.engine->nextRetryAt()), 32);
+
+    // Back without its data: the first run finds that out and sets
+    // everything to go again.
+    restartEmpty(!GetParam());
+    server->setPlain(GetParam());
+    a.clock.set(*a.engine->nextRetryAt());
+    ASSERT_TRUE(a.run());
+    ASSERT_EQ(a.lines.filter("Marked local tree pending for re-seed").size(), 1);
+    ASSERT_TRUE(a.engine->nextRetryAt());
+    EXPECT_LE(a.clock.now().secsTo(*a.engine->nextRetryAt()), 2);
+
+    a.clock.advance(2s);
+    ASSERT_TRUE(a.run());
+    EXPECT_EQ(pendingRows(a), 0);
+    ASSERT_NE(server->business(kSyncCode), nullptr);
+    for (const auto& [table, id] :
+         {std::pair{"businesses", "biz"}, {"products", "p1"}, {"stock_adjustments", "adj0"}, {"sales", "s1"}})
+        EXPECT_EQ(server->business(kSyncCode)->rows.count({table, id}), 1) << table;
+}
+
+INSTANTIATE_TEST_SUITE_P(, EmptyReturn, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "PlainServer" : "Server"; });
+
 TEST_F(TwoTerminalSync, TheFirstCheckAgainstTheServersCopyRightAfterAnEmptyRestartSendsWhatTheServerLost) {
     // A's once-only check against the server's copy cannot finish until the server restarts.
     server->loseAnswers("/export_business.php", false);
