@@ -23,9 +23,9 @@ TEST(Catalogue, HoldsEveryKeyWithATextInEveryLanguage) {
     // 931 keys of the screens plus "More" of the navigation bar, the business-limit warning,
     // the message of a build without sync, the last-administrator refusal, the wrong-PIN wait and
     // the refusal of a product change to a member without the right, the stock history's cap
-    // notice, the stock page's submit label, where a shared file was saved and the refusal of a
-    // scan while a pay dialog is open.
-    EXPECT_EQ(AppLocalizations::keyCount(), 943);
+    // notice, the stock page's submit label, where a shared file was saved, the refusal of a
+    // scan while a pay dialog is open and the refusal to join with a replaced pairing code.
+    EXPECT_EQ(AppLocalizations::keyCount(), 944);
     EXPECT_EQ(AppLocalizations::keyName(0), u"aboutQuorvane");
     for (AppLanguage language : supportedLanguages()) {
         const AppLocalizations t(language);

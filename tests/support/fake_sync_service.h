@@ -22,6 +22,7 @@ public:
     int rows = 0;
     QString failure;                 // non-empty: the restore throws this text
     bool unavailable = false;        // the restore throws as a build without sync does
+    bool codeReplaced = false;       // the restore throws as for a pairing code replaced since
     std::function<void()> onRestore; // runs when the restore is asked for
     bool hold = false;
     QStringList syncCodes;
@@ -86,6 +87,7 @@ private:
             co_await gate;
         }
         if (unavailable) throw SyncUnavailableException("No sync server is configured");
+        if (codeReplaced) throw PairingCodeReplacedException("This pairing code was replaced by a newer one");
         if (!failure.isEmpty()) throw std::runtime_error(failure.toStdString());
         co_return rows;
     }

@@ -17,7 +17,11 @@ CloudSyncRunSteps::CloudSyncRunSteps(AppDatabase& database, Scheduler& scheduler
               .appType = appType,
               .limits = limits,
               .log = log,
-              .recent = &m_recent})
+              .recent = &m_recent,
+              .serverStartedOver =
+                  [this] {
+                      if (m_hooks.serverStartedOver) m_hooks.serverStartedOver();
+                  }})
     , m_pull({.database = &database,
               .scheduler = &scheduler,
               .appType = appType,
@@ -29,7 +33,11 @@ CloudSyncRunSteps::CloudSyncRunSteps(AppDatabase& database, Scheduler& scheduler
                   },
               .restoreFromSnapshot =
                   [this](SyncBusinessContext business) { return restoreOwnSnapshot(business); },
-              .recent = &m_recent})
+              .recent = &m_recent,
+              .serverStartedOver =
+                  [this] {
+                      if (m_hooks.serverStartedOver) m_hooks.serverStartedOver();
+                  }})
     , m_restore({.database = &database,
                  .scheduler = &scheduler,
                  .appType = appType,

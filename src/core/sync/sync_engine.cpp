@@ -87,6 +87,7 @@ SyncEngineHooks SyncEngine::stepHooks() {
                 if (!m_wipesRequested.contains(businessId)) m_wipesRequested << businessId;
             },
         .setRestoreInProgress = [this](bool on) { setRestoreInProgress(on); },
+        .serverStartedOver = [this] { m_runFoundServerStartedOver = true; },
     };
 }
 
@@ -106,6 +107,7 @@ void SyncEngine::onDatabaseReplaced() {
     retireScope();
     m_consecutiveFailures = 0;
     m_waitRestartedAfterCutShort = false;
+    m_waitRestartedAfterStartOver = false;
     m_nextRetryAt.reset();
     m_nextPolicyProbeAt.reset();
     // Not from inside the database's own invalidation.
@@ -160,6 +162,7 @@ void SyncEngine::clearRetryBackoff() {
     m_retryTimer.cancel();
     m_consecutiveFailures = 0;
     m_waitRestartedAfterCutShort = false;
+    m_waitRestartedAfterStartOver = false;
 }
 
 void SyncEngine::endRetryWait() {
@@ -245,6 +248,7 @@ QCoro::Task<void> SyncEngine::runOnce(bool isStartupRun) {
     try {
         scope = currentScope();
         m_runCutShort = false;
+        m_runFoundServerStartedOver = false;
         end = co_await runBusinesses(scope, isStartupRun);
     } catch (const RunCancelled&) {
         co_return;
@@ -278,6 +282,7 @@ void SyncEngine::recordOutcome(bool failed, const QString& failureLine) {
     if (!failed) {
         m_consecutiveFailures = 0;
         m_waitRestartedAfterCutShort = false;
+        m_waitRestartedAfterStartOver = false;
         m_nextRetryAt.reset();
         m_retryTimer.cancel();
         log(QStringLiteral("Sync run completed successfully"));
@@ -290,6 +295,16 @@ void SyncEngine::recordOutcome(bool failed, const QString& failureLine) {
     if (m_runCutShort && !m_waitRestartedAfterCutShort) {
         m_consecutiveFailures = 0;
         m_waitRestartedAfterCutShort = true;
+    }
+    // The server is back without its data: sending everything again is the
+    // work of the next run, however long the runs it refused had grown the
+    // wait. Once only until a run succeeds, as above.
+    QString line = failureLine;
+    if (m_runFoundServerStartedOver && !m_waitRestartedAfterStartOver) {
+        m_consecutiveFailures = 0;
+        m_waitRestartedAfterStartOver = true;
+        line = QStringLiteral("Sync run found the server without what it had been sent; sending everything "
+                              "again.");
     }
     const std::chrono::seconds delay = retryDelayAfter(m_consecutiveFailures);
     if (m_consecutiveFailures < std::numeric_limits<int>::max()) ++m_consecutiveFailures;
@@ -304,7 +319,7 @@ void SyncEngine::recordOutcome(bool failed, const QString& failureLine) {
         });
     }
     log(QStringLiteral("%1 retry_in=%2s next_retry_at=%3")
-            .arg(failureLine)
+            .arg(line)
             .arg(delay.count())
             .arg(timeText(*m_nextRetryAt)));
 }

@@ -149,6 +149,12 @@ private:
     // Whether a cut-short run has restarted the wait since the count of
     // failures was last cleared.
     bool m_waitRestartedAfterCutShort = false;
+    // Whether the run under way found that the server lost what this
+    // terminal had sent it, and set everything to go again.
+    bool m_runFoundServerStartedOver = false;
+    // Whether such a run has restarted the wait since the count of failures
+    // was last cleared.
+    bool m_waitRestartedAfterStartOver = false;
     std::optional<QDateTime> m_nextRetryAt;
     std::optional<QDateTime> m_nextPolicyProbeAt;
     QString m_deviceId;

@@ -233,6 +233,11 @@ QCoro::Task<void> SyncPull::storeCursor(QString businessId, qint64 cursor, std::
     co_await stored;
 }
 
+QCoro::Task<void> SyncPull::startOver(QString businessId, std::optional<QString> history, QString reason) {
+    co_await server_history::startOver(m_deps.database, businessId, std::move(history), std::move(reason));
+    if (m_deps.serverStartedOver) m_deps.serverStartedOver();
+}
+
 QSet<QString> SyncPull::stillHeldBack(const QString& businessId, const QStringList& heldKeys,
                                       bool firstPage) {
     // A pull's first page starts the count again, so a change that no longer
@@ -331,8 +336,8 @@ QCoro::Task<SyncPull::Page> SyncPull::pullPage(SyncBusinessContext business, boo
                 co_await storeCursor(businessId, cursor, QStringLiteral("pull_conflict_409"));
             } else if (isUnknownSyncCodeResponse(body, response.status)) {
                 m_carried.remove(businessId);
-                co_await server_history::startOver(m_deps.database, businessId, std::nullopt,
-                                                   QStringLiteral("pull_unknown_sync_code_seed_pending"));
+                co_await startOver(businessId, std::nullopt,
+                                   QStringLiteral("pull_unknown_sync_code_seed_pending"));
                 log(QStringLiteral(
                         "Server does not know sync code for business %1. Marked local tree pending "
                         "for re-seed.")
@@ -360,8 +365,8 @@ QCoro::Task<SyncPull::Page> SyncPull::pullPage(SyncBusinessContext business, boo
         const std::optional<QString> history = server_history::named(answer);
         if (server_history::meet(*m_deps.database, businessId, history) == server_history::Meeting::changed) {
             m_carried.remove(businessId);
-            co_await server_history::startOver(m_deps.database, businessId, history,
-                                               QStringLiteral("pull_server_history_changed_seed_pending"));
+            co_await startOver(businessId, history,
+                               QStringLiteral("pull_server_history_changed_seed_pending"));
             log(QStringLiteral("Server history of business %1 is now %2: it lost what it had. Marked local "
                                "tree pending for re-seed.")
                     .arg(businessId, *history));
@@ -404,8 +409,7 @@ QCoro::Task<SyncPull::Page> SyncPull::pullPage(SyncBusinessContext business, boo
         // goes out again and is read again from the start.
         if (next < after) {
             m_carried.remove(businessId);
-            co_await server_history::startOver(m_deps.database, businessId, history,
-                                               QStringLiteral("pull_server_behind_seed_pending"));
+            co_await startOver(businessId, history, QStringLiteral("pull_server_behind_seed_pending"));
             log(QStringLiteral("Server cursor %1 is behind this terminal's %2 for business %3. Marked local "
                                "tree pending for re-seed.")
                     .arg(next)

@@ -50,6 +50,9 @@ public:
         std::function<QCoro::Task<int>(SyncBusinessContext business)> restoreFromSnapshot{};
         // The rows the push sent whose place at the server is not known yet.
         SyncRecentPushes* recent = nullptr;
+        // Told when the server lost what this terminal had sent it and
+        // everything was set to go again.
+        std::function<void()> serverStartedOver{};
     };
 
     explicit SyncPull(Dependencies dependencies);
@@ -129,6 +132,7 @@ private:
     // The first page of a pull writes the changes carried from the last one first.
     QCoro::Task<Page> pullPage(SyncBusinessContext business, bool firstPage);
     QCoro::Task<void> storeCursor(QString businessId, qint64 cursor, std::optional<QString> error);
+    QCoro::Task<void> startOver(QString businessId, std::optional<QString> history, QString reason);
     // named: the rotation count the answer names, if it names one.
     QCoro::Task<void> checkAuthEpoch(QString businessId, std::optional<qint64> named);
     // Counts the hold-backs of this pull; gives the keys that still hold.

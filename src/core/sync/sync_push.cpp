@@ -580,6 +580,7 @@ QCoro::Task<bool> SyncPush::pushBusinessSeedFirst(SyncBusinessContext business, 
             co_await server_history::startOver(m_deps.database, business.businessId, history,
                                                QStringLiteral("push_server_history_changed_seed_pending"));
             logStartOver(business.businessId, *history);
+            if (m_deps.serverStartedOver) m_deps.serverStartedOver();
         }
         co_return true;
     } catch (const std::exception& e) {
@@ -713,6 +714,7 @@ QCoro::Task<void> SyncPush::recordBatch(const Batch& batch, Marks marks, std::op
     written.waitForFinished(); // rethrows the worker's failure before the name is kept
     server_history::remember(db->preferenceStore(), businessId, history);
     logStartOver(businessId, *history);
+    if (m_deps.serverStartedOver) m_deps.serverStartedOver();
 }
 
 } // namespace quorvane

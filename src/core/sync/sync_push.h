@@ -50,6 +50,9 @@ public:
         SyncLogger log{};
         // Told of every row a batch sends, before it goes.
         SyncRecentPushes* recent = nullptr;
+        // Told when the server lost what this terminal had sent it and
+        // everything was set to go again.
+        std::function<void()> serverStartedOver{};
     };
 
     explicit SyncPush(Dependencies dependencies);

@@ -9,6 +9,7 @@
 #include "core/sync/sync_pull.h"
 #include "core/sync/sync_row_application.h"
 #include "core/sync/sync_server_url.h"
+#include "core/sync/sync_service.h"
 #include "core/sync/sync_table_names.h"
 #include "core/sync/wire_numbers.h"
 #include "core/utils/sync_codes.h"
@@ -53,6 +54,18 @@ QCoro::Task<int> SyncRestore::restoreFromSyncCode(QString baseUrl, QString code,
     }
     const std::optional<QJsonObject> snapshot = okJsonAnswer(body);
     if (!snapshot) throw std::runtime_error("Invalid restore payload");
+    // A code the owner replaced still opens the business for a while, so
+    // that devices can send what they hold. A device joining with it would
+    // write it into the business and send it on, undoing the regeneration.
+    if (!expectedBusinessId) {
+        const std::optional<QString> current =
+            snapshotPairingCode(collectSnapshotRows(snapshot->value(QLatin1String("tables")).toObject()));
+        if (current && *current != code) {
+            log(QStringLiteral("Refused to join with pairing code %1: the business has another code now")
+                    .arg(code));
+            throw PairingCodeReplacedException("This pairing code was replaced by a newer one");
+        }
+    }
     co_return co_await importExportPayload(*snapshot, base, code, reconcileMissingSyncedRows,
                                            std::move(expectedBusinessId));
 }
@@ -118,6 +131,20 @@ QString SyncRestore::snapshotBusinessId(const QList<SnapshotTable>& tables) {
         }
     }
     return {};
+}
+
+std::optional<QString> SyncRestore::snapshotPairingCode(const QList<SnapshotTable>& tables) {
+    const QString businessId = snapshotBusinessId(tables);
+    for (const SnapshotTable& rows : tables) {
+        if (rows.table != sync_tables::businesses) continue;
+        for (const QJsonObject& row : rows.rows) {
+            if (row.value(QLatin1String("id")) != QJsonValue(businessId)) continue;
+            const QJsonValue named = row.value(QLatin1String("sync_code"));
+            if (!named.isString() || isPlaceholderOrMissingSyncCode(named.toString())) return std::nullopt;
+            return normalizePairingCodeInput(named.toString());
+        }
+    }
+    return std::nullopt;
 }
 
 void SyncRestore::reconcileMissingSyncedSnapshotRows(SqlConnection& c, const QString& businessId,
@@ -194,7 +221,9 @@ SyncRestore::ImportedRows SyncRestore::importSnapshotRows(SqlConnection& c, AppD
                     if (group.table == QLatin1String("business_devices"))
                         SyncRowApplication::yieldDeviceCodeTo(c, database, import.businessId, row, say);
                     row.insert(QStringLiteral("sync_status"), QStringLiteral("synced"));
-                    return rows.upsertFromPayload(c, group.table, row);
+                    // The code this restore was answered under is the business's now.
+                    return rows.upsertFromPayload(c, group.table, row,
+                                                  SyncRowApplication::PairingCode::takeArriving);
                 });
                 if (!written) continue;
             } catch (const std::exception& e) {

@@ -44,7 +44,9 @@ public:
 
     // code: normalised, not empty. Gives the rows imported; throws the
     // server's error text or the failure. With an expected business, a
-    // snapshot of any other imports nothing.
+    // snapshot of any other imports nothing. Without one (a device joining),
+    // a snapshot whose business names another code throws
+    // PairingCodeReplacedException and writes nothing.
     QCoro::Task<int> restoreFromSyncCode(QString baseUrl, QString code, bool reconcileMissingSyncedRows,
                                          std::optional<QString> expectedBusinessId = std::nullopt);
     // code: as typed.
@@ -68,6 +70,9 @@ public:
     static QList<SnapshotTable> collectSnapshotRows(const QJsonObject& tables);
     // The business a snapshot is of: the id of its first businesses row.
     static QString snapshotBusinessId(const QList<SnapshotTable>& tables);
+    // The pairing code the snapshot's business row names, normalised; none
+    // when it names none or the placeholder.
+    static std::optional<QString> snapshotPairingCode(const QList<SnapshotTable>& tables);
 
     struct ImportedRows {
         int count = 0;

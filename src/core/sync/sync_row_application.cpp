@@ -362,9 +362,15 @@ QList<qint64> progressOf(const QString& table, const QHash<QString, std::optiona
     return steps;
 }
 
+// A business's pairing code is the server's to say, not a value two versions
+// settle: the greater text of two crossing ones is as likely the replaced one.
+bool isPairingCode(const QString& table, const QString& column) {
+    return table == QLatin1String("businesses") && column == QLatin1String("sync_code");
+}
+
 bool takesPartInRivalry(const QString& table, const QString& column) {
     return column != QLatin1String("sync_status") && column != QLatin1String("stock_qty") &&
-           !isAssetColumn(table, column);
+           !isAssetColumn(table, column) && !isPairingCode(table, column);
 }
 
 } // namespace
@@ -488,7 +494,7 @@ bool SyncRowApplication::sendDeleteAgain(SqlConnection& connection, const QStrin
 }
 
 bool SyncRowApplication::upsertFromPayload(SqlConnection& connection, const QString& table,
-                                           const QJsonObject& payload) const {
+                                           const QJsonObject& payload, PairingCode code) const {
     if (!isSyncedTable(table)) {
         log(QStringLiteral("Skip restore for unknown table: %1").arg(table));
         return false;
@@ -535,7 +541,9 @@ bool SyncRowApplication::upsertFromPayload(SqlConnection& connection, const QStr
     QStringList assignments;
     for (const QString& column : std::as_const(columns)) {
         placeholders << QStringLiteral("?");
-        if (column != QLatin1String("id")) assignments << column + " = excluded." + column;
+        if (column == QLatin1String("id")) continue;
+        if (code == PairingCode::keepLocal && isPairingCode(table, column)) continue;
+        assignments << column + " = excluded." + column;
     }
     const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT(id) DO UPDATE SET %4 "
                                        "WHERE %1.sync_status NOT IN ('pending', 'failed')")

@@ -55,13 +55,19 @@ public:
     static bool isRowPending(SqlConnection& connection, const QString& rowId, const QString& table);
     static bool rowExists(SqlConnection& connection, const QString& rowId, const QString& table);
 
+    // Whether a business row already held here takes the pairing code that
+    // arrives with it. Only a device joining by the code the server answers
+    // to now does: any other version may carry a code replaced since, and
+    // every request would then go out under it.
+    enum class PairingCode { keepLocal, takeArriving };
     // Inserts or updates one row by id. A local row waiting to be sent keeps
     // its values, and so does one further on than the arriving version
     // (rivalOf, ties to the arriving one); a written row ends "synced" so it
     // is never sent back. True when a row was written. A number out of its
     // column's range throws RejectedRow before anything is written; database
     // errors reach the caller.
-    bool upsertFromPayload(SqlConnection& connection, const QString& table, const QJsonObject& payload) const;
+    bool upsertFromPayload(SqlConnection& connection, const QString& table, const QJsonObject& payload,
+                           PairingCode code = PairingCode::keepLocal) const;
 
     // Which of two versions of a row stays. A sale closed, refunded or with
     // more paid, a kitchen item further on, a payment method or expense
@@ -69,8 +75,8 @@ public:
     // that cannot tell them apart, ties go to the greater values, column by
     // column, when each terminal sent its own before it had read the other's
     // (every terminal compares the same two versions alike, whichever it
-    // holds); otherwise the arriving version came later and wins. Pictures
-    // and local stock take no part.
+    // holds); otherwise the arriving version came later and wins. Pictures,
+    // local stock and a business's pairing code take no part.
     enum class Rival { same, local, remote };
     enum class Tie { greaterValues, arriving };
     static Rival rivalOf(SqlConnection& connection, const QString& table, const QString& rowId,

@@ -41,6 +41,9 @@ struct SyncEngineHooks {
     // Signs out and removes the business from this terminal once the run is over.
     std::function<void(const QString& businessId)> requestBusinessWipe{};
     std::function<void(bool inProgress)> setRestoreInProgress{};
+    // The server lost what this terminal had sent it, and everything is set
+    // to go again: the run found work to do, not a fault.
+    std::function<void()> serverStartedOver{};
 };
 
 // The work of one run for one business that lives outside the run loop: the

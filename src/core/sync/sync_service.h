@@ -17,6 +17,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The pairing code given to join a business was replaced by a newer one. The
+// server still answers to it for a while, so that devices can send what they
+// hold, but a device that joined with it would bring the old code back.
+class PairingCodeReplacedException : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // What the engine needs from the signed-in session, given by the layers above.
 struct SyncSessionHooks {
     // Signs out and removes one business and what hangs off it from this terminal.

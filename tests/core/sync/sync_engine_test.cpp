@@ -37,6 +37,9 @@ struct StepScript {
     int batchesSent = 0;
     bool pulled = true;
     bool pullThrows = false;
+    // The pull finds the server back without what it had been sent and sets
+    // everything to go again, as the real pull does; it fails all the same.
+    bool serverStartedOver = false;
     // Holds the pull until released, to act while a run is under way.
     std::shared_ptr<QPromise<void>> pullGate;
     QStringList calls;
@@ -107,6 +110,10 @@ public:
         m_script.calls << "pull " + business.businessId + (business.isStartupRun ? " startup" : "");
         if (auto gate = m_script.pullGate) co_await gate->future();
         if (m_script.pullThrows) throw std::runtime_error("boom");
+        if (m_script.serverStartedOver) {
+            if (m_script.hooks.serverStartedOver) m_script.hooks.serverStartedOver();
+            co_return false;
+        }
         co_return m_script.pulled;
     }
 
@@ -527,6 +534,64 @@ TEST(SyncEngineCutShort, RestartsTheWaitOnceAndThenItGrowsAsForAnyFailure) {
         }
         EXPECT_EQ(waits, c.waits);
         if (waits != c.waits) till.dumpLog();
+    }
+}
+
+namespace {
+
+// What one run's pull meets: a refusal, the server back without what it had
+// been sent, or an answer.
+enum class PullMeets { refusal, emptyServer, answer };
+
+struct EmptyServerCase {
+    const char* name;
+    std::vector<PullMeets> runs;
+    QList<qint64> waits; // seconds from each run to the next, 0 for no wait
+};
+
+} // namespace
+
+TEST_F(SyncEngineTest, AServerFoundEmptyIsSentEverythingAgainWithinTwoSecondsOnceUntilARunSucceeds) {
+    using enum PullMeets;
+    const std::vector<EmptyServerCase> cases{
+        {"a wait grown to 32 s",
+         {refusal, refusal, refusal, refusal, refusal, refusal, emptyServer, answer},
+         {2, 2, 4, 8, 16, 32, 2, 0}},
+        {"refused again after sending everything",
+         {refusal, refusal, refusal, refusal, refusal, refusal, emptyServer, refusal, refusal, refusal},
+         {2, 2, 4, 8, 16, 32, 2, 2, 4, 8}},
+        {"found empty on every run",
+         {emptyServer, emptyServer, emptyServer, emptyServer, emptyServer},
+         {2, 2, 4, 8, 16}},
+        {"a success lets the next one restart the wait",
+         {refusal, refusal, refusal, emptyServer, answer, refusal, refusal, emptyServer},
+         {2, 2, 4, 2, 0, 2, 2, 2}},
+    };
+    addBusiness(true);
+    for (const EmptyServerCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (engine) settle();
+        engine.reset();
+        makeEngine();
+        QList<qint64> waits;
+        for (size_t i = 0; i < c.runs.size(); ++i) {
+            script.pulled = c.runs[i] == answer;
+            script.serverStartedOver = c.runs[i] == emptyServer;
+            const int before = runsStarted();
+            if (i == 0) {
+                engine->start();
+            } else if (waits.last() > 0) {
+                // The engine's own timer starts the run as the wait ends.
+                scheduler.advance(std::chrono::seconds(waits.last()));
+            } else {
+                auto run = engine->runOnce();
+            }
+            ASSERT_TRUE(waitUntil([&] { return runsStarted() == before + 1; })) << i;
+            settle();
+            const auto retryAt = engine->nextRetryAt();
+            waits << (retryAt ? clock.now().secsTo(*retryAt) : 0);
+        }
+        EXPECT_EQ(waits, c.waits);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "core/database/daos/sync_dao.h"
+#include "core/sync/sync_service.h"
 #include "core/utils/sync_codes.h"
 #include "support/fake_cloud_server.h"
 #include "support/sync_terminal.h"
@@ -155,7 +156,7 @@ TEST_F(SyncRestoreTest, KeepsRowsWaitingHereAndReconcilesTheRestWithTheSnapshot)
           {"id":"p2","business_id":"biz","name":"Coffee","price":12.34,"stock_qty":50,"created_at":1,"updated_at":1},
           {"id":"p3","business_id":"biz","name":"Cake","price":3,"stock_qty":50,"created_at":1,"updated_at":1},
           {"id":"theirs","business_id":"other","name":"Not ours","price":1,"created_at":1,"updated_at":1}],
-        "businesses":[{"id":"biz","name":"Corner Cafe","sync_enabled":false,"sync_code":"X","created_at":1}],
+        "businesses":[{"id":"biz","name":"Corner Cafe","sync_enabled":false,"sync_code":" abcd2345ef ","created_at":1}],
         "stock_adjustments":[
           {"id":"a1","business_id":"biz","product_id":"p2","quantity_delta":5,"reason_code":"opening","created_at":1},
           {"id":"a2","business_id":"biz","product_id":"p2","quantity_delta":-8,"reason_code":"sale","created_at":2}]
@@ -190,6 +191,58 @@ TEST_F(SyncRestoreTest, KeepsRowsWaitingHereAndReconcilesTheRestWithTheSnapshot)
     EXPECT_EQ(t.preferences.getBool("quorvane_restored_business_biz"), true);
     EXPECT_TRUE(
         t.lines.contains("Skipping cross-business snapshot row for table=products row=theirs business=biz"));
+}
+
+TEST_F(SyncRestoreTest, AJoinWithACodeTheBusinessNoLongerHasIsRefusedAndWritesNothing) {
+    const struct {
+        const char* named; // the snapshot business row's code; null: none
+        bool joins;
+    } cases[] = {
+        {"P8X7MGYG4M", false},
+        {" abcd2345ef ", true},
+        {"000000", true},
+        {nullptr, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named ? c.named : "no code");
+        SyncTerminal till{[this] { return server.baseUrl(); }};
+        server.clearRequests();
+        QJsonObject business{{"id", "biz"}, {"name", "Cafe"}, {"created_at", 1}};
+        if (c.named) business.insert("sync_code", c.named);
+        const QJsonObject tables{{"businesses", QJsonArray{business}},
+                                 {"products", QJsonArray{QJsonObject{{"id", "p1"},
+                                                                     {"business_id", "biz"},
+                                                                     {"name", "Tea"},
+                                                                     {"price", 2.5},
+                                                                     {"created_at", 1},
+                                                                     {"updated_at", 1}}}}};
+        server.queue(jsonAnswer(
+            QJsonDocument(
+                QJsonObject{{"ok", true}, {"server_cursor", 9}, {"auth_epoch", 1}, {"tables", tables}})
+                .toJson(QJsonDocument::Compact)));
+        if (c.joins) server.queue(jsonAnswer(R"({"ok":true,"device_code":"Q2"})"));
+        std::exception_ptr failure;
+        const std::optional<int> joined =
+            till.await(till.engine->restoreBusinessFromSyncCode("ABCD2345EF"), &failure);
+        if (c.joins) {
+            EXPECT_EQ(joined, 2) << SyncTerminal::what(failure).toStdString();
+            EXPECT_EQ(till.value("SELECT sync_code FROM businesses").toString(), "ABCD2345EF");
+            continue;
+        }
+        EXPECT_FALSE(joined.has_value());
+        bool replaced = false;
+        try {
+            if (failure) std::rethrow_exception(failure);
+        } catch (const PairingCodeReplacedException&) {
+            replaced = true;
+        } catch (...) {
+        }
+        EXPECT_TRUE(replaced) << SyncTerminal::what(failure).toStdString();
+        for (const char* table : {"businesses", "products", "business_devices", "sync_states"})
+            EXPECT_EQ(till.value(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt(), 0) << table;
+        EXPECT_TRUE(server.requestsTo("/claim_device.php").isEmpty()) << "no device code taken either";
+        EXPECT_TRUE(till.preferences.keys().isEmpty()) << till.preferences.keys().join(' ').toStdString();
+    }
 }
 
 TEST_F(SyncRestoreTest, StoresTheSnapshotCursorAndSucceedsWithoutADeviceCode) {

@@ -262,6 +262,36 @@ TEST_F(SyncRowApplicationTest, SettlesALinesKitchenStatusAndQuantityApart) {
     }
 }
 
+TEST_F(SyncRowApplicationTest, ABusinessHeldHereKeepsItsPairingCodeUnlessJoinedByTheArrivingOne) {
+    exec("UPDATE businesses SET sync_code = 'P8X7MGYG4M' WHERE id = 'A'");
+    exec("UPDATE businesses SET sync_status = 'synced' WHERE id = 'A'");
+    // A version from a terminal shut out by a regeneration, or from one whose
+    // own regeneration the server replaced since: its other values are taken.
+    for (const char* arriving : {"22PEHFGTXD", "ZZZZZZZZZZ", "000000"}) {
+        SCOPED_TRACE(arriving);
+        QJsonObject payload = json(R"({"id":"A","name":"Shop A","created_at":0})");
+        payload.insert("name", QStringLiteral("Shop ") + arriving);
+        payload.insert("sync_code", arriving);
+        ASSERT_TRUE(upsert("businesses", payload));
+        EXPECT_EQ(value("SELECT name FROM businesses WHERE id = 'A'").toString(),
+                  QStringLiteral("Shop ") + arriving);
+        EXPECT_EQ(value("SELECT sync_code FROM businesses WHERE id = 'A'").toString(), "P8X7MGYG4M");
+        EXPECT_EQ(value("SELECT sync_status FROM businesses WHERE id = 'A'").toString(), "synced");
+    }
+    // A business new here starts with the code it arrives with; a join by
+    // the code the server answers to takes it over the one held.
+    ASSERT_TRUE(
+        upsert("businesses", json(R"({"id":"B","name":"Shop B","created_at":0,"sync_code":"K7Q2M9AB2C"})")));
+    EXPECT_EQ(value("SELECT sync_code FROM businesses WHERE id = 'B'").toString(), "K7Q2M9AB2C");
+    ASSERT_TRUE(db.run([&](SqlConnection& c) {
+                      return rows.upsertFromPayload(
+                          c, "businesses",
+                          json(R"({"id":"A","name":"Shop A","created_at":0,"sync_code":"H4TWX8RB5L"})"),
+                          SyncRowApplication::PairingCode::takeArriving);
+                  }).result());
+    EXPECT_EQ(value("SELECT sync_code FROM businesses WHERE id = 'A'").toString(), "H4TWX8RB5L");
+}
+
 TEST_F(SyncRowApplicationTest, LeavesRowsWaitingToBeSentAsTheyAre) {
     exec(
         "INSERT INTO products (id, business_id, name, price, stock_qty, created_at, updated_at, sync_status) "
@@ -738,7 +768,17 @@ INSTANTIATE_TEST_SUITE_P(
         RivalVersions{"AValueOverNone", "customers",
                       "(id, business_id, name, phone, created_at) VALUES ('r1', 'A', 'Ada', NULL, 0)",
                       R"({"id":"r1","business_id":"A","name":"Ada","phone":"","created_at":0})",
-                      SyncRowApplication::Rival::remote}),
+                      SyncRowApplication::Rival::remote},
+        // Two crossing regenerations: the greater code is as likely the one
+        // the server replaced, either way round.
+        RivalVersions{"APairingCodeSortingBeforeTakesNoPart", "businesses",
+                      "(id, name, created_at, sync_code) VALUES ('r1', 'Cafe', 0, 'P8X7MGYG4M')",
+                      R"({"id":"r1","name":"Cafe","created_at":0,"sync_code":"22PEHFGTXD"})",
+                      SyncRowApplication::Rival::same},
+        RivalVersions{"APairingCodeSortingAfterTakesNoPart", "businesses",
+                      "(id, name, created_at, sync_code) VALUES ('r1', 'Cafe', 0, '22PEHFGTXD')",
+                      R"({"id":"r1","name":"Cafe","created_at":0,"sync_code":"P8X7MGYG4M"})",
+                      SyncRowApplication::Rival::same}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace quorvane::test

@@ -1,6 +1,7 @@
 #include "core/database/daos/sale_dao.h"
 #include "core/database/daos/sync_dao.h"
 #include "core/sync/account_deletion.h"
+#include "core/sync/sync_service.h"
 #include "features/restaurant/kitchen/data/kitchen_repository_impl.h"
 #include "support/fake_cloud_server.h"
 #include "support/fake_scheduler.h"
@@ -376,6 +377,75 @@ TEST_P(CodeRotation, TheTerminalThatRegeneratedTheCodeStaysWhenThePushThatMovedT
     EXPECT_EQ(wipedOnA, QStringList{"biz"});
 }
 
+TEST_P(CodeRotation, AJoinWithTheReplacedCodeIsRefusedAndTheBusinessKeepsTheNewCode) {
+    ASSERT_TRUE(a.run());
+    joinB();
+    ASSERT_TRUE(b.run());
+    const QString code = regenerateOnA();
+    ASSERT_TRUE(a.run());
+    ASSERT_TRUE(b.run());
+    ASSERT_EQ(wipedOnB, QStringList{"biz"});
+
+    // On B's welcome screen, "Join existing business" with the old code.
+    server->clearRequests();
+    std::exception_ptr failure;
+    const std::optional<int> joined = b.await(b.engine->restoreBusinessFromSyncCode(kSyncCode), &failure);
+    EXPECT_FALSE(joined.has_value()) << "joined with " << joined.value_or(-1) << " rows";
+    bool replaced = false;
+    try {
+        if (failure) std::rethrow_exception(failure);
+    } catch (const PairingCodeReplacedException&) {
+        replaced = true;
+    } catch (...) {
+    }
+    EXPECT_TRUE(replaced) << SyncTerminal::what(failure).toStdString();
+    for (const char* table : {"businesses", "products", "sales", "business_devices"})
+        EXPECT_EQ(b.value(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt(), 0) << table;
+
+    sell(a, "s1", 1);
+    for (int i = 0; i < 2; ++i)
+        runBoth();
+    EXPECT_TRUE(wipedOnA.isEmpty());
+    EXPECT_EQ(a.value("SELECT sync_code FROM businesses WHERE id = 'biz'").toString(), code);
+    ASSERT_NE(server->business(code), nullptr);
+    EXPECT_EQ(server->business(kSyncCode), nullptr);
+    EXPECT_EQ(server->business(code)->rows.value({"businesses", "biz"}).value("sync_code").toString(), code);
+    EXPECT_EQ(server->business(code)->rows.count({"sales", "s1"}), 1);
+    QStringList sentUnder;
+    for (const FakeCloudServer::Request& request : server->requests()) {
+        const QString header = QString::fromUtf8(request.header("X-Quorvane-Sync-Code"));
+        if (!header.isEmpty() && !sentUnder.contains(header)) sentUnder << header;
+    }
+    EXPECT_EQ(sentUnder, (QStringList{kSyncCode, code})) << "the refused join's request, then A's";
+}
+
+TEST_P(CodeRotation, TwoTerminalsRegeneratingAtOnceEndWithTheCodeTheServerHolds) {
+    ASSERT_TRUE(a.run());
+    joinB();
+    ASSERT_TRUE(b.run());
+    const QString first = regenerateOnA();
+    // B's regeneration crosses A's. Its code sorts before A's: settling the
+    // two business rows by their text would hand B the code A made.
+    QString second;
+    do {
+        second = b.await(b.engine->regeneratePairingCode(QStringLiteral("biz"))).value_or(QString());
+        ASSERT_EQ(second.size(), 10);
+    } while (second >= first);
+    ASSERT_TRUE(a.run()); // the server moves to A's code
+    ASSERT_TRUE(b.run()); // and then to B's, the later one
+    for (int i = 0; i < 3; ++i)
+        runBoth();
+
+    ASSERT_NE(server->business(second), nullptr);
+    EXPECT_EQ(server->business(first), nullptr);
+    EXPECT_EQ(server->business(second)->rows.value({"businesses", "biz"}).value("sync_code").toString(),
+              second);
+    EXPECT_EQ(wipedOnA, QStringList{"biz"}) << "the earlier regeneration was replaced";
+    EXPECT_TRUE(wipedOnB.isEmpty());
+    EXPECT_EQ(b.value("SELECT sync_code FROM businesses WHERE id = 'biz'").toString(), second);
+    EXPECT_EQ(a.value("SELECT COUNT(*) FROM businesses").toInt(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(, CodeRotation, ::testing::Bool(),
                          [](const auto& info) { return std::string(info.param ? "PlainServer" : "Server"); });
 
@@ -565,6 +635,45 @@ TEST_P(SecondLoss, ASecondEmptyRestartWhileATerminalSendsEverythingAgainLosesNot
 
 INSTANTIATE_TEST_SUITE_P(, SecondLoss, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "PlainServer" : "NamedHistories"; });
+
+// Against the stand-in that names its history and one that only keeps what arrives.
+class EmptyReturn : public TwoTerminalSync, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(EmptyReturn, ATerminalSendsEverythingAgainWithinTwoSecondsOfFindingTheServerEmptyWhateverItsWait) {
+    server->setPlain(GetParam());
+    ASSERT_TRUE(a.run());
+    ASSERT_TRUE(a.run());
+    // Down long enough for the refused runs to grow the wait to 32 s.
+    server->setMode(FakeCloudServer::Mode::scripted);
+    server->setDefaultAnswer({.status = 503, .body = R"({"ok":false})"});
+    sell(a, "s1", 1);
+    for (int i = 0; i < 6; ++i) {
+        if (const auto retryAt = a.engine->nextRetryAt()) a.clock.set(*retryAt);
+        ASSERT_TRUE(a.run());
+    }
+    ASSERT_EQ(a.clock.now().secsTo(*a.engine->nextRetryAt()), 32);
+
+    // Back without its data: the first run finds that out and sets
+    // everything to go again.
+    restartEmpty(!GetParam());
+    server->setPlain(GetParam());
+    a.clock.set(*a.engine->nextRetryAt());
+    ASSERT_TRUE(a.run());
+    ASSERT_EQ(a.lines.filter("Marked local tree pending for re-seed").size(), 1);
+    ASSERT_TRUE(a.engine->nextRetryAt());
+    EXPECT_LE(a.clock.now().secsTo(*a.engine->nextRetryAt()), 2);
+
+    a.clock.advance(2s);
+    ASSERT_TRUE(a.run());
+    EXPECT_EQ(pendingRows(a), 0);
+    ASSERT_NE(server->business(kSyncCode), nullptr);
+    for (const auto& [table, id] :
+         {std::pair{"businesses", "biz"}, {"products", "p1"}, {"stock_adjustments", "adj0"}, {"sales", "s1"}})
+        EXPECT_EQ(server->business(kSyncCode)->rows.count({table, id}), 1) << table;
+}
+
+INSTANTIATE_TEST_SUITE_P(, EmptyReturn, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "PlainServer" : "Server"; });
 
 TEST_F(TwoTerminalSync, TheFirstCheckAgainstTheServersCopyRightAfterAnEmptyRestartSendsWhatTheServerLost) {
     // A's once-only check against the server's copy cannot finish until the server restarts.

@@ -364,6 +364,16 @@ TEST_F(OnboardingControllerTest, RestoreWithoutSyncSaysSoWhollyInTheUsersLanguag
     EXPECT_FALSE(controller.isRestoring());
 }
 
+TEST_F(OnboardingControllerTest, AJoinWithAReplacedPairingCodeSaysSoWhollyInTheUsersLanguage) {
+    env.sync.codeReplaced = true;
+    controller.setTexts(AppLocalizations(AppLanguage::de));
+    QCoro::waitFor(restoreWith(controller, Code::pairing, QStringLiteral("22pehfgtxd")));
+    EXPECT_EQ(log.lines, QStringList{QStringLiteral("error: ") +
+                                     AppLocalizations(AppLanguage::de).pairingCodeReplaced()});
+    EXPECT_TRUE(log.lines.first().contains(QStringLiteral("Kopplungscode")));
+    EXPECT_FALSE(controller.isRestoring());
+}
+
 TEST_F(OnboardingControllerTest, CancelledOrEmptyCodeAsksNothingAndSaysNothing) {
     for (const Code kind : {Code::pairing, Code::recovery}) {
         for (const std::optional<QString>& text :

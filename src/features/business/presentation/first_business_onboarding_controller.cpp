@@ -178,6 +178,8 @@ QCoro::Task<void> FirstBusinessOnboardingController::restore(RestoreKind kind, Q
         }
     } catch (const SyncUnavailableException&) {
         if (self) emit error(m_texts.syncNotAvailableYet());
+    } catch (const PairingCodeReplacedException&) {
+        if (self) emit error(m_texts.pairingCodeReplaced());
     } catch (...) {
         if (self) emit error(m_texts.restoreFailed(errorText(std::current_exception())));
     }
