@@ -61,8 +61,7 @@ QCoro::Task<int> SyncRestore::restoreFromSyncCode(QString baseUrl, QString code,
         const std::optional<QString> current =
             snapshotPairingCode(collectSnapshotRows(snapshot->value(QLatin1String("tables")).toObject()));
         if (current && *current != code) {
-            log(QStringLiteral("Refused to join with pairing code %1: the business has another code now")
-                    .arg(code));
+            log(QStringLiteral("Refused to join: the business has another pairing code now"));
             throw PairingCodeReplacedException("This pairing code was replaced by a newer one");
         }
     }
