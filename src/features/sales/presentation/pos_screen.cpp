@@ -35,6 +35,7 @@
 #include <QApplication>
 #include <QCache>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPaintEvent>
@@ -701,12 +702,14 @@ PosScreen::PosScreen(AppScope& scope, ShellSession& session, Actions actions, QW
     });
     connect(m_search, &QLineEdit::textChanged, this, [this, clear](const QString& text) {
         clear->setVisible(!text.isEmpty());
-        m_controller->setSearchText(text);
+        m_controller->setSearchText(text, std::exchange(m_searchKeyAt, 0));
     });
     connect(m_search, &QLineEdit::returnPressed, this, [this] {
         m_controller->submitSearch();
         m_search->setFocus();
     });
+    // A scanner's keys are told from a person's by when they were pressed.
+    m_search->installEventFilter(this);
     pane->addWidget(m_search);
 
     m_chipsRow = new QWidget(m_pane);
@@ -1034,6 +1037,8 @@ void PosScreen::syncLayout() {
 }
 
 bool PosScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_search && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease))
+        m_searchKeyAt = event->type() == QEvent::KeyPress ? static_cast<QKeyEvent*>(event)->timestamp() : 0;
     // The content area gets its size after the screen's own resize, and
     // again when it is first shown: the button follows its bottom edge.
     if (watched == m_content && (event->type() == QEvent::Resize || event->type() == QEvent::Show))

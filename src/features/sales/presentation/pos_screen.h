@@ -193,6 +193,7 @@ private:
     QLabel* m_floatingBadge;
     QPointer<AppBottomSheet> m_sheet;
     QPointer<QWidget> m_keysWindow;
+    quint64 m_searchKeyAt = 0; // when the key the search field is handling was pressed
 };
 
 } // namespace quorvane
