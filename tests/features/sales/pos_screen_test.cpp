@@ -316,6 +316,60 @@ TEST_F(PosScreenTest, AfterACartActionTheNextScanGoesToTheSearchField) {
     }
 }
 
+// A click on the page that leaves the keys on no text field (a greyed
+// button, the grid's background, a greyed card) leaves them for the next
+// scan: it adds its product.
+TEST_F(PosScreenTest, AfterAClickThatTakesNothingTheNextScanAdds) {
+    setBlocking(true);
+    const QString loaf = addProduct({QStringLiteral("Last loaf"), std::nullopt, 1});
+    addProduct({QStringLiteral("Sold out"), std::nullopt, 0});
+    addProduct({QStringLiteral("Cola"), QStringLiteral("555")}); // not the grid's first card
+    open(1280);
+    PosCart& cart = screen->controller().cart();
+    ASSERT_TRUE(cart.addProduct(product(loaf), true)); // the line at its stock
+    QCoreApplication::processEvents();
+    ProductGridView* grid = screen->grid();
+    ASSERT_EQ(grid->model()->rowCount(), 3);
+    const struct {
+        const char* name;
+        std::function<void()> click;
+    } clicks[] = {
+        {"the greyed plus of a line at its stock",
+         [&] {
+             auto* plus = sidePanel()->findChild<QAbstractButton*>(QStringLiteral("cartLinePlus"));
+             ASSERT_NE(plus, nullptr);
+             ASSERT_FALSE(plus->isEnabled());
+             QTest::mouseClick(plus, Qt::LeftButton);
+         }},
+        {"the grid's background",
+         [&] {
+             const QPoint empty = grid->viewport()->rect().bottomRight() - QPoint(4, 4);
+             ASSERT_FALSE(grid->indexAt(empty).isValid());
+             QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, empty);
+         }},
+        {"a greyed card",
+         [&] {
+             const QModelIndex soldOut = grid->model()->index(1, 0);
+             ASSERT_FALSE(soldOut.flags().testFlag(Qt::ItemIsEnabled));
+             QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(soldOut).center());
+         }},
+    };
+    for (const auto& click : clicks) {
+        SCOPED_TRACE(click.name);
+        screen->searchField()->setFocus();
+        click.click();
+        QCoreApplication::processEvents();
+        QWidget* keys = window.focusWidget() ? window.focusWidget() : &window;
+        const qsizetype before = cartUnits(screen->controller()).count("Cola");
+        QTest::keyClicks(keys, "555");
+        QTest::keyClick(keys, Qt::Key_Return);
+        EXPECT_EQ(cartUnits(screen->controller()).count("Cola"), before + 1)
+            << "the keys were in " << keys->objectName().toStdString();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(cartUnits(screen->controller()).count("Last loaf"), 1);
+}
+
 TEST_F(PosScreenTest, WithSoundsOffAScanAddsSilently) {
     store.setBool(PosFeedbackPreferencesNotifier::kSoundsKey, false);
     addProduct({QStringLiteral("Cola"), QStringLiteral("555")});
