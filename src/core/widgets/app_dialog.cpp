@@ -159,7 +159,7 @@ bool AppDialog::refusesScannedReturn(QWidget* receiver, const QKeyEvent& key) {
     }
     const bool enter = key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
     const bool character = !enter && !key.text().isEmpty() && key.text().front().isPrint();
-    const bool burst = m_keys->key(this);
+    const bool burst = m_keys->key(key.timestamp(), this);
     const bool afterCharacter = std::exchange(m_afterCharacter, character);
     if (!enter || !burst || !afterCharacter) return false;
     AppSnackBar::warning(this, textsFor(this).scanNotAddedCloseWindowFirst());

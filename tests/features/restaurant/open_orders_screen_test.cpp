@@ -10,6 +10,7 @@
 #include "features/sales/presentation/sale_receipt_sheet.h"
 #include "features/shell/presentation/shell_session.h"
 #include "support/shown_widgets.h"
+#include "support/timed_keys.h"
 #include "support/toast_text.h"
 
 #include <QAbstractButton>
@@ -379,15 +380,31 @@ TEST_F(OpenOrdersTest, ClosingWithCashShowsTheReceiptAndTheCardLeaves) {
 // payment adds up, and otherwise does nothing; it never cancels. Keys go
 // where the dialog last had them. A scanner's Return, at the end of a code
 // typed at its pace, pays nothing and says so; the cashier's Return then pays.
+// A scan is told by when its keys were pressed, however late a busy till
+// handles them, and so is the cashier's Return, however soon it is handled
+// after a scan's keys.
 TEST_F(OpenOrdersTest, ReturnPaysAndClosesTheOrderOrDoesNothingButNeverCancels) {
+    using namespace std::chrono_literals;
     const struct {
         const char* name;
         std::function<void(ClearBalanceDialog&)> before;
         QStringList paidWith;     // empty: Return does nothing
         const char* scanned = ""; // a code scanned before the Return
+        // The scan's keys carry their times, 6 ms apart, and are handled this
+        // far apart; the cashier's Return is then pressed 800 ms after the
+        // scan's last key and handled at once. None: no key carries a time.
+        std::optional<std::chrono::milliseconds> handledApart = std::nullopt;
+        bool scannerReturn = true; // the scanner ends its code with Return
     } cases[] = {
         {"just opened", [](ClearBalanceDialog&) {}, {"Cash"}},
         {"a code scanned first", [](ClearBalanceDialog&) {}, {"Cash"}, "2001"},
+        {"a code scanned first, handled late", [](ClearBalanceDialog&) {}, {"Cash"}, "2001", 100ms},
+        {"a code scanned without a Return, all handled at once",
+         [](ClearBalanceDialog&) {},
+         {"Cash"},
+         "2001",
+         0ms,
+         false},
         {"split between two methods",
          [](ClearBalanceDialog& dialog) {
              QTest::mouseClick(dialog.findChild<QWidget*>(QStringLiteral("balanceSplitToggle")),
@@ -406,6 +423,7 @@ TEST_F(OpenOrdersTest, ReturnPaysAndClosesTheOrderOrDoesNothingButNeverCancels) 
          {}},
     };
     open(cashier);
+    quint64 pressedAt = 1'000'000; // the window system's clock
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString sale = order({{soup, "Soup", 4.0, 2}}, cashier.id);
@@ -416,16 +434,34 @@ TEST_F(OpenOrdersTest, ReturnPaysAndClosesTheOrderOrDoesNothingButNeverCancels) 
         const auto sales = scope[salesRepositoryProvider].read();
         if (*c.scanned) {
             QWidget* keys = dialog->focusWidget() ? dialog->focusWidget() : dialog.data();
-            QTest::keyClicks(keys, c.scanned);
-            QTest::keyClick(keys, Qt::Key_Return);
+            if (c.handledApart) {
+                for (const QChar character : QString::fromLatin1(c.scanned)) {
+                    scheduler.advance(*c.handledApart);
+                    keyAt(keys, character, pressedAt += 6);
+                }
+                if (c.scannerReturn) {
+                    scheduler.advance(*c.handledApart);
+                    returnAt(keys, pressedAt += 6);
+                }
+            } else {
+                QTest::keyClicks(keys, c.scanned);
+                QTest::keyClick(keys, Qt::Key_Return);
+            }
             ASSERT_TRUE(dialog && dialog->isVisible()) << "the scan's Return closed the dialog";
-            EXPECT_EQ(toastText(), "Scan not added: close this window first, then scan again");
-            QTest::qWait(20);
-            EXPECT_EQ(sales->getSaleById(sale).result()->orderStatus, "open");
+            if (c.scannerReturn) {
+                EXPECT_EQ(toastText(), "Scan not added: close this window first, then scan again");
+                QTest::qWait(20);
+                EXPECT_EQ(sales->getSaleById(sale).result()->orderStatus, "open");
+            }
         }
         // The cashier's own keys come further apart than a scanner's.
-        scheduler.advance(KeyBurst::kGap);
-        QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog.data(), Qt::Key_Return);
+        QWidget* keys = dialog->focusWidget() ? dialog->focusWidget() : dialog.data();
+        if (c.handledApart) {
+            returnAt(keys, pressedAt += 800);
+        } else {
+            scheduler.advance(KeyBurst::kGap);
+            QTest::keyClick(keys, Qt::Key_Return);
+        }
         if (c.paidWith.isEmpty()) { // the last case: the order stays
             EXPECT_TRUE(dialog && dialog->isVisible());
             QTest::qWait(20);

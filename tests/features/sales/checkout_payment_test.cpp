@@ -9,6 +9,7 @@
 #include "features/sales/presentation/customer_picker.h"
 #include "l10n/widget_texts.h"
 #include "pos_fixture.h"
+#include "support/timed_keys.h"
 #include "support/toast_text.h"
 
 #include <QApplication>
@@ -265,7 +266,11 @@ TEST_F(CheckoutDialogTest, OpensCentredOverTheWindow) {
 // the keys was rebuilt. Keys go where the dialog last had them. A scanner's
 // Return, at the end of a code typed at its pace, completes nothing: the
 // dialog stays open and says so, and a Return of the cashier's then pays.
+// A scan is told by when its keys were pressed, however late a busy till
+// handles them, and so is the cashier's Return, however soon it is handled
+// after a scan's keys.
 TEST_F(CheckoutDialogTest, ReturnCompletesTheSaleOrDoesNothingButNeverCloses) {
+    using namespace std::chrono_literals;
     // The amount dialog runs its own loop: what is typed into it waits behind its opening.
     const auto typeSplitAmount = [](CheckoutPaymentDialog& dialog, const char* amount) {
         auto* button = dialog.findChild<QAbstractButton*>(QStringLiteral("checkoutSplitAmount"));
@@ -297,6 +302,11 @@ TEST_F(CheckoutDialogTest, ReturnCompletesTheSaleOrDoesNothingButNeverCloses) {
         std::function<void(CheckoutPaymentDialog&)> before;
         std::optional<QString> paidWith; // none: Return does nothing
         const char* scanned = "";        // a code scanned before the Return
+        // The scan's keys carry their times, 6 ms apart, and are handled this
+        // far apart; the cashier's Return is then pressed 800 ms after the
+        // scan's last key and handled at once. None: no key carries a time.
+        std::optional<std::chrono::milliseconds> handledApart = std::nullopt;
+        bool scannerReturn = true; // the scanner ends its code with Return
     } cases[] = {
         {"just opened", [](CheckoutPaymentDialog&) {}, "cash"},
         {"a method chosen by keys", cardByKeys, "card"},
@@ -315,7 +325,12 @@ TEST_F(CheckoutDialogTest, ReturnCompletesTheSaleOrDoesNothingButNeverCloses) {
          std::nullopt},
         {"a code scanned", [](CheckoutPaymentDialog&) {}, "cash", "2001"},
         {"a code scanned after a method chosen by keys", cardByKeys, "card", "ABC-12"},
+        {"a code scanned, handled late", [](CheckoutPaymentDialog&) {}, "cash", "2001", 100ms},
+        {"a code scanned after a method chosen by keys, handled late", cardByKeys, "card", "ABC-12", 100ms},
+        {"a code scanned without a Return, all handled at once", [](CheckoutPaymentDialog&) {}, "cash",
+         "2001", 0ms, false},
     };
+    quint64 pressedAt = 1'000'000; // the window system's clock
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         AppSnackBar::dismiss(AppSnackBar::current());
@@ -326,16 +341,33 @@ TEST_F(CheckoutDialogTest, ReturnCompletesTheSaleOrDoesNothingButNeverCloses) {
         const std::string took = keys->objectName().toStdString();
         if (*c.scanned) {
             scheduler.advance(KeyBurst::kGap);
-            QTest::keyClicks(keys, c.scanned);
-            QTest::keyClick(keys, Qt::Key_Return);
+            if (c.handledApart) {
+                for (const QChar character : QString::fromLatin1(c.scanned)) {
+                    scheduler.advance(*c.handledApart);
+                    keyAt(keys, character, pressedAt += 6);
+                }
+                if (c.scannerReturn) {
+                    scheduler.advance(*c.handledApart);
+                    returnAt(keys, pressedAt += 6);
+                }
+            } else {
+                QTest::keyClicks(keys, c.scanned);
+                QTest::keyClick(keys, Qt::Key_Return);
+            }
             ASSERT_TRUE(dialog);
-            EXPECT_FALSE(dialog->result());
-            ASSERT_TRUE(dialog->isVisible()) << "the scan's Return went to " << took;
-            EXPECT_EQ(toastText(), "Scan not added: close this window first, then scan again");
+            if (c.scannerReturn) {
+                EXPECT_FALSE(dialog->result());
+                ASSERT_TRUE(dialog->isVisible()) << "the scan's Return went to " << took;
+                EXPECT_EQ(toastText(), "Scan not added: close this window first, then scan again");
+            }
         }
         // The cashier's own keys come further apart than a scanner's.
-        scheduler.advance(KeyBurst::kGap);
-        QTest::keyClick(keys, Qt::Key_Return);
+        if (c.handledApart) {
+            returnAt(keys, pressedAt += 800);
+        } else {
+            scheduler.advance(KeyBurst::kGap);
+            QTest::keyClick(keys, Qt::Key_Return);
+        }
         ASSERT_TRUE(dialog);
         if (c.paidWith) {
             EXPECT_TRUE(dialog->result()) << "Return went to " << took;

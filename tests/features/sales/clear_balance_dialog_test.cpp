@@ -1,5 +1,7 @@
 #include "features/sales/presentation/clear_balance_dialog.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QScopeGuard>

@@ -20,6 +20,7 @@
 #include "pos_fixture.h"
 #include "support/fake_printing.h"
 #include "support/ink.h"
+#include "support/timed_keys.h"
 #include "support/toast_text.h"
 
 #include <QAbstractScrollArea>
@@ -199,7 +200,8 @@ TEST_F(PosScreenTest, BackToBackScansEachAddOneUnitAndAnUnknownCodeIsToldAndClea
 }
 
 // One scan of a keyboard-wedge scanner: the digits, a pause, maybe Enter,
-// and the frame may end before the Enter or not.
+// and the frame may end before the Enter or not. The times are those the
+// screen handles the keys at; a busy till handles them later than pressed.
 struct WedgeScan {
     const char* name;
     QString code;
@@ -207,6 +209,8 @@ struct WedgeScan {
     std::chrono::milliseconds betweenDigits;
     std::optional<std::chrono::milliseconds> beforeEnter; // none: no Enter
     bool frameEndsBeforeEnter;
+    // The keys carry their times, this far apart; none: they carry none.
+    std::optional<std::chrono::milliseconds> pressedApart = std::nullopt;
 };
 
 TEST_F(PosScreenTest, OneWedgeScanAddsOneUnitWhateverItsTiming) {
@@ -229,24 +233,38 @@ TEST_F(PosScreenTest, OneWedgeScanAddsOneUnitWhateverItsTiming) {
         {"waiting code, Enter after the wait, same frame", "123", "Short", 2ms, 500ms, false},
         {"waiting code, Enter after the wait, next frame", "123", "Short", 2ms, 500ms, true},
         {"longer code, Enter in the same frame", "1234", "Long", 2ms, 0ms, false},
+        {"full code handled late, no Enter", "4006381333931", "Cola", 100ms, std::nullopt, false, 6ms},
+        {"full code handled late, Enter too", "4006381333931", "Cola", 100ms, 100ms, true, 6ms},
+        {"waiting code handled late, Enter too", "123", "Short", 100ms, 100ms, false, 6ms},
     };
+    quint64 pressedAt = 1'000'000; // the window system's clock
     for (const WedgeScan& scan : scans) {
         SCOPED_TRACE(scan.name);
         screen->controller().cart().clear();
         QLineEdit* field = screen->searchField();
         for (qsizetype i = 0; i < scan.code.size(); ++i) {
             if (i > 0) scheduler.advance(scan.betweenDigits);
-            QTest::keyClick(field, scan.code.at(i).toLatin1());
+            if (scan.pressedApart)
+                keyAt(field, scan.code.at(i), pressedAt += scan.pressedApart->count());
+            else
+                QTest::keyClick(field, scan.code.at(i).toLatin1());
         }
+        // The code's last key is told as a scanner's: the grid follows it
+        // once the keys pause, not at once.
+        EXPECT_TRUE(screen->controller().rowsPending());
         if (scan.beforeEnter) {
             scheduler.advance(*scan.beforeEnter);
             if (scan.frameEndsBeforeEnter) QCoreApplication::processEvents();
-            QTest::keyClick(field, Qt::Key_Return);
+            if (scan.pressedApart)
+                returnAt(field, pressedAt += scan.pressedApart->count());
+            else
+                QTest::keyClick(field, Qt::Key_Return);
         }
         scheduler.advance(1s);
         QCoreApplication::processEvents();
         EXPECT_EQ(cartUnits(screen->controller()), QStringList({scan.product}));
         EXPECT_EQ(field->text(), "");
+        EXPECT_EQ(screen->grid()->model()->rowCount(), 3);
     }
 }
 
@@ -296,6 +314,60 @@ TEST_F(PosScreenTest, AfterACartActionTheNextScanGoesToTheSearchField) {
         EXPECT_EQ(cartUnits(screen->controller()).count("Cola"), before + 1);
         QCoreApplication::processEvents();
     }
+}
+
+// A click on the page that leaves the keys on no text field (a greyed
+// button, the grid's background, a greyed card) leaves them for the next
+// scan: it adds its product.
+TEST_F(PosScreenTest, AfterAClickThatTakesNothingTheNextScanAdds) {
+    setBlocking(true);
+    const QString loaf = addProduct({QStringLiteral("Last loaf"), std::nullopt, 1});
+    addProduct({QStringLiteral("Sold out"), std::nullopt, 0});
+    addProduct({QStringLiteral("Cola"), QStringLiteral("555")}); // not the grid's first card
+    open(1280);
+    PosCart& cart = screen->controller().cart();
+    ASSERT_TRUE(cart.addProduct(product(loaf), true)); // the line at its stock
+    QCoreApplication::processEvents();
+    ProductGridView* grid = screen->grid();
+    ASSERT_EQ(grid->model()->rowCount(), 3);
+    const struct {
+        const char* name;
+        std::function<void()> click;
+    } clicks[] = {
+        {"the greyed plus of a line at its stock",
+         [&] {
+             auto* plus = sidePanel()->findChild<QAbstractButton*>(QStringLiteral("cartLinePlus"));
+             ASSERT_NE(plus, nullptr);
+             ASSERT_FALSE(plus->isEnabled());
+             QTest::mouseClick(plus, Qt::LeftButton);
+         }},
+        {"the grid's background",
+         [&] {
+             const QPoint empty = grid->viewport()->rect().bottomRight() - QPoint(4, 4);
+             ASSERT_FALSE(grid->indexAt(empty).isValid());
+             QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, empty);
+         }},
+        {"a greyed card",
+         [&] {
+             const QModelIndex soldOut = grid->model()->index(1, 0);
+             ASSERT_FALSE(soldOut.flags().testFlag(Qt::ItemIsEnabled));
+             QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(soldOut).center());
+         }},
+    };
+    for (const auto& click : clicks) {
+        SCOPED_TRACE(click.name);
+        screen->searchField()->setFocus();
+        click.click();
+        QCoreApplication::processEvents();
+        QWidget* keys = window.focusWidget() ? window.focusWidget() : &window;
+        const qsizetype before = cartUnits(screen->controller()).count("Cola");
+        QTest::keyClicks(keys, "555");
+        QTest::keyClick(keys, Qt::Key_Return);
+        EXPECT_EQ(cartUnits(screen->controller()).count("Cola"), before + 1)
+            << "the keys were in " << keys->objectName().toStdString();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(cartUnits(screen->controller()).count("Last loaf"), 1);
 }
 
 TEST_F(PosScreenTest, WithSoundsOffAScanAddsSilently) {

@@ -184,12 +184,12 @@ QList<ProductEntity> PosController::visibleProducts() const {
     return shown;
 }
 
-void PosController::setSearchText(const QString& text) {
+void PosController::setSearchText(const QString& text, quint64 pressedAt) {
     m_searchText = text;
     if (text != m_consumedText) m_consumedText.clear();
     m_wedgeTimer.cancel();
     m_wedgeCode.clear();
-    const bool burst = m_keys.key(this, [this] {
+    const bool burst = m_keys.key(pressedAt, this, [this] {
         if (m_refilterDue) rebuild();
     });
     const QString code = text.trimmed();

@@ -70,7 +70,8 @@ public:
     const std::shared_ptr<PosCart>& cartHandle() const { return m_cart; }
 
     // Every change of the search text; a scanned code goes to the cart.
-    void setSearchText(const QString& text);
+    // `pressedAt` is the timestamp of the key that changed it, 0 when unknown.
+    void setSearchText(const QString& text, quint64 pressedAt = 0);
     const QString& searchText() const { return m_searchText; }
     // Enter in the search field.
     void submitSearch();
@@ -131,9 +132,9 @@ private:
     TimerHandle m_wedgeTimer;
     KeyBurst m_keys;            // the search text's keys, typed or scanned
     bool m_refilterDue = false; // keys came faster than the grid follows
-    QString m_wedgeCode;    // the full code waiting for its idle time
-    QString m_wedgeProduct; // its product id
-    qsizetype m_wedgeRow = 0; // and its row in m_indexed
+    QString m_wedgeCode;        // the full code waiting for its idle time
+    QString m_wedgeProduct;     // its product id
+    qsizetype m_wedgeRow = 0;   // and its row in m_indexed
     // The text just used (added or told as unknown), until the field is
     // emptied: Enter on it must not use it again.
     QString m_consumedText;

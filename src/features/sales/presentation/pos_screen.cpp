@@ -35,6 +35,8 @@
 #include <QApplication>
 #include <QCache>
 #include <QHBoxLayout>
+#include <QHideEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPaintEvent>
@@ -701,12 +703,14 @@ PosScreen::PosScreen(AppScope& scope, ShellSession& session, Actions actions, QW
     });
     connect(m_search, &QLineEdit::textChanged, this, [this, clear](const QString& text) {
         clear->setVisible(!text.isEmpty());
-        m_controller->setSearchText(text);
+        m_controller->setSearchText(text, std::exchange(m_searchKeyAt, 0));
     });
     connect(m_search, &QLineEdit::returnPressed, this, [this] {
         m_controller->submitSearch();
         m_search->setFocus();
     });
+    // A scanner's keys are told from a person's by when they were pressed.
+    m_search->installEventFilter(this);
     pane->addWidget(m_search);
 
     m_chipsRow = new QWidget(m_pane);
@@ -785,6 +789,7 @@ ProductGridView* PosScreen::grid() const {
 }
 
 PosScreen::~PosScreen() {
+    qApp->removeEventFilter(this);
     if (m_keysWindow) m_keysWindow->removeEventFilter(this);
     if (m_sheet) m_sheet->close();
 }
@@ -803,23 +808,37 @@ void PosScreen::showEvent(QShowEvent* event) {
         m_keysWindow = window();
         m_keysWindow->installEventFilter(this);
     }
+    // A click reaches the part clicked, or only its parents while it is
+    // disabled: the application hears every one of them.
+    qApp->installEventFilter(this);
     searchTakesKeysBack();
 }
 
-void PosScreen::searchTakesKeysBack() {
+void PosScreen::hideEvent(QHideEvent* event) {
+    AppScreen::hideEvent(event);
+    qApp->removeEventFilter(this);
+}
+
+void PosScreen::searchTakesKeysBack(bool afterClick) {
     // Each time the screen comes back (from the rail, a pushed page, a
     // dialog, a sheet, a toast) a keyboard-wedge scanner types into the field
     // without a click, not into the button that opened the checkout or into
     // nothing once a sheet has gone. Whatever still holds the keys over the
     // page (a dialog, a sheet, a menu) keeps them, and so does a navigation
     // walked by keyboard, which would lose its place.
-    QTimer::singleShot(0, this, [this] {
+    // A click on the page that leaves the keys on no text field (a disabled
+    // button, the grid's background, a card) gives them to the field too.
+    QTimer::singleShot(0, this, [this, afterClick] {
         if (!isVisible() || QApplication::activeModalWidget() || QApplication::activePopupWidget()) return;
         for (const AppBottomSheet* sheet : window()->findChildren<AppBottomSheet*>())
             if (sheet->isVisible()) return;
-        if (const auto* nav = qobject_cast<const AppNavigationBase*>(window()->focusWidget());
-            nav && nav->showsFocusRing())
+        const QWidget* keys = window()->focusWidget();
+        if (afterClick) {
+            if (keys && keys->testAttribute(Qt::WA_InputMethodEnabled)) return;
+        } else if (const auto* nav = qobject_cast<const AppNavigationBase*>(keys);
+                   nav && nav->showsFocusRing()) {
             return;
+        }
         m_search->setFocus(Qt::OtherFocusReason);
     });
 }
@@ -1034,6 +1053,11 @@ void PosScreen::syncLayout() {
 }
 
 bool PosScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_search && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease))
+        m_searchKeyAt = event->type() == QEvent::KeyPress ? static_cast<QKeyEvent*>(event)->timestamp() : 0;
+    if (event->type() == QEvent::MouseButtonRelease && watched->isWidgetType() &&
+        (watched == this || isAncestorOf(static_cast<QWidget*>(watched))))
+        searchTakesKeysBack(true);
     // The content area gets its size after the screen's own resize, and
     // again when it is first shown: the button follows its bottom edge.
     if (watched == m_content && (event->type() == QEvent::Resize || event->type() == QEvent::Show))

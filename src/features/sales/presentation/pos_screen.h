@@ -142,6 +142,7 @@ protected:
     void restyle() override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -154,7 +155,8 @@ private:
     void runCheckout();
     void focusSearch();
     // After the frame, unless something over the page still holds the keys.
-    void searchTakesKeysBack();
+    // After a click, unless the click left them in a text field.
+    void searchTakesKeysBack(bool afterClick = false);
 
     AppScope& m_scope;
     ShellSession& m_session;
@@ -193,6 +195,7 @@ private:
     QLabel* m_floatingBadge;
     QPointer<AppBottomSheet> m_sheet;
     QPointer<QWidget> m_keysWindow;
+    quint64 m_searchKeyAt = 0; // when the key the search field is handling was pressed
 };
 
 } // namespace quorvane

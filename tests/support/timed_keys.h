@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QString>
+#include <QWidget>
+
+namespace quorvane::test {
+
+// One key pressed and let go at `at` (ms, the clock of the window system's
+// key events), sent to `widget` whenever the test gets to it: a key that
+// carries its own time, unlike QTest's, which carry none.
+inline void keyAt(QWidget* widget, int key, const QString& text, quint64 at) {
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent event(type, key, Qt::NoModifier, text);
+        event.setTimestamp(at);
+        QApplication::sendEvent(widget, &event);
+    }
+}
+
+// A character's key, as a keyboard wedge sends it.
+inline void keyAt(QWidget* widget, QChar character, quint64 at) {
+    keyAt(widget, character.toUpper().unicode(), QString(character), at);
+}
+
+inline void returnAt(QWidget* widget, quint64 at) {
+    keyAt(widget, Qt::Key_Return, QStringLiteral("\r"), at);
+}
+
+} // namespace quorvane::test
