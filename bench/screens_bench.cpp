@@ -3,7 +3,9 @@
 // opened, and the actions a shop repeats all day with the lists open (a
 // barcode scan at the counter also beside a small shop's catalogue). And
 // the first start on a new terminal to its first frame, beside a bare Qt
-// program's first frame (FirstFrame/<edition>).
+// program's first frame (FirstFrame/<edition>). And sign-out and sign-in
+// again many times, as a till's staff change over the weeks it runs
+// (SignInCycles/<edition>).
 //
 // Each measurement runs the real program (both editions, offscreen) in a
 // child process of its own, so one slow screen cannot hold up the others
@@ -22,6 +24,8 @@
 #include "core/providers/database_providers.h"
 #include "core/state/provider_scope.h"
 #include "core/widgets/app_list_view.h"
+#include "features/auth/auth_providers.h"
+#include "features/auth/auth_session_notifier.h"
 #include "features/dashboard/presentation/dashboard_screen.h"
 #include "features/dashboard/presentation/dashboard_widgets.h"
 #include "features/restaurant/kitchen/domain/kitchen_repository.h"
@@ -733,6 +737,59 @@ void repeatAction(Driver& driver, const QString& name, const std::function<bool(
     Driver::report(qPrintable(name), result);
 }
 
+// Signs out and in again, as staff on one till do many times a day, each
+// sign-in to a settled sale screen. The session is ended as the account
+// menu's Sign out ends it. Reports what the process holds after a warm-up
+// and after the cycles (QUORVANE_BENCH_CYCLES, default 200), and how many
+// widgets and sale screens are alive then: one sign-in's worth, whatever the
+// number of cycles.
+void signInCycles(Driver& driver) {
+    constexpr int kWarmUp = 20;
+    bool given = false;
+    const int asked = qEnvironmentVariableIntValue("QUORVANE_BENCH_CYCLES", &given);
+    const int cycles = given ? std::max(1, asked) : 200;
+    const auto cycle = [] {
+        (*appScope())[authSessionProvider].logout();
+        return signIn();
+    };
+    // What is alive once the screens closed at sign-out are gone.
+    const auto settled = [&driver] {
+        driver.settle(nowNs(), 300, g_timeoutMs);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    const auto saleScreens = [] {
+        qsizetype count = 0;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            count += top->findChildren<PosScreen*>().size();
+        return count;
+    };
+    for (int i = 0; i < kWarmUp; ++i) {
+        if (!cycle()) {
+            say("ERROR %s", "could not sign in again");
+            return;
+        }
+    }
+    settled();
+    const double warmRss = rssMb();
+    const qsizetype warmWidgets = QApplication::allWidgets().size();
+    const qint64 start = nowNs();
+    for (int i = 0; i < cycles; ++i) {
+        if (!cycle()) {
+            say("ERROR %s", "could not sign in again");
+            return;
+        }
+    }
+    const double wallMs = double(nowNs() - start) / 1e6;
+    settled();
+    say("FIGURE cycles %d", cycles);
+    say("FIGURE cycle_ms %.2f", wallMs / cycles);
+    say("FIGURE warm_rss_mb %.1f", warmRss);
+    say("FIGURE rss_mb %.1f", rssMb());
+    say("FIGURE warm_widgets %lld", static_cast<long long>(warmWidgets));
+    say("FIGURE widgets %lld", static_cast<long long>(QApplication::allWidgets().size()));
+    say("FIGURE sale_screens %lld", static_cast<long long>(saleScreens()));
+}
+
 int runChild(int argc, char** argv, const QString& edition, const QString& task) {
     GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvane"));
@@ -785,6 +842,8 @@ int runChild(int argc, char** argv, const QString& edition, const QString& task)
         after.peakMb = peakMb();
         after.settled = true;
         Driver::report("after_tour", after);
+    } else if (task == QLatin1String("cycles")) {
+        signInCycles(driver);
     } else if (task.startsWith(QLatin1String("action:"))) {
         const QString action = task.mid(7);
         openTillLists(driver);
@@ -901,6 +960,8 @@ QString g_program;
 
 struct ProbeResult {
     std::map<std::string, Step> steps;
+    // Single figures a task reports besides its steps ("FIGURE name value").
+    std::map<std::string, double> figures;
     QString error;
     bool missing = false;
 };
@@ -973,7 +1034,9 @@ QProcessEnvironment childEnvironment(const QString& dataDir) {
 ProbeResult runProbe(const QString& edition, const QString& store, const QString& task) {
     ProbeResult result;
     QTemporaryDir dir;
-    if (!prepareDataDir(store, dir.path(), task.startsWith(QLatin1String("action:")))) {
+    // Actions write, and so does signing in and out again and again.
+    const bool writes = task.startsWith(QLatin1String("action:")) || task == QLatin1String("cycles");
+    if (!prepareDataDir(store, dir.path(), writes)) {
         result.error = QStringLiteral("cannot prepare the data folder");
         return result;
     }
@@ -1005,6 +1068,8 @@ ProbeResult runProbe(const QString& edition, const QString& store, const QString
             begun.reset();
         } else if (fields.size() >= 3 && fields[0] == "BEGIN") {
             begun = std::make_pair(fields[1], fields[2].toLongLong());
+        } else if (fields.size() >= 3 && fields[0] == "FIGURE") {
+            result.figures[fields[1].toStdString()] = fields[2].toDouble();
         } else if (fields[0] == "MISSING") {
             result.missing = true;
         } else if (fields[0] == "ERROR") {
@@ -1173,6 +1238,35 @@ void probeRow(benchmark::State& state, const QString& edition, const QString& ta
     }
 }
 
+// Sign-out and sign-in again, many times, on a small shop's catalogue: the
+// resident memory after a warm-up and after the cycles, its growth per
+// cycle, and the widgets and sale screens alive at the end against after
+// the warm-up. Each cycle's wall time is the row's time.
+void cyclesRow(benchmark::State& state, const QString& edition) {
+    for (auto _ : state) {
+        const ProbeResult result =
+            runProbe(edition, cachedYearStore(false, kSmallCatalogue), QStringLiteral("cycles"));
+        const auto figure = [&](const char* name) {
+            const auto found = result.figures.find(name);
+            return found == result.figures.end() ? -1.0 : found->second;
+        };
+        if (figure("rss_mb") < 0) {
+            state.SkipWithError(("no figures: " + result.error.toStdString()).c_str());
+            return;
+        }
+        state.SetIterationTime(figure("cycle_ms") / 1000.0);
+        const double cycles = figure("cycles");
+        state.counters["cycles"] = cycles;
+        state.counters["warm_rss_mb"] = figure("warm_rss_mb");
+        state.counters["rss_mb"] = figure("rss_mb");
+        state.counters["rss_up_mb"] = figure("rss_mb") - figure("warm_rss_mb");
+        state.counters["kb_per_cycle"] = (figure("rss_mb") - figure("warm_rss_mb")) * 1024.0 / cycles;
+        state.counters["warm_widgets"] = figure("warm_widgets");
+        state.counters["widgets_up"] = figure("widgets") - figure("warm_widgets");
+        state.counters["sale_screens"] = figure("sale_screens");
+    }
+}
+
 void registerRows() {
     for (const QString& edition : {QStringLiteral("retail"), QStringLiteral("restaurant")}) {
         const std::string ed = edition.toStdString();
@@ -1198,6 +1292,11 @@ void registerRows() {
             add("Screen/" + ed + "/" + name.toStdString(), QStringLiteral("screen:") + name,
                 name.toStdString(), true);
         add("Tour/" + ed, QStringLiteral("tour"), "after_tour", false);
+        benchmark::RegisterBenchmark(("SignInCycles/" + ed).c_str(),
+                                     [=](benchmark::State& state) { cyclesRow(state, edition); })
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
         const QStringList actions =
             edition == QLatin1String("retail")
                 ? QStringList{QStringLiteral("sale"), QStringLiteral("refund")}

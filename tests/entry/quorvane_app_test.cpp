@@ -5,10 +5,13 @@
 #include "core/providers/preference_providers.h"
 #include "core/sync/sync_bootstrap_controller.h"
 #include "core/theme/app_theme_controller.h"
+#include "features/auth/auth_providers.h"
+#include "features/auth/auth_session_notifier.h"
 #include "features/auth/presentation/app_session_gate.h"
 #include "features/auth/presentation/pin_login_screen.h"
 #include "features/business/business_providers.h"
 #include "features/business/domain/business_repository.h"
+#include "features/sales/presentation/pos_screen.h"
 #include "features/shell/presentation/role_based_shell.h"
 #include "support/app_scope_fixture.h"
 #include "support/wait.h"
@@ -16,6 +19,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 
 namespace quorvane::test {
@@ -111,5 +115,79 @@ TEST_F(QuorvaneAppTest, SignsInByPinAndAsksAgainAfterMoreThanFiveMinutesMinimise
     app->window()->setWindowState(Qt::WindowNoState);
     ASSERT_TRUE(waitUntil([&] { return pinScreen() != nullptr; }));
 }
+
+namespace {
+
+struct SignInEdition {
+    const char* name;
+    AppConfig (*config)();
+};
+
+const SignInEdition kSignInEditions[] = {
+    {"retail", &AppConfig::retail},
+    {"restaurant", &AppConfig::restaurant},
+};
+
+class SignInCyclesTest : public AppScopeTestBase<::testing::TestWithParam<SignInEdition>> {
+protected:
+    SignInCyclesTest()
+        : AppScopeTestBase(GetParam().config()) {}
+    ~SignInCyclesTest() override { app.reset(); }
+
+    std::unique_ptr<QuorvaneApp> app;
+};
+
+} // namespace
+
+// A till stays up for weeks while its staff sign out and in many times a
+// day: each sign-in builds one sale screen, and a sign-out leaves nothing of
+// the member's pages behind.
+TEST_P(SignInCyclesTest, EachSignInBuildsOneSaleScreenAndSignOutLeavesNothingBehind) {
+    store.setString(AppLocalePreferenceNotifier::kKey, "en");
+    const StaffEntity admin = addBusiness("Corner Shop").admin;
+    app = std::make_unique<QuorvaneApp>(scope);
+    app->resize(1000, 700);
+    app->show();
+    const auto pinShown = [&] {
+        auto* pin = qobject_cast<PinLoginScreen*>(app->sessionGate().currentScreen());
+        if (!pin) return false;
+        for (QWidget* tile : pin->findChildren<QWidget*>("pinLoginStaffTile"))
+            if (tile->isVisible()) return true;
+        return false;
+    };
+    const auto saleScreens = [&] { return app->findChildren<PosScreen*>(); };
+    const auto built = [&] { return logDir.entries().filter("POS screen initialization started").size(); };
+    // What the pages closed last left to delete is gone.
+    const auto flushDeletes = [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); };
+    ASSERT_TRUE(waitUntil(pinShown));
+
+    QPointer<PosScreen> previous;
+    qsizetype widgetsAfterFirstSignOut = 0;
+    for (int signIn = 1; signIn <= 3; ++signIn) {
+        SCOPED_TRACE("sign-in " + std::to_string(signIn));
+        scope[authSessionProvider].login(admin);
+        ASSERT_TRUE(waitUntil([&] {
+            const QList<PosScreen*> screens = saleScreens();
+            return !screens.isEmpty() && screens.last()->isVisible();
+        }));
+        flushDeletes();
+        EXPECT_EQ(built(), signIn);
+        EXPECT_EQ(saleScreens().size(), 1);
+        previous = saleScreens().value(0);
+
+        scope[authSessionProvider].logout();
+        ASSERT_TRUE(waitUntil(pinShown));
+        flushDeletes();
+        EXPECT_TRUE(previous.isNull()) << "the sale screen outlived its sign-out";
+        EXPECT_TRUE(saleScreens().isEmpty());
+        if (signIn == 1)
+            widgetsAfterFirstSignOut = QApplication::allWidgets().size();
+        else
+            EXPECT_EQ(QApplication::allWidgets().size(), widgetsAfterFirstSignOut);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, SignInCyclesTest, ::testing::ValuesIn(kSignInEditions),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace quorvane::test

@@ -8,6 +8,8 @@
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 
+#include <optional>
+
 using namespace quorvane;
 using namespace quorvane::test;
 
@@ -343,6 +345,23 @@ TEST_F(LiveQueryTest, DroppedSubscriptionStopsDeliveringAndLetsGoOfWhatItHeld) {
     EXPECT_EQ(seen.values.size(), 1);
     // Freed on a reader once the next commit finds it dropped.
     EXPECT_TRUE(waitUntil([&] { return held.use_count() == 1; }));
+}
+
+// Screens closed and opened again while nothing is written (staff signing
+// out and in without a sale): each closed screen's lists go once the next
+// one starts watching, so the database holds one screen's worth, not all.
+TEST_F(LiveQueryTest, DroppedSubscriptionsLetGoOfWhatTheyHeldWithoutAWrite) {
+    auto held = std::make_shared<int>(0);
+    for (int screen = 0; screen < 3; ++screen) {
+        SCOPED_TRACE("screen " + std::to_string(screen));
+        std::optional<int> shown;
+        auto holding = db->watch(
+            {QStringLiteral("businesses")}, [held](SqlConnection&) { return *held; }, &m_context,
+            [&shown](int value) { shown = value; });
+        ASSERT_TRUE(waitUntil([&] { return shown.has_value(); }));
+        EXPECT_TRUE(waitUntil([&] { return held.use_count() == 2; }))
+            << held.use_count() - 2 << " closed screens' queries still held";
+    }
 }
 
 TEST_F(LiveQueryTest, BurstOfCommitsEndsWithTheLatestResult) {

@@ -170,6 +170,18 @@ struct DatabaseExecutor::Worker {
         return query.control->cancelled;
     }
 
+    // Under poolMutex. Hands the cancelled live queries to a reader to free.
+    void dropCancelled() {
+        const auto live = std::stable_partition(liveQueries.begin(), liveQueries.end(),
+                                                [](const auto& query) { return !isCancelled(*query); });
+        if (live == liveQueries.end()) return;
+        dropped.insert(dropped.end(), std::make_move_iterator(live),
+                       std::make_move_iterator(liveQueries.end()));
+        liveQueries.erase(live, liveQueries.end());
+        ensureReaders();
+        poolWake.wakeAll();
+    }
+
     void runLive(const std::shared_ptr<LiveQuery>& query, SqlConnection* connection,
                  std::exception_ptr error) {
         TableChanges changes;
@@ -255,14 +267,7 @@ struct DatabaseExecutor::Worker {
             ensureReaders();
         }
         if (!batch.isEmpty()) {
-            const auto live = std::stable_partition(liveQueries.begin(), liveQueries.end(),
-                                                    [](const auto& query) { return !isCancelled(*query); });
-            if (live != liveQueries.end()) {
-                dropped.insert(dropped.end(), std::make_move_iterator(live),
-                               std::make_move_iterator(liveQueries.end()));
-                liveQueries.erase(live, liveQueries.end());
-                ensureReaders();
-            }
+            dropCancelled();
             for (const auto& query : liveQueries) {
                 if (query->registeredAt >= sequence || !batch.touchesAny(query->tables)) continue;
                 TableChanges relevant;
@@ -481,6 +486,10 @@ void DatabaseExecutor::addLiveQuery(const QSet<QString>& tables, Runner runner,
         query->runner(nullptr, std::make_exception_ptr(DatabaseClosedException()), nullptr);
         return;
     }
+    // The lists of screens closed while nothing was written go now, not at
+    // the next commit: a till signed out of and into all day without a sale
+    // would otherwise keep every screen's lists.
+    worker->dropCancelled();
     worker->liveQueries.push_back(query);
     worker->schedule(query, after);
 }

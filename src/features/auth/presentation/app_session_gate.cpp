@@ -121,19 +121,20 @@ public:
         setObjectName(QStringLiteral("signedInPage"));
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
+        RoleBasedShell::BaseWrapper kitchenAlerts;
+        if (scope.appConfigProvider().flavor == AppFlavor::restaurant) {
+            kitchenAlerts = [&scope](QWidget* base, const StaffEntity& staff,
+                                     const QString& businessId) -> QWidget* {
+                return new RestaurantOrderNotifications({scope[kitchenQueueProvider],
+                                                         scope[kitchenHistoryProvider],
+                                                         [] { QApplication::beep(); }},
+                                                        businessId, staff, base);
+            };
+        }
         m_shell =
             new RoleBasedShell(scope.appConfigProvider(), *m_session,
                                restaurantCountFeeds(scope[openOrdersProvider], scope[kitchenQueueProvider]),
-                               destinationScreens(scope));
-        if (scope.appConfigProvider().flavor == AppFlavor::restaurant) {
-            m_shell->setBaseWrapper(
-                [&scope](QWidget* base, const StaffEntity& staff, const QString& businessId) -> QWidget* {
-                    return new RestaurantOrderNotifications({scope[kitchenQueueProvider],
-                                                             scope[kitchenHistoryProvider],
-                                                             [] { QApplication::beep(); }},
-                                                            businessId, staff, base);
-                });
-        }
+                               destinationScreens(scope), std::move(kitchenAlerts));
         m_shell->setProfileFactory([&scope](ShellSession& session, std::function<void()> onBack) -> QWidget* {
             return new StaffProfileScreen(scope, session, std::move(onBack));
         });

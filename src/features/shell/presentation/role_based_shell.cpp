@@ -15,9 +15,10 @@
 namespace quorvane {
 
 RoleBasedShell::RoleBasedShell(AppConfig config, ShellSession& session, ShellCountFeeds feeds,
-                               ScreenFactory factory, QWidget* parent)
+                               ScreenFactory factory, BaseWrapper wrapper, QWidget* parent)
     : AppScreen(parent)
-    , m_factory(std::move(factory)) {
+    , m_factory(std::move(factory))
+    , m_baseWrapper(std::move(wrapper)) {
     setObjectName(QStringLiteral("roleBasedShell"));
     m_controller =
         new RoleBasedShellController(std::move(config), session, std::move(feeds), textsFor(this), this);

@@ -20,9 +20,16 @@ public:
     // as an empty page with its title.
     using ScreenFactory =
         std::function<QWidget*(ShellScreen screen, const QString& title, ShellSession& session)>;
+    // Wraps the shell or the kitchen display of a signed-in member with a
+    // business selected (the restaurant's kitchen alerts); returns the
+    // widget to show in its place.
+    using BaseWrapper =
+        std::function<QWidget*(QWidget* base, const StaffEntity& staff, const QString& businessId)>;
 
+    // A wrapper given here holds the page from its first build, so the
+    // member's screens are built once.
     RoleBasedShell(AppConfig config, ShellSession& session, ShellCountFeeds feeds, ScreenFactory factory = {},
-                   QWidget* parent = nullptr);
+                   BaseWrapper wrapper = {}, QWidget* parent = nullptr);
 
     RoleBasedShellController& controller() { return *m_controller; }
     AppShell* appShell() const { return m_shell; }
@@ -32,11 +39,7 @@ public:
     // Shows a page over the shell until its back action pops it.
     void pushPage(QWidget* page);
     void popPage();
-    // Wraps the shell or the kitchen display of a signed-in member with a
-    // business selected (the restaurant's kitchen alerts); returns the
-    // widget to show in its place. Set, it rebuilds the page.
-    using BaseWrapper =
-        std::function<QWidget*(QWidget* base, const StaffEntity& staff, const QString& businessId)>;
+    // Replaces the wrapper; the page is built again with it.
     void setBaseWrapper(BaseWrapper wrapper);
     // Builds the signed-in member's profile page; back pops it.
     using ProfileFactory = std::function<QWidget*(ShellSession& session, std::function<void()> onBack)>;
