@@ -75,6 +75,18 @@ struct SyncTerminal {
             return QString::fromUtf8(e.what());
         }
     }
+    // Whether `failure` is an exception of type E.
+    template <typename E>
+    static bool failedWith(std::exception_ptr failure) {
+        if (!failure) return false;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const E&) {
+            return true;
+        } catch (...) {
+            return false;
+        }
+    }
     static QString what(std::exception_ptr failure) {
         if (!failure) return {};
         try {

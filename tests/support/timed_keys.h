@@ -5,6 +5,10 @@
 #include <QString>
 #include <QWidget>
 
+#include "support/fake_scheduler.h"
+
+#include <chrono>
+
 namespace quorvane::test {
 
 // One key pressed and let go at `at` (ms, the clock of the window system's
@@ -25,6 +29,19 @@ inline void keyAt(QWidget* widget, QChar character, quint64 at) {
 
 inline void returnAt(QWidget* widget, quint64 at) {
     keyAt(widget, Qt::Key_Return, QStringLiteral("\r"), at);
+}
+
+// A scanner's keys pressed 6 ms apart, each handled `handledApart` after the
+// one before, as on a till held up by other work; Return ends them if asked.
+inline void scanHandledApart(FakeScheduler& scheduler, QWidget* widget, const QString& code,
+                             std::chrono::milliseconds handledApart, bool withReturn, quint64& pressedAt) {
+    for (const QChar character : code) {
+        scheduler.advance(handledApart);
+        keyAt(widget, character, pressedAt += 6);
+    }
+    if (!withReturn) return;
+    scheduler.advance(handledApart);
+    returnAt(widget, pressedAt += 6);
 }
 
 } // namespace quorvane::test

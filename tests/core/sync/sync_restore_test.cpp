@@ -230,14 +230,8 @@ TEST_F(SyncRestoreTest, AJoinWithACodeTheBusinessNoLongerHasIsRefusedAndWritesNo
             continue;
         }
         EXPECT_FALSE(joined.has_value());
-        bool replaced = false;
-        try {
-            if (failure) std::rethrow_exception(failure);
-        } catch (const PairingCodeReplacedException&) {
-            replaced = true;
-        } catch (...) {
-        }
-        EXPECT_TRUE(replaced) << SyncTerminal::what(failure).toStdString();
+        EXPECT_TRUE(SyncTerminal::failedWith<PairingCodeReplacedException>(failure))
+            << SyncTerminal::what(failure).toStdString();
         for (const char* table : {"businesses", "products", "business_devices", "sync_states"})
             EXPECT_EQ(till.value(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt(), 0) << table;
         EXPECT_TRUE(server.requestsTo("/claim_device.php").isEmpty()) << "no device code taken either";

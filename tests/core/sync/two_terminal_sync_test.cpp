@@ -391,14 +391,8 @@ TEST_P(CodeRotation, AJoinWithTheReplacedCodeIsRefusedAndTheBusinessKeepsTheNewC
     std::exception_ptr failure;
     const std::optional<int> joined = b.await(b.engine->restoreBusinessFromSyncCode(kSyncCode), &failure);
     EXPECT_FALSE(joined.has_value()) << "joined with " << joined.value_or(-1) << " rows";
-    bool replaced = false;
-    try {
-        if (failure) std::rethrow_exception(failure);
-    } catch (const PairingCodeReplacedException&) {
-        replaced = true;
-    } catch (...) {
-    }
-    EXPECT_TRUE(replaced) << SyncTerminal::what(failure).toStdString();
+    EXPECT_TRUE(SyncTerminal::failedWith<PairingCodeReplacedException>(failure))
+        << SyncTerminal::what(failure).toStdString();
     for (const char* table : {"businesses", "products", "sales", "business_devices"})
         EXPECT_EQ(b.value(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt(), 0) << table;
 

@@ -435,14 +435,8 @@ TEST_F(OpenOrdersTest, ReturnPaysAndClosesTheOrderOrDoesNothingButNeverCancels) 
         if (*c.scanned) {
             QWidget* keys = dialog->focusWidget() ? dialog->focusWidget() : dialog.data();
             if (c.handledApart) {
-                for (const QChar character : QString::fromLatin1(c.scanned)) {
-                    scheduler.advance(*c.handledApart);
-                    keyAt(keys, character, pressedAt += 6);
-                }
-                if (c.scannerReturn) {
-                    scheduler.advance(*c.handledApart);
-                    returnAt(keys, pressedAt += 6);
-                }
+                scanHandledApart(scheduler, keys, QString::fromLatin1(c.scanned), *c.handledApart,
+                                 c.scannerReturn, pressedAt);
             } else {
                 QTest::keyClicks(keys, c.scanned);
                 QTest::keyClick(keys, Qt::Key_Return);

@@ -342,14 +342,8 @@ TEST_F(CheckoutDialogTest, ReturnCompletesTheSaleOrDoesNothingButNeverCloses) {
         if (*c.scanned) {
             scheduler.advance(KeyBurst::kGap);
             if (c.handledApart) {
-                for (const QChar character : QString::fromLatin1(c.scanned)) {
-                    scheduler.advance(*c.handledApart);
-                    keyAt(keys, character, pressedAt += 6);
-                }
-                if (c.scannerReturn) {
-                    scheduler.advance(*c.handledApart);
-                    returnAt(keys, pressedAt += 6);
-                }
+                scanHandledApart(scheduler, keys, QString::fromLatin1(c.scanned), *c.handledApart,
+                                 c.scannerReturn, pressedAt);
             } else {
                 QTest::keyClicks(keys, c.scanned);
                 QTest::keyClick(keys, Qt::Key_Return);
