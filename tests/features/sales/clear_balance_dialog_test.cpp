@@ -1,7 +1,5 @@
 #include "features/sales/presentation/clear_balance_dialog.h"
 
-#include <gtest/gtest.h>
-
 #include <QApplication>
 #include <QComboBox>
 #include <QScopeGuard>
