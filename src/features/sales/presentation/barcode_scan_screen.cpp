@@ -48,9 +48,9 @@ void discardWidget(QWidget* widget) {
     widget->deleteLater();
 }
 
-void clearLayout(QLayout* layout) {
+void discardLayoutItems(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QLayout* inner = item->layout()) clearLayout(inner);
+        if (QLayout* inner = item->layout()) discardLayoutItems(inner);
         discardWidget(item->widget());
         delete item;
     }
@@ -324,7 +324,7 @@ void BarcodeScanScreen::syncBody() {
         m_stack->setCurrentWidget(m_loading);
         break;
     case BarcodeScanController::Body::error: {
-        clearLayout(m_errorHost->layout());
+        discardLayoutItems(m_errorHost->layout());
         auto* panel = new AppErrorPanel(
             textsFor(this).couldNotLoadProducts(m_controller->errorText()), [this] { m_controller->retry(); },
             m_errorHost);
@@ -384,7 +384,7 @@ void BarcodeScanScreen::rebuildCart() {
 }
 
 void BarcodeScanScreen::rebuildLines() {
-    clearLayout(m_linesLayout);
+    discardLayoutItems(m_linesLayout);
     const AppLocalizations texts = textsFor(this);
     const AppThemeData& theme = appTheme();
     const QString& currency = m_business.currency;
@@ -448,7 +448,7 @@ void BarcodeScanScreen::rebuildLines() {
 }
 
 void BarcodeScanScreen::rebuildTotals() {
-    clearLayout(m_totalsLayout);
+    discardLayoutItems(m_totalsLayout);
     const AppLocalizations texts = textsFor(this);
     const AppThemeData& theme = appTheme();
     const CartState& cart = m_controller->cart().state();
