@@ -126,8 +126,7 @@ private:
 CategoriesListScreen::CategoriesListScreen(AppScope& scope, ShellSession& session, std::function<void()> back,
                                            QWidget* parent)
     : AppScreen(parent)
-    , m_scope(scope)
-    , m_session(session) {
+    , m_scope(scope) {
     setObjectName(QStringLiteral("categoriesListScreen"));
     m_controller = new CategoriesController(
         scope[categoryRepositoryProvider].read(),

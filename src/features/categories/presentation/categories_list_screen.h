@@ -56,7 +56,6 @@ private:
     QString screenTitle() const;
 
     AppScope& m_scope;
-    ShellSession& m_session;
     CategoriesController* m_controller;
     std::optional<QString> m_businessId;
     Watch<std::optional<QString>> m_businessWatch;
