@@ -24,6 +24,8 @@ public:
     // The interface's writes are const; the fake's store is not.
     mutable QList<Account> accounts;
     std::exception_ptr failReads;
+    // Fails create() and updateProfile(), as a store that cannot write.
+    std::exception_ptr failWrites;
     // PIN checks wait for checks.release() while checks.active is set.
     mutable FakeHold checks;
     mutable int pinChanges = 0;
@@ -96,11 +98,13 @@ public:
     }
     QFuture<StaffEntity> create(const QString& businessId, const QString& displayName, const QString& pin,
                                 StaffRole role) const override {
+        if (failWrites) return QtFuture::makeExceptionalFuture<StaffEntity>(failWrites);
         return QtFuture::makeReadyFuture(add(businessId, displayName, pin, role));
     }
     QFuture<std::optional<StaffEntity>> updateProfile(const QString& businessId, const QString& displayName,
                                                       const std::optional<QString>& newPin, StaffRole role,
                                                       const QString& staffId) const override {
+        if (failWrites) return QtFuture::makeExceptionalFuture<std::optional<StaffEntity>>(failWrites);
         Account* account = find(staffId);
         if (!account || account->staff.businessId != businessId)
             return QtFuture::makeReadyFuture(std::optional<StaffEntity>());

@@ -1,3 +1,4 @@
+#include "core/utils/data_exceptions.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/app_text_field.h"
 #include "features/auth/auth_providers.h"
@@ -249,6 +250,116 @@ TEST_P(StaffPinRetype, GoesToTheEmptiedConfirmationAndKeepsTheName) {
 
 INSTANTIATE_TEST_SUITE_P(, StaffPinRetype, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Editing" : "Adding"; });
+
+// Every refused save, from a clicked Save or from Return in the confirmation:
+// the next keys go to the field at fault, a PIN field emptied, or stay where
+// they were when the write itself failed. "2468" typed next never lands in
+// the name unless the name was what was missing.
+struct StaffRefusal {
+    const char* label;
+    enum class Member { none, bo, ada } member;
+    const char* name; // typed when adding
+    const char* pin;
+    const char* confirm;
+    int roleTile; // tapped before saving, -1 none
+    bool failWrite;
+    bool byReturn;
+    const char* message;
+    enum class Keys { name, pin, confirm, role, save } keys;
+    // The fields once "2468" was typed where the keys went.
+    const char* nameAfter;
+    const char* pinAfter;
+    const char* confirmAfter;
+};
+
+void PrintTo(const StaffRefusal& c, std::ostream* os) {
+    *os << c.label;
+}
+
+using Member = StaffRefusal::Member;
+using Keys = StaffRefusal::Keys;
+
+class StaffFormRefusal : public StaffScreensTest, public ::testing::WithParamInterface<StaffRefusal> {};
+
+TEST_P(StaffFormRefusal, SendsTheNextKeysToTheFieldAtFault) {
+    const StaffRefusal& c = GetParam();
+    auto screen = openStaff();
+    screen->openForm(c.member == Member::bo    ? std::optional(tag)
+                     : c.member == Member::ada ? std::optional(ada)
+                                               : std::nullopt);
+    auto* dialog = screen->findChild<StaffUpsertDialog*>();
+    ASSERT_TRUE(dialog);
+    QApplication::setActiveWindow(dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    QTest::keyClicks(dialog->nameField()->lineEdit(), c.name);
+    QTest::keyClicks(dialog->pinField()->lineEdit(), c.pin);
+    QTest::keyClicks(dialog->confirmField()->lineEdit(), c.confirm);
+    if (c.roleTile >= 0) dialog->rolePicker()->tiles().at(c.roleTile)->click();
+    if (c.failWrite) staff->failWrites = std::make_exception_ptr(StateException(QStringLiteral("Disk full")));
+    const int accounts = int(staff->accounts.size());
+    if (c.byReturn) {
+        QTest::mouseClick(dialog->confirmField()->lineEdit(), Qt::LeftButton);
+        QTest::keyClick(dialog->confirmField()->lineEdit(), Qt::Key_Return);
+    } else
+        QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return AppSnackBar::current() && !dialog->isSaving(); }));
+    EXPECT_EQ(AppSnackBar::current()->message(), c.message);
+    ASSERT_TRUE(dialog->isVisible());
+    EXPECT_EQ(staff->accounts.size(), accounts);
+
+    QWidget* expected = nullptr;
+    switch (c.keys) {
+    case Keys::name:
+        expected = dialog->nameField()->lineEdit();
+        break;
+    case Keys::pin:
+        expected = dialog->pinField()->lineEdit();
+        break;
+    case Keys::confirm:
+        expected = dialog->confirmField()->lineEdit();
+        break;
+    case Keys::role:
+        expected = dialog->rolePicker()->tiles().at(c.roleTile);
+        break;
+    case Keys::save:
+        expected = dialog->saveButton();
+        break;
+    }
+    ASSERT_TRUE(QApplication::focusWidget());
+    EXPECT_EQ(QApplication::focusWidget(), expected)
+        << QApplication::focusWidget()->objectName().toStdString();
+    QTest::keyClicks(QApplication::focusWidget(), "2468");
+    EXPECT_EQ(dialog->nameField()->text(), QString::fromUtf8(c.nameAfter));
+    EXPECT_EQ(dialog->pinField()->text(), QString::fromUtf8(c.pinAfter));
+    EXPECT_EQ(dialog->confirmField()->text(), QString::fromUtf8(c.confirmAfter));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , StaffFormRefusal,
+    ::testing::Values(StaffRefusal{"ShortPin", Member::none, "Jane", "246", "246", -1, false, false,
+                                   "PIN must be 4-8 digits", Keys::pin, "Jane", "2468", ""},
+                      StaffRefusal{"ShortPinByReturn", Member::none, "Jane", "246", "246", -1, false, true,
+                                   "PIN must be 4-8 digits", Keys::pin, "Jane", "2468", ""},
+                      StaffRefusal{"ShortNewPin", Member::bo, "", "123", "123", -1, false, false,
+                                   "PIN must be 4-8 digits", Keys::pin, "<b>Bo</b>", "2468", ""},
+                      StaffRefusal{"ConfirmationWithoutPin", Member::none, "Jane", "", "1357", -1, false,
+                                   false, "PIN must be 4-8 digits", Keys::pin, "Jane", "2468", ""},
+                      StaffRefusal{"NoPin", Member::none, "Jane", "", "", -1, false, false,
+                                   "PIN is required for new staff", Keys::pin, "Jane", "2468", ""},
+                      StaffRefusal{"PinsDiffer", Member::none, "Jane", "2468", "2469", -1, false, false,
+                                   "PINs do not match", Keys::confirm, "Jane", "2468", "2468"},
+                      StaffRefusal{"NoName", Member::none, "", "1357", "1357", -1, false, false,
+                                   "Enter a display name", Keys::name, "2468", "1357", "1357"},
+                      StaffRefusal{
+                          "LastAdministrator", Member::ada, "", "", "", 0, false, false,
+                          "This is the last active administrator of the business. Make another member an "
+                          "administrator first.",
+                          Keys::role, "Ada", "", ""},
+                      StaffRefusal{"FailedWrite", Member::none, "Jane", "1357", "1357", -1, true, false,
+                                   "Disk full", Keys::save, "Jane", "1357", "1357"},
+                      StaffRefusal{"FailedWriteByReturn", Member::bo, "", "1357", "1357", -1, true, true,
+                                   "Disk full", Keys::confirm, "<b>Bo</b>", "1357", "13572468"}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(StaffScreensTest, EnterInTheNameFieldSavesAnEdit) {
     auto screen = openStaff();

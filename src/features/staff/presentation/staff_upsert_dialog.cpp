@@ -116,26 +116,59 @@ StaffUpsertDialog::StaffUpsertDialog(StaffManagementController& controller, AppF
 
 void StaffUpsertDialog::save() {
     if (m_saving) return;
-    const bool pinsDiffer = staffFormProblem(!m_existing, m_name->text(), m_pin->text(), m_confirm->text()) ==
-                            StaffFormProblem::pinsDiffer;
+    const auto problem = staffFormProblem(!m_existing, m_name->text(), m_pin->text(), m_confirm->text());
+    const bool roleRefused = !problem && m_existing && m_controller.roleRefusal(*m_existing, m_role);
+    // Disabling a clicked Save sends the keys on round to the name, all
+    // selected: a refusal puts them back where they belong.
+    QPointer<QWidget> keys = focusWidget();
     setSaving(true);
     QCoro::Task<bool> write = m_controller.saveMember(m_existing, m_businessId, m_name->text(), m_pin->text(),
                                                       m_confirm->text(), m_role);
     QPointer<StaffUpsertDialog> self(this);
-    spawnGuarded(
-        [](QPointer<StaffUpsertDialog> self, QCoro::Task<bool> write, bool pinsDiffer) -> QCoro::Task<void> {
-            const bool written = co_await std::move(write);
-            if (!self) co_return;
-            self->setSaving(false);
-            if (written) {
-                self->accept();
-            } else if (pinsDiffer) {
-                // Disabling a clicked Save sent the keys on round to the name, all
-                // selected: the PIN typed again belongs in an empty confirmation.
-                self->m_confirm->setText(QString());
-                self->m_confirm->setFocus(Qt::OtherFocusReason);
-            }
-        }(self, std::move(write), pinsDiffer));
+    spawnGuarded([](QPointer<StaffUpsertDialog> self, QCoro::Task<bool> write,
+                    std::optional<StaffFormProblem> problem, bool roleRefused,
+                    QPointer<QWidget> keys) -> QCoro::Task<void> {
+        const bool written = co_await std::move(write);
+        if (!self) co_return;
+        self->setSaving(false);
+        if (written)
+            self->accept();
+        else
+            self->returnKeysAfterRefusal(problem, roleRefused, keys);
+    }(self, std::move(write), problem, roleRefused, keys));
+}
+
+void StaffUpsertDialog::returnKeysAfterRefusal(std::optional<StaffFormProblem> problem, bool roleRefused,
+                                               QWidget* before) {
+    // The field at fault takes them, a PIN field emptied so that the PIN typed
+    // again is the whole of it; a refused write has no such field and leaves
+    // them where they were.
+    QWidget* target = before;
+    if (problem) {
+        switch (*problem) {
+        case StaffFormProblem::noName:
+            target = m_name;
+            break;
+        case StaffFormProblem::pinLength:
+            m_pin->setText(QString());
+            m_confirm->setText(QString());
+            target = m_pin;
+            break;
+        case StaffFormProblem::noPin:
+            target = m_pin;
+            break;
+        case StaffFormProblem::pinsDiffer:
+            m_confirm->setText(QString());
+            target = m_confirm;
+            break;
+        }
+    } else if (roleRefused) {
+        target = m_roles;
+        for (StaffRoleTile* tile : m_roles->tiles())
+            if (tile->role() == m_role) target = tile;
+    }
+    if (!target || !target->isEnabled() || !isAncestorOf(target)) target = m_save;
+    target->setFocus(Qt::OtherFocusReason);
 }
 
 void StaffUpsertDialog::setSaving(bool saving) {

@@ -11,6 +11,7 @@ namespace quorvane {
 class AppTextField;
 class StaffManagementController;
 class StaffRolePicker;
+enum class StaffFormProblem;
 
 // Adds a staff member (no member given) or edits one: name, role and PIN.
 // Closes itself after a successful write; a refused or failed save keeps it
@@ -33,6 +34,7 @@ public:
 
 private:
     void setSaving(bool saving);
+    void returnKeysAfterRefusal(std::optional<StaffFormProblem> problem, bool roleRefused, QWidget* before);
 
     StaffManagementController& m_controller;
     QString m_businessId;
