@@ -1,8 +1,10 @@
 #include "features/sales/presentation/checkout_payment.h"
 
+#include "core/widgets/app_bottom_sheet.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_icons.h"
 #include "core/widgets/app_snack_bar.h"
+#include "core/widgets/app_switch_row.h"
 #include "features/customers/customers_providers.h"
 #include "features/payments/presentation/localized_payment_method_name.h"
 #include "features/sales/presentation/checkout_payment_dialog.h"
@@ -564,6 +566,89 @@ TEST_F(CheckoutDialogTest, CreditWithoutACustomerAsksForOneAndTheWalkInLeavesItO
     EXPECT_EQ(dialog->result()->methodLabel, "card + Credit");
     EXPECT_EQ(dialog->result()->customerId, ann.id);
     EXPECT_DOUBLE_EQ(dialog->result()->paidAmount, 40);
+}
+
+// Clicks on the credit switch wait for a turn of the loop, so a double click
+// reaches the dialog as two toggles while the customer sheet the first one
+// opened is still up. However the sheet then goes, nothing crashes and the
+// switch and the button show what the sale is. The last toggle wins: a sheet
+// it outdated still selects the customer it closes with, but no longer turns
+// credit on.
+TEST_F(CheckoutDialogTest, TogglesQueuedBehindTheCustomerSheetLeaveTheSwitchShowingTheSale) {
+    business.allowCreditSales = true;
+    const CustomerEntity ann = addCustomer("Ann");
+    enum class End { escape, scrimClick, annPicked };
+    const struct {
+        const char* name;
+        int toggles; // clicks on the switch, handled together
+        End end;
+        bool credit;
+        bool annSelected;
+    } cases[] = {
+        {"one toggle, Escape", 1, End::escape, false, false},
+        {"two toggles, Escape", 2, End::escape, false, false},
+        {"two toggles, a click on the dimmed area", 2, End::scrimClick, false, false},
+        {"three toggles, Escape", 3, End::escape, false, false},
+        {"one toggle, Ann picked", 1, End::annPicked, true, true},
+        {"two toggles, Ann picked", 2, End::annPicked, false, true},
+        {"three toggles, Ann picked", 3, End::annPicked, true, true},
+    };
+    const auto shownCreditSwitch = [](CheckoutPaymentDialog& dialog) -> AppSwitchRow* {
+        for (auto* row : dialog.findChildren<AppSwitchRow*>(QStringLiteral("checkoutCreditBanner")))
+            if (row->isVisible()) return row;
+        return nullptr;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<CheckoutPaymentDialog> dialog = open(100);
+        ASSERT_TRUE(waitUntil([&] {
+            return scope[customersForBusinessProvider](businessId)->value().valueOr({}).size() == 2;
+        }));
+        QApplication::setActiveWindow(dialog);
+        ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == dialog; }));
+        AppSwitchRow* credit = shownCreditSwitch(*dialog);
+        ASSERT_NE(credit, nullptr);
+        for (int i = 0; i < c.toggles; ++i)
+            QTest::mouseClick(credit, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        const QList<AppBottomSheet*> sheets = dialog->findChildren<AppBottomSheet*>();
+        ASSERT_EQ(sheets.size(), 1) << "one sheet asks, however often toggled";
+        QPointer<AppBottomSheet> sheet = sheets.front();
+        switch (c.end) {
+        case End::escape: {
+            QWidget* keys = dialog->focusWidget();
+            ASSERT_TRUE(keys == sheet || sheet->isAncestorOf(keys));
+            QTest::keyClick(keys, Qt::Key_Escape);
+            break;
+        }
+        case End::scrimClick:
+            ASSERT_GT(sheet->sheetRect().top(), 0);
+            QTest::mouseClick(sheet, Qt::LeftButton, {},
+                              QPoint(sheet->width() / 2, sheet->sheetRect().top() / 2));
+            break;
+        case End::annPicked: {
+            QAbstractButton* tile = nullptr;
+            for (auto* t : sheet->findChildren<QAbstractButton*>(QStringLiteral("customerTile")))
+                if (t->accessibleName() == ann.name) tile = t;
+            ASSERT_NE(tile, nullptr);
+            QTest::mouseClick(tile, Qt::LeftButton);
+            break;
+        }
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(waitUntil([&] { return !sheet; }));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(dialog);
+
+        EXPECT_EQ(dialog->isCreditSale(), c.credit);
+        EXPECT_EQ(dialog->customer() && dialog->customer()->id == ann.id, c.annSelected);
+        credit = shownCreditSwitch(*dialog);
+        ASSERT_NE(credit, nullptr);
+        EXPECT_EQ(credit->isChecked(), c.credit);
+        EXPECT_EQ(dialog->confirmButton()->text(), c.credit ? "Complete credit sale" : "Complete sale");
+        dialog->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(CheckoutDialogTest, ChoosingTheWalkInWhileOnCreditSwitchesCreditOff) {

@@ -261,6 +261,9 @@ void CheckoutPaymentDialog::balanceLastLine() {
 }
 
 void CheckoutPaymentDialog::setCreditSale(bool on) {
+    // A later toggle outdates a sheet opened by an earlier one: a customer
+    // picked there is still selected, but no longer turns credit on.
+    m_awaitingCreditCustomer = false;
     if (!on) {
         m_credit = false;
         rebuild();
@@ -272,14 +275,23 @@ void CheckoutPaymentDialog::setCreditSale(bool on) {
         rebuild();
         return;
     }
-    // A credit sale needs someone to owe it: pick one first.
+    // A credit sale needs someone to owe it: pick one first, in the sheet
+    // already asking if there is one.
     m_awaitingCreditCustomer = true;
+    if (m_creditPicker && m_creditPicker->isVisible()) return;
     disconnect(m_creditPickerGone);
     m_creditPicker = m_customerRow->openPicker();
-    m_creditPickerGone = connect(m_creditPicker, &QObject::destroyed, this, [this] {
-        m_awaitingCreditCustomer = false;
-        rebuild();
-    });
+    // Queued: the sheet goes in a deferred delete, and a rebuild from inside
+    // its teardown moves the keys, and Qt then walks our children into the
+    // half-destroyed sheet.
+    m_creditPickerGone = connect(
+        m_creditPicker, &QObject::destroyed, this,
+        [this] {
+            if (m_creditPicker) return; // a newer sheet asks now
+            m_awaitingCreditCustomer = false;
+            rebuild(); // the switch shows off again
+        },
+        Qt::QueuedConnection);
 }
 
 void CheckoutPaymentDialog::setPaidNow(double amount) {
