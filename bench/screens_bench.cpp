@@ -5,7 +5,9 @@
 // the first start on a new terminal to its first frame, beside a bare Qt
 // program's first frame (FirstFrame/<edition>). And sign-out and sign-in
 // again many times, as a till's staff change over the weeks it runs
-// (SignInCycles/<edition>).
+// (SignInCycles/<edition>). And the public menu's preview of a restaurant,
+// beside the raw work under it: the categories and products it lays out,
+// read from the catalogue (Screen/restaurant/publicMenuPreview).
 //
 // Each measurement runs the real program (both editions, offscreen) in a
 // child process of its own, so one slow screen cannot hold up the others
@@ -23,11 +25,16 @@
 #include "core/diagnostics/guarded_zone.h"
 #include "core/providers/database_providers.h"
 #include "core/state/provider_scope.h"
+#include "core/widgets/app_button.h"
 #include "core/widgets/app_list_view.h"
 #include "features/auth/auth_providers.h"
 #include "features/auth/auth_session_notifier.h"
+#include "features/categories/categories_providers.h"
+#include "features/categories/domain/category_repository.h"
 #include "features/dashboard/presentation/dashboard_screen.h"
 #include "features/dashboard/presentation/dashboard_widgets.h"
+#include "features/products/domain/product_repository.h"
+#include "features/products/products_providers.h"
 #include "features/restaurant/kitchen/domain/kitchen_repository.h"
 #include "features/restaurant/kitchen/kitchen_providers.h"
 #include "features/sales/domain/sales_repository.h"
@@ -703,6 +710,46 @@ bool refundSale() {
     return true;
 }
 
+// Opens the public menu screen, then its preview of every available product;
+// then, with the preview open, the raw work it stands on: the business's
+// categories and products read from the catalogue.
+void previewMenu(Driver& driver) {
+    if (!openScreen(driver, QStringLiteral("publicMenu"), QStringLiteral("publicMenuPreview_screen"))) {
+        say("MISSING %s", "publicMenu");
+        return;
+    }
+    // A first visit shows the privacy notice.
+    if (auto* notice = findShown<QAbstractButton>(QStringLiteral("publicMenuNoticeContinue"))) {
+        click(notice);
+        driver.settle(nowNs(), 300, g_timeoutMs);
+    }
+    auto* button = findShown<QAbstractButton>(QStringLiteral("publicMenuPreviewButton"));
+    if (!button || !waitUntil([button] { return button->isEnabled(); })) {
+        say("ERROR %s", "no preview button");
+        return;
+    }
+    driver.measure("publicMenuPreview", [&] {
+        click(button);
+        if (!waitUntil([] { return findShown(QStringLiteral("publicMenuPreview")) != nullptr; }, g_timeoutMs))
+            return false;
+        // The publish button's spinner turns under the sheet for as long as it
+        // is open, and the program would never be quiet: stopped once the
+        // sheet is there, what is measured is the sheet's own work.
+        if (auto* publish = findShown<AppButton>(QStringLiteral("publicMenuPublish")))
+            publish->setBusy(false);
+        return true;
+    });
+    driver.measure("publicMenuPreview_read", [] {
+        const QString business = firstValue(QStringLiteral("SELECT id FROM businesses LIMIT 1"));
+        AppScope& scope = *appScope();
+        QFuture<QList<CategoryEntity>> categories =
+            scope[categoryRepositoryProvider].read()->listByBusiness(business);
+        QFuture<QList<ProductEntity>> products =
+            scope[productRepositoryProvider].read()->listByBusiness(business);
+        return !categories.result().isEmpty() || !products.result().isEmpty();
+    });
+}
+
 // Repeats an action, each time from a settled program, and reports the median.
 void repeatAction(Driver& driver, const QString& name, const std::function<bool(int)>& action) {
     // More rounds for a profiler: QUORVANE_BENCH_ROUNDS.
@@ -844,6 +891,8 @@ int runChild(int argc, char** argv, const QString& edition, const QString& task)
         Driver::report("after_tour", after);
     } else if (task == QLatin1String("cycles")) {
         signInCycles(driver);
+    } else if (task == QLatin1String("publicMenuPreview")) {
+        previewMenu(driver);
     } else if (task.startsWith(QLatin1String("action:"))) {
         const QString action = task.mid(7);
         openTillLists(driver);
@@ -1230,6 +1279,8 @@ void probeRow(benchmark::State& state, const QString& edition, const QString& ta
             const ProbeResult shop = runProbe(edition, cachedYearStore(false, kSmallCatalogue), task);
             if (const auto other = shop.steps.find(main); other != shop.steps.end()) {
                 state.counters["small_cpu_ms"] = other->second.cpuMs;
+                if (growth)
+                    state.counters["small_rss_up_mb"] = other->second.rssMb - other->second.rssBeforeMb;
                 if (other->second.cpuMs > 0)
                     state.counters["x_small"] = yearMain->second.cpuMs / other->second.cpuMs;
             }
@@ -1291,6 +1342,9 @@ void registerRows() {
         for (const auto& [name, target] : tileNames())
             add("Screen/" + ed + "/" + name.toStdString(), QStringLiteral("screen:") + name,
                 name.toStdString(), true);
+        if (edition == QLatin1String("restaurant"))
+            add("Screen/" + ed + "/publicMenuPreview", QStringLiteral("publicMenuPreview"),
+                "publicMenuPreview", true, true);
         add("Tour/" + ed, QStringLiteral("tour"), "after_tour", false);
         benchmark::RegisterBenchmark(("SignInCycles/" + ed).c_str(),
                                      [=](benchmark::State& state) { cyclesRow(state, edition); })

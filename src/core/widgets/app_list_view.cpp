@@ -170,6 +170,13 @@ void AppListView::setRowHeight(int height) {
     layoutRows();
 }
 
+void AppListView::setEstimatedRowHeight(int height) {
+    m_estimate = std::max(0, height);
+    m_estimated = true;
+    m_topsDirty = true;
+    layoutRows();
+}
+
 void AppListView::setNaturalHeights(bool natural) {
     m_naturalHeights = natural;
     layoutRows();

@@ -53,6 +53,9 @@ public:
     void setPadding(const QMargins& padding);
     // 0: each line as tall as its tallest card wants.
     void setRowHeight(int height);
+    // The height taken for lines not measured yet, when most lines are alike
+    // and the first one is not: otherwise the first card measured sets it.
+    void setEstimatedRowHeight(int height);
     // Each card as tall as it wants, at the top of its line, instead of
     // stretched to the line's height.
     void setNaturalHeights(bool natural);

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace quorvane::test {
 namespace {
 
@@ -120,6 +122,24 @@ TEST_F(AppListViewTest, AJumpShowsTheRowWholeWhenLaterCardsAreTallerThanTheFirst
     ASSERT_NE(last, nullptr);
     EXPECT_TRUE(view->viewport()->rect().contains(last->geometry()))
         << last->geometry().bottom() << " below " << view->viewport()->height();
+}
+
+// Given the usual height, a list whose first card is not like the rest (a
+// heading above its rows) has its whole scroll range before any row is seen:
+// reaching the end does not stretch it.
+TEST_F(AppListViewTest, AGivenUsualHeightKeepsTheScrollRangeWhenTheEndIsReached) {
+    QList<Line> rows = numbered(400);
+    for (qsizetype i = 1; i < rows.size(); ++i)
+        rows[i].lines = 3;
+    const std::unique_ptr<QWidget> usual(card(rows[1]));
+    usual->ensurePolished();
+    view->setEstimatedRowHeight(usual->sizeHint().height());
+    model.setRows(rows);
+    show();
+    const int range = view->verticalScrollBar()->maximum();
+    view->scrollToRow(399);
+    EXPECT_EQ(view->verticalScrollBar()->maximum(), range);
+    EXPECT_TRUE(view->viewport()->rect().contains(view->rowWidget(399)->geometry()));
 }
 
 TEST_F(AppListViewTest, TakesANewListAsAPatch) {

@@ -2,6 +2,7 @@
 #define ZX_USE_UTF8
 #include "features/restaurant/public_menu/presentation/restaurant_public_menu_screen.h"
 
+#include "core/utils/money_format.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/auth/auth_providers.h"
@@ -22,17 +23,21 @@
 #include "support/member_session.h"
 #include "support/wait.h"
 
+#include <QAbstractScrollArea>
 #include <QBuffer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <ZXing/ReadBarcode.h>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -420,6 +425,115 @@ TEST(PublicMenuPreviewLayout, GroupsFollowTheFirstProductOfEachCategory) {
     // An unknown design is drawn as the default one.
     EXPECT_EQ(sheet.palette().background, PreviewPalette::forTheme(u"harvest"_s).background);
     EXPECT_EQ(PreviewPalette::forTheme(u"midnight"_s).accent, QColor::fromRgba(0xFFEF9D57));
+}
+
+// A menu of count dishes spread over three categories, every fifth one with a description.
+PublicMenuPreview largePreviewMenu(int count) {
+    PublicMenuPreview preview{u"Le Zinc"_s, u"EUR"_s, u"harvest"_s, {}, {}};
+    for (int c = 0; c < 3; ++c) {
+        CategoryEntity category;
+        category.id = u"c"_s + QString::number(c);
+        category.name = u"Category "_s + QString::number(c);
+        preview.categories << category;
+    }
+    for (int i = 0; i < count; ++i) {
+        ProductEntity product;
+        product.id = u"p"_s + QString::number(i);
+        product.name = u"Dish "_s + QString::number(i);
+        product.price = 4.5;
+        product.categoryId = u"c"_s + QString::number(i % 3);
+        if (i % 5 == 0) product.description = u"House recipe"_s;
+        preview.products << product;
+    }
+    return preview;
+}
+
+// The cards the sheet holds now, in the order of their places on screen.
+QList<QWidget*> previewCards(const QWidget& sheet) {
+    QList<QWidget*> cards = sheet.findChildren<QWidget*>(u"publicMenuPreviewCard"_s);
+    std::sort(cards.begin(), cards.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+    return cards;
+}
+
+// A year's menu opens with the cards on screen only, in either reading
+// direction with the picture on the side reading starts from, and the last
+// dish is reached by scrolling.
+TEST(PublicMenuPreviewLayout, OnlyTheCardsOnScreenExistAndTheLastIsReached) {
+    constexpr int kDishes = 3'000;
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::LeftToRight ? "left to right" : "right to left");
+        QWidget host;
+        host.setLayoutDirection(direction);
+        host.resize(900, 700);
+        PublicMenuPreviewSheet sheet(largePreviewMenu(kDishes), &host);
+        sheet.setGeometry(host.rect());
+        host.show();
+        QCoreApplication::processEvents();
+
+        const QList<QWidget*> first = previewCards(sheet);
+        ASSERT_FALSE(first.isEmpty());
+        EXPECT_LT(first.size(), 20);
+        EXPECT_EQ(first.first()->accessibleName(),
+                  "Dish 0, " + formatMoney(u"EUR"_s, 4.5) + ", House recipe");
+
+        // The picture strip holds its icon only, whatever the texts beside it.
+        const QImage card = first.first()->grab().toImage();
+        const PreviewPalette palette = sheet.palette();
+        int foreign = 0;
+        for (int x = 2; x < 110; ++x) {
+            for (int y = 20; y < 100; ++y) {
+                if (x >= 26 && x < 86 && y >= 30 && y < 90) continue;
+                const int at = direction == Qt::LeftToRight ? x : card.width() - 1 - x;
+                if (card.pixelColor(at, y) != palette.imageBackground) ++foreign;
+            }
+        }
+        EXPECT_EQ(foreign, 0);
+        const int textX = direction == Qt::LeftToRight ? card.width() - 30 : 30;
+        EXPECT_EQ(card.pixelColor(textX, card.height() - 10), palette.card);
+
+        auto* scroll = sheet.findChild<QAbstractScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        // Lines measured on the way may lengthen the list: follow its end.
+        for (int pass = 0; pass < 5; ++pass) {
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            QCoreApplication::processEvents();
+        }
+        const QList<QWidget*> last = previewCards(sheet);
+        ASSERT_FALSE(last.isEmpty());
+        EXPECT_LT(last.size(), 20);
+        // The third category's group comes last, and its last dish is the catalogue's.
+        EXPECT_EQ(last.last()->accessibleName(), "Dish 2999, " + formatMoney(u"EUR"_s, 4.5));
+        EXPECT_LE(last.last()->geometry().bottom(), scroll->viewport()->height());
+    }
+}
+
+// Each dish is a line of the menu with its name and price, and its
+// description as stored unless it is blank.
+TEST(PublicMenuPreviewLayout, LinesCarryTheDescriptionOnlyWhenNotBlank) {
+    struct Case {
+        std::optional<QString> description;
+        QString line;
+    };
+    const QString price = formatMoney(u"EUR"_s, 4.5);
+    const std::vector<Case> cases = {
+        {u"Slow-cooked"_s, "Soup, " + price + ", Slow-cooked"},
+        {u"  with bread  "_s, "Soup, " + price + ",   with bread  "},
+        {u"   "_s, "Soup, " + price},
+        {std::nullopt, "Soup, " + price},
+    };
+    for (const Case& c : cases) {
+        PublicMenuPreview preview{u"Le Zinc"_s, u"EUR"_s, u"bistro"_s, {}, {}};
+        ProductEntity soup;
+        soup.name = u"Soup"_s;
+        soup.price = 4.5;
+        soup.description = c.description;
+        preview.products << soup;
+        QWidget host;
+        PublicMenuPreviewSheet sheet(preview, &host);
+        ASSERT_EQ(sheet.rows().rowCount(), 2);
+        EXPECT_EQ(sheet.rows().data(sheet.rows().index(0), Qt::DisplayRole).toString(), "More items");
+        EXPECT_EQ(sheet.rows().data(sheet.rows().index(1), Qt::DisplayRole).toString(), c.line);
+    }
 }
 
 // The screen as a user meets it: the share card's buttons.

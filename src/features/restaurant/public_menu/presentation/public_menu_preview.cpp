@@ -3,6 +3,7 @@
 #include "core/utils/money_format.h"
 #include "core/widgets/app_icon_button.h"
 #include "core/widgets/app_icons.h"
+#include "core/widgets/app_list_view.h"
 #include "core/widgets/widget_style.h"
 #include "l10n/widget_texts.h"
 #include "shared/widgets/product_image.h"
@@ -10,12 +11,15 @@
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QHash>
+#include <QIcon>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollArea>
+#include <QStyle>
 #include <QTextLayout>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace quorvane {
 
@@ -47,52 +51,6 @@ QLabel* textLabel(const QString& text, const QFont& font, const QColor& colour, 
     paint(label, colour);
     return label;
 }
-
-// Wrapped text cut with an ellipsis after a number of lines.
-class LinesLabel : public QLabel {
-public:
-    LinesLabel(QString text, int lines, QWidget* parent)
-        : QLabel(parent)
-        , m_full(std::move(text))
-        , m_lines(lines) {
-        setTextFormat(Qt::PlainText);
-        setWordWrap(true);
-        setText(m_full);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    }
-    QString fullText() const { return m_full; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QLabel::resizeEvent(event);
-        const QString shown = elided(width());
-        if (shown != text()) setText(shown);
-    }
-
-private:
-    QString elided(int width) const {
-        if (width <= 0) return m_full;
-        const QFontMetrics metrics(font());
-        QTextLayout layout(m_full, font());
-        layout.beginLayout();
-        QString out;
-        for (int line = 0; line < m_lines; ++line) {
-            QTextLine text = layout.createLine();
-            if (!text.isValid()) break;
-            text.setLineWidth(width);
-            const QString part = m_full.mid(text.textStart(), text.textLength());
-            if (line == m_lines - 1 && text.textStart() + text.textLength() < m_full.size())
-                out += metrics.elidedText(m_full.mid(text.textStart()), Qt::ElideRight, width);
-            else
-                out += part;
-        }
-        layout.endLayout();
-        return out;
-    }
-
-    QString m_full;
-    int m_lines;
-};
 
 // A page in miniature: a title bar and a row of three dishes.
 class ThemeMiniature : public QWidget {
@@ -127,71 +85,166 @@ private:
     int m_radius;
 };
 
-// One dish: its picture beside its name, price and description.
-class PreviewProductCard : public QWidget {
-public:
-    PreviewProductCard(const ProductEntity& product, const QString& currency, const QString& theme,
-                       const PreviewPalette& palette, QWidget* parent)
-        : QWidget(parent)
-        , m_palette(palette)
-        , m_radius(theme == QLatin1String("bistro") ? 8 : 20) {
-        setObjectName(QStringLiteral("publicMenuPreviewCard"));
-        setFixedHeight(kCardHeight);
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(0);
-        auto* picture = new ProductImageTile(product.image, appIcon(AppIconKind::restaurant, palette.accent),
-                                             palette.accent, this);
-        picture->setFixedWidth(kImageWidth);
-        row->addWidget(picture);
+// What every line of one preview shares: worked out once, not per card.
+struct PreviewLook {
+    PreviewPalette palette;
+    QString currency;
+    int radius = 20;
+    QFont heading, name, price, description;
+    QIcon fallback;
+};
 
-        auto* text = new QVBoxLayout;
-        text->setContentsMargins(14, 14, 14, 14);
-        text->setSpacing(6);
-        auto* top = new QHBoxLayout;
-        top->setSpacing(8);
-        auto* name = new LinesLabel(product.name, 2, this);
-        name->setObjectName(QStringLiteral("publicMenuPreviewName"));
-        name->setFont(weighted(font(), 16, 900));
-        setColour(name, palette.ink);
-        top->addWidget(name, 1, Qt::AlignTop);
-        auto* price =
-            textLabel(formatMoney(currency, product.price), weighted(font(), 14, 900), palette.accent, this);
-        price->setObjectName(QStringLiteral("publicMenuPreviewPrice"));
-        top->addWidget(price, 0, Qt::AlignTop);
-        text->addLayout(top);
-        if (product.description && !product.description->trimmed().isEmpty()) {
-            auto* description = new LinesLabel(*product.description, 2, this);
-            description->setObjectName(QStringLiteral("publicMenuPreviewDescription"));
-            description->setFont(weighted(font(), 12, 400));
-            setColour(description, palette.muted);
-            text->addWidget(description);
-        }
-        text->addStretch();
-        row->addLayout(text, 1);
+// Up to maxLines lines of text from the top of box, the last one cut with an
+// ellipsis when text remains; returns the height they take. Measures only
+// without a painter. Line ends are placed on the reading side by the
+// painter's direction.
+qreal drawLines(QPainter* painter, QString text, const QFont& font, const QRectF& box, int maxLines,
+                qreal lineHeight) {
+    // A stored line break is drawn as a space: the card has room for two lines only.
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const QFontMetricsF metrics(font);
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int lines = 0;
+    for (; lines < maxLines; ++lines) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(box.width());
+        if (!painter) continue;
+        const qsizetype end = line.textStart() + line.textLength();
+        QString shown = lines == maxLines - 1 && end < text.size()
+                            ? metrics.elidedText(text.mid(line.textStart()), Qt::ElideRight, box.width())
+                            : text.mid(line.textStart(), line.textLength());
+        while (shown.endsWith(QLatin1Char(' ')))
+            shown.chop(1);
+        painter->drawText(QRectF(box.left(), box.top() + lines * lineHeight, box.width(), lineHeight),
+                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
     }
+    layout.endLayout();
+    return lines * lineHeight;
+}
+
+// A group's heading; below the first one it keeps the room after the group above.
+class PreviewHeading : public QWidget {
+public:
+    PreviewHeading(QString text, std::shared_ptr<const PreviewLook> look, int top, QWidget* parent)
+        : QWidget(parent)
+        , m_text(std::move(text))
+        , m_look(std::move(look))
+        , m_top(top) {
+        setObjectName(QStringLiteral("publicMenuPreviewHeading"));
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+        setAccessibleName(m_text);
+    }
+    const QString& text() const { return m_text; }
+    int heightForWidth(int width) const override {
+        const QFontMetrics metrics(m_look->heading);
+        return m_top +
+               metrics.boundingRect(QRect(0, 0, std::max(1, width), 1 << 20), Qt::TextWordWrap, m_text)
+                   .height();
+    }
+    QSize sizeHint() const override { return {0, heightForWidth(width() > 0 ? width() : 400)}; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
+        // The page's direction, not the text's own: a Latin name on an Arabic page starts on the right.
+        p.setLayoutDirection(layoutDirection());
+        p.setFont(m_look->heading);
+        p.setPen(m_look->palette.ink);
+        p.drawText(rect().adjusted(0, m_top, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_text);
+    }
+
+private:
+    QString m_text;
+    std::shared_ptr<const PreviewLook> m_look;
+    int m_top;
+};
+
+// One dish: its picture beside its name, price and description, drawn in
+// one pass; only the picture, which loads off the UI thread, is a widget.
+class PreviewProductCard : public QWidget {
+public:
+    PreviewProductCard(const ProductEntity& product, std::shared_ptr<const PreviewLook> look,
+                       const QString& spoken, QWidget* parent)
+        : QWidget(parent)
+        , m_look(std::move(look))
+        , m_name(product.name)
+        , m_price(formatMoney(m_look->currency, product.price)) {
+        setObjectName(QStringLiteral("publicMenuPreviewCard"));
+        setAccessibleName(spoken);
+        setFixedHeight(kCardHeight);
+        if (product.description && !product.description->trimmed().isEmpty())
+            m_description = *product.description;
+        m_picture = new ProductImageTile(product.image, m_look->fallback, m_look->palette.accent, this);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        m_picture->setGeometry(
+            QStyle::visualRect(layoutDirection(), rect(), QRect(0, 0, kImageWidth, height())));
+    }
+
+    void paintEvent(QPaintEvent*) override {
+        const PreviewLook& look = *m_look;
+        const Qt::LayoutDirection direction = layoutDirection();
+        QPainter p(this);
+        p.setLayoutDirection(direction);
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
-        p.fillPath(shape, m_palette.card);
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), look.radius, look.radius);
+        p.fillPath(shape, look.palette.card);
         p.setClipPath(shape);
-        const QRect picture = isRightToLeft() ? QRect(width() - kImageWidth, 0, kImageWidth, height())
-                                              : QRect(0, 0, kImageWidth, height());
-        p.fillRect(picture, m_palette.imageBackground);
+        p.fillRect(QStyle::visualRect(direction, rect(), QRect(0, 0, kImageWidth, height())),
+                   look.palette.imageBackground);
+
+        // The text column, its boxes laid out from the left and mirrored on a right-to-left page.
+        const QRect column(kImageWidth + kPadding, kPadding, width() - kImageWidth - 2 * kPadding,
+                           height() - 2 * kPadding);
+        const QFontMetricsF priceMetrics(look.price);
+        const qreal priceWidth = std::min<qreal>(priceMetrics.horizontalAdvance(m_price) + 1, column.width());
+        const qreal nameWidth = std::max<qreal>(0, column.width() - priceWidth - kGap);
+        const QRectF nameBox = QStyle::visualRect(
+            direction, rect(), QRect(column.left(), column.top(), int(nameWidth), column.height()));
+        const QRectF priceBox = QStyle::visualRect(
+            direction, rect(),
+            QRect(int(column.left() + nameWidth + kGap), column.top(), int(priceWidth), column.height()));
+        p.setFont(look.name);
+        p.setPen(look.palette.ink);
+        const qreal nameHeight =
+            drawLines(&p, m_name, look.name, nameBox, 2, QFontMetricsF(look.name).lineSpacing());
+        p.setFont(look.price);
+        p.setPen(look.palette.accent);
+        p.drawText(QRectF(priceBox.left(), priceBox.top(), priceBox.width(), priceMetrics.lineSpacing()),
+                   Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, m_price);
+        if (!m_description.isEmpty()) {
+            const qreal top = column.top() + std::max(nameHeight, priceMetrics.lineSpacing()) + 6;
+            p.setFont(look.description);
+            p.setPen(look.palette.muted);
+            const QRect box(column.left(), int(top), column.width(), column.bottom() - int(top));
+            drawLines(&p, m_description, look.description, QStyle::visualRect(direction, rect(), box), 2,
+                      look.description.pixelSize() * 1.35);
+        }
         p.setClipping(false);
-        p.setPen(QPen(m_palette.border, 1));
+        p.setPen(QPen(look.palette.border, 1));
+        p.setBrush(Qt::NoBrush);
         p.drawPath(shape);
     }
 
 private:
-    static void setColour(QWidget* widget, const QColor& colour) { paint(widget, colour); }
+    static constexpr int kPadding = 14;
+    static constexpr int kGap = 8;
 
-    PreviewPalette m_palette;
-    int m_radius;
+    std::shared_ptr<const PreviewLook> m_look;
+    QString m_name;
+    QString m_price;
+    QString m_description;
+    QWidget* m_picture;
 };
 
 } // namespace
@@ -211,34 +264,60 @@ QStringList publicMenuThemes() {
     return {QStringLiteral("harvest"), QStringLiteral("bistro"), QStringLiteral("midnight")};
 }
 
-QList<PreviewGroup> previewGroups(const QList<CategoryEntity>& categories,
-                                  const QList<ProductEntity>& products) {
+QList<PreviewRow> previewRows(const QList<CategoryEntity>& categories, const QList<ProductEntity>& products) {
     QHash<QString, QString> names;
     for (const CategoryEntity& category : categories)
         names.insert(category.id, category.name);
-    QList<PreviewGroup> groups;
+    // Each product's group, the groups numbered as they first appear.
+    QList<PreviewRow> headings;
+    QList<qsizetype> sizes;
+    QList<qsizetype> groupOf(products.size());
     QHash<QString, qsizetype> byId;
     std::optional<qsizetype> uncategorised;
-    for (const ProductEntity& product : products) {
+    const auto open = [&](qsizetype first, std::optional<QString> title) {
+        headings.append({true, first, std::move(title)});
+        sizes.append(0);
+        return headings.size() - 1;
+    };
+    for (qsizetype i = 0; i < products.size(); ++i) {
+        const ProductEntity& product = products.at(i);
         qsizetype at = -1;
         if (!product.categoryId) {
-            if (!uncategorised) {
-                uncategorised = groups.size();
-                groups.append({std::nullopt, {}});
-            }
+            if (!uncategorised) uncategorised = open(i, std::nullopt);
             at = *uncategorised;
+        } else if (const auto found = byId.constFind(*product.categoryId); found != byId.cend()) {
+            at = *found;
         } else {
-            const auto found = byId.constFind(*product.categoryId);
-            if (found != byId.cend()) {
-                at = *found;
-            } else {
-                at = groups.size();
-                byId.insert(*product.categoryId, at);
-                const auto name = names.constFind(*product.categoryId);
-                groups.append({name == names.cend() ? std::nullopt : std::optional<QString>(*name), {}});
-            }
+            const auto name = names.constFind(*product.categoryId);
+            at = open(i, name == names.cend() ? std::nullopt : std::optional<QString>(*name));
+            byId.insert(*product.categoryId, at);
         }
-        groups[at].products.append(product);
+        groupOf[i] = at;
+        ++sizes[at];
+    }
+    // Each heading, then the places its products take in order.
+    QList<qsizetype> next(headings.size());
+    qsizetype count = 0;
+    for (qsizetype g = 0; g < headings.size(); ++g) {
+        next[g] = count + 1;
+        count += 1 + sizes.at(g);
+    }
+    QList<PreviewRow> rows(count);
+    for (qsizetype g = 0; g < headings.size(); ++g)
+        rows[next.at(g) - 1] = std::move(headings[g]);
+    for (qsizetype i = 0; i < products.size(); ++i)
+        rows[next[groupOf.at(i)]++].product = i;
+    return rows;
+}
+
+QList<PreviewGroup> previewGroups(const QList<CategoryEntity>& categories,
+                                  const QList<ProductEntity>& products) {
+    QList<PreviewGroup> groups;
+    for (const PreviewRow& row : previewRows(categories, products)) {
+        if (row.heading)
+            groups.append({row.title, {}});
+        else
+            groups.last().products.append(products.at(row.product));
     }
     return groups;
 }
@@ -319,11 +398,19 @@ void PublicMenuThemeCard::paintEvent(QPaintEvent*) {
     }
 }
 
-PublicMenuPreviewSheet::PublicMenuPreviewSheet(const PublicMenuPreview& preview, QWidget* parent)
+PublicMenuPreviewSheet::PublicMenuPreviewSheet(PublicMenuPreview preview, QWidget* parent)
     : QWidget(parent)
-    , m_palette(PreviewPalette::forTheme(preview.theme)) {
+    , m_preview(std::move(preview))
+    , m_palette(PreviewPalette::forTheme(m_preview.theme))
+    , m_rows(
+          [](const PreviewRow& row) {
+              return (row.heading ? QStringLiteral("heading:") : QStringLiteral("product:")) +
+                     QString::number(row.product);
+          },
+          [this](const PreviewRow& row) { return rowText(row); }) {
     setObjectName(QStringLiteral("publicMenuPreview"));
     const AppLocalizations texts = textsFor(parent);
+    m_moreItems = texts.moreItems();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 10, 12, 0);
     layout->setSpacing(0);
@@ -343,60 +430,69 @@ PublicMenuPreviewSheet::PublicMenuPreviewSheet(const PublicMenuPreview& preview,
     header->addWidget(close);
     layout->addLayout(header);
 
-    auto* column = new QWidget;
-    column->setObjectName(QStringLiteral("publicMenuPreviewColumn"));
-    column->setStyleSheet(
-        QStringLiteral("#publicMenuPreviewColumn { background: %1; }").arg(cssColor(m_palette.background)));
-    auto* content = new QVBoxLayout(column);
-    content->setContentsMargins(0, 8, 8, 24);
-    content->setSpacing(0);
+    auto* title = new QWidget;
+    auto* top = new QVBoxLayout(title);
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(0);
     QFont upper = weighted(font(), 12, 900);
     upper.setLetterSpacing(QFont::AbsoluteSpacing, 2);
-    content->addWidget(textLabel(texts.ourMenu().toUpper(), upper, m_palette.accent, column));
-    content->addSpacing(14);
-    QFont title = weighted(font(), 42, 900);
-    title.setLetterSpacing(QFont::AbsoluteSpacing, -1.8);
-    if (preview.theme != QLatin1String("bistro")) {
-        title.setFamilies(
+    top->addWidget(textLabel(texts.ourMenu().toUpper(), upper, m_palette.accent, title));
+    top->addSpacing(14);
+    QFont titleFont = weighted(font(), 42, 900);
+    titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -1.8);
+    if (m_preview.theme != QLatin1String("bistro")) {
+        titleFont.setFamilies(
             {QStringLiteral("Noto Serif"), QStringLiteral("DejaVu Serif"), QStringLiteral("serif")});
-        title.setStyleHint(QFont::Serif);
+        titleFont.setStyleHint(QFont::Serif);
     }
-    auto* name = textLabel(preview.businessName, title, m_palette.ink, column);
+    auto* name = textLabel(m_preview.businessName, titleFont, m_palette.ink, title);
     name->setObjectName(QStringLiteral("publicMenuPreviewBusiness"));
     name->setWordWrap(true);
-    content->addWidget(name);
-    content->addSpacing(30);
-    for (const PreviewGroup& group : previewGroups(preview.categories, preview.products)) {
-        auto* heading = textLabel(group.title.value_or(texts.moreItems()), weighted(font(), 25, 900),
-                                  m_palette.ink, column);
-        heading->setObjectName(QStringLiteral("publicMenuPreviewHeading"));
-        heading->setWordWrap(true);
-        m_headings.append(heading);
-        content->addWidget(heading);
-        content->addSpacing(12);
-        for (qsizetype i = 0; i < group.products.size(); ++i) {
-            if (i > 0) content->addSpacing(12);
-            content->addWidget(new PreviewProductCard(group.products.at(i), preview.currency, preview.theme,
-                                                      m_palette, column));
-        }
-        content->addSpacing(18);
-    }
-    content->addStretch();
+    top->addWidget(name);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget { background: %1; }")
-                              .arg(cssColor(m_palette.background)));
-    scroll->setWidget(column);
-    layout->addWidget(scroll, 1);
+    auto look = std::make_shared<PreviewLook>();
+    look->palette = m_palette;
+    look->currency = m_preview.currency;
+    look->radius = m_preview.theme == QLatin1String("bistro") ? 8 : 20;
+    look->heading = weighted(font(), 25, 900);
+    look->name = weighted(font(), 16, 900);
+    look->price = weighted(font(), 14, 900);
+    look->description = weighted(font(), 12, 400);
+    look->fallback = appIcon(AppIconKind::restaurant, m_palette.accent);
+
+    m_rows.setRows(previewRows(m_preview.categories, m_preview.products));
+    m_list = new AppListView(this);
+    m_list->setObjectName(QStringLiteral("publicMenuPreviewList"));
+    m_list->setHeader(title);
+    m_list->setHeaderSpacing(30);
+    m_list->setSpacing(12);
+    // 18 after the last group, before the page's own bottom margin.
+    m_list->setPadding({0, 8, 8, 18 + 24});
+    m_list->setEstimatedRowHeight(kCardHeight);
+    m_list->setModel(&m_rows);
+    m_list->setRowFactory([this, look = std::shared_ptr<const PreviewLook>(look)](int index) -> QWidget* {
+        const PreviewRow& row = m_rows.at(index);
+        if (row.heading)
+            return new PreviewHeading(row.title.value_or(m_moreItems), look, index > 0 ? 18 - 12 : 0,
+                                      m_list->viewport());
+        return new PreviewProductCard(m_preview.products.at(row.product), look, rowText(row),
+                                      m_list->viewport());
+    });
+    layout->addWidget(m_list, 1);
+}
+
+QString PublicMenuPreviewSheet::rowText(const PreviewRow& row) const {
+    if (row.heading) return row.title.value_or(m_moreItems);
+    const ProductEntity& product = m_preview.products.at(row.product);
+    QStringList parts{product.name, formatMoney(m_preview.currency, product.price)};
+    if (product.description && !product.description->trimmed().isEmpty()) parts << *product.description;
+    return parts.join(QStringLiteral(", "));
 }
 
 QStringList PublicMenuPreviewSheet::headings() const {
     QStringList out;
-    for (const QLabel* heading : m_headings)
-        out << heading->text();
+    for (const PreviewRow& row : m_rows.rows())
+        if (row.heading) out << row.title.value_or(m_moreItems);
     return out;
 }
 

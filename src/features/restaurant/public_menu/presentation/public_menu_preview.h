@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/app_list_model.h"
 #include "features/categories/domain/category_entity.h"
 #include "features/products/domain/product_entity.h"
 #include "features/restaurant/public_menu/presentation/restaurant_public_menu_controller.h"
@@ -15,6 +16,8 @@
 class QLabel;
 
 namespace quorvane {
+
+class AppListView;
 
 // The colours of one public menu design. Any id other than "bistro" and
 // "midnight" (an older server's, say) is drawn as "harvest".
@@ -37,6 +40,19 @@ struct PreviewGroup {
 // groups of their own.
 QList<PreviewGroup> previewGroups(const QList<CategoryEntity>& categories,
                                   const QList<ProductEntity>& products);
+
+// One line of the preview: a group's heading, or one product of the group.
+// Products are named by their place in the list given, so a catalogue of
+// any size is not copied.
+struct PreviewRow {
+    bool heading = false;
+    // The product, or a heading's first product.
+    qsizetype product = 0;
+    // A heading's category name; none for "More items".
+    std::optional<QString> title;
+};
+// The groups of previewGroups laid out as lines: each heading, then its products.
+QList<PreviewRow> previewRows(const QList<CategoryEntity>& categories, const QList<ProductEntity>& products);
 
 // One design to choose: a miniature of the page in its colours, its name and
 // what it suits.
@@ -64,14 +80,18 @@ private:
 };
 
 // The menu laid out in a design from the local catalogue, as customers would
-// see the page. Closed with its close button or Escape.
+// see the page. Closed with its close button or Escape. Only the headings
+// and cards on screen exist, whatever the size of the menu.
 class PublicMenuPreviewSheet : public QWidget {
     Q_OBJECT
 public:
-    explicit PublicMenuPreviewSheet(const PublicMenuPreview& preview, QWidget* parent = nullptr);
+    explicit PublicMenuPreviewSheet(PublicMenuPreview preview, QWidget* parent = nullptr);
     const PreviewPalette& palette() const { return m_palette; }
     // The headings as shown, in order.
     QStringList headings() const;
+    // Every line of the menu, a card's as its name, price and description.
+    const AppListModelBase& rows() const { return m_rows; }
+    AppListView* list() const { return m_list; }
 
 signals:
     void closeRequested();
@@ -80,8 +100,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QString rowText(const PreviewRow& row) const;
+
+    PublicMenuPreview m_preview;
     PreviewPalette m_palette;
-    QList<QLabel*> m_headings;
+    QString m_moreItems;
+    AppListModel<PreviewRow> m_rows;
+    AppListView* m_list;
 };
 
 } // namespace quorvane

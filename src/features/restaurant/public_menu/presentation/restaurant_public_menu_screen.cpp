@@ -140,7 +140,7 @@ QCoro::Task<bool> confirmUnpublish(QPointer<QWidget> parent) {
 
 QCoro::Task<void> showPreview(QPointer<QWidget> parent, PublicMenuPreview preview) {
     if (!parent) co_return;
-    auto* sheet = new PublicMenuPreviewSheet(preview, parent);
+    auto* sheet = new PublicMenuPreviewSheet(std::move(preview), parent);
     const int height = int(parent->window()->height() * 0.94);
     AppBottomSheet* host = AppBottomSheet::open(parent, sheet, height);
     QPointer<AppBottomSheet> open = host;
