@@ -128,6 +128,16 @@ protected:
             },
         });
     }
+    // Against the stand-in that keeps the newest edit, or a plain server that
+    // only keeps what arrives; both terminals note what they wipe.
+    void watchRotation(bool plain) {
+        server->setPlain(plain);
+        noteWipes(a, wipedOnA);
+        noteWipes(b, wipedOnB);
+    }
+    QString regenerateOnA() {
+        return a.await(a.engine->regeneratePairingCode(QStringLiteral("biz"))).value_or(QString());
+    }
     // One run each, whatever failed before.
     void runBoth() {
         for (SyncTerminal* t : {&a, &b}) {
@@ -156,6 +166,8 @@ protected:
     std::function<QString()> url = [this] { return server->baseUrl(); };
     SyncTerminal a{url, Scheduler::system(), "A"};
     SyncTerminal b{url, Scheduler::system(), "B"};
+    QStringList wipedOnA;
+    QStringList wipedOnB;
 };
 
 } // namespace
@@ -309,16 +321,8 @@ class CodeRotation : public TwoTerminalSync, public ::testing::WithParamInterfac
 protected:
     void SetUp() override {
         TwoTerminalSync::SetUp();
-        server->setPlain(GetParam());
-        noteWipes(a, wipedOnA);
-        noteWipes(b, wipedOnB);
+        watchRotation(GetParam());
     }
-    QString regenerateOnA() {
-        return a.await(a.engine->regeneratePairingCode(QStringLiteral("biz"))).value_or(QString());
-    }
-
-    QStringList wipedOnA;
-    QStringList wipedOnB;
 };
 
 TEST_P(CodeRotation, ARegeneratedCodeWipesTheTerminalLeftAtThePinScreenUntilItJoinsWithTheNewCode) {
@@ -449,9 +453,7 @@ class ShutOutTerminal : public TwoTerminalSync, public ::testing::WithParamInter
 protected:
     void SetUp() override {
         TwoTerminalSync::SetUp();
-        server->setPlain(std::get<0>(GetParam()));
-        noteWipes(a, wipedOnA);
-        noteWipes(b, wipedOnB);
+        watchRotation(std::get<0>(GetParam()));
     }
     bool backAfterTheNewCode() const { return std::get<1>(GetParam()); }
     // Pushes that carried B's renamed business row, by the code they went under.
@@ -467,9 +469,6 @@ protected:
         }
         return codes;
     }
-
-    QStringList wipedOnA;
-    QStringList wipedOnB;
 };
 
 TEST_P(ShutOutTerminal, ItsLastPushLeavesJoinsToTheCurrentCode) {
@@ -479,7 +478,7 @@ TEST_P(ShutOutTerminal, ItsLastPushLeavesJoinsToTheCurrentCode) {
     // Offline, the owner renames the business on B, and B sells.
     b.exec("UPDATE businesses SET name = 'Corner Cafe & Bakery', address = '1 Quay St' WHERE id = 'biz'");
     sell(b, "s2", 1);
-    const QString code = a.await(a.engine->regeneratePairingCode(QStringLiteral("biz"))).value_or(QString());
+    const QString code = regenerateOnA();
     ASSERT_EQ(code.size(), 10);
     a.exec("UPDATE businesses SET phone = '555 0100' WHERE id = 'biz'");
     if (backAfterTheNewCode()) ASSERT_TRUE(a.run());
