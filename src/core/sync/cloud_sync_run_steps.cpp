@@ -96,6 +96,10 @@ QCoro::Task<void> CloudSyncRunSteps::refreshBusinessProfile(SyncBusinessContext 
     co_await m_policy.refreshBusinessProfile(std::move(business));
 }
 
+QCoro::Task<bool> CloudSyncRunSteps::pairingCodeReplaced(SyncBusinessContext business) {
+    co_return co_await m_policy.pairingCodeReplaced(std::move(business));
+}
+
 QCoro::Task<bool> CloudSyncRunSteps::pushBusinessSeedFirst(SyncBusinessContext business, PendingSyncRow row,
                                                            std::optional<BusinessDevice> device) {
     co_return co_await m_push.pushBusinessSeedFirst(std::move(business), std::move(row), std::move(device));

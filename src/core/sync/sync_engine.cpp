@@ -380,7 +380,7 @@ QCoro::Task<SyncEngine::RunEnd> SyncEngine::runBusinesses(std::shared_ptr<Databa
             alive();
         }
 
-        const QList<PendingSyncRow> pending = co_await db.async(&SyncDao::pendingSyncRowsForBusiness, id);
+        QList<PendingSyncRow> pending = co_await db.async(&SyncDao::pendingSyncRowsForBusiness, id);
         alive();
         std::optional<bool> readFirst;
         std::optional<BusinessDevice> device;
@@ -392,6 +392,8 @@ QCoro::Task<SyncEngine::RunEnd> SyncEngine::runBusinesses(std::shared_ptr<Databa
                 log(QStringLiteral("Skip push for business %1: sync disabled").arg(id));
                 continue;
             }
+            co_await leaveOutBusinessRowUnderReplacedCode(db, steps, business, pending);
+            alive();
             device = co_await db.preferredBusinessDeviceForSync(id);
             alive();
             // Named as this terminal's own only when it numbers with it: the
@@ -520,6 +522,31 @@ QCoro::Task<void> SyncEngine::reportSyncHealth(std::shared_ptr<DatabaseScope> sc
         if (life.expired() || scope->retired) co_return;
         log(QStringLiteral("Sync health report deferred: ") + QString::fromUtf8(e.what()));
     }
+}
+
+QCoro::Task<void> SyncEngine::leaveOutBusinessRowUnderReplacedCode(AppDatabase& db, SyncRunSteps& steps,
+                                                                   SyncBusinessContext business,
+                                                                   QList<PendingSyncRow>& pending) {
+    const auto isBusinessRow = [](const PendingSyncRow& row) {
+        return row.table == QLatin1String("businesses");
+    };
+    if (std::none_of(pending.cbegin(), pending.cend(), isBusinessRow)) co_return;
+    // A join is checked against the code the server's business row names.
+    // Once the server counts a rotation past the code held here, the rest
+    // still goes, so that nothing sold is lost before the business is wiped,
+    // but this row would put the replaced code back where joins read it.
+    if (!co_await steps.pairingCodeReplaced(business)) co_return;
+    QList<PendingSyncRow> held;
+    std::copy_if(pending.cbegin(), pending.cend(), std::back_inserter(held), isBusinessRow);
+    pending.removeIf(isBusinessRow);
+    AppDatabase* database = &db;
+    const QString id = business.businessId;
+    const QFuture<QStringList> dropped = db.transaction([database, id, held](SqlConnection& c) {
+        return database->syncDao().markRowsSyncStatusIfUnchanged(c, id, QStringLiteral("businesses"), held,
+                                                                 SyncStatus::synced);
+    });
+    co_await dropped;
+    log(QStringLiteral("Business %1: pairing code replaced elsewhere; its business row is not sent").arg(id));
 }
 
 QCoro::Task<void> SyncEngine::wipeRequestedBusinesses(std::shared_ptr<DatabaseScope> scope) {

@@ -120,6 +120,11 @@ private:
     QString ensureDeviceId();
     SyncEngineHooks stepHooks();
     QCoro::Task<void> wipeRequestedBusinesses(std::shared_ptr<DatabaseScope> scope);
+    // Takes the business row out of what a run sends, and marks it sent,
+    // when the server has replaced the business's pairing code.
+    QCoro::Task<void> leaveOutBusinessRowUnderReplacedCode(AppDatabase& db, SyncRunSteps& steps,
+                                                           SyncBusinessContext business,
+                                                           QList<PendingSyncRow>& pending);
     // The usable server address; throws when there is none.
     QString requireBaseUrl() const;
     void log(const QString& message) const { m_log(message); }

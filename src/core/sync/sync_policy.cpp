@@ -188,6 +188,19 @@ QCoro::Task<QString> SyncPolicy::regeneratePairingCode(QString businessId) {
     co_return code;
 }
 
+QCoro::Task<bool> SyncPolicy::pairingCodeReplaced(SyncBusinessContext business) {
+    const QFuture<qint64> reading =
+        m_deps.database->async(&SyncDao::lastKnownAuthEpochForBusiness, business.businessId);
+    const qint64 known = co_await reading;
+    if (known == SyncDao::kAuthEpochToLearn) co_return false;
+    const std::optional<QJsonObject> meta =
+        co_await fetchBusinessExportMeta(business.baseUrl, business.syncCode);
+    if (!meta) co_return false;
+    const std::optional<qint64> named = wireWholeNumber(meta->value(QLatin1String("auth_epoch")), 0);
+    const bool later = named && *named > known;
+    co_return later;
+}
+
 QCoro::Task<std::optional<QJsonObject>> SyncPolicy::fetchBusinessExportMeta(QString baseUrl,
                                                                             QString syncCode) {
     try {

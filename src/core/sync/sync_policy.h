@@ -59,6 +59,11 @@ public:
     // sent again in full. Nothing when that failed.
     QCoro::Task<std::optional<QString>> ensureValidSyncCode(BusinessesData business);
     QCoro::Task<QString> regeneratePairingCode(QString businessId);
+    // Whether the server counts a rotation of the pairing code past the one
+    // this terminal holds its code under, as the pull's shut-out does. False
+    // for a code made or joined here that the server has not counted yet,
+    // and when the server gives no usable count.
+    QCoro::Task<bool> pairingCodeReplaced(SyncBusinessContext business);
     // Fetches the business row when the server's metadata changed; a row
     // with unsent changes is left alone. Never throws for the server's faults.
     QCoro::Task<void> refreshBusinessProfile(SyncBusinessContext business);

@@ -13,6 +13,10 @@ namespace {
 const char* const kUnavailable = "Cloud sync is not available in this build";
 }
 
+QCoro::Task<bool> SyncRunSteps::pairingCodeReplaced(SyncBusinessContext) {
+    co_return false;
+}
+
 QCoro::Task<void> SyncRunSteps::pushRemoteSyncPolicy(QString, QString, bool, QString) {
     throw SyncUnavailableException(kUnavailable);
     co_return;

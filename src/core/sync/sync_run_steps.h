@@ -63,6 +63,10 @@ public:
     virtual QCoro::Task<void> refreshBusinessProfile(SyncBusinessContext business) = 0;
     // The stored switch read again; false when the business is gone.
     virtual QCoro::Task<bool> isBusinessSyncEnabled(QString businessId) = 0;
+    // Whether the server counts a rotation of the business's pairing code
+    // past the one this terminal holds, so that the code here is a replaced
+    // one. Steps that ask no server never learn of one.
+    virtual QCoro::Task<bool> pairingCodeReplaced(SyncBusinessContext business);
     // True when the business row alone was accepted.
     virtual QCoro::Task<bool> pushBusinessSeedFirst(SyncBusinessContext business, PendingSyncRow row,
                                                     std::optional<BusinessDevice> device) = 0;

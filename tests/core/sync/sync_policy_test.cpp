@@ -1,5 +1,6 @@
 #include "core/database/app_database.h"
 #include "core/database/daos/business_dao.h"
+#include "core/database/daos/sync_dao.h"
 #include "core/database/sql/sql_connection.h"
 #include "core/state/scheduler.h"
 #include "core/sync/sync_policy.h"
@@ -190,6 +191,42 @@ TEST_F(SyncPolicyTest, SendsTheOwnersSwitchAndReportsWhatTheServerSaid) {
     EXPECT_EQ(sent.value("sync_enabled"), true);
     EXPECT_EQ(sent.value("sync_code"), kSyncCode);
     EXPECT_EQ(sent.value("business_id"), "biz");
+}
+
+TEST_F(SyncPolicyTest, TellsACodeReplacedOnlyWhenTheServerCountsARotationPastTheOneHeldHere) {
+    const struct {
+        const char* name;
+        qint64 known;
+        FakeCloudServer::Answer answer;
+        bool replaced;
+        bool asks;
+    } cases[] = {
+        {"a later count", 0, {.body = R"({"ok":true,"auth_epoch":1})"}, true, true},
+        {"the count held here", 2, {.body = R"({"ok":true,"auth_epoch":2})"}, false, true},
+        {"an earlier count", 3, {.body = R"({"ok":true,"auth_epoch":2})"}, false, true},
+        {"a code made here, not counted yet", SyncDao::kAuthEpochToLearn, {}, false, false},
+        {"no count named", 0, {.body = R"({"ok":true})"}, false, true},
+        {"a count out of range", 0, {.body = R"({"ok":true,"auth_epoch":1e300})"}, false, true},
+        {"not ok", 0, {.body = R"({"ok":false,"auth_epoch":4})"}, false, true},
+        {"a code the server does not know",
+         0,
+         {.status = 404, .body = R"({"ok":false,"error":"unknown sync code"})"},
+         false,
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db.async(&SyncDao::setLastKnownAuthEpochForBusiness, QStringLiteral("biz"), c.known)
+            .waitForFinished();
+        server.clearRequests();
+        if (c.asks) server.queue(c.answer);
+        EXPECT_EQ(await(policy.pairingCodeReplaced(business())), c.replaced);
+        const QList<FakeCloudServer::Request> asked = server.requestsTo("/export_business.php");
+        ASSERT_EQ(asked.size(), c.asks ? 1 : 0);
+        if (!c.asks) continue;
+        EXPECT_EQ(asked.first().query.queryItemValue("mode"), "meta");
+        EXPECT_EQ(asked.first().header("X-Quorvane-Sync-Code"), kSyncCode.toUtf8());
+    }
 }
 
 TEST_F(SyncPolicyTest, GivesABusinessWithoutARealCodeANewOneAndSendsItAgainInFull) {

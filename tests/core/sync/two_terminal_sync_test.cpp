@@ -128,6 +128,16 @@ protected:
             },
         });
     }
+    // Against the stand-in that keeps the newest edit, or a plain server that
+    // only keeps what arrives; both terminals note what they wipe.
+    void watchRotation(bool plain) {
+        server->setPlain(plain);
+        noteWipes(a, wipedOnA);
+        noteWipes(b, wipedOnB);
+    }
+    QString regenerateOnA() {
+        return a.await(a.engine->regeneratePairingCode(QStringLiteral("biz"))).value_or(QString());
+    }
     // One run each, whatever failed before.
     void runBoth() {
         for (SyncTerminal* t : {&a, &b}) {
@@ -156,6 +166,8 @@ protected:
     std::function<QString()> url = [this] { return server->baseUrl(); };
     SyncTerminal a{url, Scheduler::system(), "A"};
     SyncTerminal b{url, Scheduler::system(), "B"};
+    QStringList wipedOnA;
+    QStringList wipedOnB;
 };
 
 } // namespace
@@ -309,16 +321,8 @@ class CodeRotation : public TwoTerminalSync, public ::testing::WithParamInterfac
 protected:
     void SetUp() override {
         TwoTerminalSync::SetUp();
-        server->setPlain(GetParam());
-        noteWipes(a, wipedOnA);
-        noteWipes(b, wipedOnB);
+        watchRotation(GetParam());
     }
-    QString regenerateOnA() {
-        return a.await(a.engine->regeneratePairingCode(QStringLiteral("biz"))).value_or(QString());
-    }
-
-    QStringList wipedOnA;
-    QStringList wipedOnB;
 };
 
 TEST_P(CodeRotation, ARegeneratedCodeWipesTheTerminalLeftAtThePinScreenUntilItJoinsWithTheNewCode) {
@@ -442,6 +446,107 @@ TEST_P(CodeRotation, TwoTerminalsRegeneratingAtOnceEndWithTheCodeTheServerHolds)
 
 INSTANTIATE_TEST_SUITE_P(, CodeRotation, ::testing::Bool(),
                          [](const auto& info) { return std::string(info.param ? "PlainServer" : "Server"); });
+
+// B comes back with a business row and a sale made offline, after the owner's
+// new code reached the server or before it; against both servers.
+class ShutOutTerminal : public TwoTerminalSync, public ::testing::WithParamInterface<std::tuple<bool, bool>> {
+protected:
+    void SetUp() override {
+        TwoTerminalSync::SetUp();
+        watchRotation(std::get<0>(GetParam()));
+    }
+    bool backAfterTheNewCode() const { return std::get<1>(GetParam()); }
+    // Pushes that carried B's renamed business row, by the code they went under.
+    QStringList renamesSentUnder() const {
+        QStringList codes;
+        for (const FakeCloudServer::Request& request : server->requestsTo("/sync_push.php")) {
+            for (const QJsonValue& record : request.json().value("records").toArray()) {
+                const QJsonObject payload = record.toObject().value("payload").toObject();
+                if (record.toObject().value("table") == QLatin1String("businesses") &&
+                    payload.value("name") == QLatin1String("Corner Cafe & Bakery"))
+                    codes << QString::fromUtf8(request.header("X-Quorvane-Sync-Code"));
+            }
+        }
+        return codes;
+    }
+};
+
+TEST_P(ShutOutTerminal, ItsLastPushLeavesJoinsToTheCurrentCode) {
+    ASSERT_TRUE(a.run());
+    joinB();
+    ASSERT_TRUE(b.run());
+    // Offline, the owner renames the business on B, and B sells.
+    b.exec("UPDATE businesses SET name = 'Corner Cafe & Bakery', address = '1 Quay St' WHERE id = 'biz'");
+    sell(b, "s2", 1);
+    const QString code = regenerateOnA();
+    ASSERT_EQ(code.size(), 10);
+    a.exec("UPDATE businesses SET phone = '555 0100' WHERE id = 'biz'");
+    if (backAfterTheNewCode()) ASSERT_TRUE(a.run());
+    ASSERT_TRUE(b.run());
+    ASSERT_TRUE(a.run());
+    runBoth();
+
+    EXPECT_EQ(wipedOnB, QStringList{"biz"});
+    EXPECT_TRUE(wipedOnA.isEmpty());
+    EXPECT_EQ(a.value("SELECT sync_code FROM businesses WHERE id = 'biz'").toString(), code);
+    ASSERT_NE(server->business(code), nullptr);
+    EXPECT_EQ(server->business(kSyncCode), nullptr);
+    const QJsonObject row = server->business(code)->rows.value({"businesses", "biz"});
+    EXPECT_EQ(row.value("sync_code").toString(), code);
+    EXPECT_EQ(server->business(code)->rows.count({"sales", "s2"}), 1) << "B's offline sale";
+    // While its code was current B's row went like any other. Once the code
+    // was replaced it is not sent, and the owner's change made with the new
+    // code stands.
+    EXPECT_EQ(renamesSentUnder().contains(kSyncCode), !backAfterTheNewCode());
+    if (backAfterTheNewCode()) {
+        EXPECT_EQ(a.value("SELECT name FROM businesses WHERE id = 'biz'").toString(), "Corner Cafe");
+        EXPECT_EQ(row.value("name").toString(), "Corner Cafe");
+        EXPECT_EQ(row.value("phone").toString(), "555 0100");
+    }
+
+    const struct {
+        const char* name;
+        QString code;
+        bool joins;
+    } joiners[] = {
+        {"the replaced code", kSyncCode, false},
+        {"the current code", code, true},
+    };
+    for (const auto& joiner : joiners) {
+        SCOPED_TRACE(joiner.name);
+        SyncTerminal c{url, Scheduler::system(), "C"};
+        QStringList wipedOnC;
+        noteWipes(c, wipedOnC);
+        const qsizetype claims = server->requestsTo("/claim_device.php").size();
+        std::exception_ptr failure;
+        const std::optional<int> joined =
+            c.await(c.engine->restoreBusinessFromSyncCode(joiner.code), &failure);
+        if (!joiner.joins) {
+            EXPECT_FALSE(joined.has_value()) << "joined with " << joined.value_or(-1) << " rows";
+            EXPECT_TRUE(SyncTerminal::failedWith<PairingCodeReplacedException>(failure))
+                << SyncTerminal::what(failure).toStdString();
+            for (const char* table : {"businesses", "products", "sales", "business_devices"})
+                EXPECT_EQ(c.value(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt(), 0) << table;
+            EXPECT_EQ(server->requestsTo("/claim_device.php").size(), claims) << "no device code taken";
+            continue;
+        }
+        ASSERT_GT(joined.value_or(-1), 0) << SyncTerminal::what(failure).toStdString();
+        ASSERT_TRUE(c.run());
+        EXPECT_TRUE(wipedOnC.isEmpty());
+        EXPECT_EQ(c.value("SELECT sync_code FROM businesses WHERE id = 'biz'").toString(), code);
+        EXPECT_EQ(c.value("SELECT COUNT(*) FROM sales WHERE id = 's2'").toInt(), 1);
+        if (HasFailure()) c.dumpLog();
+    }
+    runBoth();
+    EXPECT_TRUE(wipedOnA.isEmpty());
+    EXPECT_EQ(server->business(code)->rows.value({"businesses", "biz"}).value("sync_code").toString(), code);
+}
+
+INSTANTIATE_TEST_SUITE_P(, ShutOutTerminal, ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "PlainServer" : "Server") +
+                                    (std::get<1>(info.param) ? "BackAfterTheNewCode" : "BackBeforeIt");
+                         });
 
 TEST_F(TwoTerminalSync, ABacklogOfSeveralPagesCrossesInOneRun) {
     ASSERT_TRUE(a.run());
@@ -692,7 +797,10 @@ TEST_F(TwoTerminalSync, TheFirstCheckAgainstTheServersCopyRightAfterAnEmptyResta
     ASSERT_NE(server->business(kSyncCode), nullptr);
     ASSERT_EQ(server->business(kSyncCode)->rows.count({"sales", "s1"}), 0);
     runOne(a);
-    ASSERT_EQ(server->requestsTo("/export_business.php").size(), 1);
+    const QList<FakeCloudServer::Request> exports = server->requestsTo("/export_business.php");
+    ASSERT_EQ(std::count_if(exports.begin(), exports.end(),
+                            [](const FakeCloudServer::Request& r) { return !r.query.hasQueryItem("mode"); }),
+              1);
     for (int i = 0; i < 3; ++i)
         runBoth();
 
