@@ -80,6 +80,13 @@ QFuture<QList<ProductEntity>> ProductRepositoryImpl::listByBusiness(const QStrin
     });
 }
 
+QFuture<QList<ProductEntity>> ProductRepositoryImpl::listMenuByBusiness(const QString& businessId) {
+    const ProductDao* dao = &m_db.productDao();
+    return m_db.read([dao, businessId](SqlConnection& c) {
+        return ProductMapper::toEntities(dao->listMenuByBusiness(c, businessId));
+    });
+}
+
 QFuture<std::optional<ProductEntity>> ProductRepositoryImpl::getById(const QString& id) {
     const ProductDao* dao = &m_db.productDao();
     return m_db.read([dao, id](SqlConnection& c) -> std::optional<ProductEntity> {
