@@ -15,13 +15,6 @@ namespace quorvane {
 
 namespace {
 
-const char kMenuProductsTag = 0;
-
-std::optional<QString> nullableMenuText(const SqlStatement& statement, int column) {
-    if (statement.isNull(column)) return std::nullopt;
-    return detail::readSqlValue<ColumnKind::text>(statement, column);
-}
-
 QString categoryKey(const QString& name) {
     return name.simplified().toLower();
 }
@@ -51,33 +44,6 @@ QList<Product> ProductDao::listByBusiness(SqlConnection& c, const QString& busin
 
 TableQuery ProductDao::ofBusiness(const QString& businessId) {
     return {dao_clauses::ofBusiness, {businessId}, dao_clauses::oldestFirst, -1};
-}
-
-QList<Product> ProductDao::listMenuByBusiness(SqlConnection& c, const QString& businessId) const {
-    // The whole row would cost two date conversions and four more texts a
-    // product, most of the read on a large catalogue. One pass down the
-    // table and a sort: through the business index every row is a look-up of
-    // its own.
-    SqlStatement statement = c.prepared({&kMenuProductsTag, 0, 0, -1, {}, {}, {}}, [] {
-        return QStringLiteral("SELECT id, name, description, price, image, category_id FROM products "
-                              "NOT INDEXED WHERE business_id = ?1 AND is_available <> 0 ORDER BY ") +
-               dao_clauses::oldestFirst;
-    });
-    statement.bind(1, businessId);
-    QList<Product> products;
-    while (statement.next()) {
-        Product product;
-        product.id = detail::readSqlValue<ColumnKind::text>(statement, 0);
-        product.businessId = businessId;
-        product.name = detail::readSqlValue<ColumnKind::text>(statement, 1);
-        product.description = nullableMenuText(statement, 2);
-        product.price = detail::readSqlValue<ColumnKind::money>(statement, 3);
-        product.image = nullableMenuText(statement, 4);
-        product.categoryId = nullableMenuText(statement, 5);
-        product.isAvailable = true;
-        products.append(std::move(product));
-    }
-    return products;
 }
 
 std::optional<Product> ProductDao::getById(SqlConnection& c, const QString& id) const {

@@ -54,10 +54,6 @@ public:
                                           RowsCallback<Product> onData, ErrorCallback onError = {}) const;
     QList<Product> listByBusiness(SqlConnection& c, const QString& businessId) const;
     static TableQuery ofBusiness(const QString& businessId);
-    // The business's available products in listByBusiness's order, with only
-    // what a public menu shows: id, name, description, price, image and
-    // category; the other fields keep their defaults but isAvailable.
-    QList<Product> listMenuByBusiness(SqlConnection& c, const QString& businessId) const;
 
     std::optional<Product> getById(SqlConnection& c, const QString& id) const;
 
