@@ -62,7 +62,7 @@ void appendRaw(QByteArray& out, const unsigned char* text) {
 } // namespace
 
 // What a publish does before sending: both lists read through the
-// repositories, the available products kept, the body written.
+// repositories, the available products only, the body written.
 static void BM_PublicMenuBody(benchmark::State& state) {
     auto store = restaurant();
     CategoryRepositoryImpl categories(store->database());
@@ -74,9 +74,8 @@ static void BM_PublicMenuBody(benchmark::State& state) {
     qsizetype bytes = 0;
     for (auto _ : state) {
         QFuture<QList<CategoryEntity>> categoryRead = categories.listByBusiness(business.id);
-        QFuture<QList<ProductEntity>> productRead = products.listByBusiness(business.id);
-        const QByteArray body =
-            publicMenuBody(business, categoryRead.result(), publicMenuProducts(productRead.result()));
+        QFuture<QList<ProductEntity>> productRead = products.listMenuByBusiness(business.id);
+        const QByteArray body = publicMenuBody(business, categoryRead.result(), productRead.result());
         bytes = body.size();
         benchmark::DoNotOptimize(body.constData());
     }

@@ -711,8 +711,9 @@ bool refundSale() {
 }
 
 // Opens the public menu screen, then its preview of every available product;
-// then, with the preview open, the raw work it stands on: the business's
-// categories and products read from the catalogue.
+// then, with the preview open, the read it stands on: the business's
+// categories and menu products through the repositories, and the same rows
+// read with raw SQLite.
 void previewMenu(Driver& driver) {
     if (!openScreen(driver, QStringLiteral("publicMenu"), QStringLiteral("publicMenuPreview_screen"))) {
         say("MISSING %s", "publicMenu");
@@ -745,8 +746,40 @@ void previewMenu(Driver& driver) {
         QFuture<QList<CategoryEntity>> categories =
             scope[categoryRepositoryProvider].read()->listByBusiness(business);
         QFuture<QList<ProductEntity>> products =
-            scope[productRepositoryProvider].read()->listByBusiness(business);
+            scope[productRepositoryProvider].read()->listMenuByBusiness(business);
         return !categories.result().isEmpty() || !products.result().isEmpty();
+    });
+    // The same rows stepped through with raw SQLite on the database's thread,
+    // each text made a string.
+    driver.measure("publicMenuPreview_raw", [] {
+        const QString business = firstValue(QStringLiteral("SELECT id FROM businesses LIMIT 1"));
+        const QByteArray id = business.toUtf8();
+        const qint64 rows =
+            database()
+                ->run([id](SqlConnection& c) {
+                    qint64 count = 0;
+                    for (const char* sql :
+                         {"SELECT id, name FROM categories WHERE business_id = ?1",
+                          "SELECT id, name, description, price, image, category_id FROM products NOT "
+                          "INDEXED WHERE business_id = ?1 AND is_available <> 0 ORDER BY created_at, id"}) {
+                        sqlite3_stmt* statement = nullptr;
+                        sqlite3_prepare_v2(c.handle(), sql, -1, &statement, nullptr);
+                        sqlite3_bind_text(statement, 1, id.constData(), int(id.size()), SQLITE_STATIC);
+                        QList<QString> texts;
+                        while (sqlite3_step(statement) == SQLITE_ROW) {
+                            for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+                                const auto* text =
+                                    reinterpret_cast<const char*>(sqlite3_column_text(statement, i));
+                                texts.append(QString::fromUtf8(text, sqlite3_column_bytes(statement, i)));
+                            }
+                            ++count;
+                        }
+                        sqlite3_finalize(statement);
+                    }
+                    return count;
+                })
+                .result();
+        return rows > 0;
     });
 }
 

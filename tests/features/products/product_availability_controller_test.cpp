@@ -30,6 +30,7 @@ public:
         return {};
     }
     QFuture<QList<ProductEntity>> listByBusiness(const QString&) override { return {}; }
+    QFuture<QList<ProductEntity>> listMenuByBusiness(const QString&) override { return {}; }
     QFuture<std::optional<ProductEntity>> getById(const QString&) override { return {}; }
     QFuture<QString> create(const ProductEntity&) override { return {}; }
     QFuture<QString> createWithOpeningStock(const ProductEntity&, qint64,

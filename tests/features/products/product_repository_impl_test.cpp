@@ -82,6 +82,71 @@ TEST_F(ProductRepositoryTest, ReadsSeeTheWritesAskedForBeforeThem) {
     }
 }
 
+// The menu read must give what the full read gives, filtered: the preview
+// and the published page follow the catalogue's order, field for field.
+TEST_F(ProductRepositoryTest, MenuReadIsTheFullReadOfAvailableProductsWithTheMenuFields) {
+    struct Case {
+        const char* name;
+        qint64 secondsAgo; // products of one second are ordered by id
+        bool available;
+        bool bare; // no description, picture or category
+    };
+    const Case cases[] = {
+        {"Late soup", 0, true, false},   {"Early tart", 60, true, true}, {"Hidden pie", 30, false, false},
+        {"Tie one", 30, true, false},    {"Tie two", 30, true, true},    {"Tie three", 30, true, false},
+        {"Hidden bun", 60, false, true},
+    };
+    const QDateTime now = clock.now();
+    for (const Case& c : cases) {
+        ProductEntity entity = sampleEntity();
+        entity.name = QString::fromLatin1(c.name);
+        entity.isAvailable = c.available;
+        entity.createdAt = now.addSecs(-c.secondsAgo);
+        if (c.bare) {
+            entity.description.reset();
+            entity.image.reset();
+            entity.categoryId.reset();
+        }
+        repository().create(entity).waitForFinished();
+    }
+    ProductEntity foreign = sampleEntity();
+    foreign.businessId = insertBusiness(QStringLiteral("Other Shop"));
+    repository().create(foreign).waitForFinished();
+
+    QList<ProductEntity> expected;
+    for (const ProductEntity& product : repository().listByBusiness(businessId).result())
+        if (product.isAvailable) expected.append(product);
+    ASSERT_EQ(expected.size(), 5);
+    // Created at three times, so the read's order is not the insertion order.
+    EXPECT_EQ(expected.first().name, QStringLiteral("Early tart"));
+    EXPECT_EQ(expected.last().name, QStringLiteral("Late soup"));
+
+    const QList<ProductEntity> menu = repository().listMenuByBusiness(businessId).result();
+    ASSERT_EQ(menu.size(), expected.size());
+    for (qsizetype i = 0; i < menu.size(); ++i) {
+        SCOPED_TRACE(expected.at(i).name.toStdString());
+        EXPECT_EQ(menu.at(i).id, expected.at(i).id);
+        EXPECT_EQ(menu.at(i).businessId, businessId);
+        EXPECT_EQ(menu.at(i).name, expected.at(i).name);
+        EXPECT_EQ(menu.at(i).description, expected.at(i).description);
+        EXPECT_EQ(menu.at(i).price, 12.5);
+        EXPECT_EQ(menu.at(i).image, expected.at(i).image);
+        EXPECT_EQ(menu.at(i).categoryId, expected.at(i).categoryId);
+        EXPECT_TRUE(menu.at(i).isAvailable);
+    }
+}
+
+TEST_F(ProductRepositoryTest, MenuReadOfABusinessWithNothingAvailableIsEmpty) {
+    ProductEntity hidden = sampleEntity();
+    hidden.isAvailable = false;
+    repository().create(hidden).waitForFinished();
+    ProductEntity foreign = sampleEntity();
+    foreign.businessId = insertBusiness(QStringLiteral("Other Shop"));
+    repository().create(foreign).waitForFinished();
+
+    EXPECT_TRUE(repository().listMenuByBusiness(businessId).result().isEmpty());
+}
+
 TEST_F(ProductRepositoryTest, UpdateWritesTheEntityButNeverItsStockQuantity) {
     const QString id = repository().create(sampleEntity()).result();
     ProductEntity loaded = *repository().getById(id).result();

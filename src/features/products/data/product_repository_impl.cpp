@@ -1,6 +1,7 @@
 #include "features/products/data/product_repository_impl.h"
 
 #include "core/database/app_database.h"
+#include "core/database/daos/dao_clauses.h"
 #include "core/database/daos/product_dao.h"
 #include "core/database/daos/stock_adjustment_dao.h"
 #include "core/database/database_errors.h"
@@ -12,6 +13,13 @@
 namespace quorvane {
 
 namespace {
+
+const char kMenuProductsTag = 0;
+
+std::optional<QString> nullableMenuText(const SqlStatement& statement, int column) {
+    if (statement.isNull(column)) return std::nullopt;
+    return detail::readSqlValue<ColumnKind::text>(statement, column);
+}
 
 const QString kInitialStockReason = QStringLiteral("initial_stock");
 const QString kOpeningStockNote = QStringLiteral("Opening stock when product was created");
@@ -77,6 +85,34 @@ QFuture<QList<ProductEntity>> ProductRepositoryImpl::listByBusiness(const QStrin
     const ProductDao* dao = &m_db.productDao();
     return m_db.read([dao, businessId](SqlConnection& c) {
         return ProductMapper::toEntities(dao->listByBusiness(c, businessId));
+    });
+}
+
+// Only the menu's columns, straight into the entities: the whole row costs
+// two date conversions and four more texts a product, and a row record
+// copied into each entity doubles the memory a large catalogue touches.
+QFuture<QList<ProductEntity>> ProductRepositoryImpl::listMenuByBusiness(const QString& businessId) {
+    return m_db.read([businessId](SqlConnection& c) {
+        // One pass down the table and a sort: through the business index
+        // every row is a look-up of its own.
+        SqlStatement statement = c.prepared({&kMenuProductsTag, 0, 0, -1, {}, {}, {}}, [] {
+            return QStringLiteral("SELECT id, name, description, price, image, category_id FROM products "
+                                  "NOT INDEXED WHERE business_id = ?1 AND is_available <> 0 ORDER BY ") +
+                   dao_clauses::oldestFirst;
+        });
+        statement.bind(1, businessId);
+        QList<ProductEntity> products;
+        while (statement.next()) {
+            ProductEntity& product = products.emplace_back();
+            product.id = detail::readSqlValue<ColumnKind::text>(statement, 0);
+            product.businessId = businessId;
+            product.name = detail::readSqlValue<ColumnKind::text>(statement, 1);
+            product.description = nullableMenuText(statement, 2);
+            product.price = detail::readSqlValue<ColumnKind::money>(statement, 3);
+            product.image = nullableMenuText(statement, 4);
+            product.categoryId = nullableMenuText(statement, 5);
+        }
+        return products;
     });
 }
 

@@ -14,6 +14,7 @@ public:
     LiveSubscription watchByBusiness(const QString& businessId, QObject* context,
                                      DataCallback<ProductList> onData, ErrorCallback onError = {}) override;
     QFuture<QList<ProductEntity>> listByBusiness(const QString& businessId) override;
+    QFuture<QList<ProductEntity>> listMenuByBusiness(const QString& businessId) override;
     QFuture<std::optional<ProductEntity>> getById(const QString& id) override;
     QFuture<QString> create(const ProductEntity& entity) override;
     QFuture<QString> createWithOpeningStock(const ProductEntity& entity, qint64 openingStock,

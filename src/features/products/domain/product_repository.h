@@ -26,6 +26,10 @@ public:
                                              DataCallback<ProductList> onData,
                                              ErrorCallback onError = {}) = 0;
     virtual QFuture<QList<ProductEntity>> listByBusiness(const QString& businessId) = 0;
+    // The available products in listByBusiness's order with only the fields
+    // a public menu shows and sends (id, business, name, description, price,
+    // image, category, available); the others keep their defaults.
+    virtual QFuture<QList<ProductEntity>> listMenuByBusiness(const QString& businessId) = 0;
     virtual QFuture<std::optional<ProductEntity>> getById(const QString& id) = 0;
     // The entity's id is ignored; returns the new id. The stock quantity is
     // stored as given (opening stock is recorded as a stock adjustment).

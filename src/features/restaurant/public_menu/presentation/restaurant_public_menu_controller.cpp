@@ -107,12 +107,12 @@ QCoro::Task<void> RestaurantPublicMenuController::load() {
 QCoro::Task<std::pair<QList<CategoryEntity>, QList<ProductEntity>>>
 RestaurantPublicMenuController::readMenu(QString businessId) {
     QFuture<QList<CategoryEntity>> categoryRead = m_deps.categories()->listByBusiness(businessId);
-    QFuture<QList<ProductEntity>> productRead = m_deps.products()->listByBusiness(businessId);
+    QFuture<QList<ProductEntity>> productRead = m_deps.products()->listMenuByBusiness(businessId);
     QCoro::Task<QList<CategoryEntity>> categoriesRead = watched(categoryRead);
     QList<CategoryEntity> categories = co_await categoriesRead;
     QCoro::Task<QList<ProductEntity>> productsRead = watched(productRead);
-    const QList<ProductEntity> products = co_await productsRead;
-    co_return std::pair{std::move(categories), publicMenuProducts(products)};
+    QList<ProductEntity> products = co_await productsRead;
+    co_return std::pair{std::move(categories), std::move(products)};
 }
 
 QCoro::Task<void> RestaurantPublicMenuController::publish() {
