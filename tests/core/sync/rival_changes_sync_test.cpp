@@ -328,32 +328,38 @@ const Rivalry kSingleRivalries[] = {
 };
 
 // Who changes the line's quantity again, and where the kitchen moves it on.
-enum class LineEdit { stepThenQuantity, quantityThenStep, stepOnTheOther };
+enum class LineEdit { stepThenQuantity, quantityThenStep, stepOnTheOther, stepThenQuantityOtherReady };
 
 // T1 raised the tea line to three and every terminal holds that. Then
 // terminal `setter` sets `teas` and the kitchen marks the line preparing,
 // on the same terminal or the other one, before either syncs: the later
-// quantity and the step both stay, and the order is billed for them.
+// quantity and the furthest step stay, and the order is billed for them.
 Rivalry teasAfterThree(qint64 teas, int setter, LineEdit edit) {
-    const int stepper = edit == LineEdit::stepOnTheOther ? 1 - setter : setter;
+    const int other = 1 - setter;
+    const int stepper = edit == LineEdit::stepOnTheOther ? other : setter;
+    const bool ready = edit == LineEdit::stepThenQuantityOtherReady;
     const QString sets = QStringLiteral("Sets%1").arg(teas < 3 ? "Fewer" : "More");
     const QString name =
         QStringLiteral("ThreeTeasT%1").arg(setter + 1) +
-        (edit == LineEdit::stepThenQuantity   ? "PreparesThen" + sets
-         : edit == LineEdit::quantityThenStep ? sets + "ThenPrepares"
-                                              : sets + QStringLiteral("WhileT%1Prepares").arg(stepper + 1));
+        (edit == LineEdit::quantityThenStep ? sets + "ThenPrepares"
+         : edit == LineEdit::stepOnTheOther ? sets + QStringLiteral("WhileT%1Prepares").arg(other + 1)
+                                            : "PreparesThen" + sets) +
+        (ready ? QStringLiteral("WhileT%1Readies").arg(other + 1) : QString());
     return {name.toStdString(),
             [=](SyncTerminal& t, int i) {
-                const auto step = [&t] {
-                    writeOn(t, "UPDATE sale_items SET item_status = 'preparing' WHERE id = 'o1-i'");
+                const auto step = [&t](const char* status) {
+                    writeOn(t, "UPDATE sale_items SET item_status = ? WHERE id = 'o1-i'",
+                            {QString::fromLatin1(status)});
                 };
-                if (i == stepper && edit != LineEdit::quantityThenStep) step();
+                if (i == stepper && edit != LineEdit::quantityThenStep) step("preparing");
                 if (i == setter) setTeasOn(t, teas);
-                if (i == stepper && edit == LineEdit::quantityThenStep) step();
+                if (i == stepper && edit == LineEdit::quantityThenStep) step("preparing");
+                if (i == other && ready) step("ready");
             },
-            [teas](SyncTerminal& t, int) {
+            [teas, ready](SyncTerminal& t, int) {
                 const qint64 owed = 1485 * teas;
-                EXPECT_EQ(lineShown(t), QStringLiteral("%1 preparing %2").arg(teas).arg(owed));
+                EXPECT_EQ(lineShown(t),
+                          QStringLiteral("%1 %2 %3").arg(teas).arg(ready ? "ready" : "preparing").arg(owed));
                 EXPECT_EQ(moneyOf(t, "o1"), QStringLiteral("open %1 %1 0 %1 unpaid cash 0 %1 0").arg(owed));
             },
             [](SyncTerminal& t) { setTeasOn(t, 3); }};
@@ -365,8 +371,8 @@ Rivalry teasAfterThree(qint64 teas, int setter, LineEdit edit) {
 std::vector<Rivalry> rivalries() {
     std::vector<Rivalry> all(std::begin(kSingleRivalries), std::end(kSingleRivalries));
     for (const qint64 teas : {2, 4}) {
-        for (const LineEdit edit :
-             {LineEdit::stepThenQuantity, LineEdit::quantityThenStep, LineEdit::stepOnTheOther})
+        for (const LineEdit edit : {LineEdit::stepThenQuantity, LineEdit::quantityThenStep,
+                                    LineEdit::stepOnTheOther, LineEdit::stepThenQuantityOtherReady})
             all.push_back(teasAfterThree(teas, 1, edit));
         all.push_back(teasAfterThree(teas, 0, LineEdit::stepOnTheOther));
     }
