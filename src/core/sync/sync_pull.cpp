@@ -233,6 +233,21 @@ QCoro::Task<void> SyncPull::storeCursor(QString businessId, qint64 cursor, std::
     co_await stored;
 }
 
+QCoro::Task<void> SyncPull::settleSent(QString businessId, QSet<QString> placed) {
+    if (!m_deps.recent) co_return;
+    m_deps.recent->settle(businessId, placed);
+    // A line's quantity set here is no longer weighed against one set
+    // elsewhere: what arrives from now on was set after it.
+    const QString lines = SyncRecentPushes::key(sync_tables::saleItems, QString());
+    QStringList itemIds;
+    for (const QString& key : std::as_const(placed)) {
+        if (key.startsWith(lines)) itemIds << key.mid(lines.size());
+    }
+    if (itemIds.isEmpty()) co_return;
+    const QFuture<void> settled = m_deps.database->async(&SyncDao::settleLineQuantityBases, itemIds);
+    co_await settled;
+}
+
 QCoro::Task<void> SyncPull::startOver(QString businessId, std::optional<QString> history, QString reason) {
     co_await server_history::startOver(m_deps.database, businessId, std::move(history), std::move(reason));
     if (m_deps.serverStartedOver) m_deps.serverStartedOver();
@@ -421,7 +436,7 @@ QCoro::Task<SyncPull::Page> SyncPull::pullPage(SyncBusinessContext business, boo
         const QJsonValue changes = answer.value(QLatin1String("changes"));
         const QJsonArray carried = firstPage ? m_carried.value(businessId) : QJsonArray();
         if (!changes.isArray() && carried.isEmpty()) {
-            if (m_deps.recent) m_deps.recent->settle(businessId, recent);
+            co_await settleSent(businessId, recent);
             co_await storeCursor(businessId, next, std::nullopt);
             co_await checkAuthEpoch(businessId, namedEpoch);
             co_return Page::last;
@@ -508,7 +523,7 @@ QCoro::Task<SyncPull::Page> SyncPull::pullPage(SyncBusinessContext business, boo
                 .arg(applied.assetsDeferred ? "true" : "false", applied.localDeferred ? "true" : "false"));
         co_await checkAuthEpoch(businessId, namedEpoch);
         const bool full = !held && next > after && answered >= kPageSize;
-        if (!held && !full && m_deps.recent) m_deps.recent->settle(businessId, recent);
+        if (!held && !full) co_await settleSent(businessId, recent);
         co_return full ? Page::full : Page::last;
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());

@@ -133,6 +133,9 @@ private:
     QCoro::Task<Page> pullPage(SyncBusinessContext business, bool firstPage);
     QCoro::Task<void> storeCursor(QString businessId, qint64 cursor, std::optional<QString> error);
     QCoro::Task<void> startOver(QString businessId, std::optional<QString> history, QString reason);
+    // The rows sent before a pull that read to the server's end have their
+    // place among the others' changes.
+    QCoro::Task<void> settleSent(QString businessId, QSet<QString> placed);
     // named: the rotation count the answer names, if it names one.
     QCoro::Task<void> checkAuthEpoch(QString businessId, std::optional<qint64> named);
     // Counts the hold-backs of this pull; gives the keys that still hold.

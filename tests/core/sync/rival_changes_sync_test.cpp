@@ -99,13 +99,15 @@ enum class Meeting {
 };
 
 struct Rivalry {
-    const char* name;
+    std::string name;
     // What terminal `i` (0 for the first) does to the row before any of them
     // has heard of the others.
     std::function<void(SyncTerminal& t, int i)> change;
     // What every terminal and the server hold afterwards, given the number
     // of terminals that took part.
     std::function<void(SyncTerminal& t, int terminals)> expect;
+    // What the first terminal did before, sent and taken by every terminal.
+    std::function<void(SyncTerminal& t)> before = {};
 };
 
 void writeOn(SyncTerminal& t, const QString& sql, const QVariantList& params = {}) {
@@ -184,7 +186,7 @@ void expectOneTeaPaidTheRestOwed(SyncTerminal& t, int terminals, bool refunded) 
                                     .arg(refunded ? 1 : 0));
 }
 
-const Rivalry kRivalries[] = {
+const Rivalry kSingleRivalries[] = {
     {"CloseTheSameOpenOrder",
      [](SyncTerminal& t, int i) {
          t.db()
@@ -325,6 +327,60 @@ const Rivalry kRivalries[] = {
      }},
 };
 
+// Who changes the line's quantity again, and where the kitchen moves it on.
+enum class LineEdit { stepThenQuantity, quantityThenStep, stepOnTheOther, stepThenQuantityOtherReady };
+
+// T1 raised the tea line to three and every terminal holds that. Then
+// terminal `setter` sets `teas` and the kitchen marks the line preparing,
+// on the same terminal or the other one, before either syncs: the later
+// quantity and the furthest step stay, and the order is billed for them.
+Rivalry teasAfterThree(qint64 teas, int setter, LineEdit edit) {
+    const int other = 1 - setter;
+    const int stepper = edit == LineEdit::stepOnTheOther ? other : setter;
+    const bool ready = edit == LineEdit::stepThenQuantityOtherReady;
+    const QString sets = QStringLiteral("Sets%1").arg(teas < 3 ? "Fewer" : "More");
+    const QString name =
+        QStringLiteral("ThreeTeasT%1").arg(setter + 1) +
+        (edit == LineEdit::quantityThenStep ? sets + "ThenPrepares"
+         : edit == LineEdit::stepOnTheOther ? sets + QStringLiteral("WhileT%1Prepares").arg(other + 1)
+                                            : "PreparesThen" + sets) +
+        (ready ? QStringLiteral("WhileT%1Readies").arg(other + 1) : QString());
+    return {name.toStdString(),
+            [=](SyncTerminal& t, int i) {
+                const auto step = [&t](const char* status) {
+                    writeOn(t, "UPDATE sale_items SET item_status = ? WHERE id = 'o1-i'",
+                            {QString::fromLatin1(status)});
+                };
+                if (i == stepper && edit != LineEdit::quantityThenStep) step("preparing");
+                if (i == setter) setTeasOn(t, teas);
+                if (i == stepper && edit == LineEdit::quantityThenStep) step("preparing");
+                if (i == other && ready) step("ready");
+            },
+            [teas, ready](SyncTerminal& t, int) {
+                const qint64 owed = 1485 * teas;
+                EXPECT_EQ(lineShown(t),
+                          QStringLiteral("%1 %2 %3").arg(teas).arg(ready ? "ready" : "preparing").arg(owed));
+                EXPECT_EQ(moneyOf(t, "o1"), QStringLiteral("open %1 %1 0 %1 unpaid cash 0 %1 0").arg(owed));
+            },
+            [](SyncTerminal& t) { setTeasOn(t, 3); }};
+}
+
+// The line cases in their mirrors: fewer and more, the step before and after
+// the quantity, on the terminal that set three or another, on one terminal
+// or on two.
+std::vector<Rivalry> rivalries() {
+    std::vector<Rivalry> all(std::begin(kSingleRivalries), std::end(kSingleRivalries));
+    for (const qint64 teas : {2, 4}) {
+        for (const LineEdit edit : {LineEdit::stepThenQuantity, LineEdit::quantityThenStep,
+                                    LineEdit::stepOnTheOther, LineEdit::stepThenQuantityOtherReady})
+            all.push_back(teasAfterThree(teas, 1, edit));
+        all.push_back(teasAfterThree(teas, 0, LineEdit::stepOnTheOther));
+    }
+    return all;
+}
+
+const std::vector<Rivalry> kRivalries = rivalries();
+
 // The terminals of one business, each holding the same rows and with
 // nothing left to send.
 class RivalTerminals : public ::testing::Test {
@@ -430,7 +486,7 @@ protected:
 
 std::string rivalCaseName(const ::testing::TestParamInfo<RivalCase>& info) {
     static const char* const meetings[] = {"InTurn", "InReverseTurn", "PushesThenPulls"};
-    return std::string(kRivalries[std::get<0>(info.param)].name) +
+    return kRivalries[std::size_t(std::get<0>(info.param))].name +
            (std::get<1>(info.param) ? "OnAPlainServer" : "OnTheStandIn") + "With" +
            std::to_string(std::get<2>(info.param)) + "Terminals" + meetings[int(std::get<3>(info.param))];
 }
@@ -731,9 +787,13 @@ INSTANTIATE_TEST_SUITE_P(, RivalSequences,
 // order their runs meet the server in, all of them and the server end up
 // holding the same rows, with nothing left to send.
 TEST_P(RivalChanges, EveryTerminalAndTheServerHoldTheSameRows) {
-    const Rivalry& rivalry = kRivalries[std::get<0>(GetParam())];
+    const Rivalry& rivalry = kRivalries[std::size_t(std::get<0>(GetParam()))];
     const int count = std::get<2>(GetParam());
     const Meeting meeting = std::get<3>(GetParam());
+    if (rivalry.before) {
+        rivalry.before(*terminals.front());
+        runAll();
+    }
     for (int i = 0; i < count; ++i)
         rivalry.change(*terminals[std::size_t(i)], i);
 
@@ -756,8 +816,8 @@ TEST_P(RivalChanges, EveryTerminalAndTheServerHoldTheSameRows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, RivalChanges,
-                         ::testing::Combine(::testing::Range(0, int(std::size(kRivalries))),
-                                            ::testing::Bool(), ::testing::Values(2, 3),
+                         ::testing::Combine(::testing::Range(0, int(kRivalries.size())), ::testing::Bool(),
+                                            ::testing::Values(2, 3),
                                             ::testing::Values(Meeting::inTurn, Meeting::inReverseTurn,
                                                               Meeting::pushesThenPulls)),
                          rivalCaseName);

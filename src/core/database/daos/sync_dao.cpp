@@ -308,19 +308,25 @@ void SyncDao::queueSyncDeleteTombstone(SqlConnection& c, const QString& business
 }
 
 void SyncDao::keepLineQuantityBase(SqlConnection& c, const SaleItem& item) const {
-    // A change not sent yet keeps the quantity from before it; once sent,
-    // the next change starts from what the server was given.
-    if (item.syncStatus == syncStatusText(SyncStatus::pending)) {
-        c.execute(
-            QStringLiteral("INSERT INTO sync_line_quantity_bases (item_id, quantity, changed_here) VALUES "
-                           "(?, ?, 1) ON CONFLICT(item_id) DO UPDATE SET changed_here = 1"),
-            {item.id, item.quantity});
-        return;
-    }
-    c.execute(
-        QStringLiteral("INSERT OR REPLACE INTO sync_line_quantity_bases (item_id, quantity, changed_here) "
-                       "VALUES (?, ?, 1)"),
-        {item.id, item.quantity});
+    // A change made here and not sent yet keeps the quantity from before it.
+    // Any other change starts from the quantity held now, set here or taken:
+    // a line waiting only for its kitchen step holds what the others hold.
+    const bool unsent = item.syncStatus == syncStatusText(SyncStatus::pending);
+    c.execute(QStringLiteral("INSERT INTO sync_line_quantity_bases (item_id, quantity, changed_here) VALUES "
+                             "(?, ?, 1) ON CONFLICT(item_id) DO UPDATE SET quantity = CASE WHEN ? AND "
+                             "changed_here = 1 THEN quantity ELSE excluded.quantity END, changed_here = 1"),
+              {item.id, item.quantity, unsent});
+}
+
+void SyncDao::settleLineQuantityBases(SqlConnection& c, const QStringList& itemIds) const {
+    c.transaction([&itemIds](SqlConnection& c) {
+        for (const QString& id : itemIds)
+            c.execute(
+                QStringLiteral("UPDATE sync_line_quantity_bases SET changed_here = 0 WHERE item_id = ? AND "
+                               "changed_here = 1 AND item_id IN (SELECT id FROM sale_items WHERE "
+                               "sync_status = 'synced')"),
+                {id});
+    });
 }
 
 void SyncDao::rememberPulledDelete(SqlConnection& c, const QString& businessId, const QString& rowId,

@@ -69,6 +69,10 @@ public:
     // Before this terminal changes a line's quantity: keeps the quantity it
     // had (see AppDatabase::ensureLineQuantityBasesTable).
     void keepLineQuantityBase(SqlConnection& c, const SaleItem& item) const;
+    // These lines were sent and a pull read to the server's end after them:
+    // a quantity that arrives now was set later, not beside theirs. A line
+    // changed again since keeps its note.
+    void settleLineQuantityBases(SqlConnection& c, const QStringList& itemIds) const;
     // Remembers a delete read from the server, unless one of the row is
     // kept already, so that an edit made without knowing of it cannot bring
     // the row back; stored as sent and forgotten like any sent delete.
