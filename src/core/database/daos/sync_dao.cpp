@@ -322,8 +322,8 @@ void SyncDao::settleLineQuantityBases(SqlConnection& c, const QStringList& itemI
     c.transaction([&itemIds](SqlConnection& c) {
         for (const QString& id : itemIds)
             c.execute(
-                QStringLiteral("UPDATE sync_line_quantity_bases SET changed_here = 0 WHERE item_id = ? AND "
-                               "changed_here = 1 AND item_id IN (SELECT id FROM sale_items WHERE "
+                QStringLiteral("UPDATE sync_line_quantity_bases SET changed_here = 0 WHERE item_id = ?1 AND "
+                               "changed_here = 1 AND EXISTS (SELECT 1 FROM sale_items WHERE id = ?1 AND "
                                "sync_status = 'synced')"),
                 {id});
     });
