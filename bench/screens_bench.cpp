@@ -25,7 +25,6 @@
 #include "core/diagnostics/guarded_zone.h"
 #include "core/providers/database_providers.h"
 #include "core/state/provider_scope.h"
-#include "core/widgets/app_button.h"
 #include "core/widgets/app_list_view.h"
 #include "features/auth/auth_providers.h"
 #include "features/auth/auth_session_notifier.h"
@@ -731,14 +730,7 @@ void previewMenu(Driver& driver) {
     }
     driver.measure("publicMenuPreview", [&] {
         click(button);
-        if (!waitUntil([] { return findShown(QStringLiteral("publicMenuPreview")) != nullptr; }, g_timeoutMs))
-            return false;
-        // The publish button's spinner turns under the sheet for as long as it
-        // is open, and the program would never be quiet: stopped once the
-        // sheet is there, what is measured is the sheet's own work.
-        if (auto* publish = findShown<AppButton>(QStringLiteral("publicMenuPublish")))
-            publish->setBusy(false);
-        return true;
+        return waitUntil([] { return findShown(QStringLiteral("publicMenuPreview")) != nullptr; }, g_timeoutMs);
     });
     driver.measure("publicMenuPreview_read", [] {
         const QString business = firstValue(QStringLiteral("SELECT id FROM businesses LIMIT 1"));

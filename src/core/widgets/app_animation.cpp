@@ -1,5 +1,11 @@
 #include "core/widgets/app_animation.h"
 
+#include "core/widgets/app_bottom_sheet.h"
+
+#include <QEvent>
+#include <QList>
+#include <QWidget>
+
 #include <algorithm>
 
 namespace quorvane {
@@ -8,6 +14,12 @@ namespace {
 Scheduler*& swappedScheduler() {
     static Scheduler* scheduler = nullptr;
     return scheduler;
+}
+
+// The animations tied to a widget.
+QList<AppAnimation*>& viewed() {
+    static QList<AppAnimation*> animations;
+    return animations;
 }
 } // namespace
 
@@ -24,14 +36,51 @@ AppAnimation::AppAnimation(std::chrono::milliseconds duration, QObject* parent)
     : QObject(parent)
     , m_duration(std::max(duration, kFrame)) {}
 
+AppAnimation::~AppAnimation() {
+    viewed().removeOne(this);
+}
+
+void AppAnimation::setView(QWidget* view) {
+    if (m_view) m_view->removeEventFilter(this);
+    m_view = view;
+    viewed().removeOne(this);
+    if (view) {
+        view->installEventFilter(this);
+        viewed().append(this);
+    }
+    follow();
+}
+
+void AppAnimation::coverChanged() {
+    for (AppAnimation* animation : std::as_const(viewed()))
+        animation->follow();
+}
+
+void AppAnimation::follow() {
+    // A frame nobody sees is work for nothing, every 16 ms for as long as it lasts.
+    const bool seen = !m_view || (m_view->isVisible() && !AppBottomSheet::covers(m_view));
+    if (!m_started || !seen)
+        m_timer.cancel();
+    else if (!m_timer.isActive())
+        m_timer = widgetScheduler().periodic(kFrame, this, [this] { tick(); });
+}
+
+bool AppAnimation::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_view && (event->type() == QEvent::Show || event->type() == QEvent::Hide)) follow();
+    return QObject::eventFilter(watched, event);
+}
+
 void AppAnimation::start() {
     m_elapsed = std::chrono::milliseconds(0);
     m_value = m_easing.valueForProgress(0);
     emit valueChanged(m_value);
-    m_timer = widgetScheduler().periodic(kFrame, this, [this] { tick(); });
+    m_started = true;
+    m_timer.cancel();
+    follow();
 }
 
 void AppAnimation::stop() {
+    m_started = false;
     m_timer.cancel();
 }
 
@@ -41,6 +90,7 @@ void AppAnimation::tick() {
         if (m_looping) {
             m_elapsed %= m_duration;
         } else {
+            m_started = false;
             m_timer.cancel();
             m_value = m_easing.valueForProgress(1);
             emit valueChanged(m_value);

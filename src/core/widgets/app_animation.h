@@ -4,8 +4,11 @@
 
 #include <QEasingCurve>
 #include <QObject>
+#include <QPointer>
 
 #include <chrono>
+
+class QWidget;
 
 namespace quorvane {
 
@@ -23,13 +26,21 @@ public:
     static constexpr std::chrono::milliseconds kFrame{16};
 
     explicit AppAnimation(std::chrono::milliseconds duration, QObject* parent = nullptr);
+    ~AppAnimation() override;
 
     void setEasing(QEasingCurve::Type easing) { m_easing = QEasingCurve(easing); }
     void setLooping(bool looping) { m_looping = looping; }
+    // Ties the animation to the widget it draws on: its timer runs only while
+    // the widget is shown and no sheet covers it. Started meanwhile, it
+    // waits, and goes on from where it was once the widget can be seen.
+    void setView(QWidget* view);
+    // A sheet opened or closed: tied animations look at their widget again.
+    static void coverChanged();
     // Starts from 0, also when running.
     void start();
     // Stops where it is, without finished().
     void stop();
+    // The timer is running: started, not finished nor stopped, and seen.
     bool isRunning() const { return m_timer.isActive(); }
     // The eased progress.
     qreal value() const { return m_value; }
@@ -38,14 +49,21 @@ signals:
     void valueChanged(qreal value);
     void finished();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void tick();
+    // Runs the timer when started and seen, holds it otherwise.
+    void follow();
 
     std::chrono::milliseconds m_duration;
     std::chrono::milliseconds m_elapsed{0};
     QEasingCurve m_easing{QEasingCurve::Linear};
     bool m_looping = false;
     qreal m_value = 0;
+    bool m_started = false;
+    QPointer<QWidget> m_view;
     TimerHandle m_timer;
 };
 

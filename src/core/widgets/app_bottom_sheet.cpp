@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include "core/widgets/app_animation.h"
 #include "core/widgets/widget_style.h"
 
 #include <QApplication>
@@ -95,15 +96,80 @@ void AppBottomSheet::mousePressEvent(QMouseEvent* event) {
     if (!sheetRect().contains(event->position().toPoint())) dismiss();
 }
 
+bool AppBottomSheet::isOver(const QWidget* widget) const {
+    if (!widget || m_dismissed || !isVisible() || widget->window() != window()) return false;
+    if (widget == window()) return true;
+    // The part of the window the widget lies in: the page, this sheet or
+    // another one. What was raised last lies on top.
+    const QWidget* part = widget;
+    while (part->parentWidget() != window())
+        part = part->parentWidget();
+    if (part == this) return false;
+    const QObjectList& stack = window()->children();
+    return stack.indexOf(part) < stack.indexOf(this);
+}
+
+bool AppBottomSheet::covers(const QWidget* widget) {
+    if (!widget) return false;
+    for (const QObject* child : widget->window()->children()) {
+        const auto* sheet = qobject_cast<const AppBottomSheet*>(child);
+        if (sheet && sheet->isOver(widget)) return true;
+    }
+    return false;
+}
+
 void AppBottomSheet::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape)
-        dismiss();
-    else
-        QWidget::keyPressEvent(event);
+    // A key the sheet's parts leave unused ends here: handed on, Return
+    // would press the default button of the dialog under the sheet.
+    if (event->key() == Qt::Key_Escape) dismiss();
+    event->accept();
+}
+
+void AppBottomSheet::keyReleaseEvent(QKeyEvent* event) {
+    event->accept();
+}
+
+bool AppBottomSheet::event(QEvent* event) {
+    // Shortcuts of the window under the sheet do not fire either: the key
+    // comes to the sheet as a key.
+    if (event->type() == QEvent::ShortcutOverride) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void AppBottomSheet::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Keys still bound for the page (it held them until now, or a scanner's
+    // burst is queued behind the tap that opened the sheet) are heard first
+    // by the application.
+    qApp->installEventFilter(this);
+    AppAnimation::coverChanged();
+}
+
+void AppBottomSheet::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    qApp->removeEventFilter(this);
+    AppAnimation::coverChanged();
 }
 
 bool AppBottomSheet::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parentWidget() && event->type() == QEvent::Resize) relayout();
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+        if (watched->isWidgetType() && isOver(static_cast<QWidget*>(watched))) {
+            event->accept();
+            return true;
+        }
+        break;
+    case QEvent::Resize:
+        if (watched == parentWidget()) relayout();
+        break;
+    default:
+        break;
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -68,6 +68,8 @@ void AppButton::setBusy(bool busy) {
     if (busy && !m_spin) {
         m_spin = new AppAnimation(kTurn, this);
         m_spin->setLooping(true);
+        // The ring turns only while it can be seen.
+        m_spin->setView(this);
         connect(m_spin, &AppAnimation::valueChanged, this, [this] { update(); });
     }
     if (busy)

@@ -1,4 +1,5 @@
 #include "core/theme/app_theme_controller.h"
+#include "core/widgets/app_animation.h"
 #include "core/widgets/app_bottom_sheet.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_card.h"
@@ -16,7 +17,9 @@
 #include "core/widgets/app_title_bar.h"
 #include "core/widgets/elided_label.h"
 #include "l10n/widget_texts.h"
+#include "support/fake_widget_time.h"
 #include "support/ink.h"
+#include "support/timed_keys.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -28,6 +31,7 @@
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
@@ -587,6 +591,140 @@ TEST(AppBottomSheet, ScrimClickAndEscapeClose) {
     EXPECT_EQ(sheet->sheetRect().height(), 600); // never taller than the window
     QTest::keyClick(sheet, Qt::Key_Escape);
     EXPECT_TRUE(!sheet || !sheet->isVisible());
+}
+
+// Whatever holds the keys in an open sheet, and even when they were left on
+// the page under it, nothing under the sheet acts on a key: not a dialog's
+// default button, not a shortcut of the window, not a field.
+TEST(AppBottomSheet, NothingUnderAnOpenSheetActsOnAKey) {
+    enum class Under { dialog, window };
+    enum class Holder { sheet, field, button, pageUnder };
+    enum class Key { returnKey, keypadEnter, scan, space };
+    quint64 pressedAt = 1'000'000;
+    for (const Under under : {Under::dialog, Under::window}) {
+        for (const Holder holder : {Holder::sheet, Holder::field, Holder::button, Holder::pageUnder}) {
+            for (const Key key : {Key::returnKey, Key::keypadEnter, Key::scan, Key::space}) {
+                SCOPED_TRACE(testing::Message() << "under " << int(under) << ", keys on " << int(holder)
+                                                << ", key " << int(key));
+                std::unique_ptr<QWidget> host;
+                int acted = 0;
+                if (under == Under::dialog) {
+                    auto* dialog = new QDialog;
+                    auto* ok = new QPushButton(QStringLiteral("Complete sale"), dialog);
+                    ok->setDefault(true);
+                    QObject::connect(ok, &QPushButton::clicked, [&acted] { ++acted; });
+                    QObject::connect(dialog, &QDialog::accepted, [&acted] { ++acted; });
+                    host.reset(dialog);
+                } else {
+                    host = std::make_unique<QWidget>();
+                    for (const QKeySequence& shortcut :
+                         {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter),
+                          QKeySequence(Qt::Key_Space)}) {
+                        auto* s = new QShortcut(shortcut, host.get());
+                        QObject::connect(s, &QShortcut::activated, [&acted] { ++acted; });
+                    }
+                }
+                auto* page = new QLineEdit(host.get());
+                QObject::connect(page, &QLineEdit::returnPressed, [&acted] { ++acted; });
+                host->resize(800, 600);
+                host->show();
+                QApplication::setActiveWindow(host.get());
+                ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+
+                auto* content = new QWidget;
+                auto* column = new QVBoxLayout(content);
+                auto* field = new QLineEdit(content);
+                auto* button = new QPushButton(QStringLiteral("Add & select"), content);
+                column->addWidget(field);
+                column->addWidget(button);
+                QPointer<AppBottomSheet> sheet = AppBottomSheet::open(host.get(), content, 300);
+                ASSERT_TRUE(sheet);
+                QWidget* keys = sheet;
+                if (holder == Holder::field) keys = field;
+                if (holder == Holder::button) keys = button;
+                if (holder == Holder::pageUnder) keys = page;
+                keys->setFocus(Qt::OtherFocusReason);
+
+                switch (key) {
+                case Key::returnKey:
+                    QTest::keyClick(keys, Qt::Key_Return);
+                    break;
+                case Key::keypadEnter:
+                    QTest::keyClick(keys, Qt::Key_Enter, Qt::KeypadModifier);
+                    break;
+                case Key::scan:
+                    for (const QChar c : QStringLiteral("2001"))
+                        keyAt(keys, c, pressedAt += 6);
+                    returnAt(keys, pressedAt += 6);
+                    break;
+                case Key::space:
+                    QTest::keyClick(keys, Qt::Key_Space);
+                    break;
+                }
+                QCoreApplication::processEvents();
+                EXPECT_EQ(acted, 0);
+                EXPECT_TRUE(host->isVisible());
+                EXPECT_EQ(page->text(), QString());
+                ASSERT_TRUE(sheet);
+                sheet->dismiss();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                // Closed, the sheet lets the keys through again.
+                page->setFocus(Qt::OtherFocusReason);
+                QTest::keyClick(page, Qt::Key_Return);
+                EXPECT_GT(acted, 0);
+            }
+        }
+    }
+}
+
+// A busy ring turns only while it can be seen: not under a sheet, not hidden.
+// One in the sheet on top turns.
+TEST(AppButton, TheBusyRingTurnsOnlyWhileItCanBeSeen) {
+    using namespace std::chrono_literals;
+    FakeWidgetTime time;
+    QWidget window;
+    window.resize(800, 600);
+    auto* publish = new AppButton(QStringLiteral("Publish"), AppButton::Variant::filled, &window);
+    window.show();
+    publish->setBusy(true);
+    auto* ring = publish->findChild<AppAnimation*>();
+    ASSERT_NE(ring, nullptr);
+    EXPECT_TRUE(ring->isRunning());
+
+    auto* content = new QWidget;
+    auto* inSheet = new AppButton(QStringLiteral("Add & select"), AppButton::Variant::filled, content);
+    QPointer<AppBottomSheet> sheet = AppBottomSheet::open(&window, content, 300);
+    inSheet->setBusy(true);
+    auto* sheetRing = inSheet->findChild<AppAnimation*>();
+    ASSERT_NE(sheetRing, nullptr);
+    EXPECT_FALSE(ring->isRunning());
+    EXPECT_TRUE(sheetRing->isRunning());
+    const qreal held = ring->value();
+    time.advance(200ms);
+    EXPECT_EQ(ring->value(), held);
+
+    QPointer<AppBottomSheet> over = AppBottomSheet::open(inSheet, new QLabel(QStringLiteral("More")), 200);
+    EXPECT_FALSE(sheetRing->isRunning());
+    over->dismiss();
+    EXPECT_TRUE(sheetRing->isRunning());
+    EXPECT_FALSE(ring->isRunning());
+
+    sheet->dismiss();
+    EXPECT_TRUE(ring->isRunning());
+    time.advance(200ms);
+    EXPECT_NE(ring->value(), held);
+
+    publish->hide();
+    EXPECT_FALSE(ring->isRunning());
+    publish->show();
+    EXPECT_TRUE(ring->isRunning());
+    publish->setBusy(false);
+    EXPECT_FALSE(ring->isRunning());
+    window.hide();
+    publish->setBusy(true);
+    EXPECT_FALSE(ring->isRunning());
+    window.show();
+    EXPECT_TRUE(ring->isRunning());
 }
 
 // The window keeps the language it started with until something changes it;

@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QScrollArea>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 
@@ -667,3 +668,195 @@ TEST_F(CheckoutDialogTest, ChoosingTheWalkInWhileOnCreditSwitchesCreditOff) {
 }
 
 } // namespace
+
+namespace {
+
+enum class SheetKey { returnKey, keypadEnter, scan, space };
+
+const char* keyName(SheetKey key) {
+    switch (key) {
+    case SheetKey::returnKey:
+        return "Return";
+    case SheetKey::keypadEnter:
+        return "keypad Enter";
+    case SheetKey::scan:
+        return "a scan ending in Return";
+    case SheetKey::space:
+        return "Space";
+    }
+    return "";
+}
+
+// One key as a cashier presses it, or a scanner's burst, on `keys`.
+void pressOn(QWidget* keys, SheetKey key, FakeScheduler& scheduler, quint64& pressedAt) {
+    using namespace std::chrono_literals;
+    scheduler.advance(KeyBurst::kGap);
+    switch (key) {
+    case SheetKey::returnKey:
+        QTest::keyClick(keys, Qt::Key_Return);
+        break;
+    case SheetKey::keypadEnter:
+        QTest::keyClick(keys, Qt::Key_Enter, Qt::KeypadModifier);
+        break;
+    case SheetKey::scan:
+        scanHandledApart(scheduler, keys, QStringLiteral("2001"), 0ms, true, pressedAt);
+        break;
+    case SheetKey::space:
+        QTest::keyClick(keys, Qt::Key_Space);
+        break;
+    }
+}
+
+} // namespace
+
+// The customer sheet over the checkout takes every key pressed in it: the
+// dialog under it never completes the sale, whatever part of the sheet holds
+// the keys. Return in quick add is "Add & select"; Space on a highlighted
+// customer picks it. The sale then confirmed is the one the dialog shows.
+TEST_F(CheckoutDialogTest, KeysInTheCustomerSheetNeverReachTheCheckoutUnderIt) {
+    business.allowCreditSales = true;
+    const CustomerEntity ann = addCustomer("Ann");
+    enum class Opened { byCreditSwitch, byRowOnCreditForAnn };
+    enum class Keys { sheet, search, quickAddName, quickAddPhone, annTile };
+    struct Shown {
+        bool credit;
+        QString customer; // empty: none
+    };
+    const struct {
+        const char* name;
+        Opened opened;
+        Keys keys;
+        // What the dialog shows after the key and, once the sheet is closed
+        // with Escape if still open, what the confirmed sale records.
+        std::function<Shown(SheetKey)> shown;
+    } cases[] = {
+        {"credit switched on, the sheet as opened", Opened::byCreditSwitch, Keys::sheet,
+         [](SheetKey) {
+             return Shown{false, {}};
+         }},
+        {"credit switched on, a name typed in the search", Opened::byCreditSwitch, Keys::search,
+         [](SheetKey) {
+             return Shown{false, {}};
+         }},
+        {"credit switched on, a name typed in quick add", Opened::byCreditSwitch, Keys::quickAddName,
+         [](SheetKey key) {
+             const bool adds = key == SheetKey::returnKey || key == SheetKey::keypadEnter;
+             return adds ? Shown{true, "Zed"} : Shown{false, {}};
+         }},
+        {"credit switched on, a phone typed in quick add", Opened::byCreditSwitch, Keys::quickAddPhone,
+         [](SheetKey key) {
+             const bool adds = key == SheetKey::returnKey || key == SheetKey::keypadEnter;
+             return adds ? Shown{true, "Zed"} : Shown{false, {}};
+         }},
+        {"credit switched on, a customer highlighted", Opened::byCreditSwitch, Keys::annTile,
+         [](SheetKey key) {
+             return key == SheetKey::space ? Shown{true, "Ann"} : Shown{false, {}};
+         }},
+        {"credit on for Ann, the sheet opened from the customer row", Opened::byRowOnCreditForAnn,
+         Keys::sheet,
+         [](SheetKey) {
+             return Shown{true, "Ann"};
+         }},
+        {"credit on for Ann, a customer highlighted", Opened::byRowOnCreditForAnn, Keys::annTile,
+         [](SheetKey) {
+             return Shown{true, "Ann"};
+         }},
+    };
+    quint64 pressedAt = 1'000'000;
+    QStringList added; // the customers quick add attached
+    for (const auto& c : cases) {
+        for (const SheetKey key :
+             {SheetKey::returnKey, SheetKey::keypadEnter, SheetKey::scan, SheetKey::space}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + keyName(key));
+            AppSnackBar::dismiss(AppSnackBar::current());
+            QPointer<CheckoutPaymentDialog> dialog = open(100);
+            ASSERT_TRUE(waitUntil([&] {
+                const QList<CustomerEntity> all =
+                    scope[customersForBusinessProvider](businessId)->value().valueOr({});
+                return std::any_of(all.begin(), all.end(),
+                                   [](const CustomerEntity& c) { return c.name == "Ann"; });
+            }));
+            QApplication::setActiveWindow(dialog);
+            ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == dialog; }));
+            if (c.opened == Opened::byCreditSwitch) {
+                dialog->setCreditSale(true);
+            } else {
+                dialog->setCustomer(ann);
+                dialog->setCreditSale(true);
+                ASSERT_TRUE(dialog->isCreditSale());
+                QTest::mouseClick(dialog->findChild<QWidget*>(QStringLiteral("checkoutCustomerRow")),
+                                  Qt::LeftButton);
+            }
+            QCoreApplication::processEvents();
+            const QList<AppBottomSheet*> sheets = dialog->findChildren<AppBottomSheet*>();
+            ASSERT_EQ(sheets.size(), 1);
+            QPointer<AppBottomSheet> sheet = sheets.front();
+            QWidget* keys = sheet;
+            const auto part = [&](const char* name) {
+                return sheet->findChild<QLineEdit*>(QLatin1String(name));
+            };
+            switch (c.keys) {
+            case Keys::sheet:
+                break;
+            case Keys::search:
+                keys = part("customerSearch");
+                keys->setFocus(Qt::MouseFocusReason);
+                QTest::keyClicks(keys, "An");
+                break;
+            case Keys::quickAddName:
+            case Keys::quickAddPhone:
+                QTest::mouseClick(sheet->findChild<QWidget*>(QStringLiteral("customerQuickAddToggle")),
+                                  Qt::LeftButton);
+                QTest::keyClicks(part("customerQuickAddName"), "Zed");
+                keys = part("customerQuickAddName");
+                if (c.keys == Keys::quickAddPhone) {
+                    keys = part("customerQuickAddPhone");
+                    keys->setFocus(Qt::TabFocusReason);
+                    QTest::keyClicks(keys, "555");
+                }
+                break;
+            case Keys::annTile:
+                for (auto* tile : sheet->findChildren<QAbstractButton*>(QStringLiteral("customerTile")))
+                    if (tile->accessibleName() == ann.name) keys = tile;
+                ASSERT_NE(keys, sheet.data());
+                keys->setFocus(Qt::TabFocusReason);
+                break;
+            }
+            ASSERT_TRUE(keys == dialog->focusWidget()) << "the keys are on " << dialog->focusWidget();
+
+            pressOn(keys, key, scheduler, pressedAt);
+            const Shown shown = c.shown(key);
+            // A quick add closes the sheet once the customer is saved and read back.
+            if (!shown.customer.isEmpty() && !(c.opened == Opened::byRowOnCreditForAnn))
+                EXPECT_TRUE(waitUntil([&] { return !sheet || !sheet->isVisible(); }));
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(dialog);
+            EXPECT_TRUE(dialog->isVisible());
+            EXPECT_FALSE(dialog->result()) << "the checkout under the sheet completed the sale";
+            if (dialog->result() || !dialog->isVisible()) {
+                dialog->close();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                continue;
+            }
+            if (sheet && sheet->isVisible()) QTest::keyClick(sheet, Qt::Key_Escape);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(dialog->isCreditSale(), shown.credit);
+            EXPECT_EQ(dialog->customer() ? dialog->customer()->name : QString(), shown.customer);
+
+            const std::optional<CustomerEntity> customer = dialog->customer();
+            std::optional<CheckoutPaymentResult> confirmed;
+            QObject::connect(dialog, &QDialog::accepted, [&] { confirmed = dialog->result(); });
+            QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+            ASSERT_TRUE(confirmed);
+            EXPECT_EQ(confirmed->saleType, shown.credit ? "credit" : "cash");
+            EXPECT_EQ(confirmed->customerId, customer ? std::optional(customer->id) : std::nullopt);
+            if (customer && customer->name == "Zed") added << customer->id;
+            if (!dialog) continue;
+            dialog->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    // Each Return or Enter in quick add saved a customer of its own.
+    EXPECT_EQ(QSet<QString>(added.begin(), added.end()).size(), 4);
+}

@@ -685,6 +685,57 @@ TEST_F(CounterTest, AfterEachWayBackTheNextScanAddsOneUnit) {
     }
 }
 
+// The sale-complete sheet over the counter: while it is open no key, typed
+// or scanned, into the sheet or into the search field under it, adds to the
+// cart or opens a checkout.
+TEST_F(CounterTest, NoKeyReachesTheCounterUnderTheSaleCompleteSheet) {
+    quint64 pressedAt = 1'000'000;
+    for (const bool underSheet : {false, true}) {
+        for (const char* key : {"Return", "keypad Enter", "scan", "Space"}) {
+            SCOPED_TRACE(std::string(underSheet ? "keys left in the search field, " : "keys in the sheet, ") +
+                         key);
+            screen->controller().cart().clear();
+            screen->searchField()->setFocus();
+            scan();
+            ASSERT_EQ(units(), 1);
+            tap(screen->findChild<AppButton*>(QStringLiteral("cartMainButton")));
+            CheckoutPaymentDialog* dialog = shown<CheckoutPaymentDialog>();
+            ASSERT_NE(dialog, nullptr);
+            tap(dialog->confirmButton());
+            SaleReceiptSheet* receipt = nullptr;
+            ASSERT_TRUE(
+                waitUntil([&] { return (receipt = window.findChild<SaleReceiptSheet*>()) != nullptr; }));
+            QCoreApplication::processEvents();
+            ASSERT_EQ(units(), 0);
+            QWidget* keys = window.focusWidget() ? window.focusWidget() : &window;
+            if (underSheet) {
+                keys = screen->searchField();
+                keys->setFocus(Qt::OtherFocusReason);
+            }
+            const std::string_view k(key);
+            if (k == "Return") QTest::keyClick(keys, Qt::Key_Return);
+            if (k == "keypad Enter") QTest::keyClick(keys, Qt::Key_Enter, Qt::KeypadModifier);
+            if (k == "Space") QTest::keyClick(keys, Qt::Key_Space);
+            if (k == "scan") {
+                for (const QChar c : QStringLiteral("2001"))
+                    keyAt(keys, c, pressedAt += 6);
+                returnAt(keys, pressedAt += 6);
+            }
+            QCoreApplication::processEvents();
+            scheduler.advance(PosController::kWedgeIdle);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(units(), 0);
+            EXPECT_EQ(screen->searchField()->text(), "");
+            auto* again = window.findChild<CheckoutPaymentDialog*>();
+            EXPECT_FALSE(again && again->isVisible()) << "a key opened the checkout";
+            for (auto* open : window.findChildren<SaleReceiptSheet*>())
+                emit open->closeRequested();
+            settle();
+            pressedAt += 1000;
+        }
+    }
+}
+
 // A toast that comes and goes over a keyboard walk of the grid or the cart
 // (its entrance leaves the window soon after it shows, the toast later)
 // leaves the keys on the card or button walked to: the walk's next key acts
@@ -982,6 +1033,51 @@ TEST_F(PosScreenTest, TheCartSheetStartsCheckoutOnlyFromItsMainButton) {
     ASSERT_TRUE(waitUntil([&] { return checkouts == 1; }));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(window.findChild<AppBottomSheet*>(), nullptr);
+}
+
+// With the cart sheet open over the sale screen no key adds to the cart or
+// starts a checkout: not with the keys in the sheet, not with them left in
+// the search field under it, not from a scanner's burst.
+TEST_F(PosScreenTest, NoKeyReachesTheSaleScreenUnderTheCartSheet) {
+    addProduct({QStringLiteral("Cola"), QStringLiteral("555")});
+    open(700);
+    QTest::keyClicks(screen->searchField(), "555");
+    QTest::keyClick(screen->searchField(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(cartUnits(screen->controller()), QStringList({"Cola"}));
+    quint64 pressedAt = 1'000'000;
+    for (const bool underSheet : {false, true}) {
+        for (const char* key : {"Return", "keypad Enter", "scan", "Space"}) {
+            SCOPED_TRACE(std::string(underSheet ? "keys left in the search field, " : "keys in the sheet, ") +
+                         key);
+            QPointer<AppBottomSheet> sheet = screen->openCartSheet();
+            ASSERT_TRUE(sheet);
+            QWidget* keys = window.focusWidget();
+            ASSERT_TRUE(keys == sheet || sheet->isAncestorOf(keys));
+            if (underSheet) {
+                keys = screen->searchField();
+                keys->setFocus(Qt::OtherFocusReason);
+            }
+            const std::string_view k(key);
+            if (k == "Return") QTest::keyClick(keys, Qt::Key_Return);
+            if (k == "keypad Enter") QTest::keyClick(keys, Qt::Key_Enter, Qt::KeypadModifier);
+            if (k == "Space") QTest::keyClick(keys, Qt::Key_Space);
+            if (k == "scan") {
+                for (const QChar c : QStringLiteral("555"))
+                    keyAt(keys, c, pressedAt += 6);
+                returnAt(keys, pressedAt += 6);
+            }
+            QCoreApplication::processEvents();
+            scheduler.advance(PosController::kWedgeIdle);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(cartUnits(screen->controller()), QStringList({"Cola"}));
+            EXPECT_EQ(screen->searchField()->text(), "");
+            EXPECT_EQ(checkouts, 0);
+            if (sheet) sheet->dismiss();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            pressedAt += 1000;
+        }
+    }
 }
 
 // Escape reaches the sheet wherever the keys are after a tap in it: a line's
