@@ -10,13 +10,13 @@ CloudSyncRunSteps::CloudSyncRunSteps(AppDatabase& database, Scheduler& scheduler
                                      HttpLimits limits, SyncLogger log)
     : LocalOnlySyncRunSteps(database)
     , m_db(database)
-    , m_log(log)
+    , m_log(log ? std::move(log) : SyncLogger(writeSyncLog))
     , m_recent(&database.preferenceStore())
     , m_push({.database = &database,
               .scheduler = &scheduler,
               .appType = appType,
               .limits = limits,
-              .log = log,
+              .log = m_log,
               .recent = &m_recent,
               .serverStartedOver =
                   [this] {
@@ -26,7 +26,7 @@ CloudSyncRunSteps::CloudSyncRunSteps(AppDatabase& database, Scheduler& scheduler
               .scheduler = &scheduler,
               .appType = appType,
               .limits = limits,
-              .log = log,
+              .log = m_log,
               .requestBusinessWipe =
                   [this](const QString& id) {
                       if (m_hooks.requestBusinessWipe) m_hooks.requestBusinessWipe(id);
@@ -42,14 +42,14 @@ CloudSyncRunSteps::CloudSyncRunSteps(AppDatabase& database, Scheduler& scheduler
                  .scheduler = &scheduler,
                  .appType = appType,
                  .limits = limits,
-                 .log = log,
+                 .log = m_log,
                  .assets = &m_pull,
                  .deviceId = [this] { return m_hooks.deviceId ? m_hooks.deviceId() : QString(); }})
     , m_policy({.database = &database,
                 .scheduler = &scheduler,
                 .appType = appType,
                 .limits = limits,
-                .log = log,
+                .log = m_log,
                 .push = &m_push,
                 .assets = &m_pull,
                 .clearRetryBackoff =
@@ -64,7 +64,7 @@ CloudSyncRunSteps::CloudSyncRunSteps(AppDatabase& database, Scheduler& scheduler
                   .scheduler = &scheduler,
                   .appType = appType,
                   .limits = limits,
-                  .log = log,
+                  .log = m_log,
                   .baseUrl = [this] { return m_hooks.baseUrl ? m_hooks.baseUrl() : std::nullopt; },
                   .deviceId = [this] { return m_hooks.deviceId ? m_hooks.deviceId() : QString(); },
                   // Without an engine nothing asks for sockets.

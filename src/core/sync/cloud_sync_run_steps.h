@@ -13,6 +13,7 @@ namespace quorvane {
 // (switch, pairing code, restores) that share their requests.
 class CloudSyncRunSteps : public LocalOnlySyncRunSteps {
 public:
+    // An unset log is writeSyncLog.
     CloudSyncRunSteps(AppDatabase& database, Scheduler& scheduler, QString appType, HttpLimits limits = {},
                       SyncLogger log = {});
 

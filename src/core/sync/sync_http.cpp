@@ -1,5 +1,6 @@
 #include "core/sync/sync_http.h"
 
+#include "core/diagnostics/crash_logger.h"
 #include "core/state/next_emission.h"
 
 #include <QDebug>
@@ -29,7 +30,10 @@ bool isTransportError(QNetworkReply::NetworkError error) {
 } // namespace
 
 void writeSyncLog(const QString& message) {
-    qInfo().noquote() << QStringLiteral("[SyncService] ") + message;
+    const QString line = QStringLiteral("[SyncService] ") + message;
+    qInfo().noquote() << line;
+    // In the log file too: it is what a shop sends when sync has stopped.
+    CrashLogger::breadcrumb(line);
 }
 
 QString SyncResponse::text() const {

@@ -1,12 +1,15 @@
 #include "core/database/app_database.h"
 #include "core/database/daos/business_dao.h"
 #include "core/database/daos/sync_dao.h"
+#include "core/diagnostics/crash_logger.h"
+#include "core/sync/cloud_sync_run_steps.h"
 #include "core/sync/sync_engine.h"
 #include "core/utils/uuid.h"
 #include "support/fake_cloud_server.h"
 #include "support/fake_platform.h"
 #include "support/fake_scheduler.h"
 #include "support/sync_terminal.h"
+#include "support/temp_log_dir.h"
 #include "support/wait.h"
 
 #include <QFuture>
@@ -692,6 +695,38 @@ TEST_F(SyncEngineTest, AHealthReportThatFailsNeverFailsTheRun) {
     runNow();
     EXPECT_EQ(linesWith("Sync health report deferred: "), 1);
     EXPECT_EQ(lines.last(), "Sync run completed successfully");
+}
+
+// The program's engine has no log of its own: what it and its steps say goes
+// to the log file a shop sends in, without the pairing code each request carries.
+TEST_F(SyncEngineTest, WithoutALogOfItsOwnARunIsWrittenToTheLogFileWithoutTheCode) {
+    TempLogDir logDir;
+    CrashLogger::initialize();
+    addBusiness(true, "K7Q2M9");
+    server.setDefaultAnswer({.status = 500, .body = "down"});
+    engine = std::make_unique<SyncEngine>(SyncEngine::Dependencies{
+        .database = &database,
+        .clock = &clock,
+        .scheduler = &scheduler,
+        .preferences = &preferences,
+        .appType = "restaurant",
+        .steps =
+            [this](AppDatabase& db) {
+                return std::make_unique<CloudSyncRunSteps>(
+                    db, scheduler, "restaurant", HttpLimits{.connect = 2s, .response = 2s, .read = 2s});
+            },
+        .serverUrl = [this] { return serverUrl; },
+    });
+    engine->start();
+    settle();
+
+    const QStringList entries = logDir.entries();
+    EXPECT_TRUE(entries.contains("[INFO] [SyncService] Sync run started")) << logDir.logText().toStdString();
+    // A step's line: the pull's refused answer.
+    EXPECT_EQ(entries.filter(QRegularExpression(R"(^\[INFO\] \[SyncService\] sync_pull status=500 )")).size(),
+              1);
+    EXPECT_FALSE(logDir.logText().contains("K7Q2M9"));
+    EXPECT_FALSE(server.requestsTo("/sync_pull.php").isEmpty());
 }
 
 TEST_F(SyncEngineTest, LocalChangesOfASyncedBusinessAskForARunHalfASecondLater) {
