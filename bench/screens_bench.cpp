@@ -730,7 +730,8 @@ void previewMenu(Driver& driver) {
     }
     driver.measure("publicMenuPreview", [&] {
         click(button);
-        return waitUntil([] { return findShown(QStringLiteral("publicMenuPreview")) != nullptr; }, g_timeoutMs);
+        return waitUntil([] { return findShown(QStringLiteral("publicMenuPreview")) != nullptr; },
+                         g_timeoutMs);
     });
     driver.measure("publicMenuPreview_read", [] {
         const QString business = firstValue(QStringLiteral("SELECT id FROM businesses LIMIT 1"));
