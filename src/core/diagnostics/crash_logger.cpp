@@ -42,7 +42,7 @@ QString timestamp() {
     return now.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QLatin1Char('Z');
 }
 
-void append(const QString& level, const QString& text) {
+void append(const QString& level, const QString& text, bool durable = true) {
     try {
         const QString line =
             timestamp() + QStringLiteral(" [") + level + QStringLiteral("] ") + text + QStringLiteral("\r\n");
@@ -52,7 +52,7 @@ void append(const QString& level, const QString& text) {
         if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return;
         file.write(line.toUtf8());
         file.flush();
-        ::fsync(file.handle());
+        if (durable) ::fsync(file.handle());
     } catch (...) {
     }
 }
@@ -291,6 +291,10 @@ void CrashLogger::initialize() {
 
 void CrashLogger::breadcrumb(const QString& text) {
     append(QStringLiteral("INFO"), text);
+}
+
+void CrashLogger::note(const QString& text) {
+    append(QStringLiteral("INFO"), text, false);
 }
 
 void CrashLogger::recordError(const QString& error, const QString& stackTrace, const QString& context) {

@@ -17,6 +17,9 @@ public:
     // place (the default, a sanitizer's) still run after ours.
     static void installCrashHandlers();
     static void breadcrumb(const QString& text);
+    // A routine line (sync progress) that many may follow: written, not
+    // forced to disk, so a long upload does not wait on the disk per line.
+    static void note(const QString& text);
     static void recordError(const QString& error, const QString& stackTrace, const QString& context);
 
     // Empty until initialize() succeeded.

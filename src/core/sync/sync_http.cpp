@@ -33,7 +33,7 @@ void writeSyncLog(const QString& message) {
     const QString line = QStringLiteral("[SyncService] ") + message;
     qInfo().noquote() << line;
     // In the log file too: it is what a shop sends when sync has stopped.
-    CrashLogger::breadcrumb(line);
+    CrashLogger::note(line);
 }
 
 QString SyncResponse::text() const {
