@@ -219,6 +219,9 @@ public:
                                        ErrorCallback) override {
         return {};
     }
+    LiveSubscription watchSale(const QString&, QObject*, DataCallback<SaleSnapshot>, ErrorCallback) override {
+        return {};
+    }
     QFuture<std::optional<SaleEntity>> getSaleById(const QString&) override { return {}; }
     QFuture<QList<SaleItemEntity>> getItemsForSale(const QString&) override { return {}; }
     QFuture<QList<SalePaymentSplitEntity>> getPaymentSplitsForSale(const QString&) override { return {}; }

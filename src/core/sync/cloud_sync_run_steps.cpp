@@ -96,7 +96,7 @@ QCoro::Task<void> CloudSyncRunSteps::refreshBusinessProfile(SyncBusinessContext 
     co_await m_policy.refreshBusinessProfile(std::move(business));
 }
 
-QCoro::Task<bool> CloudSyncRunSteps::pairingCodeReplaced(SyncBusinessContext business) {
+QCoro::Task<std::optional<bool>> CloudSyncRunSteps::pairingCodeReplaced(SyncBusinessContext business) {
     co_return co_await m_policy.pairingCodeReplaced(std::move(business));
 }
 

@@ -23,7 +23,7 @@ public:
                                                            QString baseUrl) override;
     QCoro::Task<std::optional<QString>> ensureValidSyncCode(BusinessesData business) override;
     QCoro::Task<void> refreshBusinessProfile(SyncBusinessContext business) override;
-    QCoro::Task<bool> pairingCodeReplaced(SyncBusinessContext business) override;
+    QCoro::Task<std::optional<bool>> pairingCodeReplaced(SyncBusinessContext business) override;
     QCoro::Task<bool> pushBusinessSeedFirst(SyncBusinessContext business, PendingSyncRow row,
                                             std::optional<BusinessDevice> device) override;
     QCoro::Task<bool> pushBusinessBatch(SyncBusinessContext business, QList<PendingSyncRow> rows,

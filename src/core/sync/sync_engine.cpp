@@ -535,12 +535,25 @@ QCoro::Task<void> SyncEngine::leaveOutBusinessRowUnderReplacedCode(AppDatabase& 
     // Once the server counts a rotation past the code held here, the rest
     // still goes, so that nothing sold is lost before the business is wiped,
     // but this row would put the replaced code back where joins read it.
-    if (!co_await steps.pairingCodeReplaced(business)) co_return;
+    const std::optional<bool> replaced = co_await steps.pairingCodeReplaced(business);
+    if (replaced == false) co_return;
+    const QString id = business.businessId;
+    if (!replaced) {
+        // Unsure, the row waits and is asked about again next run; but a
+        // business this terminal never read from the server has no code there
+        // to have been replaced, and must not wait on the check to get there.
+        const qint64 cursor = co_await db.async(&SyncDao::lastPulledCursorForBusiness, id);
+        if (cursor == 0) co_return;
+        pending.removeIf(isBusinessRow);
+        log(QStringLiteral("Business %1: no answer on whether its pairing code was replaced; its business "
+                           "row waits for a later run")
+                .arg(id));
+        co_return;
+    }
     QList<PendingSyncRow> held;
     std::copy_if(pending.cbegin(), pending.cend(), std::back_inserter(held), isBusinessRow);
     pending.removeIf(isBusinessRow);
     AppDatabase* database = &db;
-    const QString id = business.businessId;
     const QFuture<QStringList> dropped = db.transaction([database, id, held](SqlConnection& c) {
         return database->syncDao().markRowsSyncStatusIfUnchanged(c, id, QStringLiteral("businesses"), held,
                                                                  SyncStatus::synced);

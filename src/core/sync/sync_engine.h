@@ -121,7 +121,8 @@ private:
     SyncEngineHooks stepHooks();
     QCoro::Task<void> wipeRequestedBusinesses(std::shared_ptr<DatabaseScope> scope);
     // Takes the business row out of what a run sends, and marks it sent,
-    // when the server has replaced the business's pairing code.
+    // when the server has replaced the business's pairing code; leaves it
+    // pending when the server could not tell.
     QCoro::Task<void> leaveOutBusinessRowUnderReplacedCode(AppDatabase& db, SyncRunSteps& steps,
                                                            SyncBusinessContext business,
                                                            QList<PendingSyncRow>& pending);

@@ -188,21 +188,33 @@ QCoro::Task<QString> SyncPolicy::regeneratePairingCode(QString businessId) {
     co_return code;
 }
 
-QCoro::Task<bool> SyncPolicy::pairingCodeReplaced(SyncBusinessContext business) {
+QCoro::Task<std::optional<bool>> SyncPolicy::pairingCodeReplaced(SyncBusinessContext business) {
     const QFuture<qint64> reading =
         m_deps.database->async(&SyncDao::lastKnownAuthEpochForBusiness, business.businessId);
     const qint64 known = co_await reading;
     if (known == SyncDao::kAuthEpochToLearn) co_return false;
-    const std::optional<QJsonObject> meta =
-        co_await fetchBusinessExportMeta(business.baseUrl, business.syncCode);
-    if (!meta) co_return false;
-    const std::optional<qint64> named = wireWholeNumber(meta->value(QLatin1String("auth_epoch")), 0);
-    const bool later = named && *named > known;
-    co_return later;
+    const std::optional<SyncResponse> response =
+        co_await requestBusinessExportMeta(business.baseUrl, business.syncCode);
+    if (!response) co_return std::nullopt;
+    // A replaced code is still answered, so that a shut-out terminal's sales
+    // go up: a code the server refuses is one it never held, as a business's
+    // first push finds. A busy or failing server has not told either way.
+    const int status = response->status;
+    if (status >= 400 && status <= 499 && status != 408 && status != 429) co_return false;
+    if (!response->isSuccess()) co_return std::nullopt;
+    try {
+        const std::optional<QJsonObject> meta = okJsonAnswer(response->text());
+        if (!meta) co_return std::nullopt;
+        const std::optional<qint64> named = wireWholeNumber(meta->value(QLatin1String("auth_epoch")), 0);
+        if (!named) co_return std::nullopt;
+        co_return *named > known;
+    } catch (const SyncRequestError&) {
+    }
+    co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<QJsonObject>> SyncPolicy::fetchBusinessExportMeta(QString baseUrl,
-                                                                            QString syncCode) {
+QCoro::Task<std::optional<SyncResponse>> SyncPolicy::requestBusinessExportMeta(QString baseUrl,
+                                                                               QString syncCode) {
     try {
         SyncRequest request{
             .method = "GET",
@@ -210,10 +222,19 @@ QCoro::Task<std::optional<QJsonObject>> SyncPolicy::fetchBusinessExportMeta(QStr
                 baseUrl,
                 QStringLiteral("export_business.php?mode=meta&app_type=%1").arg(encoded(m_deps.appType))),
             .syncCode = syncCode};
-        const SyncResponse response =
-            co_await sendSyncRequest(std::move(request), *m_deps.scheduler, m_deps.limits);
-        if (!response.isSuccess()) co_return std::nullopt;
-        co_return okJsonAnswer(response.text());
+        co_return co_await sendSyncRequest(std::move(request), *m_deps.scheduler, m_deps.limits);
+    } catch (const std::exception&) {
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QJsonObject>> SyncPolicy::fetchBusinessExportMeta(QString baseUrl,
+                                                                            QString syncCode) {
+    try {
+        const std::optional<SyncResponse> response =
+            co_await requestBusinessExportMeta(std::move(baseUrl), std::move(syncCode));
+        if (!response || !response->isSuccess()) co_return std::nullopt;
+        co_return okJsonAnswer(response->text());
     } catch (const std::exception&) {
     }
     co_return std::nullopt;

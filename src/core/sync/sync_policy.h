@@ -62,14 +62,16 @@ public:
     // Whether the server counts a rotation of the pairing code past the one
     // this terminal holds its code under, as the pull's shut-out does. False
     // for a code made or joined here that the server has not counted yet,
-    // and when the server gives no usable count.
-    QCoro::Task<bool> pairingCodeReplaced(SyncBusinessContext business);
+    // and for a code the server refuses; none when the server gives no count.
+    QCoro::Task<std::optional<bool>> pairingCodeReplaced(SyncBusinessContext business);
     // Fetches the business row when the server's metadata changed; a row
     // with unsent changes is left alone. Never throws for the server's faults.
     QCoro::Task<void> refreshBusinessProfile(SyncBusinessContext business);
 
 private:
     QCoro::Task<std::optional<QJsonObject>> fetchBusinessExportMeta(QString baseUrl, QString syncCode);
+    // None when no answer came.
+    QCoro::Task<std::optional<SyncResponse>> requestBusinessExportMeta(QString baseUrl, QString syncCode);
     QCoro::Task<bool> shouldFetchBusinessProfile(QString businessId, QString baseUrl, QString syncCode);
     void armProfileProbeCooldown(const QString& businessId);
     QCoro::Task<QString> storeNewSyncCode(QString businessId);

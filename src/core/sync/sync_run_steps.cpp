@@ -13,7 +13,7 @@ namespace {
 const char* const kUnavailable = "Cloud sync is not available in this build";
 }
 
-QCoro::Task<bool> SyncRunSteps::pairingCodeReplaced(SyncBusinessContext) {
+QCoro::Task<std::optional<bool>> SyncRunSteps::pairingCodeReplaced(SyncBusinessContext) {
     co_return false;
 }
 

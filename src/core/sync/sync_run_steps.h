@@ -65,8 +65,9 @@ public:
     virtual QCoro::Task<bool> isBusinessSyncEnabled(QString businessId) = 0;
     // Whether the server counts a rotation of the business's pairing code
     // past the one this terminal holds, so that the code here is a replaced
-    // one. Steps that ask no server never learn of one.
-    virtual QCoro::Task<bool> pairingCodeReplaced(SyncBusinessContext business);
+    // one; none when the server could not tell. Steps that ask no server
+    // never learn of one.
+    virtual QCoro::Task<std::optional<bool>> pairingCodeReplaced(SyncBusinessContext business);
     // True when the business row alone was accepted.
     virtual QCoro::Task<bool> pushBusinessSeedFirst(SyncBusinessContext business, PendingSyncRow row,
                                                     std::optional<BusinessDevice> device) = 0;

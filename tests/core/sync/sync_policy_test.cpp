@@ -193,26 +193,33 @@ TEST_F(SyncPolicyTest, SendsTheOwnersSwitchAndReportsWhatTheServerSaid) {
     EXPECT_EQ(sent.value("business_id"), "biz");
 }
 
+// None is "cannot tell": the engine then keeps the business row back.
 TEST_F(SyncPolicyTest, TellsACodeReplacedOnlyWhenTheServerCountsARotationPastTheOneHeldHere) {
+    const std::optional<bool> unsure;
     const struct {
         const char* name;
         qint64 known;
         FakeCloudServer::Answer answer;
-        bool replaced;
+        std::optional<bool> replaced;
         bool asks;
     } cases[] = {
         {"a later count", 0, {.body = R"({"ok":true,"auth_epoch":1})"}, true, true},
         {"the count held here", 2, {.body = R"({"ok":true,"auth_epoch":2})"}, false, true},
         {"an earlier count", 3, {.body = R"({"ok":true,"auth_epoch":2})"}, false, true},
         {"a code made here, not counted yet", SyncDao::kAuthEpochToLearn, {}, false, false},
-        {"no count named", 0, {.body = R"({"ok":true})"}, false, true},
-        {"a count out of range", 0, {.body = R"({"ok":true,"auth_epoch":1e300})"}, false, true},
-        {"not ok", 0, {.body = R"({"ok":false,"auth_epoch":4})"}, false, true},
         {"a code the server does not know",
          0,
          {.status = 404, .body = R"({"ok":false,"error":"unknown sync code"})"},
          false,
          true},
+        {"no count named", 0, {.body = R"({"ok":true})"}, unsure, true},
+        {"a count out of range", 0, {.body = R"({"ok":true,"auth_epoch":1e300})"}, unsure, true},
+        {"not ok", 0, {.body = R"({"ok":false,"auth_epoch":4})"}, unsure, true},
+        {"not JSON", 0, {.body = "<html>busy</html>", .contentType = "text/html"}, unsure, true},
+        {"a server error", 0, {.status = 500, .body = R"({"ok":true,"auth_epoch":1})"}, unsure, true},
+        {"too many requests", 0, {.status = 429, .body = "slow down"}, unsure, true},
+        {"a cut answer", 0, {.body = R"({"ok":true,"auth_epoch":1})", .cut = true}, unsure, true},
+        {"no answer", 0, {.drop = true}, unsure, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -220,9 +227,16 @@ TEST_F(SyncPolicyTest, TellsACodeReplacedOnlyWhenTheServerCountsARotationPastThe
             .waitForFinished();
         server.clearRequests();
         if (c.asks) server.queue(c.answer);
-        EXPECT_EQ(await(policy.pairingCodeReplaced(business())), c.replaced);
+        // A connection closed without an answer is sent again once, by Qt.
+        if (c.answer.drop) server.queue(c.answer);
+        const std::optional<std::optional<bool>> replaced = await(policy.pairingCodeReplaced(business()));
+        ASSERT_TRUE(replaced.has_value()) << "never throws";
+        EXPECT_EQ(*replaced, c.replaced);
         const QList<FakeCloudServer::Request> asked = server.requestsTo("/export_business.php");
-        ASSERT_EQ(asked.size(), c.asks ? 1 : 0);
+        if (c.answer.drop)
+            ASSERT_GE(asked.size(), 1);
+        else
+            ASSERT_EQ(asked.size(), c.asks ? 1 : 0);
         if (!c.asks) continue;
         EXPECT_EQ(asked.first().query.queryItemValue("mode"), "meta");
         EXPECT_EQ(asked.first().header("X-Quorvane-Sync-Code"), kSyncCode.toUtf8());

@@ -469,6 +469,43 @@ protected:
         }
         return codes;
     }
+    // A device joining with the replaced code is refused and writes nothing;
+    // one joining with the current code gets the business and B's sale.
+    void expectJoinsTakeOnly(const QString& code) {
+        const struct {
+            const char* name;
+            QString code;
+            bool joins;
+        } joiners[] = {
+            {"the replaced code", kSyncCode, false},
+            {"the current code", code, true},
+        };
+        for (const auto& joiner : joiners) {
+            SCOPED_TRACE(joiner.name);
+            SyncTerminal c{url, Scheduler::system(), "C"};
+            QStringList wipedOnC;
+            noteWipes(c, wipedOnC);
+            const qsizetype claims = server->requestsTo("/claim_device.php").size();
+            std::exception_ptr failure;
+            const std::optional<int> joined =
+                c.await(c.engine->restoreBusinessFromSyncCode(joiner.code), &failure);
+            if (!joiner.joins) {
+                EXPECT_FALSE(joined.has_value()) << "joined with " << joined.value_or(-1) << " rows";
+                EXPECT_TRUE(SyncTerminal::failedWith<PairingCodeReplacedException>(failure))
+                    << SyncTerminal::what(failure).toStdString();
+                for (const char* table : {"businesses", "products", "sales", "business_devices"})
+                    EXPECT_EQ(c.value(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt(), 0) << table;
+                EXPECT_EQ(server->requestsTo("/claim_device.php").size(), claims) << "no device code taken";
+                continue;
+            }
+            ASSERT_GT(joined.value_or(-1), 0) << SyncTerminal::what(failure).toStdString();
+            ASSERT_TRUE(c.run());
+            EXPECT_TRUE(wipedOnC.isEmpty());
+            EXPECT_EQ(c.value("SELECT sync_code FROM businesses WHERE id = 'biz'").toString(), code);
+            EXPECT_EQ(c.value("SELECT COUNT(*) FROM sales WHERE id = 's2'").toInt(), 1);
+            if (HasFailure()) c.dumpLog();
+        }
+    }
 };
 
 TEST_P(ShutOutTerminal, ItsLastPushLeavesJoinsToTheCurrentCode) {
@@ -504,42 +541,53 @@ TEST_P(ShutOutTerminal, ItsLastPushLeavesJoinsToTheCurrentCode) {
         EXPECT_EQ(row.value("phone").toString(), "555 0100");
     }
 
-    const struct {
-        const char* name;
-        QString code;
-        bool joins;
-    } joiners[] = {
-        {"the replaced code", kSyncCode, false},
-        {"the current code", code, true},
-    };
-    for (const auto& joiner : joiners) {
-        SCOPED_TRACE(joiner.name);
-        SyncTerminal c{url, Scheduler::system(), "C"};
-        QStringList wipedOnC;
-        noteWipes(c, wipedOnC);
-        const qsizetype claims = server->requestsTo("/claim_device.php").size();
-        std::exception_ptr failure;
-        const std::optional<int> joined =
-            c.await(c.engine->restoreBusinessFromSyncCode(joiner.code), &failure);
-        if (!joiner.joins) {
-            EXPECT_FALSE(joined.has_value()) << "joined with " << joined.value_or(-1) << " rows";
-            EXPECT_TRUE(SyncTerminal::failedWith<PairingCodeReplacedException>(failure))
-                << SyncTerminal::what(failure).toStdString();
-            for (const char* table : {"businesses", "products", "sales", "business_devices"})
-                EXPECT_EQ(c.value(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt(), 0) << table;
-            EXPECT_EQ(server->requestsTo("/claim_device.php").size(), claims) << "no device code taken";
-            continue;
-        }
-        ASSERT_GT(joined.value_or(-1), 0) << SyncTerminal::what(failure).toStdString();
-        ASSERT_TRUE(c.run());
-        EXPECT_TRUE(wipedOnC.isEmpty());
-        EXPECT_EQ(c.value("SELECT sync_code FROM businesses WHERE id = 'biz'").toString(), code);
-        EXPECT_EQ(c.value("SELECT COUNT(*) FROM sales WHERE id = 's2'").toInt(), 1);
-        if (HasFailure()) c.dumpLog();
-    }
+    expectJoinsTakeOnly(code);
     runBoth();
     EXPECT_TRUE(wipedOnA.isEmpty());
     EXPECT_EQ(server->business(code)->rows.value({"businesses", "biz"}).value("sync_code").toString(), code);
+}
+
+// The metadata request that tells B its code was replaced gets no answer
+// while B's push goes through: B's business row waits, everything else goes.
+TEST_P(ShutOutTerminal, ItsBusinessRowWaitsWhileTheCheckGetsNoAnswer) {
+    ASSERT_TRUE(a.run());
+    joinB();
+    ASSERT_TRUE(b.run());
+    b.exec("UPDATE businesses SET name = 'Corner Cafe & Bakery', address = '1 Quay St' WHERE id = 'biz'");
+    sell(b, "s2", 1);
+    const QString code = regenerateOnA();
+    ASSERT_EQ(code.size(), 10);
+    a.exec("UPDATE businesses SET phone = '555 0100' WHERE id = 'biz'");
+    if (backAfterTheNewCode()) ASSERT_TRUE(a.run());
+
+    server->loseAnswers("/export_business.php", false);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        runOne(b);
+        EXPECT_EQ(pendingRows(b), 1) << "only the business row waits";
+        EXPECT_EQ(b.value("SELECT sync_status FROM businesses WHERE id = 'biz'").toString(), "pending");
+        EXPECT_EQ(b.value("SELECT name FROM businesses WHERE id = 'biz'").toString(), "Corner Cafe & Bakery");
+        const QString heldUnder = backAfterTheNewCode() ? code : kSyncCode;
+        ASSERT_NE(server->business(heldUnder), nullptr);
+        EXPECT_EQ(server->business(heldUnder)->rows.count({"sales", "s2"}), 1) << "B's offline sale";
+    }
+    EXPECT_TRUE(wipedOnB.isEmpty()) << "not before its last rows are settled";
+    server->restoreAnswers("/export_business.php");
+    if (!backAfterTheNewCode()) ASSERT_TRUE(a.run());
+    runOne(b);
+    ASSERT_TRUE(a.run());
+    runBoth();
+
+    EXPECT_TRUE(renamesSentUnder().isEmpty());
+    EXPECT_EQ(wipedOnB, QStringList{"biz"});
+    EXPECT_TRUE(wipedOnA.isEmpty());
+    ASSERT_NE(server->business(code), nullptr);
+    const QJsonObject row = server->business(code)->rows.value({"businesses", "biz"});
+    EXPECT_EQ(row.value("sync_code").toString(), code);
+    EXPECT_EQ(row.value("name").toString(), "Corner Cafe");
+    EXPECT_EQ(row.value("phone").toString(), "555 0100");
+    EXPECT_EQ(server->business(code)->rows.count({"sales", "s2"}), 1);
+    expectJoinsTakeOnly(code);
 }
 
 INSTANTIATE_TEST_SUITE_P(, ShutOutTerminal, ::testing::Combine(::testing::Bool(), ::testing::Bool()),

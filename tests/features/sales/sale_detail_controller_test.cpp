@@ -169,7 +169,7 @@ TEST_F(SaleDetailControllerTest, CreditBalanceIsPaidOffAndARefundedOneIsNotOffer
                             QStringLiteral("credit"), 4.00);
     const auto controller = open(id);
     ASSERT_TRUE(controller->balancePaymentOffered());
-    const auto paid = await(controller->payBalance({{QStringLiteral("Card"), 6.00}}));
+    const auto paid = await(controller->payBalance({{QStringLiteral("Card"), 6.00}}, false));
     EXPECT_EQ(paid.failure, std::nullopt);
     EXPECT_TRUE(paid.paid);
     EXPECT_EQ(controller->sale()->paymentStatus, "paid");
@@ -190,7 +190,7 @@ TEST_F(SaleDetailControllerTest, NoActiveMethodStoresTheWordCash) {
     const auto controller = open(id);
     EXPECT_EQ(controller->balanceMethods(), QStringList{"cash"});
     const auto closed =
-        await(controller->payBalance({{QStringLiteral("cash"), controller->sale()->finalAmount}}));
+        await(controller->payBalance({{QStringLiteral("cash"), controller->sale()->finalAmount}}, true));
     EXPECT_EQ(closed.failure, std::nullopt);
     EXPECT_TRUE(closed.paid);
     EXPECT_FALSE(controller->isOpen());

@@ -271,6 +271,83 @@ TEST_F(SaleDetailScreenTest, OneSplitShowsNoSplitsSection) {
     EXPECT_NE(screen->findChild<QAbstractButton*>("saleRefund"), nullptr);
 }
 
+// Another terminal lowered the line from 3 to 2 and the kitchen started it,
+// then closed the order. The rows arrive as a pull writes them: raw SQL, then
+// the tables announced.
+TEST_F(SaleDetailScreenTest, AnOpenPageFollowsPulledChangesAndPaysWhatIsNowOwed) {
+    const QString id = order({{burger, QStringLiteral("Burger"), 5.00, 3}});
+    const auto screen = show(id);
+    auto shows = [&](const char* name, const QString& text) {
+        const QStringList shown = texts(screen.get(), name);
+        return shown.size() == 1 && shown.first().contains(text);
+    };
+    EXPECT_TRUE(shows("saleHeroTotal", "15.00"))
+        << texts(screen.get(), "saleHeroTotal").join('|').toStdString();
+    EXPECT_TRUE(shows("saleLineDetail", "3 \u00D7"));
+    for (const char* sql :
+         {"UPDATE sale_items SET quantity = 2, total = 1000, item_status = 'preparing' WHERE sale_id = '%1'",
+          "UPDATE sales SET total_amount = 1000, final_amount = 1000, balance_amount = 1000 WHERE id = '%1'"})
+        execute(QString::fromLatin1(sql).arg(id));
+    db().notifyTablesChanged({QStringLiteral("sales"), QStringLiteral("sale_items")});
+    EXPECT_TRUE(waitUntil([&] {
+        return shows("saleHeroTotal", "10.00") && shows("saleLineDetail", "2 \u00D7");
+    })) << texts(screen.get(), "saleHeroTotal").join('|').toStdString();
+    QStringList statuses;
+    for (auto* badge : screen->findChildren<KitchenStatusBadge*>())
+        statuses << badge->status();
+    EXPECT_EQ(statuses, QStringList{"preparing"});
+
+    // "Pay and close order" offers what is owed now, and that is what it takes.
+    QTest::mouseClick(screen->findChild<QAbstractButton*>("saleClearBalance"), Qt::LeftButton);
+    ClearBalanceDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = screen->findChild<ClearBalanceDialog*>()); }));
+    dialog->submit();
+    ASSERT_TRUE(waitUntil([&] { return !screen->controller().isOpen(); }))
+        << (AppSnackBar::current() ? AppSnackBar::current()->message().toStdString() : "");
+    const auto splits = scope[salesRepositoryProvider].read()->getPaymentSplitsForSale(id).result();
+    ASSERT_EQ(splits.size(), 1);
+    EXPECT_DOUBLE_EQ(splits.first().amount, 10.00);
+    const auto sale = scope[salesRepositoryProvider].read()->getSaleById(id).result();
+    ASSERT_TRUE(sale.has_value());
+    EXPECT_DOUBLE_EQ(sale->paidAmount, 10.00);
+}
+
+TEST_F(SaleDetailScreenTest, AnOpenPageLosesItsOrderActionsWhenThePullClosesIt) {
+    const QString id =
+        order({{burger, QStringLiteral("Burger"), 5.00, 2}, {fries, QStringLiteral("Fries"), 2.00, 1}});
+    const auto screen = show(id);
+    ASSERT_NE(screen->findChild<QAbstractButton*>("saleClearBalance"), nullptr);
+    ASSERT_NE(screen->findChild<QAbstractButton*>("saleLineEdit"), nullptr);
+    ASSERT_NE(screen->findChild<QAbstractButton*>("saleAddItems"), nullptr);
+    for (const char* sql :
+         {"INSERT INTO sale_payment_splits (id, sale_id, method_name, amount) VALUES ('elsewhere', '%1', "
+          "'Card', 1200)",
+          "UPDATE sales SET order_status = 'closed', payment_status = 'paid', paid_amount = 1200, "
+          "balance_amount = 0, payment_method = 'Card' WHERE id = '%1'"})
+        execute(QString::fromLatin1(sql).arg(id));
+    db().notifyTablesChanged({QStringLiteral("sales"), QStringLiteral("sale_payment_splits")});
+    EXPECT_TRUE(waitUntil([&] { return !screen->controller().isOpen(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(screen->findChild<QAbstractButton*>("saleClearBalance"), nullptr);
+    EXPECT_EQ(screen->findChild<QAbstractButton*>("saleLineEdit"), nullptr);
+    EXPECT_EQ(screen->findChild<QAbstractButton*>("saleAddItems"), nullptr);
+    EXPECT_EQ(screen->findChild<QWidget*>("saleBalanceSection"), nullptr);
+    EXPECT_NE(screen->findChild<QAbstractButton*>("salePrint"), nullptr) << "the receipt still prints";
+}
+
+TEST_F(SaleDetailScreenTest, AnOpenPageWhoseOrderIsGoneSaysSoInsteadOfOfferingIt) {
+    const QString id = order({{burger, QStringLiteral("Burger"), 5.00, 1}});
+    const auto screen = show(id);
+    for (const char* sql :
+         {"DELETE FROM sale_items WHERE sale_id = '%1'", "DELETE FROM sales WHERE id = '%1'"})
+        execute(QString::fromLatin1(sql).arg(id));
+    db().notifyTablesChanged({QStringLiteral("sales"), QStringLiteral("sale_items")});
+    AppErrorPanel* panel = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (panel = screen->findChild<AppErrorPanel*>("saleDetailError")); }));
+    EXPECT_TRUE(panel->isVisibleTo(screen.get()));
+    EXPECT_EQ(panel->message(), "Sale not found");
+}
+
 TEST_F(SaleDetailScreenTest, ClearBalanceSaysSuccessOnlyWhenSomethingWasPaid) {
     struct Case {
         const char* name;

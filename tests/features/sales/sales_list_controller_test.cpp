@@ -391,6 +391,10 @@ public:
                                        ErrorCallback d) override {
         return m_real->watchItemsForSale(a, b, c, d);
     }
+    LiveSubscription watchSale(const QString& a, QObject* b, DataCallback<SaleSnapshot> c,
+                               ErrorCallback d) override {
+        return m_real->watchSale(a, b, c, d);
+    }
     QFuture<std::optional<SaleEntity>> getSaleById(const QString& id) override {
         return m_real->getSaleById(id);
     }

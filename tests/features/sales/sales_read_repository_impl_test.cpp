@@ -307,6 +307,61 @@ TEST_F(SaleReadBackTest, ItemsOfASaleFollowWrites) {
     EXPECT_EQ(items.values.last().at(1).itemStatus, "completed");
 }
 
+// The sale page's watch: every change to the sale's own rows reaches it,
+// whichever table it touched, and nothing else does.
+TEST_F(SaleReadBackTest, ASaleIsDeliveredAgainOnlyWhenItsOwnRowsChange) {
+    const QString sale = insertSale({.businessId = business, .createdAt = at(9), .orderStatus = "open"});
+    const QString item = insertItem(sale, "p-1", 3, 5.0, "new");
+    const QString other = insertSale({.businessId = business, .createdAt = at(9), .orderStatus = "open"});
+    const QString otherItem = insertItem(other, "p-1", 1, 5.0, "new");
+    QObject context;
+    Emissions<SaleSnapshot> shown;
+    const LiveSubscription watch = repository->watchSale(sale, &context, shown.receiver());
+    ASSERT_TRUE(waitUntil([&] { return shown.values.size() == 1; }));
+    ASSERT_TRUE(shown.values.last().sale.has_value());
+    EXPECT_EQ(shown.values.last().items.size(), 1);
+
+    auto stepItem = [&](const QString& id, const QString& status) {
+        SaleItemsCompanion change;
+        change.itemStatus = status;
+        db->saleItems().write(change, "id = ?", {id}).waitForFinished();
+    };
+    auto saleTotal = [&](const QString& id, double total) {
+        SalesCompanion change;
+        change.finalAmount = total;
+        db->sales().write(change, "id = ?", {id}).waitForFinished();
+    };
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        bool delivered;
+        std::function<bool(const SaleSnapshot&)> shows;
+    } cases[] = {
+        {"a kitchen step alone", [&] { stepItem(item, "preparing"); }, true,
+         [](const SaleSnapshot& s) { return s.items.first().itemStatus == "preparing"; }},
+        {"the sale's total", [&] { saleTotal(sale, 10.0); }, true,
+         [](const SaleSnapshot& s) { return s.sale->finalAmount == 10.0; }},
+        {"a payment part", [&] { insertSplit(sale, "Cash", 10.0); }, true,
+         [](const SaleSnapshot& s) { return s.splits.size() == 1; }},
+        {"another sale's item", [&] { stepItem(otherItem, "ready"); }, false, {}},
+        {"another sale's total", [&] { saleTotal(other, 1.0); }, false, {}},
+        {"a new sale", [&] { insertSale({.businessId = business, .createdAt = at(10)}); }, false, {}},
+        {"the same values written again", [&] { stepItem(item, "preparing"); }, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype before = shown.values.size();
+        c.change();
+        if (c.delivered) {
+            ASSERT_TRUE(waitUntil([&] { return shown.values.size() > before; }));
+            EXPECT_TRUE(c.shows(shown.values.last()));
+        } else {
+            settle(*db);
+            EXPECT_EQ(shown.values.size(), before);
+        }
+    }
+}
+
 } // namespace
 
 } // namespace quorvane::test

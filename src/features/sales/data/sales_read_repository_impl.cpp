@@ -76,6 +76,27 @@ LiveSubscription SalesReadRepositoryImpl::watchItemsForSale(const QString& saleI
         context, std::move(onData), std::move(onError));
 }
 
+LiveSubscription SalesReadRepositoryImpl::watchSale(const QString& saleId, QObject* context,
+                                                    DataCallback<SaleSnapshot> onData,
+                                                    ErrorCallback onError) {
+    // Runs of one watch never overlap, so the last snapshot needs no lock.
+    auto last = std::make_shared<std::optional<SaleSnapshot>>();
+    return m_database.watchChanges<SaleSnapshot>(
+        {m_database.sales().aliasName(), m_database.saleItems().aliasName(),
+         m_database.salePaymentSplits().aliasName()},
+        [q = queries(m_database), saleId, last](SqlConnection& c,
+                                                const TableChanges*) -> std::optional<SaleSnapshot> {
+            SaleSnapshot now;
+            if (const std::optional<Sale> row = q.getById(c, saleId)) now.sale = SaleMapper::toEntity(*row);
+            now.items = SaleItemDataMapper::toEntities(q.itemsForSale(c, saleId));
+            now.splits = SalePaymentSplitMapper::toEntities(q.paymentSplitsForSale(c, saleId));
+            if (*last == now) return std::nullopt;
+            *last = now;
+            return now;
+        },
+        context, std::move(onData), std::move(onError));
+}
+
 QFuture<std::optional<SaleEntity>> SalesReadRepositoryImpl::getSaleById(const QString& saleId) {
     return m_database.read([q = queries(m_database), saleId](SqlConnection& c) -> std::optional<SaleEntity> {
         const std::optional<Sale> row = q.getById(c, saleId);

@@ -25,6 +25,8 @@ public:
     LiveSubscription watchItemsForSale(const QString& saleId, QObject* context,
                                        DataCallback<QList<SaleItemEntity>> onData,
                                        ErrorCallback onError = {}) override;
+    LiveSubscription watchSale(const QString& saleId, QObject* context, DataCallback<SaleSnapshot> onData,
+                               ErrorCallback onError = {}) override;
 
     QFuture<std::optional<SaleEntity>> getSaleById(const QString& saleId) override;
     QFuture<QList<SaleItemEntity>> getItemsForSale(const QString& saleId) override;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -50,6 +51,18 @@ struct SalePaymentSplitEntity {
     QString id{};
     QString methodName{};
     double amount = 0;
+
+    bool operator==(const SalePaymentSplitEntity&) const = default;
+};
+
+// One sale with its items and payment parts, read together; no sale once
+// it is gone.
+struct SaleSnapshot {
+    std::optional<SaleEntity> sale{};
+    QList<SaleItemEntity> items{};
+    QList<SalePaymentSplitEntity> splits{};
+
+    bool operator==(const SaleSnapshot&) const = default;
 };
 
 // One payment part with the sale it belongs to, for the transaction list.

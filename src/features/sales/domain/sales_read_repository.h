@@ -40,6 +40,11 @@ public:
     virtual LiveSubscription watchItemsForSale(const QString& saleId, QObject* context,
                                                DataCallback<QList<SaleItemEntity>> onData,
                                                ErrorCallback onError = {}) = 0;
+    // One sale as stored: delivered at once, then again only when its row,
+    // its items or its payment parts changed. Each check reads that sale's
+    // rows alone, however long the history.
+    virtual LiveSubscription watchSale(const QString& saleId, QObject* context,
+                                       DataCallback<SaleSnapshot> onData, ErrorCallback onError = {}) = 0;
 
     virtual QFuture<std::optional<SaleEntity>> getSaleById(const QString& saleId) = 0;
     virtual QFuture<QList<SaleItemEntity>> getItemsForSale(const QString& saleId) = 0;

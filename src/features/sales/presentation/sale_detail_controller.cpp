@@ -14,6 +14,8 @@
 
 #include <QPointer>
 
+#include <utility>
+
 namespace quorvane {
 
 namespace {
@@ -33,17 +35,27 @@ SaleDetailController::SaleDetailController(Dependencies dependencies, QString sa
     , m_saleId(std::move(saleId)) {}
 
 QCoro::Task<void> SaleDetailController::load() {
+    co_await read(true);
+}
+
+QCoro::Task<void> SaleDetailController::read(bool showBusy) {
     const int request = ++m_request;
     QPointer<SaleDetailController> self(this);
-    m_loading = true;
-    m_loadError = LoadError::none;
-    m_errorText.clear();
-    emit changed();
+    m_reading = true;
+    if (showBusy) {
+        m_loading = true;
+        m_loadError = LoadError::none;
+        m_errorText.clear();
+        emit changed();
+    }
     auto finish = [&](LoadError error, QString text = {}) {
         m_loading = false;
         m_loadError = error;
         m_errorText = std::move(text);
+        m_reading = false;
         emit changed();
+        // A change stored while this read ran may have come too late for it.
+        if (std::exchange(m_readAgain, false)) spawnGuarded(read(false));
     };
     try {
         const std::optional<QString> businessId = m_deps.businessId();
@@ -104,10 +116,32 @@ QCoro::Task<void> SaleDetailController::load() {
         m_cashierName = cashier;
         m_methodNames = methods;
         finish(LoadError::none);
+        follow();
     } catch (...) {
         if (!self || request != m_request) co_return;
         finish(LoadError::failed, quorvane::errorText(std::current_exception()));
     }
+}
+
+void SaleDetailController::follow() {
+    if (m_stored) return;
+    QPointer<SaleDetailController> self(this);
+    m_stored = m_deps.sales()->watchSale(m_saleId, this, [self](const SaleSnapshot& stored) {
+        if (self) self->onStored(stored);
+    });
+}
+
+void SaleDetailController::onStored(const SaleSnapshot& stored) {
+    if (stored.sale == m_sale && stored.items == m_items && stored.splits == m_splits) return;
+    // Read again in full rather than patch: a new line may name a product not
+    // looked up yet, and a sale gone or moved on is told the way a load tells it.
+    // One read at a time, so that an action that waits for its own reload
+    // sees that reload's result.
+    if (m_reading) {
+        m_readAgain = true;
+        return;
+    }
+    spawnGuarded(read(false));
 }
 
 QString SaleDetailController::productName(const QString& productId, const AppLocalizations& texts) const {
@@ -198,7 +232,8 @@ QStringList SaleDetailController::balanceMethods() const {
 
 QCoro::Task<std::optional<QString>> SaleDetailController::refund() {
     const auto staff = m_deps.currentStaff();
-    if (!mayRefund() || !m_business || m_refundRunning) co_return std::nullopt;
+    // A sale refunded elsewhere meanwhile is refused by the repository.
+    if (!managesSales(staff) || !m_sale || !m_business || m_refundRunning) co_return std::nullopt;
     QPointer<SaleDetailController> self(this);
     m_refundRunning = true;
     emit changed();
@@ -222,11 +257,10 @@ void SaleDetailController::setBalanceRunning(bool running) {
 }
 
 QCoro::Task<SaleDetailController::BalancePayment>
-SaleDetailController::payBalance(QList<SalePaymentSplitInput> parts) {
+SaleDetailController::payBalance(QList<SalePaymentSplitInput> parts, bool closeOrder) {
     BalancePayment outcome;
     if (!m_sale || !m_business) co_return outcome;
     const auto staff = m_deps.currentStaff();
-    const bool closeOrder = isOpen();
     QPointer<SaleDetailController> self(this);
     try {
         const std::optional<QString> actor = staff ? std::optional(staff->id) : std::nullopt;
@@ -249,7 +283,9 @@ SaleDetailController::payBalance(QList<SalePaymentSplitInput> parts) {
 QCoro::Task<std::optional<QString>> SaleDetailController::changeItemQuantity(SaleItemEntity item,
                                                                              qint64 quantity) {
     const auto staff = m_deps.currentStaff();
-    if (!mayEditItems() || !m_business || quantity == item.quantity) co_return std::nullopt;
+    // An order closed elsewhere is left to the repository, which refuses it
+    // in its own words.
+    if (!managesSales(staff) || !m_sale || !m_business || quantity == item.quantity) co_return std::nullopt;
     QPointer<SaleDetailController> self(this);
     m_itemEditRunning = true;
     emit changed();
@@ -280,7 +316,7 @@ bool SaleDetailController::quantityFits(const SaleItemEntity& item, qint64 quant
 
 QCoro::Task<std::optional<QString>> SaleDetailController::removeItem(SaleItemEntity item) {
     const auto staff = m_deps.currentStaff();
-    if (!isOpen() || !m_business || !staff) co_return std::nullopt;
+    if (!m_sale || !m_business || !staff) co_return std::nullopt;
     QPointer<SaleDetailController> self(this);
     m_itemEditRunning = true;
     emit changed();

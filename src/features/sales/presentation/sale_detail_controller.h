@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/state/live_source.h"
 #include "features/business/domain/business_entity.h"
 #include "features/sales/domain/sale_entity.h"
 #include "features/sales/domain/sale_item_group.h"
@@ -28,8 +29,11 @@ struct AppConfig;
 
 // One stored sale or open order with everything its page shows, and the
 // actions on it: refund, balance payment or closing, item changes. Loads are
-// numbered; a load that a newer one overtook is dropped. Every action names
-// the signed-in member, whom the operation checks again.
+// numbered; a load that a newer one overtook is dropped. Once loaded it
+// follows the stored sale, so a change made elsewhere (another terminal's,
+// pulled by sync) shows without a reload and every action works on the sale
+// as it now is. Every action names the signed-in member, whom the operation
+// checks again.
 class SaleDetailController : public QObject {
     Q_OBJECT
 public:
@@ -49,6 +53,7 @@ public:
     SaleDetailController(Dependencies dependencies, QString saleId, QObject* parent = nullptr);
 
     const QString& saleId() const { return m_saleId; }
+    // Shows the busy state until read.
     QCoro::Task<void> load();
 
     bool isLoading() const { return m_loading; }
@@ -93,7 +98,9 @@ public:
     // Each returns nothing on success (the page is reloaded) or the
     // failure's text; nothing is written when the member may not act.
     QCoro::Task<std::optional<QString>> refund();
-    QCoro::Task<BalancePayment> payBalance(QList<SalePaymentSplitInput> parts);
+    // closeOrder: what the cashier confirmed, closing an open order or paying
+    // a balance, whatever the page shows by the time the dialog returns.
+    QCoro::Task<BalancePayment> payBalance(QList<SalePaymentSplitInput> parts, bool closeOrder);
     QCoro::Task<std::optional<QString>> changeItemQuantity(SaleItemEntity item, qint64 quantity);
     // Whether the order's items stay within the line and sale bounds with the
     // item at that quantity. Lowering always fits, so that an order stored
@@ -110,6 +117,10 @@ signals:
     void changed();
 
 private:
+    QCoro::Task<void> read(bool showBusy);
+    void follow();
+    void onStored(const SaleSnapshot& stored);
+
     Dependencies m_deps;
     QString m_saleId;
     int m_request = 0;
@@ -126,6 +137,9 @@ private:
     bool m_refundRunning = false;
     bool m_balanceRunning = false;
     bool m_itemEditRunning = false;
+    LiveSubscription m_stored;
+    bool m_reading = false;
+    bool m_readAgain = false;
 };
 
 } // namespace quorvane

@@ -741,7 +741,8 @@ void SaleDetailScreen::confirmClearBalance() {
         open->deleteLater();
         if (!parts || !self) co_return;
         self->m_controller->setBalanceRunning(true);
-        const SaleDetailController::BalancePayment outcome = co_await self->m_controller->payBalance(*parts);
+        const SaleDetailController::BalancePayment outcome =
+            co_await self->m_controller->payBalance(*parts, closeOrder);
         if (!self) co_return;
         const AppLocalizations texts = textsFor(self);
         if (outcome.failure) {

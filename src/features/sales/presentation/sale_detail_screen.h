@@ -19,7 +19,7 @@ struct ReceiptPrintServices;
 
 // One stored sale or open order in full, with its receipt actions, the
 // refund, the balance payment or closing, and the open order's item edits.
-// It reads once when opened and again after each change it makes.
+// It follows the stored sale while it is shown, changes made elsewhere too.
 class SaleDetailScreen : public AppScreen {
     Q_OBJECT
 public:
