@@ -51,7 +51,10 @@ TEST_P(BootstrapFullscreen, LogsBreadcrumbsInOrderAndRestoresFullscreen) {
     if (c.requested) expected << "[INFO] Fullscreen restored";
     expected << "[INFO] Starting user interface of Quorvane Restaurant"
              << "[INFO] User interface started; control passed to the framework";
-    EXPECT_EQ(levelsAndTexts(dir), expected);
+    // The sync service writes its own lines to the same log as it starts.
+    QStringList logged = levelsAndTexts(dir);
+    logged.removeIf([](const QString& line) { return line.startsWith("[INFO] [SyncService] "); });
+    EXPECT_EQ(logged, expected);
     EXPECT_EQ(platform.windowManager->fullScreenRequests, c.requested ? QList<bool>{true} : QList<bool>{});
 
     auto* scope = qobject_cast<ProviderScope*>(platform.uiHost->root.data());

@@ -95,15 +95,19 @@ QCoro::Task<void> SaleDetailController::read(bool showBusy) {
             const std::optional<ProductEntity> product = co_await std::move(productRead);
             names.insert(item.productId, product ? std::optional(product->name) : std::nullopt);
         }
+        // Each repository is held while its read runs: the read may outlive a
+        // repository made for the call.
         std::optional<QString> cashier;
         if (sale->userId) {
-            auto memberRead = watched(m_deps.staff()->getById(*sale->userId));
+            const auto staffRepository = m_deps.staff();
+            auto memberRead = watched(staffRepository->getById(*sale->userId));
             const std::optional<StaffEntity> member = co_await std::move(memberRead);
             if (member) cashier = member->displayName;
         }
         if (!self || request != m_request) co_return;
         QStringList methods;
-        auto methodsRead = watched(m_deps.paymentMethods()->listActiveForBusiness(*businessId));
+        const auto methodRepository = m_deps.paymentMethods();
+        auto methodsRead = watched(methodRepository->listActiveForBusiness(*businessId));
         const QList<PaymentMethodEntity> active = co_await std::move(methodsRead);
         for (const PaymentMethodEntity& method : active)
             methods.append(method.name);
