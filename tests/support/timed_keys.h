@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QString>
+#include <QTest>
 #include <QWidget>
 
 #include "support/fake_scheduler.h"
@@ -42,6 +43,46 @@ inline void scanHandledApart(FakeScheduler& scheduler, QWidget* widget, const QS
     if (!withReturn) return;
     scheduler.advance(handledApart);
     returnAt(widget, pressedAt += 6);
+}
+
+// The keys that must never act through a sheet on what it covers.
+enum class SheetKey { returnKey, keypadEnter, scan, space };
+inline constexpr SheetKey kSheetKeys[] = {SheetKey::returnKey, SheetKey::keypadEnter, SheetKey::scan,
+                                          SheetKey::space};
+
+inline const char* keyName(SheetKey key) {
+    switch (key) {
+    case SheetKey::returnKey:
+        return "Return";
+    case SheetKey::keypadEnter:
+        return "keypad Enter";
+    case SheetKey::scan:
+        return "a scan ending in Return";
+    case SheetKey::space:
+        return "Space";
+    }
+    return "";
+}
+
+// One such key as a cashier presses it on `keys`, or a scanner's burst of
+// `code` and Return, 6 ms apart.
+inline void pressSheetKey(QWidget* keys, SheetKey key, const QString& code, quint64& pressedAt) {
+    switch (key) {
+    case SheetKey::returnKey:
+        QTest::keyClick(keys, Qt::Key_Return);
+        break;
+    case SheetKey::keypadEnter:
+        QTest::keyClick(keys, Qt::Key_Enter, Qt::KeypadModifier);
+        break;
+    case SheetKey::scan:
+        for (const QChar character : code)
+            keyAt(keys, character, pressedAt += 6);
+        returnAt(keys, pressedAt += 6);
+        break;
+    case SheetKey::space:
+        QTest::keyClick(keys, Qt::Key_Space);
+        break;
+    }
 }
 
 } // namespace quorvane::test

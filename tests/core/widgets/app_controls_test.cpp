@@ -599,13 +599,12 @@ TEST(AppBottomSheet, ScrimClickAndEscapeClose) {
 TEST(AppBottomSheet, NothingUnderAnOpenSheetActsOnAKey) {
     enum class Under { dialog, window };
     enum class Holder { sheet, field, button, pageUnder };
-    enum class Key { returnKey, keypadEnter, scan, space };
     quint64 pressedAt = 1'000'000;
     for (const Under under : {Under::dialog, Under::window}) {
         for (const Holder holder : {Holder::sheet, Holder::field, Holder::button, Holder::pageUnder}) {
-            for (const Key key : {Key::returnKey, Key::keypadEnter, Key::scan, Key::space}) {
+            for (const SheetKey key : kSheetKeys) {
                 SCOPED_TRACE(testing::Message() << "under " << int(under) << ", keys on " << int(holder)
-                                                << ", key " << int(key));
+                                                << ", " << keyName(key));
                 std::unique_ptr<QWidget> host;
                 int acted = 0;
                 if (under == Under::dialog) {
@@ -645,22 +644,7 @@ TEST(AppBottomSheet, NothingUnderAnOpenSheetActsOnAKey) {
                 if (holder == Holder::pageUnder) keys = page;
                 keys->setFocus(Qt::OtherFocusReason);
 
-                switch (key) {
-                case Key::returnKey:
-                    QTest::keyClick(keys, Qt::Key_Return);
-                    break;
-                case Key::keypadEnter:
-                    QTest::keyClick(keys, Qt::Key_Enter, Qt::KeypadModifier);
-                    break;
-                case Key::scan:
-                    for (const QChar c : QStringLiteral("2001"))
-                        keyAt(keys, c, pressedAt += 6);
-                    returnAt(keys, pressedAt += 6);
-                    break;
-                case Key::space:
-                    QTest::keyClick(keys, Qt::Key_Space);
-                    break;
-                }
+                pressSheetKey(keys, key, QStringLiteral("2001"), pressedAt);
                 QCoreApplication::processEvents();
                 EXPECT_EQ(acted, 0);
                 EXPECT_TRUE(host->isVisible());

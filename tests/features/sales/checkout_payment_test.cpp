@@ -671,40 +671,10 @@ TEST_F(CheckoutDialogTest, ChoosingTheWalkInWhileOnCreditSwitchesCreditOff) {
 
 namespace {
 
-enum class SheetKey { returnKey, keypadEnter, scan, space };
-
-const char* keyName(SheetKey key) {
-    switch (key) {
-    case SheetKey::returnKey:
-        return "Return";
-    case SheetKey::keypadEnter:
-        return "keypad Enter";
-    case SheetKey::scan:
-        return "a scan ending in Return";
-    case SheetKey::space:
-        return "Space";
-    }
-    return "";
-}
-
 // One key as a cashier presses it, or a scanner's burst, on `keys`.
 void pressOn(QWidget* keys, SheetKey key, FakeScheduler& scheduler, quint64& pressedAt) {
-    using namespace std::chrono_literals;
     scheduler.advance(KeyBurst::kGap);
-    switch (key) {
-    case SheetKey::returnKey:
-        QTest::keyClick(keys, Qt::Key_Return);
-        break;
-    case SheetKey::keypadEnter:
-        QTest::keyClick(keys, Qt::Key_Enter, Qt::KeypadModifier);
-        break;
-    case SheetKey::scan:
-        scanHandledApart(scheduler, keys, QStringLiteral("2001"), 0ms, true, pressedAt);
-        break;
-    case SheetKey::space:
-        QTest::keyClick(keys, Qt::Key_Space);
-        break;
-    }
+    pressSheetKey(keys, key, QStringLiteral("2001"), pressedAt);
 }
 
 } // namespace
@@ -765,8 +735,7 @@ TEST_F(CheckoutDialogTest, KeysInTheCustomerSheetNeverReachTheCheckoutUnderIt) {
     quint64 pressedAt = 1'000'000;
     QStringList added; // the customers quick add attached
     for (const auto& c : cases) {
-        for (const SheetKey key :
-             {SheetKey::returnKey, SheetKey::keypadEnter, SheetKey::scan, SheetKey::space}) {
+        for (const SheetKey key : kSheetKeys) {
             SCOPED_TRACE(std::string(c.name) + ", " + keyName(key));
             AppSnackBar::dismiss(AppSnackBar::current());
             QPointer<CheckoutPaymentDialog> dialog = open(100);

@@ -691,9 +691,9 @@ TEST_F(CounterTest, AfterEachWayBackTheNextScanAddsOneUnit) {
 TEST_F(CounterTest, NoKeyReachesTheCounterUnderTheSaleCompleteSheet) {
     quint64 pressedAt = 1'000'000;
     for (const bool underSheet : {false, true}) {
-        for (const char* key : {"Return", "keypad Enter", "scan", "Space"}) {
+        for (const SheetKey key : kSheetKeys) {
             SCOPED_TRACE(std::string(underSheet ? "keys left in the search field, " : "keys in the sheet, ") +
-                         key);
+                         keyName(key));
             screen->controller().cart().clear();
             screen->searchField()->setFocus();
             scan();
@@ -712,15 +712,7 @@ TEST_F(CounterTest, NoKeyReachesTheCounterUnderTheSaleCompleteSheet) {
                 keys = screen->searchField();
                 keys->setFocus(Qt::OtherFocusReason);
             }
-            const std::string_view k(key);
-            if (k == "Return") QTest::keyClick(keys, Qt::Key_Return);
-            if (k == "keypad Enter") QTest::keyClick(keys, Qt::Key_Enter, Qt::KeypadModifier);
-            if (k == "Space") QTest::keyClick(keys, Qt::Key_Space);
-            if (k == "scan") {
-                for (const QChar c : QStringLiteral("2001"))
-                    keyAt(keys, c, pressedAt += 6);
-                returnAt(keys, pressedAt += 6);
-            }
+            pressSheetKey(keys, key, QStringLiteral("2001"), pressedAt);
             QCoreApplication::processEvents();
             scheduler.advance(PosController::kWedgeIdle);
             QCoreApplication::processEvents();
@@ -1047,9 +1039,9 @@ TEST_F(PosScreenTest, NoKeyReachesTheSaleScreenUnderTheCartSheet) {
     ASSERT_EQ(cartUnits(screen->controller()), QStringList({"Cola"}));
     quint64 pressedAt = 1'000'000;
     for (const bool underSheet : {false, true}) {
-        for (const char* key : {"Return", "keypad Enter", "scan", "Space"}) {
+        for (const SheetKey key : kSheetKeys) {
             SCOPED_TRACE(std::string(underSheet ? "keys left in the search field, " : "keys in the sheet, ") +
-                         key);
+                         keyName(key));
             QPointer<AppBottomSheet> sheet = screen->openCartSheet();
             ASSERT_TRUE(sheet);
             QWidget* keys = window.focusWidget();
@@ -1058,15 +1050,7 @@ TEST_F(PosScreenTest, NoKeyReachesTheSaleScreenUnderTheCartSheet) {
                 keys = screen->searchField();
                 keys->setFocus(Qt::OtherFocusReason);
             }
-            const std::string_view k(key);
-            if (k == "Return") QTest::keyClick(keys, Qt::Key_Return);
-            if (k == "keypad Enter") QTest::keyClick(keys, Qt::Key_Enter, Qt::KeypadModifier);
-            if (k == "Space") QTest::keyClick(keys, Qt::Key_Space);
-            if (k == "scan") {
-                for (const QChar c : QStringLiteral("555"))
-                    keyAt(keys, c, pressedAt += 6);
-                returnAt(keys, pressedAt += 6);
-            }
+            pressSheetKey(keys, key, QStringLiteral("555"), pressedAt);
             QCoreApplication::processEvents();
             scheduler.advance(PosController::kWedgeIdle);
             QCoreApplication::processEvents();
