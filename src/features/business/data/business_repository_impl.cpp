@@ -67,12 +67,12 @@ LiveSubscription BusinessRepositoryImpl::watchAll(QObject* context,
 
 QFuture<QList<BusinessEntity>> BusinessRepositoryImpl::listAll() const {
     return m_db.read(
-        [this](SqlConnection& c) { return BusinessesDataMapper::toEntities(m_db.businessDao().all(c)); });
+        [&db = m_db](SqlConnection& c) { return BusinessesDataMapper::toEntities(db.businessDao().all(c)); });
 }
 
 QFuture<std::optional<BusinessEntity>> BusinessRepositoryImpl::getById(const QString& id) const {
-    return m_db.read([this, id](SqlConnection& c) -> std::optional<BusinessEntity> {
-        const std::optional<BusinessesData> row = m_db.businessDao().getById(c, id);
+    return m_db.read([&db = m_db, id](SqlConnection& c) -> std::optional<BusinessEntity> {
+        const std::optional<BusinessesData> row = db.businessDao().getById(c, id);
         if (!row) return std::nullopt;
         return BusinessesDataMapper::toEntity(*row);
     });
@@ -123,14 +123,15 @@ BusinessRepositoryImpl::createFirstBusinessWithAdmin(const QString& adminName, c
 
 QFuture<void> BusinessRepositoryImpl::update(const BusinessEntity& business) const {
     const BusinessesCompanion companion = updateFormOf(business);
-    return m_db.run([this, companion](SqlConnection& c) { m_db.businessDao().updateBusiness(c, companion); });
+    return m_db.run(
+        [&db = m_db, companion](SqlConnection& c) { db.businessDao().updateBusiness(c, companion); });
 }
 
 QFuture<void> BusinessRepositoryImpl::updateMarkingTreePending(const BusinessEntity& business) const {
     const BusinessesCompanion companion = updateFormOf(business);
-    return m_db.transaction([this, companion, id = business.id](SqlConnection& c) {
-        m_db.businessDao().updateBusiness(c, companion);
-        m_db.syncDao().markBusinessTreePending(c, id);
+    return m_db.transaction([&db = m_db, companion, id = business.id](SqlConnection& c) {
+        db.businessDao().updateBusiness(c, companion);
+        db.syncDao().markBusinessTreePending(c, id);
     });
 }
 

@@ -27,8 +27,8 @@ LiveSubscription CustomerRepositoryImpl::watchByBusiness(const QString& business
 }
 
 QFuture<std::optional<CustomerEntity>> CustomerRepositoryImpl::getById(const QString& customerId) const {
-    return m_db.read([this, customerId](SqlConnection& c) -> std::optional<CustomerEntity> {
-        const std::optional<Customer> row = m_db.customerDao().getById(c, customerId);
+    return m_db.read([&db = m_db, customerId](SqlConnection& c) -> std::optional<CustomerEntity> {
+        const std::optional<Customer> row = db.customerDao().getById(c, customerId);
         if (!row) return std::nullopt;
         return CustomerMapper::toEntity(*row);
     });
@@ -46,9 +46,9 @@ QFuture<QString> CustomerRepositoryImpl::create(const CustomerEntity& customer) 
 }
 
 QFuture<void> CustomerRepositoryImpl::update(const CustomerEntity& customer) const {
-    return m_db.run([this, customer](SqlConnection& c) {
+    return m_db.run([&db = m_db, customer](SqlConnection& c) {
         // Read and replace in one job: nothing can move the row in between.
-        if (isForeign(m_db.customerDao().getById(c, customer.id), customer.businessId)) return;
+        if (isForeign(db.customerDao().getById(c, customer.id), customer.businessId)) return;
         CustomersCompanion companion =
             CustomersCompanion::insert(customer.businessId, customer.name, customer.createdAt);
         companion.id = customer.id;
@@ -57,18 +57,18 @@ QFuture<void> CustomerRepositoryImpl::update(const CustomerEntity& customer) con
         companion.note = customer.note;
         companion.isWalkIn = customer.isWalkIn;
         companion.syncStatus = kPending;
-        m_db.customerDao().updateCustomer(c, companion);
+        db.customerDao().updateCustomer(c, companion);
     });
 }
 
 QFuture<void> CustomerRepositoryImpl::deleteCustomer(const QString& businessId,
                                                      const QString& customerId) const {
-    return m_db.transaction([this, businessId, customerId](SqlConnection& c) {
+    return m_db.transaction([&db = m_db, businessId, customerId](SqlConnection& c) {
         // A customer of another business is not this business's to delete,
         // here or on the server.
-        if (isForeign(m_db.customerDao().getById(c, customerId), businessId)) return;
-        m_db.syncDao().queueSyncDeleteTombstone(c, businessId, customerId, QStringLiteral("customers"));
-        m_db.customerDao().deleteCustomer(c, customerId);
+        if (isForeign(db.customerDao().getById(c, customerId), businessId)) return;
+        db.syncDao().queueSyncDeleteTombstone(c, businessId, customerId, QStringLiteral("customers"));
+        db.customerDao().deleteCustomer(c, customerId);
     });
 }
 

@@ -46,9 +46,9 @@ LiveSubscription StockAdjustmentRepositoryImpl::watchHistory(const StockHistoryQ
 }
 
 QFuture<StockHistoryPage> StockAdjustmentRepositoryImpl::listHistory(const StockHistoryQuery& query) {
-    return m_db.read([this, query](SqlConnection& c) {
+    return m_db.read([&db = m_db, query](SqlConnection& c) {
         QList<StockAdjustmentEntity> rows;
-        for (const StockAdjustment& row : m_db.stockAdjustments().select(c, historyQuery(query)))
+        for (const StockAdjustment& row : db.stockAdjustments().select(c, historyQuery(query)))
             rows.append(StockAdjustmentRowMapping::toEntity(row));
         return StockHistoryPage::fromRows(std::move(rows), query.cap());
     });

@@ -55,8 +55,8 @@ LiveSubscription StaffRepositoryImpl::watchForBusiness(const QString& businessId
 }
 
 QFuture<std::optional<StaffEntity>> StaffRepositoryImpl::getById(const QString& staffId) const {
-    return m_db.read([this, staffId](SqlConnection& c) -> std::optional<StaffEntity> {
-        const std::optional<StaffUser> row = m_db.staffDao().getById(c, staffId);
+    return m_db.read([&db = m_db, staffId](SqlConnection& c) -> std::optional<StaffEntity> {
+        const std::optional<StaffUser> row = db.staffDao().getById(c, staffId);
         if (!row || !row->isActive) return std::nullopt;
         return StaffRowMapping::toEntity(*row);
     });
@@ -64,14 +64,14 @@ QFuture<std::optional<StaffEntity>> StaffRepositoryImpl::getById(const QString& 
 
 QFuture<std::optional<StaffEntity>> StaffRepositoryImpl::sameAccountIn(const QString& businessId,
                                                                        const QString& staffId) const {
-    return m_db.read([this, businessId, staffId](SqlConnection& c) -> std::optional<StaffEntity> {
-        const std::optional<StaffUser> member = m_db.staffDao().getById(c, staffId);
+    return m_db.read([&db = m_db, businessId, staffId](SqlConnection& c) -> std::optional<StaffEntity> {
+        const std::optional<StaffUser> member = db.staffDao().getById(c, staffId);
         if (!member || !member->isActive) return std::nullopt;
         if (member->businessId == businessId) return StaffRowMapping::toEntity(*member);
         // Salts are random per PIN, so only a copy of the account shares both;
         // a PIN changed on one side parts the two accounts for good.
         std::optional<StaffUser> found;
-        for (const StaffUser& row : m_db.staffDao().listByBusiness(c, businessId)) {
+        for (const StaffUser& row : db.staffDao().listByBusiness(c, businessId)) {
             if (!row.isActive || row.pinSalt != member->pinSalt || row.pinHash != member->pinHash) continue;
             if (!found || row.createdAt < found->createdAt) found = row;
         }
@@ -81,8 +81,8 @@ QFuture<std::optional<StaffEntity>> StaffRepositoryImpl::sameAccountIn(const QSt
 
 QFuture<std::optional<StaffEntity>>
 StaffRepositoryImpl::verifyPin(const QString& businessId, const QString& pin, const QString& staffId) const {
-    return m_db.read([this, businessId, pin, staffId](SqlConnection& c) -> std::optional<StaffEntity> {
-        const std::optional<StaffUser> row = m_db.staffDao().getById(c, staffId);
+    return m_db.read([&db = m_db, businessId, pin, staffId](SqlConnection& c) -> std::optional<StaffEntity> {
+        const std::optional<StaffUser> row = db.staffDao().getById(c, staffId);
         if (!row || row->businessId != businessId || !row->isActive) return std::nullopt;
         if (hashPin(pin, row->pinSalt) != row->pinHash) return std::nullopt;
         return StaffRowMapping::toEntity(*row);
@@ -91,12 +91,12 @@ StaffRepositoryImpl::verifyPin(const QString& businessId, const QString& pin, co
 
 QFuture<StaffEntity> StaffRepositoryImpl::create(const QString& businessId, const QString& displayName,
                                                  const QString& pin, StaffRole role) const {
-    return m_db.run([this, businessId, displayName, pin, role](SqlConnection& c) {
+    return m_db.run([&db = m_db, businessId, displayName, pin, role](SqlConnection& c) {
         const QString salt = generateUuid();
-        const QString id = m_db.staffDao().insertStaff(
+        const QString id = db.staffDao().insertStaff(
             c, StaffUsersCompanion::insert(businessId, displayName.trimmed(), staffRoleName(role), salt,
-                                           hashPin(pin, salt), m_db.clock().now()));
-        const std::optional<StaffUser> row = m_db.staffDao().getById(c, id);
+                                           hashPin(pin, salt), db.clock().now()));
+        const std::optional<StaffUser> row = db.staffDao().getById(c, id);
         if (!row) throw StateException(QStringLiteral("Could not load created staff account."));
         return StaffRowMapping::toEntity(*row);
     });
@@ -107,10 +107,10 @@ QFuture<std::optional<StaffEntity>> StaffRepositoryImpl::updateProfile(const QSt
                                                                        const std::optional<QString>& newPin,
                                                                        StaffRole role,
                                                                        const QString& staffId) const {
-    return m_db.run([this, businessId, displayName, newPin, role, staffId](SqlConnection& c) {
-        const std::optional<StaffUser> row = m_db.staffDao().getById(c, staffId);
+    return m_db.run([&db = m_db, businessId, displayName, newPin, role, staffId](SqlConnection& c) {
+        const std::optional<StaffUser> row = db.staffDao().getById(c, staffId);
         if (!row || row->businessId != businessId) return std::optional<StaffEntity>();
-        if (role != StaffRole::admin && isLastActiveAdmin(m_db.staffDao(), c, *row))
+        if (role != StaffRole::admin && isLastActiveAdmin(db.staffDao(), c, *row))
             throw LastAdministratorException();
         StaffUsersCompanion companion = replacementOf(*row);
         companion.displayName = displayName.trimmed();
@@ -121,36 +121,36 @@ QFuture<std::optional<StaffEntity>> StaffRepositoryImpl::updateProfile(const QSt
             companion.pinSalt = salt;
             companion.pinHash = hashPin(pin, salt);
         }
-        m_db.staffDao().updateStaff(c, companion);
-        return entityOf(m_db.staffDao().getById(c, staffId));
+        db.staffDao().updateStaff(c, companion);
+        return entityOf(db.staffDao().getById(c, staffId));
     });
 }
 
 QFuture<std::optional<StaffEntity>>
 StaffRepositoryImpl::changePin(const QString& businessId, const QString& pin, const QString& staffId) const {
-    return m_db.run([this, businessId, pin, staffId](SqlConnection& c) {
-        const std::optional<StaffUser> row = m_db.staffDao().getById(c, staffId);
+    return m_db.run([&db = m_db, businessId, pin, staffId](SqlConnection& c) {
+        const std::optional<StaffUser> row = db.staffDao().getById(c, staffId);
         if (!row || row->businessId != businessId) return std::optional<StaffEntity>();
         if (pin.trimmed().isEmpty()) throw InvalidArgumentException(QStringLiteral("A PIN is required."));
         StaffUsersCompanion companion = replacementOf(*row);
         const QString salt = generateUuid();
         companion.pinSalt = salt;
         companion.pinHash = hashPin(pin.trimmed(), salt);
-        m_db.staffDao().updateStaff(c, companion);
-        return entityOf(m_db.staffDao().getById(c, staffId));
+        db.staffDao().updateStaff(c, companion);
+        return entityOf(db.staffDao().getById(c, staffId));
     });
 }
 
 QFuture<std::optional<StaffEntity>> StaffRepositoryImpl::setActive(const QString& businessId, bool isActive,
                                                                    const QString& staffId) const {
-    return m_db.run([this, businessId, isActive, staffId](SqlConnection& c) {
-        const std::optional<StaffUser> row = m_db.staffDao().getById(c, staffId);
+    return m_db.run([&db = m_db, businessId, isActive, staffId](SqlConnection& c) {
+        const std::optional<StaffUser> row = db.staffDao().getById(c, staffId);
         if (!row || row->businessId != businessId) return std::optional<StaffEntity>();
-        if (!isActive && isLastActiveAdmin(m_db.staffDao(), c, *row)) throw LastAdministratorException();
+        if (!isActive && isLastActiveAdmin(db.staffDao(), c, *row)) throw LastAdministratorException();
         StaffUsersCompanion companion = replacementOf(*row);
         companion.isActive = isActive;
-        m_db.staffDao().updateStaff(c, companion);
-        return entityOf(m_db.staffDao().getById(c, staffId));
+        db.staffDao().updateStaff(c, companion);
+        return entityOf(db.staffDao().getById(c, staffId));
     });
 }
 
