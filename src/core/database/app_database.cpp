@@ -209,8 +209,19 @@ void AppDatabase::ensureLineQuantityBasesTable(SqlConnection& connection) {
     connection.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS sync_line_quantity_bases (\n"
                                       "  item_id TEXT PRIMARY KEY,\n"
                                       "  quantity INTEGER NOT NULL,\n"
-                                      "  changed_here INTEGER NOT NULL\n"
+                                      "  changed_here INTEGER NOT NULL,\n"
+                                      "  replaced INTEGER,\n"
+                                      "  sent TEXT\n"
                                       ")\n"));
+    // A table made before the last two columns gains them.
+    QStringList columns;
+    for (const SqlRow& row : connection.select(QStringLiteral("PRAGMA table_info(sync_line_quantity_bases)")))
+        columns << row.value(1).toString();
+    for (const char* column : {"replaced INTEGER", "sent TEXT"}) {
+        const QString definition = QString::fromLatin1(column);
+        if (!columns.contains(definition.section(' ', 0, 0)))
+            connection.execute("ALTER TABLE sync_line_quantity_bases ADD COLUMN " + definition);
+    }
 }
 
 void AppDatabase::createSchema(SqlConnection& connection) const {

@@ -141,10 +141,13 @@ public:
     // Schema steps, safe to run again on an up-to-date store.
     static void createSyncPendingTriggers(SqlConnection& connection);
     static void ensureSyncTombstonesTable(SqlConnection& connection);
-    // The quantity a sale's line had before the latest change of it this
-    // terminal knows of, made here or taken from another: a version that
-    // still carries it had not seen that change. Local only; made at every
-    // open, so an older store gains it without a schema step.
+    // Per sale line: the quantity this terminal last knew the server to hold
+    // and the one it replaced; whether a change made here is not yet known
+    // at the server's end (1) or is there and still this terminal's own (2);
+    // and the quantities sent, or held at the server, since that change. A
+    // version that carries one of them is no change by another terminal.
+    // Local only; made at every open, so an older store gains it without a
+    // schema step.
     static void ensureLineQuantityBasesTable(SqlConnection& connection);
 
     // Runs a data-access object's worker operation on the database thread:

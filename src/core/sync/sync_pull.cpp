@@ -615,9 +615,9 @@ SyncPull::Applied SyncPull::applyChanges(SqlConnection& c, AppDatabase& database
                 const bool resentHere = resent.contains(key);
                 // A kitchen step and a change of quantity of one line made
                 // apart both stay; the line goes out again as it now stands.
-                const auto mergedLine = [&] {
+                const auto mergedLine = [&](bool sentLately) {
                     if (isDelete || table != sync_tables::saleItems ||
-                        !SyncRowApplication::mergeLine(c, rowId, payload))
+                        !SyncRowApplication::mergeLine(c, rowId, payload, sentLately))
                         return false;
                     say(QStringLiteral(
                             "Kept the kitchen status and the quantity of %1/%2 from both versions; "
@@ -627,7 +627,7 @@ SyncPull::Applied SyncPull::applyChanges(SqlConnection& c, AppDatabase& database
                     return true;
                 };
                 if (!resentHere && SyncRowApplication::isRowPending(c, rowId, table)) {
-                    if (mergedLine()) return done;
+                    if (mergedLine(true)) return done;
                     // The version still to be sent is the one every terminal
                     // keeps of the two, or the same: nothing to wait for. Held,
                     // it would be weighed the same way once sent, and a row
@@ -687,7 +687,7 @@ SyncPull::Applied SyncPull::applyChanges(SqlConnection& c, AppDatabase& database
                     return done;
                 }
                 const bool rival = resentHere || recentlySent.contains(key);
-                if (existed && mergedLine()) {
+                if (existed && mergedLine(rival)) {
                     done.applied = true;
                     done.resent = true;
                     return done;

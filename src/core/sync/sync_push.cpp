@@ -694,10 +694,20 @@ QCoro::Task<void> SyncPush::recordBatch(const Batch& batch, Marks marks, std::op
         if (AppDatabase::syncMarkableTableNames().contains(table)) deferred.append({table, ids});
     }
     AppDatabase* db = m_deps.database;
+    // Sent, whatever the answer: a lost one may still have left them on the server.
+    const QList<PendingSyncRow> lines = batch.sentRows.value(sync_tables::saleItems);
+    QSet<QString> accepted;
+    for (const auto& [groups, status] : marks) {
+        for (const PendingSyncRow& line : lines) {
+            if (status == SyncStatus::synced && groups.contains(sync_tables::saleItems, line.id))
+                accepted.insert(line.id);
+        }
+    }
     // One transaction: the marks and the outcome land together, with one wait.
-    QFuture<void> written =
-        db->transaction([db, businessId, writes, deferred, outcome, epoch, startsOver](SqlConnection& c) {
+    QFuture<void> written = db->transaction(
+        [db, businessId, writes, deferred, outcome, epoch, startsOver, lines, accepted](SqlConnection& c) {
             const SyncDao& dao = db->syncDao();
+            dao.noteSentLineQuantities(c, lines, accepted);
             if (startsOver) {
                 dao.markBusinessTreePending(c, businessId);
                 dao.updatePullCursorForBusiness(c, businessId, 0, outcome);

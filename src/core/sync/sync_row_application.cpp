@@ -329,14 +329,15 @@ qsizetype kitchenStep(const std::optional<QString>& status) {
     return at < 0 ? kitchen.size() : at;
 }
 
-// A line's quantity taken from a version that came from elsewhere: the one
-// it replaces is from before the latest change known here.
+// A line's quantity taken from a version that came from elsewhere is the
+// server's now; the one it replaces is from before it, and any change made
+// here gave way.
 void takeLineQuantity(SqlConnection& connection, const QString& rowId, const QVariant& held,
                       const QVariant& taken) {
     if (comparable(held) == comparable(taken)) return;
-    connection.execute("INSERT OR REPLACE INTO sync_line_quantity_bases (item_id, quantity, changed_here) "
-                       "VALUES (?, ?, 0)",
-                       {rowId, held});
+    connection.execute("INSERT OR REPLACE INTO sync_line_quantity_bases (item_id, quantity, changed_here, "
+                       "replaced, sent) VALUES (?, ?, 0, ?, NULL)",
+                       {rowId, taken, held});
 }
 
 // How far a version of a row has gone; a later step is never undone by a
@@ -413,12 +414,11 @@ SyncRowApplication::Rival SyncRowApplication::rivalOf(SqlConnection& connection,
 }
 
 bool SyncRowApplication::mergeLine(SqlConnection& connection, const QString& rowId,
-                                   const QJsonObject& payload) {
+                                   const QJsonObject& payload, bool sentLately) {
     const QString table = QStringLiteral("sale_items");
     const auto stored = connection.selectOne(
-        "SELECT i.quantity, i.price, i.total, i.item_status, b.quantity, b.changed_here FROM sale_items i "
-        "LEFT JOIN "
-        "sync_line_quantity_bases b ON b.item_id = i.id WHERE i.id = ? LIMIT 1",
+        "SELECT i.quantity, i.price, i.total, i.item_status, b.quantity, b.changed_here, b.replaced, b.sent "
+        "FROM sale_items i LEFT JOIN sync_line_quantity_bases b ON b.item_id = i.id WHERE i.id = ? LIMIT 1",
         {rowId});
     if (!stored) return false;
     // A column the payload leaves out keeps the local value.
@@ -444,21 +444,38 @@ bool SyncRowApplication::mergeLine(SqlConnection& connection, const QString& row
     const QVariant theirStatus = arriving(QStringLiteral("item_status"), 3);
     const qsizetype myStep = kitchenStep(comparable(myStatus));
     const qsizetype theirStep = kitchenStep(comparable(theirStatus));
-    if (myStep == theirStep || texts(mine) == texts(theirs)) return false;
+    if (texts(mine) == texts(theirs)) return false;
 
-    // A version that carries the quantity from before the latest change
-    // known here had not seen it. Another quantity is a change made since:
-    // against one made here and not known to be seen, the greater stays on
-    // every terminal alike; otherwise it is the later one.
-    const std::optional<QString> base = comparable(stored->value(4));
-    bool theirAmounts = !base || base != comparable(theirs.first());
-    if (theirAmounts && base && stored->value(5).toInt() != 0) {
+    // A version that carries the quantity the server was known to hold, the
+    // one that replaced, or one sent from here, had not seen the latest
+    // change known here: a change made here, sent or not, stays over it,
+    // whatever its kitchen step. Another quantity is a change made since:
+    // against one made here and not yet known to be at the server's end, the
+    // greater stays on every terminal alike; otherwise it is the later one.
+    const bool noted = !stored->value(4).isNull();
+    const int changedHere = noted ? stored->value(5).toInt() : 0;
+    const std::optional<QString> theirQuantity = comparable(theirs.first());
+    // A quantity sent ends in "?" while its answer has not come.
+    const QStringList notes = stored->value(7).toString().remove(u'?').split(' ');
+    const bool echoes = noted && theirQuantity &&
+                        (theirQuantity == comparable(stored->value(4)) ||
+                         theirQuantity == comparable(stored->value(6)) || notes.contains(*theirQuantity));
+    bool theirAmounts = !echoes;
+    if (theirAmounts && changedHere == 1) {
         const auto weight = [](const QVariantList& amounts) {
             return std::pair(amounts.at(0).toLongLong(), amounts.at(2).toLongLong());
         };
         theirAmounts = weight(theirs) > weight(mine);
     }
-    if (theirAmounts == (theirStep > myStep)) return false;
+    if (myStep == theirStep) {
+        // A terminal that changed nothing of the amounts has none of its own
+        // to keep: one it sent lately goes out again as the other version,
+        // so that what the others hear last is what the changing one keeps.
+        theirAmounts = theirAmounts || changedHere == 0;
+        if (theirAmounts && !sentLately) return false;
+    } else if (theirAmounts == (theirStep > myStep)) {
+        return false;
+    }
     const QVariantList& amounts = theirAmounts ? theirs : mine;
     runCustomStatement(
         connection,

@@ -85,9 +85,12 @@ public:
     // quantity apart: the status only moves on, and a quantity changed on
     // one terminal stays over a version that still carries the one from
     // before (both changed it: the greater). When the line that stays is
-    // neither version, writes it here to be sent and says true; otherwise
-    // rivalOf tells which of the two stays.
-    static bool mergeLine(SqlConnection& connection, const QString& rowId, const QJsonObject& payload);
+    // neither version, or is to go out again over the other (`sentLately`:
+    // this terminal's version may have reached the server after it), writes
+    // it here to be sent and says true; otherwise rivalOf tells which of the
+    // two stays.
+    static bool mergeLine(SqlConnection& connection, const QString& rowId, const QJsonObject& payload,
+                          bool sentLately = false);
     // A product's stock as every terminal counts it: the sum of its
     // movements, below zero too. An SQL expression over a `products` row.
     static QString stockOfMovements();

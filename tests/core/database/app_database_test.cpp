@@ -75,6 +75,27 @@ TEST_F(AppDatabaseTest, TriggerAndTombstoneTextsAreExact) {
       }).waitForFinished();
 }
 
+// A store opened by an earlier build holds the line quantity table without
+// the quantities sent: every open adds them, keeping the rows it has.
+TEST_F(AppDatabaseTest, AnEarlierLineQuantityTableGainsItsNewColumns) {
+    rawExecute(QStringLiteral("DROP TABLE sync_line_quantity_bases"));
+    rawExecute(
+        QStringLiteral("CREATE TABLE sync_line_quantity_bases (item_id TEXT PRIMARY KEY, quantity INTEGER "
+                       "NOT NULL, changed_here INTEGER NOT NULL)"));
+    rawExecute(QStringLiteral("INSERT INTO sync_line_quantity_bases VALUES ('i1', 2, 1)"));
+    for (int open = 0; open < 2; ++open)
+        db->run([](SqlConnection& c) { AppDatabase::ensureLineQuantityBasesTable(c); }).waitForFinished();
+    EXPECT_EQ(rawValue(QStringLiteral("SELECT group_concat(name, ' ') FROM "
+                                      "pragma_table_info('sync_line_quantity_bases')"))
+                  .toString(),
+              "item_id quantity changed_here replaced sent");
+    EXPECT_EQ(rawValue(QStringLiteral("SELECT item_id || ' ' || quantity || ' ' || changed_here || ' ' || "
+                                      "IFNULL(replaced, '-') || ' ' || IFNULL(sent, '-') FROM "
+                                      "sync_line_quantity_bases"))
+                  .toString(),
+              "i1 2 1 - -");
+}
+
 TEST_F(AppDatabaseTest, CreatesMissingFolderOfTheFile) {
     const QString nested = directory() + QStringLiteral("/a/b");
     AppDatabase database(QStringLiteral("quorvane_restaurant.db"), clock, nested);

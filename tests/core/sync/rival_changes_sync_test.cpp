@@ -10,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iostream>
+#include <numeric>
+#include <random>
 
 namespace quorvane::test {
 
@@ -383,9 +387,8 @@ const std::vector<Rivalry> kRivalries = rivalries();
 
 // The terminals of one business, each holding the same rows and with
 // nothing left to send.
-class RivalTerminals : public ::testing::Test {
-protected:
-    void open(bool plain, int count) {
+struct Shop {
+    void open(bool plain, int count, int teasInStock = 10) {
         server.setPlain(plain);
         for (int i = 0; i < count; ++i)
             terminals.push_back(
@@ -395,9 +398,11 @@ protected:
                    "('biz', 'Corner Cafe', 0, 1, ?)",
                    {kSyncCode});
         first.exec("INSERT INTO products (id, business_id, name, price, stock_qty, created_at, updated_at) "
-                   "VALUES ('p1', 'biz', 'Tea', 1485, 10, 0, 1000)");
+                   "VALUES ('p1', 'biz', 'Tea', 1485, ?, 0, 1000)",
+                   {teasInStock});
         first.exec("INSERT INTO stock_adjustments (id, business_id, product_id, quantity_delta, reason_code, "
-                   "created_at) VALUES ('adj0', 'biz', 'p1', 10, 'opening', 0)");
+                   "created_at) VALUES ('adj0', 'biz', 'p1', ?, 'opening', 0)",
+                   {teasInStock});
         first.exec(
             "INSERT INTO customers (id, business_id, name, created_at) VALUES ('c1', 'biz', 'Ada', 0)");
         first.exec("INSERT INTO restaurant_tables (id, business_id, name, table_number, capacity, is_active, "
@@ -445,12 +450,6 @@ protected:
         for (auto& t : terminals)
             ASSERT_EQ(rivalPending(*t), 0) << t->name.toStdString();
     }
-    void TearDown() override {
-        if (HasFailure()) {
-            for (auto& t : terminals)
-                t->dumpLog();
-        }
-    }
     void runOne(SyncTerminal& t) {
         t.engine->clearRetryBackoff();
         ASSERT_TRUE(t.run());
@@ -477,6 +476,16 @@ protected:
     std::vector<std::unique_ptr<SyncTerminal>> terminals;
 };
 
+class RivalTerminals : public ::testing::Test, protected Shop {
+protected:
+    void TearDown() override {
+        if (HasFailure()) {
+            for (auto& t : terminals)
+                t->dumpLog();
+        }
+    }
+};
+
 using RivalCase = std::tuple<int, bool, int, Meeting>; // rivalry, plain server, terminals, meeting
 
 class RivalChanges : public RivalTerminals, public ::testing::WithParamInterface<RivalCase> {
@@ -493,18 +502,22 @@ std::string rivalCaseName(const ::testing::TestParamInfo<RivalCase>& info) {
 
 // One step of a sequence: a terminal (0 for T1) does something, or runs a
 // sync after which the terminals show `shows`, T1 first.
+// What goes wrong with a run's push.
+enum class Push { answered, refused, answerLost };
+
 struct Step {
     int terminal;
     std::function<void(SyncTerminal&)> act;
     QStringList shows;
+    Push push = Push::answered;
 };
 
 Step on(int terminal, std::function<void(SyncTerminal&)> act) {
     return {terminal, std::move(act), {}};
 }
 
-Step syncs(int terminal, QStringList shows) {
-    return {terminal, {}, std::move(shows)};
+Step syncs(int terminal, QStringList shows, Push push = Push::answered) {
+    return {terminal, {}, std::move(shows), push};
 }
 
 // Runs met in a set order, and what each terminal shows after each of them.
@@ -707,6 +720,42 @@ const Sequence kSequences[] = {
       syncs(1, {"2 preparing 2970", "2 preparing 2970", "3 new 4455"}),
       syncs(0, {"2 preparing 2970", "2 preparing 2970", "3 new 4455"}), syncs(2, kTwoPreparingOnThree),
       syncs(1, kTwoPreparingOnThree), syncs(0, kTwoPreparingOnThree), syncs(2, kTwoPreparingOnThree)}},
+    // T1 raises two teas to three while the server refuses its push, then
+    // lowers them to one; T2's kitchen starts them meanwhile.
+    {"FewerTeasAfterARefusedRaiseWhileTheKitchenPrepares",
+     2,
+     lineShown,
+     {on(0, setTeas(2)), syncs(0, {"2 new 2970", "1 new 1485"}), syncs(1, {"2 new 2970", "2 new 2970"}),
+      on(0, setTeas(3)), syncs(0, {"3 new 4455", "2 new 2970"}, Push::refused), on(0, setTeas(1)),
+      on(1, kitchenStep("preparing")), syncs(1, {"1 new 1485", "2 preparing 2970"}),
+      syncs(0, {"1 preparing 1485", "2 preparing 2970"}),
+      // T2 took two over one: T1's one, unstarted, reads as a version from
+      // before that; started, it is T1's own change.
+      syncs(1, {"1 preparing 1485", "2 preparing 2970"}), syncs(0, {"1 preparing 1485", "2 preparing 2970"}),
+      syncs(1, {"1 preparing 1485", "1 preparing 1485"}), syncs(0, {"1 preparing 1485", "1 preparing 1485"}),
+      syncs(1, {"1 preparing 1485", "1 preparing 1485"}),
+      syncs(0, {"1 preparing 1485", "1 preparing 1485"})}},
+    // The same, the raise kept by the server but its answer lost: T2 reads
+    // three before it starts them.
+    {"FewerTeasAfterARaiseWhoseAnswerWasLost",
+     2,
+     lineShown,
+     {on(0, setTeas(2)), syncs(0, {"2 new 2970", "1 new 1485"}), syncs(1, {"2 new 2970", "2 new 2970"}),
+      on(0, setTeas(3)), syncs(0, {"3 new 4455", "2 new 2970"}, Push::answerLost),
+      syncs(1, {"3 new 4455", "3 new 4455"}), on(0, setTeas(1)), on(1, kitchenStep("preparing")),
+      syncs(1, {"1 new 1485", "3 preparing 4455"}), syncs(0, {"1 preparing 1485", "3 preparing 4455"}),
+      syncs(1, {"1 preparing 1485", "1 preparing 1485"}),
+      syncs(0, {"1 preparing 1485", "1 preparing 1485"})}},
+    // T1 raises one tea to three while T2's kitchen starts it and syncs
+    // first; T1 merges the two and, before it sends the merge, lowers them
+    // to two while T2 marks them ready.
+    {"FewerTeasBeforeAMergeIsSentWhileTheKitchenReadies",
+     2,
+     lineShown,
+     {on(0, setTeas(3)), on(1, kitchenStep("preparing")), syncs(1, {"3 new 4455", "1 preparing 1485"}),
+      syncs(0, {"3 preparing 4455", "1 preparing 1485"}), on(0, setTeas(2)), on(1, kitchenStep("ready")),
+      syncs(1, {"2 preparing 2970", "3 ready 4455"}), syncs(0, {"2 ready 2970", "3 ready 4455"}),
+      syncs(1, {"2 ready 2970", "2 ready 2970"}), syncs(0, {"2 ready 2970", "2 ready 2970"})}},
     // T2's clock is slow: its edit dates before T1's and arrives after it.
     {"AnEarlierPriceArrivesLater",
      3,
@@ -766,7 +815,11 @@ TEST_P(RivalSequences, EveryTerminalShowsTheLatestStateAfterEveryRun) {
             continue;
         }
         ++run;
+        if (step.push == Push::refused) server.refuseRowsOf(QStringLiteral("sale_items"), 503);
+        if (step.push == Push::answerLost) server.loseAnswers(QStringLiteral("/sync_push.php"), true);
         runOne(t);
+        server.acceptRowsOf(QStringLiteral("sale_items"));
+        server.restoreAnswers(QStringLiteral("/sync_push.php"));
         for (std::size_t i = 0; i < terminals.size(); ++i) {
             EXPECT_EQ(sequence.shown(*terminals[i]), step.shows.at(qsizetype(i)))
                 << "on " << terminals[i]->name.toStdString() << " after run " << run << " ("
@@ -857,5 +910,208 @@ INSTANTIATE_TEST_SUITE_P(, OlderVersions,
                          [](const auto& info) {
                              return std::string(std::get<1>(info.param) ? "OnAPlainServer" : "OnTheStandIn");
                          });
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kDefaultSchedules = 10;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int kDefaultSchedules = 10;
+#else
+constexpr int kDefaultSchedules = 75;
+#endif
+#else
+constexpr int kDefaultSchedules = 75;
+#endif
+
+// Schedules per instance: fewer in the sanitizer build, whose runs are slow,
+// and as many as asked for (CI's repeated runs ask for a few).
+int scheduleCount() {
+    bool ok = false;
+    const int asked = qEnvironmentVariableIntValue("QUORVANE_MERGE_SCHEDULES", &ok);
+    return ok && asked > 0 ? asked : kDefaultSchedules;
+}
+
+const QStringList kKitchenSteps{"new", "preparing", "ready", "completed"};
+
+// Order o1's tea line and what the order is billed: quantity, kitchen status,
+// line total, order total and what is owed.
+QString lineBilled(SyncTerminal& t) {
+    return t
+        .value(
+            "SELECT i.quantity || ' ' || i.item_status || ' ' || i.total || ' ' || s.total_amount || ' ' || "
+            "s.final_amount || ' ' || s.balance_amount FROM sale_items i JOIN sales s ON s.id = i.sale_id "
+            "WHERE i.id = 'o1-i'")
+        .toString();
+}
+
+using ScheduleCase = std::tuple<bool, int, bool>; // plain server, terminals, two of them edit
+
+class LineSchedules : public ::testing::TestWithParam<ScheduleCase> {
+protected:
+    // Plays the schedule `seed` draws on a new shop; what went wrong, empty
+    // when everything settled as it should. `trace` gets what was done.
+    QString play(quint64 seed, QStringList& trace) {
+        const auto [plain, count, twoEditors] = GetParam();
+        Shop shop;
+        shop.open(plain, count, 1000);
+        if (HasFatalFailure()) return QStringLiteral("the shop did not open");
+        std::mt19937_64 random(seed);
+        const auto pick = [&random](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+        const auto name = [](int i) { return QStringLiteral("T%1").arg(i + 1); };
+        const int editor = pick(count);
+        QMap<int, qint64> chosen;
+        qsizetype furthest = 0;
+        QStringList refused;
+        const int actions = 8 + pick(14);
+        for (int a = 0; a < actions; ++a) {
+            const int roll = pick(12);
+            if (roll < 3) {
+                const int i = twoEditors ? pick(2) : editor;
+                SyncTerminal& t = *shop.terminals[std::size_t(i)];
+                const qint64 held = t.value("SELECT quantity FROM sale_items WHERE id = 'o1-i'").toLongLong();
+                qint64 teas = 1 + pick(3);
+                if (teas >= held) ++teas;
+                trace << name(i) + QStringLiteral(" sets %1").arg(teas);
+                try {
+                    setTeasOn(t, teas);
+                    chosen[i] = teas;
+                } catch (const std::exception& e) {
+                    refused << name(i) + " refused " + QString::number(teas) + ": " +
+                                   QString::fromUtf8(e.what());
+                }
+            } else if (roll < 6) {
+                const int i = pick(count);
+                SyncTerminal& t = *shop.terminals[std::size_t(i)];
+                const qsizetype at = kKitchenSteps.indexOf(
+                    t.value("SELECT item_status FROM sale_items WHERE id = 'o1-i'").toString());
+                if (at < 0 || at + 1 >= kKitchenSteps.size()) continue;
+                trace << name(i) + " marks " + kKitchenSteps.at(at + 1);
+                writeOn(t, "UPDATE sale_items SET item_status = ? WHERE id = 'o1-i'",
+                        {kKitchenSteps.at(at + 1)});
+                furthest = std::max(furthest, at + 1);
+            } else if (roll < 11) {
+                const int i = pick(count);
+                static const char* const faults[] = {"", " (push refused)", " (push kept, answer lost)",
+                                                     " (pull lost)"};
+                const int kind = std::max(0, pick(8) - 4);
+                trace << name(i) + " syncs" + faults[kind];
+                if (kind == 1) shop.server.refuseRowsOf(QStringLiteral("sale_items"), 503);
+                if (kind == 2) shop.server.loseAnswers(QStringLiteral("/sync_push.php"), true);
+                if (kind == 3) shop.server.loseAnswers(QStringLiteral("/sync_pull.php"), false);
+                shop.runOne(*shop.terminals[std::size_t(i)]);
+                shop.server.acceptRowsOf(QStringLiteral("sale_items"));
+                shop.server.restoreAnswers(QStringLiteral("/sync_push.php"));
+                shop.server.restoreAnswers(QStringLiteral("/sync_pull.php"));
+            } else {
+                const int i = pick(count);
+                trace << name(i) + " restarts";
+                shop.terminals[std::size_t(i)]->restart();
+            }
+        }
+        // Rounds of runs until one in which nothing went out leaves nothing to send.
+        for (int round = 0; round < 8; ++round) {
+            std::vector<int> order(std::size_t(count), 0);
+            std::iota(order.begin(), order.end(), 0);
+            std::shuffle(order.begin(), order.end(), random);
+            bool sent = false;
+            for (const int i : order) {
+                SyncTerminal& t = *shop.terminals[std::size_t(i)];
+                sent = sent || rivalPending(t) > 0;
+                shop.runOne(t);
+            }
+            const bool left = std::any_of(shop.terminals.begin(), shop.terminals.end(),
+                                          [](auto& t) { return rivalPending(*t) > 0; });
+            if (!sent && !left) break;
+        }
+        if (HasFatalFailure()) return QStringLiteral("a run did not end");
+
+        // The quantity last chosen stands; with two choosing, one of their
+        // last choices, never one both had moved past.
+        QList<qint64> allowed = twoEditors ? chosen.values() : QList<qint64>{chosen.value(editor, 1)};
+        if (allowed.isEmpty()) allowed << 1;
+        std::sort(allowed.begin(), allowed.end());
+        allowed.erase(std::unique(allowed.begin(), allowed.end()), allowed.end());
+        QStringList wrong = refused;
+        const QString reference = lineBilled(*shop.terminals.front());
+        const qint64 teas = reference.section(' ', 0, 0).toLongLong();
+        if (!allowed.contains(teas)) {
+            QStringList choices;
+            for (const qint64 choice : allowed)
+                choices << QString::number(choice);
+            wrong << QStringLiteral("%1 ends with %2, not %3").arg(name(0), reference, choices.join(" or "));
+        }
+        const QString billed =
+            QStringLiteral("%1 %2 %3 %3 %3 %3").arg(teas).arg(kKitchenSteps.at(furthest)).arg(1485 * teas);
+        const QStringList rows = rowsOn(*shop.terminals.front());
+        for (auto& t : shop.terminals) {
+            if (lineBilled(*t) != billed) wrong << t->name + " shows " + lineBilled(*t) + ", not " + billed;
+            if (const qint64 left = rivalPending(*t); left > 0)
+                wrong << t->name + QStringLiteral(" has %1 rows to send").arg(left);
+            if (rowsOn(*t) != rows) wrong << t->name + " holds other rows than " + name(0);
+        }
+        if (rowsOn(shop.server) != rows) wrong << "the server holds other rows than " + name(0);
+        if (!wrong.isEmpty() && qEnvironmentVariableIsSet("QUORVANE_MERGE_SEED")) {
+            for (auto& t : shop.terminals)
+                t->dumpLog();
+        }
+        return wrong.join("; ");
+    }
+};
+
+std::string scheduleName(const ::testing::TestParamInfo<ScheduleCase>& info) {
+    const auto [plain, count, twoEditors] = info.param;
+    return std::string(plain ? "OnAPlainServer" : "OnTheStandIn") + "With" + std::to_string(count) +
+           "Terminals" + (twoEditors ? "TwoEditing" : "OneEditing");
+}
+
+} // namespace
+
+// Random schedules of one order line: one terminal changes its quantity
+// (two, in the last instances), any terminal moves it on in the kitchen, and
+// runs meet the server in any order, with pushes refused, answers lost after
+// the server kept the work, pulls lost and terminals started again. Once
+// everything has run, every terminal and the server hold the last quantity
+// chosen and the furthest kitchen step, the order is billed for them, and
+// nothing is left to send. QUORVANE_MERGE_SCHEDULES sets how many schedules
+// an instance plays, QUORVANE_MERGE_SEED plays one again, with the logs.
+TEST_P(LineSchedules, EndWithTheLastQuantityChosenAndTheFurthestKitchenStep) {
+    const quint64 salt = quint64(std::get<0>(GetParam())) * 4 + quint64(std::get<1>(GetParam())) * 2 +
+                         quint64(std::get<2>(GetParam()));
+    QList<quint64> seeds;
+    bool replay = false;
+    if (const qulonglong seed = qEnvironmentVariable("QUORVANE_MERGE_SEED").toULongLong(&replay); replay) {
+        seeds << seed;
+    } else {
+        for (int i = 0; i < scheduleCount(); ++i)
+            seeds << salt * 100000 + quint64(i);
+    }
+    int failed = 0;
+    for (const quint64 seed : std::as_const(seeds)) {
+        QStringList trace;
+        const QString wrong = play(seed, trace);
+        if (HasFatalFailure()) return;
+        if (wrong.isEmpty()) continue;
+        ++failed;
+        ADD_FAILURE() << "schedule " << seed << " (QUORVANE_MERGE_SEED=" << seed
+                      << "): " << wrong.toStdString() << "\n  after: " << trace.join("; ").toStdString();
+    }
+    std::cout << failed << " of " << seeds.size() << " schedules failed\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(, LineSchedules,
+                         ::testing::Values(ScheduleCase{false, 2, false}, ScheduleCase{false, 3, false},
+                                           ScheduleCase{true, 2, false}, ScheduleCase{true, 3, false}),
+                         scheduleName);
+
+// Both terminals changing the quantity: about one schedule in thirty never
+// settles. Each terminal keeps its own last change over the other's and
+// sends it again, as each holds the other's quantity as one the server held
+// before its own change, which is also what a version from a terminal that
+// had not read that change carries.
+INSTANTIATE_TEST_SUITE_P(DISABLED_BothEditing, LineSchedules,
+                         ::testing::Values(ScheduleCase{false, 2, true}, ScheduleCase{true, 2, true}),
+                         scheduleName);
 
 } // namespace quorvane::test

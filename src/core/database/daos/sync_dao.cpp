@@ -308,24 +308,76 @@ void SyncDao::queueSyncDeleteTombstone(SqlConnection& c, const QString& business
 }
 
 void SyncDao::keepLineQuantityBase(SqlConnection& c, const SaleItem& item) const {
-    // A change made here and not sent yet keeps the quantity from before it.
-    // Any other change starts from the quantity held now, set here or taken:
-    // a line waiting only for its kitchen step holds what the others hold.
-    const bool unsent = item.syncStatus == syncStatusText(SyncStatus::pending);
+    // Only a sync moves what the server is known to hold, never a change made
+    // here, sent or not: a line without a note holds what the others hold.
     c.execute(QStringLiteral("INSERT INTO sync_line_quantity_bases (item_id, quantity, changed_here) VALUES "
-                             "(?, ?, 1) ON CONFLICT(item_id) DO UPDATE SET quantity = CASE WHEN ? AND "
-                             "changed_here = 1 THEN quantity ELSE excluded.quantity END, changed_here = 1"),
-              {item.id, item.quantity, unsent});
+                             "(?, ?, 1) ON CONFLICT(item_id) DO UPDATE SET changed_here = 1"),
+              {item.id, item.quantity});
+}
+
+namespace {
+
+// A quantity sent from here and not known to be taken ends in "?".
+constexpr QChar kUnanswered = u'?';
+
+QString bare(const QString& noted) {
+    return QString(noted).remove(kUnanswered);
+}
+
+// The quantities a line was sent with since a change made here, the latest
+// last, a few at most.
+QString withQuantity(const QVariant& kept, const QString& sent) {
+    constexpr qsizetype kKept = 8;
+    QStringList quantities = kept.toString().split(' ', Qt::SkipEmptyParts);
+    const QString quantity = bare(sent);
+    quantities.removeIf([&quantity](const QString& q) { return bare(q) == quantity; });
+    quantities << sent;
+    if (quantities.size() > kKept) quantities.remove(0, quantities.size() - kKept);
+    return quantities.join(' ');
+}
+
+} // namespace
+
+void SyncDao::noteSentLineQuantities(SqlConnection& c, const QList<PendingSyncRow>& sent,
+                                     const QSet<QString>& accepted) const {
+    for (const PendingSyncRow& row : sent) {
+        const auto held = c.selectOne(
+            QStringLiteral(
+                "SELECT sent FROM sync_line_quantity_bases WHERE item_id = ? AND changed_here != 0 "
+                "LIMIT 1"),
+            {row.id});
+        if (!held) continue;
+        QString quantity = QString::number(row.data.value(QStringLiteral("quantity")).toLongLong());
+        if (!accepted.contains(row.id)) quantity += kUnanswered;
+        c.execute(QStringLiteral("UPDATE sync_line_quantity_bases SET sent = ? WHERE item_id = ?"),
+                  {withQuantity(held->value(0), quantity), row.id});
+    }
 }
 
 void SyncDao::settleLineQuantityBases(SqlConnection& c, const QStringList& itemIds) const {
     c.transaction([&itemIds](SqlConnection& c) {
-        for (const QString& id : itemIds)
+        for (const QString& id : itemIds) {
+            const auto held =
+                c.selectOne(QStringLiteral("SELECT sent, quantity FROM sync_line_quantity_bases "
+                                           "WHERE item_id = ? AND changed_here != 0 LIMIT 1"),
+                            {id});
+            if (!held) continue;
+            // Refused, or its answer lost: the server may hold it or not
+            // until it goes out again.
+            const QString last = held->value(0).toString().section(' ', -1, -1, QString::SectionSkipEmpty);
+            if (last.isEmpty() || last.endsWith(kUnanswered)) continue;
+            // Whether or not the line waits to go out again with a kitchen
+            // step merged into it. The quantities before stay noted, as a
+            // terminal that had not read them may still send one back, and
+            // the change stays this terminal's until one from another is taken.
+            const QString kept = withQuantity(withQuantity(held->value(0), held->value(1).toString()), last);
             c.execute(
-                QStringLiteral("UPDATE sync_line_quantity_bases SET changed_here = 0 WHERE item_id = ?1 AND "
-                               "changed_here = 1 AND EXISTS (SELECT 1 FROM sale_items WHERE id = ?1 AND "
-                               "sync_status = 'synced')"),
-                {id});
+                QStringLiteral("UPDATE sync_line_quantity_bases SET replaced = CASE WHEN quantity = ?2 "
+                               "THEN replaced ELSE quantity END, quantity = ?2, sent = ?3, changed_here = "
+                               "CASE WHEN EXISTS (SELECT 1 FROM sale_items WHERE id = ?1 AND quantity != "
+                               "?2) THEN 1 ELSE 2 END WHERE item_id = ?1"),
+                {id, last.toLongLong(), kept});
+        }
     });
 }
 

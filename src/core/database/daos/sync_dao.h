@@ -66,12 +66,17 @@ public:
     void queueSyncDeleteTombstone(SqlConnection& c, const QString& businessId, const QString& rowId,
                                   const QString& table,
                                   const std::optional<QDateTime>& deletedAt = std::nullopt) const;
-    // Before this terminal changes a line's quantity: keeps the quantity it
-    // had (see AppDatabase::ensureLineQuantityBasesTable).
+    // Before this terminal changes a line's quantity: notes the change, and
+    // the quantity the server holds if none is known yet (see
+    // AppDatabase::ensureLineQuantityBasesTable).
     void keepLineQuantityBase(SqlConnection& c, const SaleItem& item) const;
+    // These lines went out as they are, whether the server answered or not;
+    // it took those `accepted`.
+    void noteSentLineQuantities(SqlConnection& c, const QList<PendingSyncRow>& sent,
+                                const QSet<QString>& accepted) const;
     // These lines were sent and a pull read to the server's end after them:
-    // a quantity that arrives now was set later, not beside theirs. A line
-    // changed again since keeps its note.
+    // the quantity last sent is the server's, and a quantity that arrives now
+    // was set later. A line changed again since keeps its change noted.
     void settleLineQuantityBases(SqlConnection& c, const QStringList& itemIds) const;
     // Remembers a delete read from the server, unless one of the row is
     // kept already, so that an edit made without knowing of it cannot bring
