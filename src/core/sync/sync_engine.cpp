@@ -446,15 +446,20 @@ QCoro::Task<SyncEngine::RunEnd> SyncEngine::runBusinesses(std::shared_ptr<Databa
                 std::optional<PendingSyncPosition> position = m_pushResumesAt.take(id);
                 int sent = 0;
                 bool passEnded = false;
+                QFuture<QList<PendingSyncRow>> nextPage =
+                    db.async(&SyncDao::pendingSyncRowsPage, id, position, kBatchSize);
                 while (sent < kMaxBatchesPerRun) {
-                    QList<PendingSyncRow> batch =
-                        co_await db.async(&SyncDao::pendingSyncRowsPage, id, position, kBatchSize);
+                    QList<PendingSyncRow> batch = co_await nextPage;
                     alive();
                     if (batch.isEmpty()) {
                         passEnded = true;
                         break;
                     }
                     const PendingSyncPosition last = SyncDao::positionOf(batch.last());
+                    // The page after this one is read while this one travels:
+                    // its rows lie ahead, so this batch's marks do not touch
+                    // them, and one edited meanwhile is not marked as sent.
+                    nextPage = db.async(&SyncDao::pendingSyncRowsPage, id, std::optional(last), kBatchSize);
                     if (businessRowHeld)
                         batch.removeIf(
                             [](const PendingSyncRow& r) { return r.table == QLatin1String("businesses"); });
