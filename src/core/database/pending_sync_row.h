@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 namespace quorvane {
@@ -13,6 +14,15 @@ struct PendingSyncRow {
     QVariantMap data;
 
     bool operator==(const PendingSyncRow&) const = default;
+};
+
+// Where a page of waiting rows ended: its last row's table and its key
+// there (the id; for payment parts and items their sale's id, then theirs).
+struct PendingSyncPosition {
+    QString table;
+    QStringList key;
+
+    bool operator==(const PendingSyncPosition&) const = default;
 };
 
 } // namespace quorvane

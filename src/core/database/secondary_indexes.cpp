@@ -4,6 +4,11 @@
 
 namespace quorvane {
 
+namespace {
+// Written as the sync bookkeeping's reads write it, or SQLite cannot use the index.
+constexpr const char* kWaiting = "sync_status IN ('pending', 'failed')";
+} // namespace
+
 const QList<SecondaryIndex>& secondaryIndexes() {
     static const QList<SecondaryIndex> indexes{
         {"idx_sale_items_sale_id", "sale_items", "sale_id"},
@@ -25,6 +30,22 @@ const QList<SecondaryIndex>& secondaryIndexes() {
         // Only the few items still in the kitchen: the rest of the history is
         // completed and stays out of it.
         {"idx_sale_items_kitchen_open", "sale_items", "sale_id", "item_status <> 'completed'"},
+        // Only the rows waiting to be sent, in the order they go, so a page of
+        // them and their count cost the same with a year of history behind
+        // them. The status is kept to count the failed ones from the index.
+        {"idx_business_devices_waiting", "business_devices", "business_id, id, sync_status", kWaiting},
+        {"idx_payment_methods_waiting", "payment_methods", "business_id, id, sync_status", kWaiting},
+        {"idx_categories_waiting", "categories", "business_id, id, sync_status", kWaiting},
+        {"idx_restaurant_tables_waiting", "restaurant_tables", "business_id, id, sync_status", kWaiting},
+        {"idx_products_waiting", "products", "business_id, id, sync_status", kWaiting},
+        {"idx_staff_users_waiting", "staff_users", "business_id, id, sync_status", kWaiting},
+        {"idx_customers_waiting", "customers", "business_id, id, sync_status", kWaiting},
+        {"idx_sales_waiting", "sales", "business_id, id, sync_status", kWaiting},
+        {"idx_sale_payment_splits_waiting", "sale_payment_splits", "sale_id, id, sync_status", kWaiting},
+        {"idx_sale_items_waiting", "sale_items", "sale_id, id, sync_status", kWaiting},
+        {"idx_stock_adjustments_waiting", "stock_adjustments", "business_id, id, sync_status", kWaiting},
+        {"idx_expenses_waiting", "expenses", "business_id, id, sync_status", kWaiting},
+        {"idx_sync_tombstones_waiting", "sync_tombstones", "business_id, id, sync_status", kWaiting},
     };
     return indexes;
 }
@@ -48,6 +69,11 @@ void ensureSecondaryIndexes(SqlConnection& connection) {
     for (const char* name : kRetiredIndexes)
         connection.execute(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(name)));
     for (const SecondaryIndex& index : secondaryIndexes()) {
+        // A store that lost a table still opens; the index waits for it.
+        if (!connection.selectOne(
+                QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"),
+                {QString::fromLatin1(index.table)}))
+            continue;
         QString sql =
             QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
                 .arg(QLatin1String(index.name), QLatin1String(index.table), QLatin1String(index.columns));

@@ -19,7 +19,7 @@ struct SecondaryIndex {
 // items and payment parts, a product's stock movements, a business's open
 // orders and sales of a period, newest first, its newest sales whatever
 // their state, its credit sales still owed, and the kitchen's items not yet
-// completed. A column every row of a
+// completed, and the rows waiting to be sent. A column every row of a
 // one-business store shares gets no index of its own: a scan reads it faster.
 const QList<SecondaryIndex>& secondaryIndexes();
 

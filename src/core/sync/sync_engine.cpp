@@ -97,6 +97,7 @@ void SyncEngine::retireScope() {
     m_scope->tableChanges.cancel();
     m_scope->steps->closeRealtimeConnections();
     m_scope.reset();
+    m_pushResumesAt.clear();
     // The old run stops at its next wait and counts for nothing.
     m_running = false;
     m_rerunRequested = false;
@@ -202,10 +203,9 @@ QCoro::Task<void> SyncEngine::checkLocalChanges(std::shared_ptr<DatabaseScope> s
         const QList<BusinessesData> businesses = co_await scope->database->async(&BusinessDao::all);
         for (const BusinessesData& business : businesses) {
             if (!business.syncEnabled) continue;
-            const PendingSyncCounts counts =
-                co_await scope->database->async(&SyncDao::pendingSyncCountsForBusiness, business.id);
+            const bool waiting = co_await scope->database->async(&SyncDao::hasPendingSyncRows, business.id);
             if (life.expired() || scope->retired) co_return;
-            if (counts.total > 0) {
+            if (waiting) {
                 requestSync();
                 co_return;
             }
@@ -380,20 +380,31 @@ QCoro::Task<SyncEngine::RunEnd> SyncEngine::runBusinesses(std::shared_ptr<Databa
             alive();
         }
 
-        QList<PendingSyncRow> pending = co_await db.async(&SyncDao::pendingSyncRowsForBusiness, id);
+        // Counted, not read: the rows go up a page at a time below.
+        const PendingSyncCounts waiting = co_await db.async(&SyncDao::pendingSyncCountsForBusiness, id);
         alive();
+        qint64 total = waiting.total;
         std::optional<bool> readFirst;
         std::optional<BusinessDevice> device;
         bool took = false;
-        if (!pending.isEmpty()) {
+        bool businessRowHeld = false;
+        if (total > 0) {
             const bool stillOn = co_await steps.isBusinessSyncEnabled(id);
             alive();
             if (!stillOn) {
                 log(QStringLiteral("Skip push for business %1: sync disabled").arg(id));
                 continue;
             }
-            co_await leaveOutBusinessRowUnderReplacedCode(db, steps, business, pending);
+            std::optional<PendingSyncRow> businessRow = co_await db.async(&SyncDao::pendingBusinessRow, id);
             alive();
+            if (businessRow) {
+                co_await leaveOutBusinessRowUnderReplacedCode(db, steps, business, businessRow);
+                alive();
+                if (!businessRow) {
+                    businessRowHeld = true;
+                    --total;
+                }
+            }
             device = co_await db.preferredBusinessDeviceForSync(id);
             alive();
             // Named as this terminal's own only when it numbers with it: the
@@ -401,13 +412,10 @@ QCoro::Task<SyncEngine::RunEnd> SyncEngine::runBusinesses(std::shared_ptr<Databa
             // would then give this terminal as well.
             if (device && device->id != sale_numbering::rememberedDeviceId(db.preferenceStore(), id))
                 device.reset();
-            const auto seed = std::find_if(pending.begin(), pending.end(), [](const PendingSyncRow& r) {
-                return r.table == QLatin1String("businesses");
-            });
-            if (seed != pending.end()) {
+            if (businessRow) {
                 log(QStringLiteral("Business %1: seed push (business row, no logo) before full batch")
                         .arg(id));
-                const bool seeded = co_await steps.pushBusinessSeedFirst(business, *seed, device);
+                const bool seeded = co_await steps.pushBusinessSeedFirst(business, *businessRow, device);
                 alive();
                 if (!seeded) {
                     log(QStringLiteral("Business %1: seed push failed; skip full push and pull this run")
@@ -430,36 +438,62 @@ QCoro::Task<SyncEngine::RunEnd> SyncEngine::runBusinesses(std::shared_ptr<Databa
         // Nothing goes out before that read has worked.
         bool pulled = false;
         if (readFirst != false) {
-            if (!pending.isEmpty()) {
-                const qsizetype total = pending.size();
+            if (total > 0) {
                 log(QStringLiteral("Business %1: pushing %2 pending rows").arg(id).arg(total));
-                QList<PendingSyncRow> sorted = pending;
-                std::stable_sort(
-                    sorted.begin(), sorted.end(),
-                    [](const PendingSyncRow& a, const PendingSyncRow& b) { return a.table < b.table; });
-                for (int k = 0; k < kMaxBatchesPerRun && qsizetype(k) * kBatchSize < total; ++k) {
-                    const QList<PendingSyncRow> batch = sorted.mid(qsizetype(k) * kBatchSize, kBatchSize);
+                // A page at a time, each read after the one before was marked:
+                // a row edited behind the page under way waits again and goes
+                // with the next pass.
+                std::optional<PendingSyncPosition> position = m_pushResumesAt.take(id);
+                int sent = 0;
+                bool passEnded = false;
+                QFuture<QList<PendingSyncRow>> nextPage =
+                    db.async(&SyncDao::pendingSyncRowsPage, id, position, kBatchSize);
+                while (sent < kMaxBatchesPerRun) {
+                    QList<PendingSyncRow> batch = co_await nextPage;
+                    alive();
+                    if (batch.isEmpty()) {
+                        passEnded = true;
+                        break;
+                    }
+                    const PendingSyncPosition last = SyncDao::positionOf(batch.last());
+                    // The page after this one is read while this one travels:
+                    // its rows lie ahead, so this batch's marks do not touch
+                    // them, and one edited meanwhile is not marked as sent.
+                    nextPage = db.async(&SyncDao::pendingSyncRowsPage, id, std::optional(last), kBatchSize);
+                    if (businessRowHeld)
+                        batch.removeIf(
+                            [](const PendingSyncRow& r) { return r.table == QLatin1String("businesses"); });
+                    if (batch.isEmpty()) {
+                        position = last;
+                        continue;
+                    }
                     log(QStringLiteral("Business %1: push batch %2 size=%3/%4")
                             .arg(id)
-                            .arg(k + 1)
+                            .arg(sent + 1)
                             .arg(batch.size())
                             .arg(total));
                     const bool accepted = co_await steps.pushBusinessBatch(business, batch, device);
                     alive();
+                    ++sent;
                     if (!accepted) {
                         runFailed = true;
                         if (took) m_runCutShort = true;
                         break;
                     }
                     took = true;
+                    position = last;
+                }
+                // Stopped by the bound: the next run starts where this one stopped.
+                if (!passEnded && sent == kMaxBatchesPerRun && position && !runFailed) {
+                    m_pushResumesAt.insert(id, *position);
                 }
             } else {
                 log(QStringLiteral("Business %1: no pending rows").arg(id));
             }
 
-            const PendingSyncCounts left = co_await db.async(&SyncDao::pendingSyncCountsForBusiness, id);
+            const bool anyLeft = co_await db.async(&SyncDao::hasPendingSyncRows, id);
             alive();
-            if (left.total == 0) {
+            if (!anyLeft) {
                 const bool reconciled = co_await steps.maybeRunSnapshotReconciliation(business);
                 alive();
                 if (!reconciled) runFailed = true;
@@ -482,6 +516,14 @@ QCoro::Task<SyncEngine::RunEnd> SyncEngine::runBusinesses(std::shared_ptr<Databa
         const QDateTime cutoff = m_deps.clock->now().addSecs(-kTombstoneRetentionSecs);
         co_await db.async(&SyncDao::purgeSyncedTombstones, id, cutoff);
         alive();
+    }
+
+    if (runFailed) {
+        // The wait that follows restarts every pass from its start.
+        m_pushResumesAt.clear();
+    } else if (!m_pushResumesAt.isEmpty()) {
+        // A backlog cut by the bound goes on at once, not at the next tick.
+        m_rerunRequested = true;
     }
 
     if (anyEnabled || businesses.isEmpty()) {
@@ -524,13 +566,11 @@ QCoro::Task<void> SyncEngine::reportSyncHealth(std::shared_ptr<DatabaseScope> sc
     }
 }
 
-QCoro::Task<void> SyncEngine::leaveOutBusinessRowUnderReplacedCode(AppDatabase& db, SyncRunSteps& steps,
-                                                                   SyncBusinessContext business,
-                                                                   QList<PendingSyncRow>& pending) {
-    const auto isBusinessRow = [](const PendingSyncRow& row) {
-        return row.table == QLatin1String("businesses");
-    };
-    if (std::none_of(pending.cbegin(), pending.cend(), isBusinessRow)) co_return;
+QCoro::Task<void>
+SyncEngine::leaveOutBusinessRowUnderReplacedCode(AppDatabase& db, SyncRunSteps& steps,
+                                                 SyncBusinessContext business,
+                                                 std::optional<PendingSyncRow>& businessRow) {
+    if (!businessRow) co_return;
     // A join is checked against the code the server's business row names.
     // Once the server counts a rotation past the code held here, the rest
     // still goes, so that nothing sold is lost before the business is wiped,
@@ -544,15 +584,14 @@ QCoro::Task<void> SyncEngine::leaveOutBusinessRowUnderReplacedCode(AppDatabase& 
         // to have been replaced, and must not wait on the check to get there.
         const qint64 cursor = co_await db.async(&SyncDao::lastPulledCursorForBusiness, id);
         if (cursor == 0) co_return;
-        pending.removeIf(isBusinessRow);
+        businessRow.reset();
         log(QStringLiteral("Business %1: no answer on whether its pairing code was replaced; its business "
                            "row waits for a later run")
                 .arg(id));
         co_return;
     }
-    QList<PendingSyncRow> held;
-    std::copy_if(pending.cbegin(), pending.cend(), std::back_inserter(held), isBusinessRow);
-    pending.removeIf(isBusinessRow);
+    const QList<PendingSyncRow> held{*businessRow};
+    businessRow.reset();
     AppDatabase* database = &db;
     const QFuture<QStringList> dropped = db.transaction([database, id, held](SqlConnection& c) {
         return database->syncDao().markRowsSyncStatusIfUnchanged(c, id, QStringLiteral("businesses"), held,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database/pending_sync_row.h"
 #include "core/database/sql/database_executor.h"
 #include "core/state/provider.h"
 #include "core/state/scheduler.h"
@@ -8,6 +9,7 @@
 #include "core/sync/sync_service.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 
 #include <chrono>
@@ -125,7 +127,7 @@ private:
     // pending when the server could not tell.
     QCoro::Task<void> leaveOutBusinessRowUnderReplacedCode(AppDatabase& db, SyncRunSteps& steps,
                                                            SyncBusinessContext business,
-                                                           QList<PendingSyncRow>& pending);
+                                                           std::optional<PendingSyncRow>& businessRow);
     // The usable server address; throws when there is none.
     QString requireBaseUrl() const;
     void log(const QString& message) const { m_log(message); }
@@ -165,6 +167,9 @@ private:
     std::optional<QDateTime> m_nextPolicyProbeAt;
     QString m_deviceId;
     SyncSessionHooks m_session;
+    // Where the next run goes on sending each business's rows, after a run
+    // that stopped at its bound of batches.
+    QHash<QString, PendingSyncPosition> m_pushResumesAt;
     // Businesses to remove once the run under way is over.
     QStringList m_wipesRequested;
 };

@@ -192,6 +192,238 @@ TEST_F(SyncBookkeepingTest, TreePendingReturnsEveryRowBusinessFirst) {
     EXPECT_EQ(db->async(&SyncDao::lastPulledCursorForBusiness, tree.businessId).result(), 42);
 }
 
+// --- pages of the push list -----------------------------------------------------------------
+
+namespace {
+
+// Every page from the start up to an empty one, as the engine walks a pass.
+QList<PendingSyncRow> walkPages(AppDatabase& db, const QString& businessId, int size,
+                                std::optional<PendingSyncPosition> after = std::nullopt) {
+    QList<PendingSyncRow> rows;
+    for (;;) {
+        const QList<PendingSyncRow> page =
+            db.async(&SyncDao::pendingSyncRowsPage, businessId, after, size).result();
+        EXPECT_LE(page.size(), size);
+        if (page.isEmpty()) return rows;
+        rows += page;
+        after = SyncDao::positionOf(page.last());
+    }
+}
+
+QStringList keysOf(const QList<PendingSyncRow>& rows) {
+    QStringList keys;
+    for (const PendingSyncRow& row : rows)
+        keys.append(row.table + QLatin1Char('/') + SyncDao::positionOf(row).key.join(QLatin1Char('/')));
+    return keys;
+}
+
+} // namespace
+
+class SyncPagesTest : public SyncBookkeepingTest {
+protected:
+    // Two businesses with a row in every table, and more rows of mine than
+    // one page holds: categories, customers, and a second sale with items.
+    void SetUp() override {
+        SyncBookkeepingTest::SetUp();
+        mine = seedTree(QStringLiteral("m"));
+        other = seedTree(QStringLiteral("o"));
+        for (const BusinessTree& tree : {mine, other}) {
+            for (int i = 0; i < 12; ++i) {
+                rawExecute(
+                    QStringLiteral("INSERT INTO categories (id, business_id, name, icon_name, created_at) "
+                                   "VALUES (?, ?, 'c', 'box', 0)"),
+                    {tree.id("cat") + QString::number(i), tree.businessId});
+                rawExecute(QStringLiteral("INSERT INTO customers (id, business_id, name, created_at) VALUES "
+                                          "(?, ?, 'c', 0)"),
+                           {tree.id("cus") + QString::number(i), tree.businessId});
+            }
+        }
+        // Items of two sales, whose ids interleave: a page follows the sale.
+        auto sale =
+            SalesCompanion::insert(mine.businessId, 1.0, 1.0, QStringLiteral("Cash"), clock.now(),
+                                   mine.id("device"), QStringLiteral("T1"), 2, QStringLiteral("QV-T1-00002"));
+        sale.id = QStringLiteral("m-a-sale");
+        db->sales().insert(sale).waitForFinished();
+        for (int i = 0; i < 5; ++i) {
+            for (const QString& saleId : {mine.id("sale"), QStringLiteral("m-a-sale")}) {
+                auto item = SaleItemsCompanion::insert(saleId, mine.id("product"), 1, 1.0, 1.0);
+                item.id = QStringLiteral("m-item%1-%2").arg(i).arg(saleId.at(2));
+                db->saleItems().insert(item).waitForFinished();
+            }
+        }
+        // Some failed, some already sent.
+        rawExecute(QStringLiteral("UPDATE customers SET sync_status = 'failed' WHERE id LIKE '%-cus1%'"));
+        rawExecute(QStringLiteral("UPDATE categories SET sync_status = 'synced' WHERE id LIKE '%-cat2'"));
+        rawExecute(QStringLiteral("UPDATE sale_items SET sync_status = 'synced' WHERE id LIKE '%item3%'"));
+    }
+
+    // The full read in push order: tables by name, rows by their key.
+    QStringList expectedKeys(const QString& businessId) {
+        QStringList keys = keysOf(pending(businessId));
+        std::stable_sort(keys.begin(), keys.end(), [](const QString& a, const QString& b) {
+            return a.section(QLatin1Char('/'), 0, 0) < b.section(QLatin1Char('/'), 0, 0);
+        });
+        for (qsizetype start = 0; start < keys.size();) {
+            const QString table = keys.at(start).section(QLatin1Char('/'), 0, 0);
+            qsizetype end = start;
+            while (end < keys.size() && keys.at(end).section(QLatin1Char('/'), 0, 0) == table)
+                ++end;
+            std::sort(keys.begin() + start, keys.begin() + end);
+            start = end;
+        }
+        return keys;
+    }
+
+    BusinessTree mine;
+    BusinessTree other;
+};
+
+TEST_F(SyncPagesTest, PagesGiveEveryWaitingRowOnceInPushOrder) {
+    const QStringList expected = expectedKeys(mine.businessId);
+    ASSERT_GT(expected.size(), 40);
+    ASSERT_TRUE(expected.contains(QStringLiteral("sale_items/m-a-sale/m-item0-a")));
+    ASSERT_FALSE(expected.contains(QStringLiteral("categories/m-cat2")));
+    for (const int size : {1, 2, 7, 150}) {
+        SCOPED_TRACE(size);
+        const QList<PendingSyncRow> walked = walkPages(*db, mine.businessId, size);
+        EXPECT_EQ(keysOf(walked), expected);
+        // The same rows as the full read gives, money and joined business included.
+        QHash<QString, QVariantMap> full;
+        for (const PendingSyncRow& row : pending(mine.businessId))
+            full.insert(row.table + row.id, row.data);
+        for (const PendingSyncRow& row : walked)
+            EXPECT_EQ(row.data, full.value(row.table + row.id)) << row.id.toStdString();
+    }
+    EXPECT_EQ(keysOf(walkPages(*db, other.businessId, 5)), expectedKeys(other.businessId));
+
+    // The counts and the test for any agree with what the pages give.
+    const PendingSyncCounts counts =
+        db->async(&SyncDao::pendingSyncCountsForBusiness, mine.businessId).result();
+    EXPECT_EQ(counts.total, expected.size());
+    EXPECT_EQ(counts.failed, 3);
+    EXPECT_TRUE(db->async(&SyncDao::hasPendingSyncRows, mine.businessId).result());
+    // Setting a row's status to the one it has reads as an edit: only those waiting.
+    for (const QString& table : AppDatabase::syncMarkableTableNames())
+        rawExecute(
+            QStringLiteral("UPDATE %1 SET sync_status = 'synced' WHERE sync_status <> 'synced'").arg(table));
+    EXPECT_EQ(db->async(&SyncDao::pendingSyncCountsForBusiness, mine.businessId).result(),
+              PendingSyncCounts{});
+    EXPECT_FALSE(db->async(&SyncDao::hasPendingSyncRows, mine.businessId).result());
+    EXPECT_TRUE(walkPages(*db, mine.businessId, 10).isEmpty());
+}
+
+namespace {
+
+struct BetweenPagesCase {
+    const char* name;
+    const char* change; // run after the first page was sent and marked
+    QString row;        // table/key of the row it concerns
+    bool inThisPass;
+    bool inNextPass;
+};
+
+} // namespace
+
+// The engine marks each page before it reads the next: a row changed then
+// goes once, in this pass when it lies ahead, in the next when behind.
+TEST_F(SyncPagesTest, RowsChangedBetweenPagesGoOnceThisPassOrTheNext) {
+    const std::vector<BetweenPagesCase> cases{
+        {"a sent row edited again", "UPDATE categories SET name = 'x' WHERE id = 'm-cat0'",
+         "categories/m-cat0", false, true},
+        {"a row ahead sent meanwhile", "UPDATE customers SET sync_status = 'synced' WHERE id = 'm-cus5'",
+         "customers/m-cus5", false, false},
+        {"a new row ahead",
+         "INSERT INTO customers (id, business_id, name, created_at) VALUES ('m-cus99', '%1', 'n', 0)",
+         "customers/m-cus99", true, true},
+        {"a new row behind",
+         "INSERT INTO categories (id, business_id, name, icon_name, created_at) VALUES "
+         "('m-cat00', '%1', 'n', 'box', 0)",
+         "categories/m-cat00", false, true},
+        {"a new item of a sale ahead",
+         "INSERT INTO sale_items (id, sale_id, product_id, quantity, price, total) VALUES ('m-item9', "
+         "'m-sale', "
+         "'m-product', 1, 100, 100)",
+         "sale_items/m-sale/m-item9", true, true},
+        {"a row ahead edited", "UPDATE expenses SET note = 'x' WHERE id = 'm-expense'", "expenses/m-expense",
+         true, true},
+    };
+    for (const BetweenPagesCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        db->async(&SyncDao::markBusinessTreePending, mine.businessId).waitForFinished();
+        // The first page reaches into the categories; it is sent and marked.
+        const QList<PendingSyncRow> first =
+            db->async(&SyncDao::pendingSyncRowsPage, mine.businessId, std::nullopt, 4).result();
+        ASSERT_EQ(keysOf(first).last(), "categories/m-cat1");
+        QHash<QString, QStringList> byTable;
+        for (const PendingSyncRow& row : first)
+            byTable[row.table].append(row.id);
+        for (auto it = byTable.cbegin(); it != byTable.cend(); ++it)
+            db->async(&SyncDao::markRowsSyncStatus, it.value(), SyncStatus::synced, it.key())
+                .waitForFinished();
+
+        rawExecute(QString::fromLatin1(c.change).replace(QLatin1String("%1"), mine.businessId));
+        QStringList rest = keysOf(walkPages(*db, mine.businessId, 4, SyncDao::positionOf(first.last())));
+        const QStringList next = keysOf(walkPages(*db, mine.businessId, 4));
+        EXPECT_EQ(rest.count(c.row), c.inThisPass ? 1 : 0);
+        EXPECT_EQ(next.count(c.row), c.inNextPass ? 1 : 0);
+        EXPECT_EQ(rest.removeDuplicates(), 0);
+        // What was sent stays sent unless edited.
+        EXPECT_EQ(next.contains(QStringLiteral("categories/m-cat1")), false);
+        rawExecute(QStringLiteral("DELETE FROM customers WHERE id = 'm-cus99'"));
+        rawExecute(QStringLiteral("DELETE FROM categories WHERE id = 'm-cat00'"));
+        rawExecute(QStringLiteral("DELETE FROM sale_items WHERE id = 'm-item9'"));
+    }
+}
+
+namespace {
+
+struct MarkCase {
+    const char* name;
+    const char* before; // run after the rows were read, before they are marked
+    SyncStatus status;
+    bool marked;
+};
+
+} // namespace
+
+// Marks go by id, and only to rows that still wait as they were sent.
+TEST_F(SyncPagesTest, MarksOnlyRowsThatStillWaitAsSent) {
+    const std::vector<MarkCase> cases{
+        {"unchanged", "", SyncStatus::synced, true},
+        {"failed before, now taken", "UPDATE customers SET sync_status = 'failed' WHERE id = 'm-cus5'",
+         SyncStatus::synced, true},
+        {"edited while the server answered", "UPDATE customers SET name = 'edited' WHERE id = 'm-cus5'",
+         SyncStatus::synced, false},
+        {"taken from a pull meanwhile", "UPDATE customers SET sync_status = 'synced' WHERE id = 'm-cus5'",
+         SyncStatus::failed, false},
+        {"already in that status", "UPDATE customers SET sync_status = 'failed' WHERE id = 'm-cus5'",
+         SyncStatus::failed, false},
+        {"moved to another business", "UPDATE customers SET business_id = 'elsewhere' WHERE id = 'm-cus5'",
+         SyncStatus::synced, false},
+    };
+    for (const MarkCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        rawExecute(QStringLiteral("UPDATE customers SET sync_status = 'pending', name = 'c', business_id = ? "
+                                  "WHERE id = 'm-cus5'"),
+                   {mine.businessId});
+        const QList<PendingSyncRow> sent =
+            db->async(&SyncDao::pendingSyncRowsPage, mine.businessId,
+                      PendingSyncPosition{QStringLiteral("customers"), {QStringLiteral("m-cus4")}}, 1)
+                .result();
+        ASSERT_EQ(keysOf(sent), QStringList{"customers/m-cus5"});
+        if (*c.before) rawExecute(QString::fromLatin1(c.before));
+        const QString statusBefore = statusOf(QStringLiteral("customers"), QStringLiteral("m-cus5"));
+        const QStringList marked =
+            db->transaction([&](SqlConnection& conn) {
+                  return db->syncDao().markRowsSyncStatusIfUnchanged(
+                      conn, mine.businessId, QStringLiteral("customers"), sent, c.status);
+              }).result();
+        EXPECT_EQ(marked, c.marked ? QStringList{"m-cus5"} : QStringList{});
+        EXPECT_EQ(statusOf(QStringLiteral("customers"), QStringLiteral("m-cus5")),
+                  c.marked ? syncStatusText(c.status) : statusBefore);
+    }
+}
+
 // --- status marks ---------------------------------------------------------------------------
 
 TEST_F(SyncBookkeepingTest, MarksOnlyTheGivenRows) {

@@ -14,6 +14,7 @@
 
 #include <QFuture>
 #include <QPromise>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -38,6 +39,7 @@ struct StepScript {
     bool seedAccepted = true;
     QList<bool> batchAccepted; // by batch index since batchesSent was 0; missing: accepted
     int batchesSent = 0;
+    QStringList sentIds; // of the batches, in the order sent
     bool pulled = true;
     bool pullThrows = false;
     // The pull finds the server back without what it had been sent and sets
@@ -99,6 +101,8 @@ public:
     QCoro::Task<bool> pushBusinessBatch(SyncBusinessContext business, QList<PendingSyncRow> rows,
                                         std::optional<BusinessDevice>) override {
         const int index = m_script.batchesSent++;
+        for (const PendingSyncRow& row : rows)
+            m_script.sentIds << row.id;
         m_script.calls << QStringLiteral("batch %1 %2 %3-%4")
                               .arg(business.businessId)
                               .arg(rows.size())
@@ -598,13 +602,58 @@ TEST_F(SyncEngineTest, AServerFoundEmptyIsSentEverythingAgainWithinTwoSecondsOnc
     }
 }
 
-TEST_F(SyncEngineTest, OneRunPushesAtMostItsBoundOfBatches) {
-    const QString shop = addBusiness(true);
+// A backlog longer than a run's bound: the run stops there and, when it
+// succeeded, the next starts at once with the rows after the last sent.
+// After a failed run the wait comes first, and the pass starts over.
+TEST_F(SyncEngineTest, ARunStoppedAtItsBoundIsTakenUpAtOnceWhereItStopped) {
     const int bound = SyncEngine::kMaxBatchesPerRun;
-    addPendingCategories(shop, bound * SyncEngine::kBatchSize + 1);
-    startEngine();
-    EXPECT_EQ(script.calls.filter("batch ").size(), bound);
-    EXPECT_TRUE(script.calls.contains("pull " + shop + " startup"));
+    const int rows = bound * SyncEngine::kBatchSize + 1;
+    const struct {
+        const char* name;
+        bool pulled;
+        int runs;
+        int batches; // over those runs
+    } cases[] = {
+        {"a run that succeeded", true, 2, bound + 1},
+        {"a run whose pull failed", false, 1, bound},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (engine) settle();
+        engine.reset();
+        db().customStatement("DELETE FROM categories").waitForFinished();
+        db().customStatement("DELETE FROM businesses").waitForFinished();
+        script = {};
+        lines.clear();
+        const QString shop = addBusiness(true);
+        addPendingCategories(shop, rows);
+        // Read from the server before: rows go out without a read first.
+        db().async(&SyncDao::updatePullCursorForBusiness, shop, 1, std::nullopt).waitForFinished();
+        script.pulled = c.pulled;
+        startEngine();
+        // Nothing marks the rows here: only where the run stopped tells the
+        // next one where to go on.
+        EXPECT_EQ(runsStarted(), c.runs);
+        EXPECT_EQ(script.calls.filter("batch ").size(), c.batches);
+        const QStringList firstRun = script.sentIds.mid(0, bound * SyncEngine::kBatchSize);
+        QStringList sorted = firstRun;
+        sorted.sort();
+        EXPECT_EQ(firstRun, sorted);
+        if (c.pulled) {
+            EXPECT_EQ(script.calls.last(), "pull " + shop);
+            ASSERT_EQ(script.sentIds.size(), rows);
+            EXPECT_GT(script.sentIds.last(), firstRun.last()) << "the one row after the bound";
+            EXPECT_EQ(QSet<QString>(script.sentIds.begin(), script.sentIds.end()).size(), rows);
+            EXPECT_EQ(linesWith(QStringLiteral("push batch 1 size=1/%1").arg(rows)), 1);
+        } else {
+            clock.advance(SyncEngine::retryDelayAfter(0));
+            scheduler.advance(SyncEngine::retryDelayAfter(0));
+            settle();
+            EXPECT_EQ(runsStarted(), 2);
+            // From the start again.
+            EXPECT_EQ(script.sentIds.value(bound * SyncEngine::kBatchSize), firstRun.first());
+        }
+    }
 }
 
 TEST_F(SyncEngineTest, AFailedSeedPushSkipsTheRestOfThatBusinessOnly) {

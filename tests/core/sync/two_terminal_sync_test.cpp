@@ -8,6 +8,9 @@
 #include "support/sync_terminal.h"
 
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QSet>
 
 #include <qcoro/qcorofuture.h>
 
@@ -622,6 +625,118 @@ TEST_F(TwoTerminalSync, ABacklogOfSeveralPagesCrossesInOneRun) {
     EXPECT_EQ(b.value("SELECT COUNT(*) FROM sales").toInt(), sales);
     EXPECT_EQ(b.value("SELECT stock_qty FROM products WHERE id = 'p1'").toInt(), 10 + 1000 - 2 * sales);
     EXPECT_EQ(fingerprint(b), fingerprint(a));
+}
+
+// The program is killed while a year's history goes up: what it had stored
+// is all a restart has, so a batch the server took but this terminal never
+// marked goes again. Each row reaches the server, in push order, and a
+// terminal joining afterwards holds the same rows.
+TEST_F(TwoTerminalSync, AnUploadKilledSeveralTimesLosesDuplicatesAndReordersNothing) {
+    const int sales = 500; // 2,500 rows: 17 batches
+    a.db()
+        .transaction([&](SqlConnection& c) {
+            c.execute("UPDATE products SET stock_qty = 5000 WHERE id = 'p1'");
+            for (int i = 1; i <= sales; ++i)
+                sell(c, QStringLiteral("s%1").arg(i, 4, 10, QLatin1Char('0')), i);
+        })
+        .waitForFinished();
+
+    // The terminal under way, and the stores it leaves when killed.
+    std::vector<std::unique_ptr<SyncTerminal>> lives;
+    lives.push_back(std::make_unique<SyncTerminal>(url, Scheduler::system(), "A"));
+    SyncTerminal* live = lives.back().get();
+    const auto copyStore = [](SyncTerminal& from, SyncTerminal& to) {
+        const QString file = to.dir.filePath(QStringLiteral("quorvane.db.sqlite"));
+        // Through SQLite, between two of its transactions: what a kill leaves on disk.
+        from.exec(QStringLiteral("VACUUM INTO ?"), {file});
+        to.preferences.values = from.preferences.values;
+    };
+    copyStore(a, *live);
+
+    const QList<int> killAt{3, 8, 9, 14}; // pushes seen by the server, killed as each arrives
+    int pushes = 0;
+    std::unique_ptr<SyncTerminal> next;
+    server->onRequest = [&](const FakeCloudServer::Request& request) {
+        if (request.path != QLatin1String("/sync_push.php")) return;
+        ++pushes;
+        if (!killAt.contains(pushes) || next) return;
+        next = std::make_unique<SyncTerminal>(url, Scheduler::system(), "A");
+        copyStore(*live, *next);
+        // Gone: its run stops at its next step, and what it would still
+        // write lands in a store nobody opens again.
+        live->engine.reset();
+    };
+    int runs = 0;
+    while (runs < 40) {
+        if (next) {
+            lives.push_back(std::move(next));
+            live = lives.back().get();
+        }
+        live->engine->clearRetryBackoff();
+        ASSERT_TRUE(live->run());
+        ++runs;
+        if (!next && pendingRows(*live) == 0) break;
+    }
+    server->onRequest = nullptr;
+    EXPECT_EQ(lives.size(), size_t(killAt.size() + 1));
+    EXPECT_EQ(pendingRows(*live), 0);
+
+    // Every row of every table reached the server once, as stored.
+    const FakeCloudServer::StoredBusiness* stored = server->business(kSyncCode);
+    ASSERT_NE(stored, nullptr);
+    for (const char* table : {"sales", "sale_items", "sale_payment_splits", "stock_adjustments"}) {
+        SCOPED_TRACE(table);
+        QStringList local;
+        for (const SqlRow& row :
+             live->db().customSelect(QStringLiteral("SELECT id FROM %1").arg(table)).result())
+            local << row.value(0).toString();
+        QStringList remote;
+        for (auto it = stored->rows.cbegin(); it != stored->rows.cend(); ++it)
+            if (it.key().first == QLatin1String(table)) remote << it.key().second;
+        local.sort();
+        remote.sort();
+        EXPECT_EQ(remote, local);
+    }
+
+    // Rows arrived first in the order they are sent in: tables by name, rows
+    // by key; a batch sent again after a kill repeats what came before.
+    QStringList firstArrivals;
+    QSet<QString> seen;
+    qsizetype arrivals = 0;
+    for (const FakeCloudServer::Request& request : server->requestsTo("/sync_push.php")) {
+        for (const QJsonValue record : request.json().value("records").toArray()) {
+            const QJsonObject r = record.toObject();
+            const QString table = r.value("table").toString();
+            const QString key =
+                table == QLatin1String("sale_items") || table == QLatin1String("sale_payment_splits")
+                    ? r.value("payload").toObject().value("sale_id").toString() + '/' +
+                          r.value("row_id").toString()
+                    : r.value("row_id").toString();
+            const QString arrival = table + '|' + key;
+            ++arrivals;
+            if (table == QLatin1String("businesses") || seen.contains(arrival)) continue;
+            seen.insert(arrival);
+            firstArrivals << arrival;
+        }
+    }
+    // The backlog: the payment method, the product, its opening stock and
+    // the sales. Rows the terminal makes as it goes come with a later pass.
+    const QStringList backlog = firstArrivals.filter(QRegularExpression(
+        "^(payment_methods|products|stock_adjustments|sales|sale_items|sale_payment_splits)\\|"));
+    EXPECT_EQ(backlog.size(), 3 + sales * 5);
+    EXPECT_GT(arrivals, firstArrivals.size()) << "the batches under way at the kills went again";
+    for (qsizetype i = 1; i < backlog.size(); ++i)
+        ASSERT_LT(backlog.at(i - 1), backlog.at(i)) << "arrival " << i;
+
+    // A terminal joining now holds the same rows.
+    joinB();
+    ASSERT_TRUE(b.run());
+    EXPECT_EQ(fingerprint(b), fingerprint(*live));
+    for (const char* table : {"sales", "sale_items", "sale_payment_splits", "stock_adjustments"}) {
+        const QString ids =
+            QStringLiteral("SELECT group_concat(id) FROM (SELECT id FROM %1 ORDER BY id)").arg(table);
+        EXPECT_EQ(b.value(ids), live->value(ids)) << table;
+    }
 }
 
 TEST_F(TwoTerminalSync, AJoinedTerminalNeverFetchesTheWholeBusinessAgain) {

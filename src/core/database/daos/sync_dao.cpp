@@ -17,94 +17,191 @@ namespace {
 
 struct PendingSource {
     const char* table;
-    const char* businessKey;
-    const char* sql;
+    const char* columns;
+    const char* from;
+    // The business and status tests, and the sort key of a page.
+    const char* businessColumn;
+    const char* statusColumn;
+    const char* idColumn;
+    const char* key;
     std::array<const char*, 7> moneyColumns;
+    // Payment splits and items find their business through their sale.
+    bool throughSale = false;
 };
 
-// One select per table, in push order: parents before their children. Payment
-// splits and items find their business through their sale.
+// One select per table, in the order of the full read: parents before their
+// children.
 const std::array<PendingSource, 14> kPendingSources{{
     {"businesses",
-     "id",
-     "SELECT id, name, logo, phone, address, currency, block_sale_when_out_of_stock, allow_credit_sales, "
+     "id, name, logo, phone, address, currency, block_sale_when_out_of_stock, allow_credit_sales, "
      "discount_enabled, discount_mode, discount_value, tax_percent, service_charge_percent, "
      "min_stock_quantity_alert, sync_enabled, sync_code, recovery_code_hash, recovery_code_acknowledged_at, "
-     "created_at, sync_status FROM businesses WHERE id = ? AND sync_status IN (?, ?)",
+     "created_at, sync_status",
+     "businesses",
+     "id",
+     "sync_status",
+     "id",
+     "id",
      {"discount_value"}},
     {"business_devices",
+     "id, business_id, device_code, created_at, sync_status",
+     "business_devices",
      "business_id",
-     "SELECT id, business_id, device_code, created_at, sync_status FROM business_devices "
-     "WHERE business_id = ? AND sync_status IN (?, ?)",
+     "sync_status",
+     "id",
+     "id",
      {}},
     {"payment_methods",
+     "id, business_id, name, sort_order, deleted_at, sync_status",
+     "payment_methods",
      "business_id",
-     "SELECT id, business_id, name, sort_order, deleted_at, sync_status FROM payment_methods "
-     "WHERE business_id = ? AND sync_status IN (?, ?)",
+     "sync_status",
+     "id",
+     "id",
      {}},
     {"categories",
+     "id, business_id, name, icon_name, created_at, sync_status",
+     "categories",
      "business_id",
-     "SELECT id, business_id, name, icon_name, created_at, sync_status FROM categories "
-     "WHERE business_id = ? AND sync_status IN (?, ?)",
+     "sync_status",
+     "id",
+     "id",
      {}},
     {"restaurant_tables",
+     "id, business_id, name, table_number, capacity, is_active, created_at, sync_status",
+     "restaurant_tables",
      "business_id",
-     "SELECT id, business_id, name, table_number, capacity, is_active, created_at, sync_status "
-     "FROM restaurant_tables WHERE business_id = ? AND sync_status IN (?, ?)",
+     "sync_status",
+     "id",
+     "id",
      {}},
     {"products",
+     "id, business_id, name, description, price, cost_price, stock_qty, sku, barcode, image, category_id, "
+     "is_available, is_service, tracks_stock, created_at, updated_at, sync_status",
+     "products",
      "business_id",
-     "SELECT id, business_id, name, description, price, cost_price, stock_qty, sku, barcode, image, "
-     "category_id, is_available, is_service, tracks_stock, created_at, updated_at, sync_status FROM products "
-     "WHERE business_id = ? AND sync_status IN (?, ?)",
+     "sync_status",
+     "id",
+     "id",
      {"price", "cost_price"}},
     {"staff_users",
+     "id, business_id, display_name, role, pin_salt, pin_hash, is_active, created_at, sync_status",
+     "staff_users",
      "business_id",
-     "SELECT id, business_id, display_name, role, pin_salt, pin_hash, is_active, created_at, sync_status "
-     "FROM staff_users WHERE business_id = ? AND sync_status IN (?, ?)",
+     "sync_status",
+     "id",
+     "id",
      {}},
     {"customers",
+     "id, business_id, name, phone, email, note, is_walk_in, created_at, sync_status",
+     "customers",
      "business_id",
-     "SELECT id, business_id, name, phone, email, note, is_walk_in, created_at, sync_status FROM customers "
-     "WHERE business_id = ? AND sync_status IN (?, ?)",
+     "sync_status",
+     "id",
+     "id",
      {}},
     {"sales",
+     "id, business_id, total_amount, discount_amount, service_charge_amount, tax_amount, final_amount, "
+     "payment_method, created_at, user_id, device_id, device_code, device_sequence, sale_number, "
+     "refunded_at, "
+     "customer_id, sale_type, paid_amount, balance_amount, payment_status, order_status, table_name, "
+     "table_number, sync_status",
+     "sales",
      "business_id",
-     "SELECT id, business_id, total_amount, discount_amount, service_charge_amount, tax_amount, "
-     "final_amount, payment_method, created_at, user_id, device_id, device_code, device_sequence, "
-     "sale_number, refunded_at, customer_id, sale_type, paid_amount, balance_amount, payment_status, "
-     "order_status, table_name, table_number, sync_status FROM sales "
-     "WHERE business_id = ? AND sync_status IN (?, ?)",
+     "sync_status",
+     "id",
+     "id",
      {"total_amount", "discount_amount", "service_charge_amount", "tax_amount", "final_amount", "paid_amount",
       "balance_amount"}},
     {"sale_payment_splits",
-     "business_id",
-     "SELECT sps.id, sps.sale_id, sps.method_name, sps.amount, sps.sync_status, s.business_id "
-     "FROM sale_payment_splits sps INNER JOIN sales s ON s.id = sps.sale_id "
-     "WHERE s.business_id = ? AND sps.sync_status IN (?, ?)",
-     {"amount"}},
+     "sps.id, sps.sale_id, sps.method_name, sps.amount, sps.sync_status, s.business_id",
+     "sale_payment_splits sps INNER JOIN sales s ON s.id = sps.sale_id",
+     "s.business_id",
+     "sps.sync_status",
+     "sps.id",
+     "sps.sale_id, sps.id",
+     {"amount"},
+     true},
     {"sale_items",
-     "business_id",
-     "SELECT si.id, si.sale_id, si.product_id, si.quantity, si.price, si.total, si.item_status, "
-     "si.sync_status, s.business_id FROM sale_items si INNER JOIN sales s ON s.id = si.sale_id "
-     "WHERE s.business_id = ? AND si.sync_status IN (?, ?)",
-     {"price", "total"}},
+     "si.id, si.sale_id, si.product_id, si.quantity, si.price, si.total, si.item_status, si.sync_status, "
+     "s.business_id",
+     "sale_items si INNER JOIN sales s ON s.id = si.sale_id",
+     "s.business_id",
+     "si.sync_status",
+     "si.id",
+     "si.sale_id, si.id",
+     {"price", "total"},
+     true},
     {"stock_adjustments",
+     "id, business_id, product_id, quantity_delta, reason_code, note, created_at, user_id, sync_status",
+     "stock_adjustments",
      "business_id",
-     "SELECT id, business_id, product_id, quantity_delta, reason_code, note, created_at, user_id, "
-     "sync_status FROM stock_adjustments WHERE business_id = ? AND sync_status IN (?, ?)",
+     "sync_status",
+     "id",
+     "id",
      {}},
     {"expenses",
+     "id, business_id, category, amount, note, expense_date, payment_method, user_id, created_at, "
+     "updated_at, "
+     "deleted_at, sync_status",
+     "expenses",
      "business_id",
-     "SELECT id, business_id, category, amount, note, expense_date, payment_method, user_id, created_at, "
-     "updated_at, deleted_at, sync_status FROM expenses WHERE business_id = ? AND sync_status IN (?, ?)",
+     "sync_status",
+     "id",
+     "id",
      {"amount"}},
     {"sync_tombstones",
+     "id, business_id, target_table, target_row_id, deleted_at, sync_status",
+     "sync_tombstones",
      "business_id",
-     "SELECT id, business_id, target_table, target_row_id, deleted_at, sync_status FROM sync_tombstones "
-     "WHERE business_id = ? AND sync_status IN (?, ?)",
+     "sync_status",
+     "id",
+     "id",
      {}},
 }};
+
+QString fullReadSql(const PendingSource& source) {
+    return QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? AND %4 IN (?, ?)")
+        .arg(QLatin1String(source.columns), QLatin1String(source.from), QLatin1String(source.businessColumn),
+             QLatin1String(source.statusColumn));
+}
+
+// The waiting rows of a table as the indexes over them hold them: with the
+// statuses written out, so that SQLite can use those partial indexes.
+QString waitingTest(const PendingSource& source) {
+    return QStringLiteral("%1 IN ('%2', '%3')")
+        .arg(QLatin1String(source.statusColumn), syncStatusText(SyncStatus::pending),
+             syncStatusText(SyncStatus::failed));
+}
+
+// The rows of a sale's children come from their own index first; the sale is
+// looked up for each, so a page reads only its rows.
+QString waitingFirstFrom(const PendingSource& source) {
+    return QString::fromLatin1(source.from)
+        .replace(QLatin1String(" INNER JOIN "), QLatin1String(" CROSS JOIN "));
+}
+
+const PendingSource& sourceOf(const QString& table) {
+    const auto source = std::find_if(kPendingSources.begin(), kPendingSources.end(),
+                                     [&](const PendingSource& s) { return table == QLatin1String(s.table); });
+    if (source == kPendingSources.end())
+        throw InvalidArgumentException(QStringLiteral("Unknown sync table %1").arg(table));
+    return *source;
+}
+
+// The sources in the order the engine sends them: by table name.
+const std::array<const PendingSource*, 14>& sourcesInPushOrder() {
+    static const std::array<const PendingSource*, 14> ordered = [] {
+        std::array<const PendingSource*, 14> sources{};
+        std::transform(kPendingSources.begin(), kPendingSources.end(), sources.begin(),
+                       [](const PendingSource& s) { return &s; });
+        std::sort(sources.begin(), sources.end(), [](const PendingSource* a, const PendingSource* b) {
+            return QString::fromLatin1(a->table) < QString::fromLatin1(b->table);
+        });
+        return sources;
+    }();
+    return ordered;
+}
 
 bool isMoneyColumn(const PendingSource& source, const QString& column) {
     for (const char* money : source.moneyColumns) {
@@ -125,19 +222,9 @@ QVariant moneyAmount(const QVariant& value) {
     }
 }
 
-// The pending rows of one source as the push sees them, optionally only those
-// with the given ids.
-void readPendingRows(SqlConnection& c, const PendingSource& source, const QString& businessId,
-                     const QStringList& onlyIds, QList<PendingSyncRow>& into) {
-    QVariantList params{businessId, syncStatusText(SyncStatus::pending), syncStatusText(SyncStatus::failed)};
-    QString sql = QString::fromLatin1(source.sql);
-    if (!onlyIds.isEmpty()) {
-        sql = QStringLiteral("SELECT * FROM (") + sql + QStringLiteral(") WHERE id IN (") +
-              QStringList(onlyIds.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')');
-        for (const QString& id : onlyIds)
-            params.append(id);
-    }
-    const QList<SqlRow> rows = c.select(sql, params);
+// Rows of one source as the push sees them; rows without an id or business
+// are left out.
+void appendPendingRows(const PendingSource& source, const QList<SqlRow>& rows, QList<PendingSyncRow>& into) {
     if (rows.isEmpty()) return;
     // Every row of one select has the same columns. The maps are filled in
     // key order, so each insert lands at the end without a search.
@@ -149,7 +236,9 @@ void readPendingRows(SqlConnection& c, const PendingSource& source, const QStrin
     for (const QString& name : names)
         money.append(isMoneyColumn(source, name));
     const int idColumn = rows.first().indexOf(QStringLiteral("id"));
-    const int businessColumn = rows.first().indexOf(QString::fromLatin1(source.businessKey));
+    const int businessColumn = rows.first().indexOf(QLatin1String(source.table) == QLatin1String("businesses")
+                                                        ? QStringLiteral("id")
+                                                        : QStringLiteral("business_id"));
     const QString table = QString::fromLatin1(source.table);
     into.reserve(into.size() + rows.size());
     for (const SqlRow& row : rows) {
@@ -172,38 +261,107 @@ bool sameApartFromStatus(const QVariantMap& a, const QVariantMap& b) {
     return true;
 }
 
+QString placeholders(qsizetype count) {
+    return QStringList(count, QStringLiteral("?")).join(QStringLiteral(", "));
+}
+
+// Up to `limit` waiting rows of one table, after the given key or from its start.
+void readPendingPage(SqlConnection& c, const PendingSource& source, const QString& businessId,
+                     const QStringList& after, int limit, QList<PendingSyncRow>& into) {
+    const QString key = QString::fromLatin1(source.key);
+    QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND %4 = ?")
+                      .arg(QLatin1String(source.columns), waitingFirstFrom(source), waitingTest(source),
+                           QLatin1String(source.businessColumn));
+    QVariantList params{businessId};
+    if (!after.isEmpty()) {
+        sql += QStringLiteral(" AND (%1) > (%2)").arg(key, placeholders(after.size()));
+        for (const QString& value : after)
+            params.append(value);
+    }
+    sql += QStringLiteral(" ORDER BY %1 LIMIT ?").arg(key);
+    params.append(limit);
+    appendPendingRows(source, c.select(sql, params), into);
+}
+
 } // namespace
 
 QList<PendingSyncRow> SyncDao::pendingSyncRowsForBusiness(SqlConnection& c, const QString& businessId) const {
+    const QVariantList params{businessId, syncStatusText(SyncStatus::pending),
+                              syncStatusText(SyncStatus::failed)};
     QList<PendingSyncRow> pending;
     for (const PendingSource& source : kPendingSources)
-        readPendingRows(c, source, businessId, {}, pending);
+        appendPendingRows(source, c.select(fullReadSql(source), params), pending);
     return pending;
+}
+
+QList<PendingSyncRow> SyncDao::pendingSyncRowsPage(SqlConnection& c, const QString& businessId,
+                                                   const std::optional<PendingSyncPosition>& after,
+                                                   int limit) const {
+    QList<PendingSyncRow> page;
+    bool started = !after;
+    for (const PendingSource* source : sourcesInPushOrder()) {
+        if (qsizetype(limit) <= page.size()) break;
+        QStringList from;
+        if (!started) {
+            const int order = QString::fromLatin1(source->table).compare(after->table);
+            if (order < 0) continue;
+            if (order == 0) from = after->key;
+            started = true;
+        }
+        readPendingPage(c, *source, businessId, from, limit - int(page.size()), page);
+    }
+    return page;
+}
+
+PendingSyncPosition SyncDao::positionOf(const PendingSyncRow& row) {
+    const PendingSource& source = sourceOf(row.table);
+    if (source.throughSale)
+        return {row.table, {row.data.value(QStringLiteral("sale_id")).toString(), row.id}};
+    return {row.table, {row.id}};
+}
+
+std::optional<PendingSyncRow> SyncDao::pendingBusinessRow(SqlConnection& c, const QString& businessId) const {
+    QList<PendingSyncRow> rows;
+    readPendingPage(c, sourceOf(QStringLiteral("businesses")), businessId, {}, 1, rows);
+    if (rows.isEmpty()) return std::nullopt;
+    return rows.first();
+}
+
+bool SyncDao::hasPendingSyncRows(SqlConnection& c, const QString& businessId) const {
+    return !pendingSyncRowsPage(c, businessId, std::nullopt, 1).isEmpty();
 }
 
 QStringList SyncDao::markRowsSyncStatusIfUnchanged(SqlConnection& connection, const QString& businessId,
                                                    const QString& table, const QList<PendingSyncRow>& sent,
                                                    SyncStatus status) const {
-    const auto source = std::find_if(kPendingSources.begin(), kPendingSources.end(),
-                                     [&](const PendingSource& s) { return table == QLatin1String(s.table); });
-    if (source == kPendingSources.end())
-        throw InvalidArgumentException(QStringLiteral("Unknown sync table %1").arg(table));
+    const PendingSource& source = sourceOf(table);
     QStringList marked;
     if (sent.isEmpty()) return marked;
     connection.transaction([&](SqlConnection& c) {
         QHash<QString, const QVariantMap*> asSent;
-        QStringList ids;
+        QVariantList ids;
         for (const PendingSyncRow& row : sent) {
             asSent.insert(row.id, &row.data);
             ids.append(row.id);
         }
+        // By id alone: the rows are found through their key, however many wait.
+        const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (%4)")
+                                .arg(QLatin1String(source.columns), waitingFirstFrom(source),
+                                     QLatin1String(source.idColumn), placeholders(ids.size()));
         QList<PendingSyncRow> now;
-        readPendingRows(c, *source, businessId, ids, now);
+        appendPendingRows(source, c.select(sql, ids), now);
+        const QString businessKey =
+            table == QLatin1String("businesses") ? QStringLiteral("id") : QStringLiteral("business_id");
         for (const PendingSyncRow& row : now) {
             const QVariantMap* before = asSent.value(row.id);
             if (!before || !sameApartFromStatus(*before, row.data)) continue;
-            // Writing the status a row already has would read as a local edit.
-            if (row.data.value(QStringLiteral("sync_status")).toString() == syncStatusText(status)) continue;
+            if (row.data.value(businessKey).toString() != businessId) continue;
+            const std::optional<SyncStatus> current =
+                syncStatusFromText(row.data.value(QStringLiteral("sync_status")).toString());
+            // Only rows still waiting; writing the status a row already has
+            // would read as a local edit.
+            if (current != SyncStatus::pending && current != SyncStatus::failed) continue;
+            if (current == status) continue;
             marked.append(row.id);
         }
         markRowsSyncStatus(c, marked, status, table);
@@ -212,18 +370,25 @@ QStringList SyncDao::markRowsSyncStatusIfUnchanged(SqlConnection& connection, co
 }
 
 PendingSyncCounts SyncDao::pendingSyncCountsForBusiness(SqlConnection& c, const QString& businessId) const {
-    const QString failed = syncStatusText(SyncStatus::failed);
-    const QVariantList params{failed, businessId, syncStatusText(SyncStatus::pending), failed};
     PendingSyncCounts counts;
     for (const PendingSource& source : kPendingSources) {
-        // Same rows as the full read; SQLite keeps only the counted columns.
-        const QString sql = QStringLiteral("SELECT COUNT(*), COALESCE(SUM(sync_status = ?), 0) FROM (") +
-                            QString::fromLatin1(source.sql) + QStringLiteral(") WHERE id IS NOT NULL AND ") +
-                            QString::fromLatin1(source.businessKey) + QStringLiteral(" IS NOT NULL");
-        const QList<SqlRow> rows = c.select(sql, params);
-        if (rows.isEmpty()) continue;
-        counts.total += rows.first().value(0).toLongLong();
-        counts.failed += rows.first().value(1).toLongLong();
+        // Through the indexes over the waiting rows: a sale's children are
+        // looked up sale by sale, so no row is read, only index entries.
+        const QString from = source.throughSale
+                                 ? QStringLiteral("sales s CROSS JOIN %1 ON %2 = s.id")
+                                       .arg(QString::fromLatin1(source.from).section(QLatin1Char(' '), 0, 1),
+                                            QString::fromLatin1(source.key).section(QLatin1Char(','), 0, 0))
+                                 : QString::fromLatin1(source.from);
+        const QString sql =
+            QStringLiteral("SELECT COUNT(*), COALESCE(SUM(%1 = '%2'), 0) FROM %3 WHERE %4 AND "
+                           "%5 = ? AND %6 IS NOT NULL")
+                .arg(QLatin1String(source.statusColumn), syncStatusText(SyncStatus::failed), from,
+                     waitingTest(source), QLatin1String(source.businessColumn),
+                     QLatin1String(source.idColumn));
+        const std::optional<SqlRow> row = c.selectOne(sql, {businessId});
+        if (!row) continue;
+        counts.total += row->value(0).toLongLong();
+        counts.failed += row->value(1).toLongLong();
     }
     return counts;
 }

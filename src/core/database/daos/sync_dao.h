@@ -36,6 +36,18 @@ public:
     // Every row of the business that is "pending" or "failed", table by table,
     // the business row first; money columns as amounts.
     QList<PendingSyncRow> pendingSyncRowsForBusiness(SqlConnection& c, const QString& businessId) const;
+    // Up to `limit` of the rows pendingSyncRowsForBusiness gives, in the
+    // order they are sent: tables by name, rows by key, starting after
+    // `after`. Each page is a search of the indexes over the waiting rows, so
+    // it costs the same whether a hundred rows wait or a year of them.
+    QList<PendingSyncRow> pendingSyncRowsPage(SqlConnection& c, const QString& businessId,
+                                              const std::optional<PendingSyncPosition>& after,
+                                              int limit) const;
+    // Where a page ending with this row ended.
+    static PendingSyncPosition positionOf(const PendingSyncRow& row);
+    // The business's own row while it waits to be sent.
+    std::optional<PendingSyncRow> pendingBusinessRow(SqlConnection& c, const QString& businessId) const;
+    bool hasPendingSyncRows(SqlConnection& c, const QString& businessId) const;
     // How many rows pendingSyncRowsForBusiness would give, and how many of
     // them are "failed", without reading the rows.
     PendingSyncCounts pendingSyncCountsForBusiness(SqlConnection& c, const QString& businessId) const;
