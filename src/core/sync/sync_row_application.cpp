@@ -453,13 +453,42 @@ bool SyncRowApplication::mergeLine(SqlConnection& connection, const QString& row
     // against one made here and not yet known to be at the server's end, the
     // greater stays on every terminal alike; otherwise it is the later one.
     const bool noted = !stored->value(4).isNull();
-    const int changedHere = noted ? stored->value(5).toInt() : 0;
     const std::optional<QString> theirQuantity = comparable(theirs.first());
-    // A quantity sent ends in "?" while its answer has not come.
-    const QStringList notes = stored->value(7).toString().remove(u'?').split(' ');
-    const bool echoes = noted && theirQuantity &&
-                        (theirQuantity == comparable(stored->value(4)) ||
-                         theirQuantity == comparable(stored->value(6)) || notes.contains(*theirQuantity));
+    // A noted quantity ends in "?" while the answer to its push has not
+    // come, in "^" when the server held it before the change made here, in
+    // "!" when kept over once since.
+    bool sentHere = false;
+    bool heldBefore = theirQuantity && theirQuantity == comparable(stored->value(6));
+    bool keptOver = false;
+    QStringList notes = stored->value(7).toString().split(' ', Qt::SkipEmptyParts);
+    qsizetype noteAt = -1;
+    for (qsizetype i = 0; i < notes.size() && theirQuantity; ++i) {
+        const QString& note = notes.at(i);
+        if (QString(note).remove(u'?').remove(u'^').remove(u'!') != *theirQuantity) continue;
+        noteAt = i;
+        if (note.endsWith(u'^'))
+            heldBefore = true;
+        else if (note.endsWith(u'!'))
+            keptOver = true;
+        else
+            sentHere = true;
+    }
+    heldBefore = heldBefore || (theirQuantity && theirQuantity == comparable(stored->value(4)));
+    // Once the change made here is at the server's end, one the server held
+    // before it comes from a terminal that had not read it, or from one that
+    // changed it back since: kept over once, it meets this one as a change
+    // made at the same time.
+    int changedHere = noted ? stored->value(5).toInt() : 0;
+    const bool echoes = noted && (sentHere || (heldBefore && !(changedHere == 2 && keptOver)));
+    if (changedHere == 2 && keptOver && !sentHere) changedHere = 1;
+    if (noted && changedHere == 2 && heldBefore && !sentHere) {
+        if (noteAt < 0)
+            notes << *theirQuantity + u'!';
+        else
+            notes[noteAt] = *theirQuantity + u'!';
+        connection.execute("UPDATE sync_line_quantity_bases SET sent = ? WHERE item_id = ?",
+                           {notes.join(' '), rowId});
+    }
     bool theirAmounts = !echoes;
     if (theirAmounts && changedHere == 1) {
         const auto weight = [](const QVariantList& amounts) {

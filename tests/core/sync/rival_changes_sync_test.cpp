@@ -1105,11 +1105,11 @@ INSTANTIATE_TEST_SUITE_P(, LineSchedules,
                                            ScheduleCase{true, 2, false}, ScheduleCase{true, 3, false}),
                          scheduleName);
 
-// Both terminals changing the quantity: about one schedule in thirty never
+// Both terminals changing the quantity: about one schedule in fifty never
 // settles. Each terminal keeps its own last change over the other's and
-// sends it again, as each holds the other's quantity as one the server held
-// before its own change, which is also what a version from a terminal that
-// had not read that change carries.
+// sends it again, as each holds the other's quantity as one it sent itself
+// before, which is also what a version from a terminal that had not read its
+// later change carries.
 INSTANTIATE_TEST_SUITE_P(DISABLED_BothEditing, LineSchedules,
                          ::testing::Values(ScheduleCase{false, 2, true}, ScheduleCase{true, 2, true}),
                          scheduleName);

@@ -485,8 +485,11 @@ namespace {
 // A quantity sent from here and not known to be taken ends in "?".
 constexpr QChar kUnanswered = u'?';
 
+// One the server held before that change ends in "^".
+constexpr QChar kHeldBefore = u'^';
+
 QString bare(const QString& noted) {
-    return QString(noted).remove(kUnanswered);
+    return QString(noted).remove(kUnanswered).remove(kHeldBefore).remove(u'!');
 }
 
 // The quantities a line was sent with since a change made here, the latest
@@ -535,7 +538,11 @@ void SyncDao::settleLineQuantityBases(SqlConnection& c, const QStringList& itemI
             // step merged into it. The quantities before stay noted, as a
             // terminal that had not read them may still send one back, and
             // the change stays this terminal's until one from another is taken.
-            const QString kept = withQuantity(withQuantity(held->value(0), held->value(1).toString()), last);
+            QString kept = held->value(0).toString();
+            const QString before = held->value(1).toString();
+            if (!kept.split(' ').contains(before) && !kept.split(' ').contains(before + kUnanswered))
+                kept = withQuantity(kept, before + kHeldBefore);
+            kept = withQuantity(kept, last);
             c.execute(
                 QStringLiteral("UPDATE sync_line_quantity_bases SET replaced = CASE WHEN quantity = ?2 "
                                "THEN replaced ELSE quantity END, quantity = ?2, sent = ?3, changed_here = "
