@@ -5,6 +5,7 @@
 #include "platform/preference_store.h"
 #include "support/bench_main.h"
 #include "support/fake_cloud_server.h"
+#include "support/memory_preferences.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -23,19 +24,7 @@ using quorvane::test::FakeCloudServer;
 
 namespace {
 
-class MemoryPreferences : public PreferenceStore {
-public:
-    std::optional<Value> value(const QString& key) const override {
-        const auto it = m_values.find(key);
-        return it == m_values.end() ? std::nullopt : std::optional<Value>(*it);
-    }
-    void setValue(const QString& key, const Value& value) override { m_values.insert(key, value); }
-    void remove(const QString& key) override { m_values.remove(key); }
-    QStringList keys() const override { return m_values.keys(); }
-
-private:
-    QMap<QString, Value> m_values;
-};
+using bench::MemoryPreferences;
 
 QCoro::Task<void> runTo(SyncEngine& engine, bool& done) {
     co_await engine.runOnce();

@@ -8,6 +8,7 @@
 #include "platform/preference_store.h"
 #include "support/bench_main.h"
 #include "support/fake_cloud_server.h"
+#include "support/memory_preferences.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -31,19 +32,7 @@ namespace {
 
 constexpr int kRows = 10'000;
 
-class MemoryPreferences : public PreferenceStore {
-public:
-    std::optional<Value> value(const QString& key) const override {
-        const auto it = m_values.find(key);
-        return it == m_values.end() ? std::nullopt : std::optional<Value>(*it);
-    }
-    void setValue(const QString& key, const Value& value) override { m_values.insert(key, value); }
-    void remove(const QString& key) override { m_values.remove(key); }
-    QStringList keys() const override { return m_values.keys(); }
-
-private:
-    QMap<QString, Value> m_values;
-};
+using bench::MemoryPreferences;
 
 // Sleeps between events rather than polling, so the worker threads keep the cores.
 template <typename Done>

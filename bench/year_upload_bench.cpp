@@ -13,6 +13,7 @@
 #include "platform/preference_store.h"
 #include "support/bench_main.h"
 #include "support/fake_cloud_server.h"
+#include "support/memory_preferences.h"
 #include "support/process_cost.h"
 #include "year_store.h"
 
@@ -76,20 +77,6 @@ void trace(const QString& line) {
     if (!since.isValid()) since.start();
     std::fprintf(stderr, "%8lld %s\n", since.elapsed(), qPrintable(line.left(160)));
 }
-
-class MemoryPreferences : public PreferenceStore {
-public:
-    std::optional<Value> value(const QString& key) const override {
-        const auto it = m_values.find(key);
-        return it == m_values.end() ? std::nullopt : std::optional<Value>(*it);
-    }
-    void setValue(const QString& key, const Value& value) override { m_values.insert(key, value); }
-    void remove(const QString& key) override { m_values.remove(key); }
-    QStringList keys() const override { return m_values.keys(); }
-
-private:
-    QMap<QString, Value> m_values;
-};
 
 // The stand-in server in a child process: its store of a year's rows and its
 // work stay out of the program's memory and thread.
