@@ -374,29 +374,19 @@ void readAndPostRaw(benchmark::State& state, int tenths) {
 // The year in tenths: 10 is the whole of it, 50,000 products and 100,000
 // sales with all that goes with them; smaller shares for a run before the
 // pages came, whose cost grew with the square of the history.
+static void yearShares(benchmark::internal::Benchmark* b) {
+    b->ArgName("tenths")->Arg(1)->Arg(2)->Arg(10)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+}
+
 static void BM_UploadEngine(benchmark::State& state) {
     uploadWithTheEngine(state, int(state.range(0)));
 }
-BENCHMARK(BM_UploadEngine)
-    ->ArgName("tenths")
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(10)
-    ->Unit(benchmark::kSecond)
-    ->UseRealTime()
-    ->Iterations(1);
+BENCHMARK(BM_UploadEngine)->Apply(yearShares);
 
 static void BM_UploadRaw(benchmark::State& state) {
     readAndPostRaw(state, int(state.range(0)));
 }
-BENCHMARK(BM_UploadRaw)
-    ->ArgName("tenths")
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(10)
-    ->Unit(benchmark::kSecond)
-    ->UseRealTime()
-    ->Iterations(1);
+BENCHMARK(BM_UploadRaw)->Apply(yearShares);
 
 int main(int argc, char** argv) {
     if (argc > 1 && qstrcmp(argv[1], "--serve") == 0) {

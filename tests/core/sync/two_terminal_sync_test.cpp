@@ -509,19 +509,25 @@ protected:
             if (HasFailure()) c.dumpLog();
         }
     }
+    // B joins; offline, the owner renames the business on B and B sells, while
+    // A replaces the code and changes the phone (and syncs it, when B comes
+    // back after the new code).
+    void renameOnBWhileACodeReplacesIts(QString& code) {
+        ASSERT_TRUE(a.run());
+        joinB();
+        ASSERT_TRUE(b.run());
+        b.exec("UPDATE businesses SET name = 'Corner Cafe & Bakery', address = '1 Quay St' WHERE id = 'biz'");
+        sell(b, "s2", 1);
+        code = regenerateOnA();
+        ASSERT_EQ(code.size(), 10);
+        a.exec("UPDATE businesses SET phone = '555 0100' WHERE id = 'biz'");
+        if (backAfterTheNewCode()) ASSERT_TRUE(a.run());
+    }
 };
 
 TEST_P(ShutOutTerminal, ItsLastPushLeavesJoinsToTheCurrentCode) {
-    ASSERT_TRUE(a.run());
-    joinB();
-    ASSERT_TRUE(b.run());
-    // Offline, the owner renames the business on B, and B sells.
-    b.exec("UPDATE businesses SET name = 'Corner Cafe & Bakery', address = '1 Quay St' WHERE id = 'biz'");
-    sell(b, "s2", 1);
-    const QString code = regenerateOnA();
-    ASSERT_EQ(code.size(), 10);
-    a.exec("UPDATE businesses SET phone = '555 0100' WHERE id = 'biz'");
-    if (backAfterTheNewCode()) ASSERT_TRUE(a.run());
+    QString code;
+    ASSERT_NO_FATAL_FAILURE(renameOnBWhileACodeReplacesIts(code));
     ASSERT_TRUE(b.run());
     ASSERT_TRUE(a.run());
     runBoth();
@@ -553,15 +559,8 @@ TEST_P(ShutOutTerminal, ItsLastPushLeavesJoinsToTheCurrentCode) {
 // The metadata request that tells B its code was replaced gets no answer
 // while B's push goes through: B's business row waits, everything else goes.
 TEST_P(ShutOutTerminal, ItsBusinessRowWaitsWhileTheCheckGetsNoAnswer) {
-    ASSERT_TRUE(a.run());
-    joinB();
-    ASSERT_TRUE(b.run());
-    b.exec("UPDATE businesses SET name = 'Corner Cafe & Bakery', address = '1 Quay St' WHERE id = 'biz'");
-    sell(b, "s2", 1);
-    const QString code = regenerateOnA();
-    ASSERT_EQ(code.size(), 10);
-    a.exec("UPDATE businesses SET phone = '555 0100' WHERE id = 'biz'");
-    if (backAfterTheNewCode()) ASSERT_TRUE(a.run());
+    QString code;
+    ASSERT_NO_FATAL_FAILURE(renameOnBWhileACodeReplacesIts(code));
 
     server->loseAnswers("/export_business.php", false);
     for (int run = 0; run < 2; ++run) {
