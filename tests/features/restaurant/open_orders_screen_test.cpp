@@ -540,6 +540,62 @@ TEST_F(OpenOrdersTest, SplitPaymentKeepsThePayDialogsPlace) {
     }
 }
 
+// A pay dialog left open while another terminal changes its order offers
+// what is owed now; an order closed elsewhere closes it without a payment.
+TEST_F(OpenOrdersTest, AnOpenPayDialogFollowsItsOrder) {
+    struct Case {
+        const char* name;
+        QStringList change;
+        QString shown; // empty once the dialog closed
+    };
+    for (const Case& c :
+         {Case{"lowered",
+               {"UPDATE sale_items SET quantity = 1, total = 400 WHERE sale_id = '%1'",
+                "UPDATE sales SET total_amount = 400, final_amount = 400, balance_amount = 400 WHERE id = "
+                "'%1'"},
+               "4.00"},
+          Case{"closed elsewhere",
+               {"INSERT INTO sale_payment_splits (id, sale_id, method_name, amount) VALUES ('x%1', '%1', "
+                "'Card', "
+                "800)",
+                "UPDATE sales SET order_status = 'closed', payment_status = 'paid', paid_amount = 800, "
+                "balance_amount = 0, payment_method = 'Card' WHERE id = '%1'"},
+               ""}}) {
+        SCOPED_TRACE(c.name);
+        const QString sale = order({{soup, "Soup", 4.0, 2}}, waiter.id);
+        if (!screen) open(waiter);
+        QPointer<ClearBalanceDialog> dialog = closeFirstOrder();
+        ASSERT_TRUE(dialog);
+        ASSERT_TRUE(dialog->findChild<QLabel*>("balanceAmount")->text().contains("8.00"));
+        for (const QString& sql : c.change)
+            execute(sql.arg(sale));
+        db().notifyTablesChanged(
+            {QStringLiteral("sales"), QStringLiteral("sale_items"), QStringLiteral("sale_payment_splits")});
+        const auto splits = [&] {
+            return scope[salesRepositoryProvider].read()->getPaymentSplitsForSale(sale).result();
+        };
+        if (c.shown.isEmpty()) {
+            EXPECT_TRUE(waitUntil([&] { return !dialog || !dialog->isVisible(); }));
+            QTest::qWait(50);
+            EXPECT_EQ(splits().size(), 1) << "the dialog paid nothing";
+        } else {
+            ASSERT_TRUE(waitUntil(
+                [&] { return dialog->findChild<QLabel*>("balanceAmount")->text().contains(c.shown); }));
+            dialog->submit();
+            ASSERT_TRUE(waitUntil([&] {
+                return scope[salesRepositoryProvider].read()->getSaleById(sale).result()->orderStatus ==
+                       "closed";
+            }));
+            ASSERT_EQ(splits().size(), 1);
+            EXPECT_DOUBLE_EQ(splits().first().amount, 4.00);
+            ASSERT_TRUE(waitUntil([&] { return window.findChild<SaleReceiptSheet*>() != nullptr; }));
+            for (auto* receipt : window.findChildren<SaleReceiptSheet*>())
+                emit receipt->closeRequested();
+        }
+        ASSERT_TRUE(waitUntil([&] { return screen->bodyName() == "empty"; }));
+    }
+}
+
 TEST_F(OpenOrdersTest, AWaiterClosingAnotherWaitersOrderIsRefusedAndItStaysOpen) {
     const QString sale = order({{soup, "Soup", 4.0, 1}}, other.id);
     // Shown to the waiter as an admin would see it: the check is the data layer's.

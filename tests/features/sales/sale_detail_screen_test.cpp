@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -310,6 +311,74 @@ TEST_F(SaleDetailScreenTest, AnOpenPageFollowsPulledChangesAndPaysWhatIsNowOwed)
     const auto sale = scope[salesRepositoryProvider].read()->getSaleById(id).result();
     ASSERT_TRUE(sale.has_value());
     EXPECT_DOUBLE_EQ(sale->paidAmount, 10.00);
+}
+
+// "Pay and close order" left open while another terminal changes the order
+// offers what is owed now: it never takes the amount it opened with, and an
+// order closed or gone elsewhere closes it without a payment.
+TEST_F(SaleDetailScreenTest, AnOpenPayDialogFollowsTheOrderUnderIt) {
+    struct Case {
+        const char* name;
+        bool split; // the cashier split the payment before the change came
+        QStringList change;
+        QString shown; // what the dialog shows after it, empty once it closed
+    };
+    const QStringList lowered{
+        "UPDATE sale_items SET quantity = 2, total = 1000 WHERE sale_id = '%1'",
+        "UPDATE sales SET total_amount = 1000, final_amount = 1000, balance_amount = 1000 WHERE id = '%1'"};
+    const QStringList closed{"INSERT INTO sale_payment_splits (id, sale_id, method_name, amount) VALUES "
+                             "('x%1', '%1', 'Card', 1500)",
+                             "UPDATE sales SET order_status = 'closed', payment_status = 'paid', paid_amount "
+                             "= 1500, balance_amount "
+                             "= 0, payment_method = 'Card' WHERE id = '%1'"};
+    const QStringList gone{"DELETE FROM sale_items WHERE sale_id = '%1'",
+                           "DELETE FROM sales WHERE id = '%1'"};
+    for (const Case& c :
+         {Case{"lowered", false, lowered, "10.00"}, Case{"lowered, split", true, lowered, "10.00"},
+          Case{"closed elsewhere", false, closed, ""}, Case{"gone", false, gone, ""}}) {
+        SCOPED_TRACE(c.name);
+        const QString id = order({{burger, QStringLiteral("Burger"), 5.00, 3}});
+        const auto screen = show(id);
+        QTest::mouseClick(screen->findChild<QAbstractButton*>("saleClearBalance"), Qt::LeftButton);
+        QPointer<ClearBalanceDialog> dialog;
+        ASSERT_TRUE(waitUntil([&] { return (dialog = screen->findChild<ClearBalanceDialog*>()); }));
+        ASSERT_TRUE(dialog->findChild<QLabel*>("balanceAmount")->text().contains("15.00"));
+        if (c.split) {
+            dialog->payment().setSplitMode(true);
+            dialog->refresh();
+        }
+        for (const QString& sql : c.change)
+            execute(sql.arg(id));
+        db().notifyTablesChanged(
+            {QStringLiteral("sales"), QStringLiteral("sale_items"), QStringLiteral("sale_payment_splits")});
+        const auto splits = [&] {
+            return scope[salesRepositoryProvider].read()->getPaymentSplitsForSale(id).result();
+        };
+        if (c.shown.isEmpty()) {
+            EXPECT_TRUE(waitUntil([&] { return !dialog || !dialog->isVisible(); }));
+            QTest::qWait(50);
+            EXPECT_LE(splits().size(), 1) << "the dialog paid nothing";
+            continue;
+        }
+        ASSERT_TRUE(waitUntil([&] {
+            return dialog->findChild<QLabel*>("balanceAmount")->text().contains(c.shown);
+        })) << dialog->findChild<QLabel*>("balanceAmount")->text().toStdString();
+        if (c.split) {
+            // The lines typed for 15.00 pay nothing until they add up to 10.00.
+            dialog->submit();
+            QTest::qWait(50);
+            ASSERT_TRUE(dialog->isVisible());
+            EXPECT_TRUE(splits().isEmpty());
+            dialog->payment().balanceLastLine();
+        }
+        dialog->submit();
+        ASSERT_TRUE(waitUntil([&] { return !screen->controller().isOpen(); }))
+            << (AppSnackBar::current() ? AppSnackBar::current()->message().toStdString() : "");
+        double paid = 0;
+        for (const auto& split : splits())
+            paid += split.amount;
+        EXPECT_DOUBLE_EQ(paid, 10.00);
+    }
 }
 
 TEST_F(SaleDetailScreenTest, AnOpenPageLosesItsOrderActionsWhenThePullClosesIt) {

@@ -425,12 +425,22 @@ void OpenOrdersScreen::sync() {
     const std::optional<QString> badge = openOrdersBadgeText(int(orders->size()));
     m_count->setVisible(bool(badge));
     m_countText->setText(badge.value_or(QString()));
+    followPayment();
     if (orders->isEmpty()) {
         m_stack->setCurrentWidget(m_empty);
         return;
     }
     m_stack->setCurrentWidget(m_scroll);
     rebuildCards();
+}
+
+void OpenOrdersScreen::followPayment() {
+    const QList<SaleEntity>* orders = m_orders ? m_orders.value().usableValue() : nullptr;
+    if (!m_paying || !orders || m_orders.value().isLoading()) return;
+    // Gone from the open orders: closed, or taken away, elsewhere.
+    const auto order = std::find_if(orders->begin(), orders->end(),
+                                    [this](const SaleEntity& open) { return open.id == m_payingOrder; });
+    m_paying->follow(order == orders->end() ? std::nullopt : std::optional(order->balanceAmount));
 }
 
 void OpenOrdersScreen::rebuildCards() {
@@ -510,8 +520,14 @@ void OpenOrdersScreen::closeOrder(const SaleEntity& order) {
         }
         if (!self) co_return;
         if (names.isEmpty()) names << textsFor(self).cash();
-        auto dialog = showCloseOrderPaymentDialog(self, business.currency, names, order.balanceAmount,
-                                                  scope.scheduler());
+        auto dialog =
+            showCloseOrderPaymentDialog(self, business.currency, names, order.balanceAmount,
+                                        scope.scheduler(), [self, id = order.id](ClearBalanceDialog& open) {
+                                            if (!self) return;
+                                            self->m_paying = &open;
+                                            self->m_payingOrder = id;
+                                            self->followPayment();
+                                        });
         const auto parts = co_await std::move(dialog);
         if (!parts || !self) co_return;
         const std::optional<StaffEntity> staff = self->m_session.currentStaff();

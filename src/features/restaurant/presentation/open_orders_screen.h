@@ -7,6 +7,7 @@
 #include "features/restaurant/restaurant_order_providers.h"
 
 #include <QList>
+#include <QPointer>
 
 #include <functional>
 #include <optional>
@@ -20,6 +21,7 @@ class AppIconButton;
 class AppListView;
 class AppScope;
 class AppTitleBar;
+class ClearBalanceDialog;
 class ShellSession;
 
 // How the order cards sit in the width the grid has: 3 columns from 1200, 2
@@ -73,6 +75,8 @@ private:
     void sync();
     void rebuildCards();
     void invalidateOrder(const QString& saleId);
+    // Keeps an open pay dialog on what its order owes now.
+    void followPayment();
 
     AppScope& m_scope;
     ShellSession& m_session;
@@ -83,6 +87,8 @@ private:
     Watch<QList<SaleEntity>> m_orders;
     OpenOrdersGridLayout m_layout;
     bool m_cardsStale = true; // every card is to be made again on the next sync
+    QPointer<ClearBalanceDialog> m_paying;
+    QString m_payingOrder;
 
     AppTitleBar* m_titleBar;
     QWidget* m_count;

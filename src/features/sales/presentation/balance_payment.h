@@ -20,6 +20,9 @@ public:
     BalancePayment(double amount, QStringList methods);
 
     double amount() const { return m_amount; }
+    // What is owed changed while the dialog was open: split lines stay as
+    // typed, and must add up to the new amount before they can be paid.
+    void setAmount(double amount) { m_amount = amount; }
     const QStringList& methods() const { return m_methods; }
 
     const QString& selectedMethod() const { return m_selected; }

@@ -83,6 +83,16 @@ void ClearBalanceDialog::submit() {
     }
 }
 
+void ClearBalanceDialog::follow(std::optional<double> owed) {
+    if (!owed || toMinorUnits(*owed) < 1) {
+        reject();
+        return;
+    }
+    if (toMinorUnits(*owed) == toMinorUnits(m_payment.amount())) return;
+    m_payment.setAmount(*owed);
+    refresh();
+}
+
 void ClearBalanceDialog::editAmount(int index) {
     if (index < 0 || index >= m_payment.lines().size()) return;
     auto* entry = new BalanceAmountDialog(m_payment.lines().at(index).amount, this);
@@ -277,12 +287,13 @@ void BalanceAmountDialog::submit() {
 
 QCoro::Task<std::optional<QList<SalePaymentSplitInput>>>
 showCloseOrderPaymentDialog(QWidget* context, QString currency, QStringList paymentMethodNames, double amount,
-                            Scheduler& keys) {
+                            Scheduler& keys, std::function<void(ClearBalanceDialog&)> opened) {
     if (!context) co_return std::nullopt;
     auto* dialog = new ClearBalanceDialog(amount, std::move(currency), std::move(paymentMethodNames), true,
                                           keys, context->window());
     QPointer<ClearBalanceDialog> open = dialog;
     dialog->open();
+    if (opened) opened(*dialog);
     co_await nextEmission(dialog, &QDialog::finished);
     if (!open) co_return std::nullopt;
     const auto chosen = open->chosen();

@@ -6,6 +6,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -30,6 +31,9 @@ public:
     const std::optional<QList<SalePaymentSplitInput>>& chosen() const { return m_chosen; }
     // Applies the model's state to the widgets.
     void refresh();
+    // Follows what the sale owes now while the dialog is open: nothing owed,
+    // or the order no longer open, closes it without a payment.
+    void follow(std::optional<double> owed);
     void submit();
     // Opens the amount entry for a line.
     void editAmount(int index);
@@ -66,8 +70,9 @@ private:
 };
 
 // The dialog that pays and closes an open order, for the open-orders page.
+// `opened` gets the dialog once shown, to follow the order while it is open.
 QCoro::Task<std::optional<QList<SalePaymentSplitInput>>>
 showCloseOrderPaymentDialog(QWidget* context, QString currency, QStringList paymentMethodNames, double amount,
-                            Scheduler& keys);
+                            Scheduler& keys, std::function<void(ClearBalanceDialog&)> opened = {});
 
 } // namespace quorvane

@@ -735,6 +735,15 @@ void SaleDetailScreen::confirmClearBalance() {
                                               self->m_scope.scheduler(), self->window());
         QPointer<ClearBalanceDialog> open = dialog;
         dialog->open();
+        // Another terminal may change or close the order while the dialog is open.
+        SaleDetailController* controller = self->m_controller;
+        QObject::connect(
+            controller, &SaleDetailController::changed, dialog, [dialog, controller, closeOrder] {
+                const std::optional<SaleEntity>& now = controller->sale();
+                const bool gone = controller->loadError() != SaleDetailController::LoadError::none || !now ||
+                                  (closeOrder && now->orderStatus != QLatin1String("open"));
+                dialog->follow(gone ? std::nullopt : std::optional(now->balanceAmount));
+            });
         co_await nextEmission(dialog, &QDialog::finished);
         if (!open) co_return;
         const auto parts = open->chosen();
