@@ -1105,11 +1105,12 @@ INSTANTIATE_TEST_SUITE_P(, LineSchedules,
                                            ScheduleCase{true, 2, false}, ScheduleCase{true, 3, false}),
                          scheduleName);
 
-// Both terminals changing the quantity: about one schedule in fifty never
-// settles. Each terminal keeps its own last change over the other's and
-// sends it again, as each holds the other's quantity as one it sent itself
-// before, which is also what a version from a terminal that had not read its
-// later change carries.
+// Both terminals changing the quantity: about one schedule in twenty-five
+// ends wrong (27 of 600): most never settle, a few settle on a quantity
+// neither chose last. A line travels as its values only, so a quantity this
+// terminal sent before and another now chooses again looks the same as one
+// carried back by a terminal that had not read the later change; telling
+// them apart needs a version the line does not carry.
 INSTANTIATE_TEST_SUITE_P(DISABLED_BothEditing, LineSchedules,
                          ::testing::Values(ScheduleCase{false, 2, true}, ScheduleCase{true, 2, true}),
                          scheduleName);
