@@ -4,6 +4,7 @@
 #include "core/state/next_emission.h"
 
 #include <QDebug>
+#include <QFile>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -68,8 +69,19 @@ QCoro::Task<SyncResponse> sendSyncRequest(SyncRequest request, Scheduler& schedu
     // Freed from the event loop: the frame may end inside one of the reply's signals.
     const std::unique_ptr<QNetworkAccessManager, void (*)(QNetworkAccessManager*)> manager(
         new QNetworkAccessManager, [](QNetworkAccessManager* m) { m->deleteLater(); });
+    std::shared_ptr<QFile> bodyFile;
+    if (!request.bodyFile.isEmpty()) {
+        bodyFile = std::make_shared<QFile>(request.bodyFile);
+        if (!bodyFile->open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw std::runtime_error("Cannot write the answer to " + request.bodyFile.toStdString());
+    }
     QNetworkReply* reply = manager->sendCustomRequest(networkRequest, request.method, body);
     QPointer<QNetworkReply> guard(reply);
+    // Drained as it comes, so the reply never holds more than a few reads.
+    const auto drain = [reply, bodyFile] {
+        if (bodyFile->write(reply->readAll()) < 0) reply->abort();
+    };
+    if (bodyFile) QObject::connect(reply, &QNetworkReply::readyRead, reply, drain);
 
     // One stage timer at a time; the stage that ran out names the error.
     auto stage = std::make_shared<QString>();
@@ -98,13 +110,24 @@ QCoro::Task<SyncResponse> sendSyncRequest(SyncRequest request, Scheduler& schedu
     if (isTransportError(reply->error()) || !status.isValid()) {
         throw SyncRequestError(("No answer from the server: " + reply->errorString()).toStdString());
     }
-    SyncResponse response{status.toInt(), reply->readAll()};
+    SyncResponse response{status.toInt(), {}};
+    qint64 received = 0;
+    if (bodyFile) {
+        drain();
+        if (!bodyFile->flush())
+            throw std::runtime_error("Cannot write the answer to " + request.bodyFile.toStdString());
+        received = bodyFile->size();
+        bodyFile->close();
+        if (!response.isSuccess() && bodyFile->open(QIODevice::ReadOnly)) response.body = bodyFile->readAll();
+    } else {
+        response.body = reply->readAll();
+        received = response.body.size();
+    }
     // Qt now and then finishes an answer whose connection closed short of
     // its stated length as if it were whole. A compressed one is measured
     // after inflating, so only a plain one is checked.
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (reply->rawHeader("Content-Encoding").isEmpty() && length.isValid() &&
-        response.body.size() < length.toLongLong())
+    if (reply->rawHeader("Content-Encoding").isEmpty() && length.isValid() && received < length.toLongLong())
         throw SyncRequestError("No answer from the server: the answer ended short of its length");
     for (const auto& [name, value] : reply->rawHeaderPairs())
         response.headers.insert(name.toLower(), value);
@@ -127,8 +150,12 @@ bool responseSaysOk(const QString& body) {
     return ok.isBool() && ok.toBool();
 }
 
+QString httpResponseLogLine(const QString& tag, qint64 bodyLength, int status) {
+    return QStringLiteral("%1 status=%2 body_length=%3").arg(tag).arg(status).arg(bodyLength);
+}
+
 QString httpResponseLogLine(const QString& tag, const QString& body, int status) {
-    QString line = QStringLiteral("%1 status=%2 body_length=%3").arg(tag).arg(status).arg(body.size());
+    QString line = httpResponseLogLine(tag, qint64(body.size()), status);
     if (status >= 200 && status <= 299) return line;
     static const QRegularExpression whiteSpace(QStringLiteral("\\s+"));
     QString preview = QString(body).replace(whiteSpace, QStringLiteral(" ")).trimmed();
