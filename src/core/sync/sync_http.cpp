@@ -10,9 +10,12 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QPromise>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QUrl>
+
+#include <qcoro/qcorofuture.h>
 
 #include <memory>
 
@@ -36,6 +39,55 @@ void writeSyncLog(const QString& message) {
     // In the log file too: it is what a shop sends when sync has stopped.
     CrashLogger::note(line);
 }
+
+namespace {
+
+constexpr qint64 kBodySlice = 256 * 1024;
+
+// Writes an answer's body to a file a slice per turn of the event loop, so
+// the window's thread never copies much at once and the reply holds little.
+struct BodyDrain : std::enable_shared_from_this<BodyDrain> {
+    explicit BodyDrain(const QString& path)
+        : file(path) {
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw std::runtime_error("Cannot write the answer to " + path.toStdString());
+    }
+    void slice() {
+        if (!reply) return;
+        const QByteArray got = reply->read(kBodySlice);
+        if (file.write(got) != got.size()) {
+            failed = true;
+            reply->abort();
+        }
+    }
+    // On each arrival; what is left goes at the next turn.
+    void drain() {
+        slice();
+        if (queued || !reply || reply->bytesAvailable() == 0) return;
+        queued = true;
+        QMetaObject::invokeMethod(
+            reply.data(),
+            [self = shared_from_this()] {
+                self->queued = false;
+                self->drain();
+            },
+            Qt::QueuedConnection);
+    }
+    qint64 finish() {
+        if (!file.flush() || failed)
+            throw std::runtime_error("Cannot write the answer to " + file.fileName().toStdString());
+        file.close();
+        return file.size();
+    }
+    QByteArray readBack() { return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray(); }
+
+    QFile file;
+    QPointer<QNetworkReply> reply;
+    bool queued = false;
+    bool failed = false;
+};
+
+} // namespace
 
 QString SyncResponse::text() const {
     return decodeUtf8Strict(body);
@@ -69,19 +121,18 @@ QCoro::Task<SyncResponse> sendSyncRequest(SyncRequest request, Scheduler& schedu
     // Freed from the event loop: the frame may end inside one of the reply's signals.
     const std::unique_ptr<QNetworkAccessManager, void (*)(QNetworkAccessManager*)> manager(
         new QNetworkAccessManager, [](QNetworkAccessManager* m) { m->deleteLater(); });
-    std::shared_ptr<QFile> bodyFile;
+    std::shared_ptr<BodyDrain> bodyFile;
     if (!request.bodyFile.isEmpty()) {
-        bodyFile = std::make_shared<QFile>(request.bodyFile);
-        if (!bodyFile->open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw std::runtime_error("Cannot write the answer to " + request.bodyFile.toStdString());
+        // Else Qt receives a body of known length whole into one buffer.
+        networkRequest.setAttribute(QNetworkRequest::MaximumDownloadBufferSizeAttribute, 0);
+        bodyFile = std::make_shared<BodyDrain>(request.bodyFile);
     }
     QNetworkReply* reply = manager->sendCustomRequest(networkRequest, request.method, body);
     QPointer<QNetworkReply> guard(reply);
-    // Drained as it comes, so the reply never holds more than a few reads.
-    const auto drain = [reply, bodyFile] {
-        if (bodyFile->write(reply->readAll()) < 0) reply->abort();
-    };
-    if (bodyFile) QObject::connect(reply, &QNetworkReply::readyRead, reply, drain);
+    if (bodyFile) {
+        bodyFile->reply = guard;
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [bodyFile] { bodyFile->drain(); });
+    }
 
     // One stage timer at a time; the stage that ran out names the error.
     auto stage = std::make_shared<QString>();
@@ -113,12 +164,18 @@ QCoro::Task<SyncResponse> sendSyncRequest(SyncRequest request, Scheduler& schedu
     SyncResponse response{status.toInt(), {}};
     qint64 received = 0;
     if (bodyFile) {
-        drain();
-        if (!bodyFile->flush())
-            throw std::runtime_error("Cannot write the answer to " + request.bodyFile.toStdString());
-        received = bodyFile->size();
-        bodyFile->close();
-        if (!response.isSuccess() && bodyFile->open(QIODevice::ReadOnly)) response.body = bodyFile->readAll();
+        // What the slices have not written yet, a slice per turn of the loop.
+        while (reply->bytesAvailable() > 0) {
+            bodyFile->slice();
+            QPromise<void> turned;
+            turned.start();
+            const QFuture<void> turn = turned.future();
+            QMetaObject::invokeMethod(
+                reply, [&turned] { turned.finish(); }, Qt::QueuedConnection);
+            co_await turn;
+        }
+        received = bodyFile->finish();
+        if (!response.isSuccess()) response.body = bodyFile->readBack();
     } else {
         response.body = reply->readAll();
         received = response.body.size();

@@ -244,6 +244,7 @@ void SyncRestore::importSnapshotPage(SqlConnection& c, AppDatabase& database, co
         }
         if (keepsIds) c.execute("INSERT OR IGNORE INTO temp.snapshot_row_ids VALUES (?, ?)", {table, id});
         bool isNew = false;
+        bool unchanged = false;
         try {
             const bool written = c.transaction([&](SqlConnection& c) {
                 if (const auto owner =
@@ -263,7 +264,8 @@ void SyncRestore::importSnapshotPage(SqlConnection& c, AppDatabase& database, co
                     SyncRowApplication::yieldDeviceCodeTo(c, database, import.businessId, row, say);
                 row.insert(QStringLiteral("sync_status"), QStringLiteral("synced"));
                 // The code this restore was answered under is the business's now.
-                return rows.upsertFromPayload(c, table, row, SyncRowApplication::PairingCode::takeArriving);
+                return rows.upsertFromPayload(c, table, row, SyncRowApplication::PairingCode::takeArriving,
+                                              &unchanged);
             });
             if (!written) continue;
         } catch (const std::exception& e) {
@@ -275,7 +277,8 @@ void SyncRestore::importSnapshotPage(SqlConnection& c, AppDatabase& database, co
             if (!imported.restored.contains(id)) imported.restored << id;
             if (isNew && !imported.joined.contains(id)) imported.joined << id;
         }
-        imported.touched.insert(table);
+        // A row that held these values already changed nothing to announce.
+        if (!unchanged) imported.touched.insert(table);
         ++imported.count;
     }
 }
