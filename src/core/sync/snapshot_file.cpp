@@ -117,7 +117,8 @@ public:
         if (!take('"')) return false;
         for (;;) {
             const int c = m_in.get();
-            if (c < 0x20) return false; // the end, or a control character
+            // Control characters pass, as QJsonDocument lets them.
+            if (c < 0) return false;
             if (c == '"') return true;
             if (raw) raw->append(char(c));
             if (c == '\\') {
