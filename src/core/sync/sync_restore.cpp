@@ -76,6 +76,24 @@ QStringList importOrder(QStringList names) {
     return names;
 }
 
+struct PageRead {
+    QList<QJsonObject> rows;
+    std::optional<QString> failure;
+};
+
+// The reader's next page, read on the pool.
+QFuture<PageRead> readPage(std::shared_ptr<SnapshotFile::Rows> reading) {
+    return QtConcurrent::run([reading = std::move(reading)] {
+        PageRead read;
+        try {
+            read.rows = reading->next(SyncRestore::kImportPage);
+        } catch (const std::exception& e) {
+            read.failure = QString::fromUtf8(e.what());
+        }
+        return read;
+    });
+}
+
 } // namespace
 
 SyncRestore::SyncRestore(Dependencies dependencies)
@@ -411,16 +429,20 @@ QCoro::Task<int> SyncRestore::importSnapshotFile(std::shared_ptr<const SnapshotF
         [db, import, imported](SqlConnection& c) { beginSnapshotImport(c, *db, import, *imported); });
     flushLines();
     for (const QString& table : importOrder(snapshot->tables())) {
-        // One reader per table, used by one page at a time.
+        // One reader per table, one page at a time: the next page is read
+        // while the one before it is written.
         auto reading = std::make_shared<SnapshotFile::Rows>(snapshot->rows(table));
-        while (!reading->atEnd()) {
-            QList<QJsonObject> page;
-            try {
-                page = co_await offTheWindowThread([reading] { return reading->next(kImportPage); });
-            } catch (const std::exception& e) {
-                log(QStringLiteral("Snapshot read failed: ") + QString::fromUtf8(e.what()));
+        if (reading->atEnd()) continue;
+        QFuture<PageRead> next = readPage(reading);
+        for (;;) {
+            PageRead read = co_await next;
+            if (read.failure) {
+                log(QStringLiteral("Snapshot read failed: ") + *read.failure);
                 throw std::runtime_error("Invalid restore payload");
             }
+            const bool more = !reading->atEnd();
+            if (more) next = readPage(reading);
+            QList<QJsonObject> page = std::move(read.rows);
             if (m_deps.assets && (table == sync_tables::businesses || table == QLatin1String("products"))) {
                 for (QJsonObject& row : page) {
                     const QJsonValue id = row.value(QLatin1String("id"));
@@ -433,6 +455,7 @@ QCoro::Task<int> SyncRestore::importSnapshotFile(std::shared_ptr<const SnapshotF
                 importSnapshotPage(c, *db, table, page, import, *imported);
             });
             flushLines();
+            if (!more) break;
         }
     }
     co_await db->transaction(
