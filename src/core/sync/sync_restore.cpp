@@ -76,6 +76,24 @@ QStringList importOrder(QStringList names) {
     return names;
 }
 
+// A file of its own for an answer, removed on the pool when it goes:
+// removing hundreds of megabytes takes a while.
+struct AnswerFile {
+    AnswerFile() {
+        QTemporaryFile file;
+        if (!file.open()) throw std::runtime_error("Cannot keep the server's answer");
+        file.setAutoRemove(false);
+        path = file.fileName();
+    }
+    ~AnswerFile() {
+        (void)QtConcurrent::run([path = path] { QFile::remove(path); });
+    }
+    AnswerFile(const AnswerFile&) = delete;
+    AnswerFile& operator=(const AnswerFile&) = delete;
+
+    QString path;
+};
+
 struct PageRead {
     QList<QJsonObject> rows;
     std::optional<QString> failure;
@@ -153,10 +171,8 @@ QCoro::Task<std::shared_ptr<const SnapshotFile>> SyncRestore::fetchSnapshot(Sync
                                                                             QString failed) {
     // On disk as it arrives and read from there a page at a time: a year's
     // business is hundreds of megabytes as text and gigabytes as objects.
-    auto answer = std::make_shared<QTemporaryFile>();
-    if (!answer->open()) throw std::runtime_error("Cannot keep the server's answer");
-    answer->close();
-    request.bodyFile = answer->fileName();
+    auto answer = std::make_shared<AnswerFile>();
+    request.bodyFile = answer->path;
     const SyncResponse response =
         co_await sendSyncRequest(std::move(request), *m_deps.scheduler, m_deps.limits);
     if (!response.isSuccess()) {
@@ -164,7 +180,7 @@ QCoro::Task<std::shared_ptr<const SnapshotFile>> SyncRestore::fetchSnapshot(Sync
         log(httpResponseLogLine(tag, body, response.status));
         throw std::runtime_error(serverErrorMessage(body, failed.arg(response.status)).toStdString());
     }
-    const QString path = answer->fileName();
+    const QString path = answer->path;
     auto file = std::shared_ptr<const SnapshotFile>(
         new SnapshotFile(co_await offTheWindowThread([path] { return SnapshotFile::open(path); })),
         // The file goes when the last reader of it does.
