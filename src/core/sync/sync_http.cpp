@@ -131,6 +131,8 @@ QCoro::Task<SyncResponse> sendSyncRequest(SyncRequest request, Scheduler& schedu
     QPointer<QNetworkReply> guard(reply);
     if (bodyFile) {
         bodyFile->reply = guard;
+        // The network's thread waits while the reply holds this much.
+        reply->setReadBufferSize(4 * kBodySlice);
         QObject::connect(reply, &QNetworkReply::readyRead, reply, [bodyFile] { bodyFile->drain(); });
     }
 
