@@ -309,12 +309,39 @@ void SyncRestore::importSnapshotPage(SqlConnection& c, AppDatabase& database, co
         }
         if (table == sync_tables::businesses) {
             if (!imported.restored.contains(id)) imported.restored << id;
-            if (isNew && !imported.joined.contains(id)) imported.joined << id;
+            if (isNew && !imported.joined.contains(id)) {
+                imported.joined << id;
+                // With the row that brings the business, in its transaction:
+                // a terminal stopped before the last page would otherwise hold
+                // it without its own number series, or take a code regenerated
+                // before it joined for a new one.
+                settleJoinedBusiness(c, database, import, id, say);
+            }
         }
         // A row that held these values already changed nothing to announce.
         if (!unchanged) imported.touched.insert(table);
         ++imported.count;
     }
+}
+
+void SyncRestore::settleJoinedBusiness(SqlConnection& c, AppDatabase& database, const SnapshotImport& import,
+                                       const QString& businessId, const SyncLogger& say) {
+    if (import.deviceCode && !import.deviceCode->isEmpty()) {
+        const BusinessDevice numbering =
+            sale_numbering::ensureLocalDevice(c, database.businessDevices(), database.preferenceStore(),
+                                              database.clock().now(), businessId, *import.deviceCode);
+        say(QStringLiteral("Claimed server device code for %1: %2").arg(businessId, *import.deviceCode));
+        if (numbering.deviceCode != *import.deviceCode)
+            say(QStringLiteral("Kept own device code %1: %2 is another device's")
+                    .arg(numbering.deviceCode, *import.deviceCode));
+    }
+    // A terminal that joins holds the current code: it starts from the
+    // server's epoch, or from the first one its pulls meet when the snapshot
+    // names none. Else its first pull would take a regeneration from before
+    // it joined for a new one and wipe the business.
+    const qint64 epoch = import.authEpoch.value_or(SyncDao::kAuthEpochToLearn);
+    database.syncDao().setLastKnownAuthEpochForBusiness(c, businessId, epoch);
+    say(QStringLiteral("Recorded auth_epoch=%1 after joining business %2").arg(epoch).arg(businessId));
 }
 
 void SyncRestore::finishSnapshotImport(SqlConnection& c, AppDatabase& database, const SnapshotImport& import,
@@ -344,7 +371,9 @@ void SyncRestore::finishSnapshotImport(SqlConnection& c, AppDatabase& database, 
                   {businessId});
         database.syncDao().markRowsSyncStatus(c, settled, SyncStatus::synced, QStringLiteral("products"));
         imported.touched.insert(QStringLiteral("products"));
-        if (import.deviceCode && !import.deviceCode->isEmpty()) {
+        if (imported.joined.contains(businessId)) {
+            // Settled with its row.
+        } else if (import.deviceCode && !import.deviceCode->isEmpty()) {
             const BusinessDevice numbering =
                 sale_numbering::ensureLocalDevice(c, database.businessDevices(), database.preferenceStore(),
                                                   database.clock().now(), businessId, *import.deviceCode);
@@ -357,17 +386,6 @@ void SyncRestore::finishSnapshotImport(SqlConnection& c, AppDatabase& database, 
             database.syncDao().updatePullCursorForBusiness(c, businessId, import.serverCursor, std::nullopt);
             say(QStringLiteral("Set pull cursor to server_cursor=%1 after restore for %2")
                     .arg(import.serverCursor)
-                    .arg(businessId));
-        }
-        // A terminal that joins holds the current code: it starts from the
-        // server's epoch, or from the first one its pulls meet when the
-        // snapshot names none. Else its first pull would take a regeneration
-        // from before it joined for a new one and wipe the business.
-        if (imported.joined.contains(businessId)) {
-            const qint64 epoch = import.authEpoch.value_or(SyncDao::kAuthEpochToLearn);
-            database.syncDao().setLastKnownAuthEpochForBusiness(c, businessId, epoch);
-            say(QStringLiteral("Recorded auth_epoch=%1 after joining business %2")
-                    .arg(epoch)
                     .arg(businessId));
         }
     }

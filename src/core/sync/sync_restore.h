@@ -123,6 +123,10 @@ public:
                                    ImportedRows& imported);
     static void finishSnapshotImport(SqlConnection& c, AppDatabase& database, const SnapshotImport& import,
                                      ImportedRows& imported);
+    // A business this terminal did not hold: its number series and the
+    // pairing-code count it starts from.
+    static void settleJoinedBusiness(SqlConnection& c, AppDatabase& database, const SnapshotImport& import,
+                                     const QString& businessId, const SyncLogger& say);
     // This terminal's device code for the business's sale numbers; nothing on any failure.
     // Tried again after a lost connection, with a growing pause.
     QCoro::Task<std::optional<QString>> claimServerDeviceCode(QString baseUrl, QString syncCode);

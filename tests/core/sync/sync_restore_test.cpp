@@ -321,6 +321,26 @@ TEST_F(SyncRestoreTest, WritesTheBusinessOnlyTogetherWithItsNumberingDevice) {
     EXPECT_EQ(t.value("SELECT device_code FROM business_devices WHERE business_id = 'biz'").toString(), "Q2");
 }
 
+// A join written in pages and stopped before its last step: the business
+// came with its own number series and the code's count, never without.
+TEST_F(SyncRestoreTest, AJoinStoppedAfterItsBusinessHoldsItsNumberSeriesAndEpoch) {
+    server.queue(
+        jsonAnswer(R"({"ok":true,"server_cursor":5,"auth_epoch":3,"tables":{"businesses":[{"id":"biz",)"
+                   R"("name":"Cafe","created_at":1}],"products":[{"id":"p1","business_id":"biz","name":)"
+                   R"("Tea","price":1,"created_at":1,"updated_at":1}],"stock_adjustments":[{"id":"a1",)"
+                   R"("business_id":"biz","product_id":"p1","quantity_delta":5,"reason_code":"opening",)"
+                   R"("created_at":1}]}})"));
+    server.queue(jsonAnswer(R"({"ok":true,"device_code":"q2"})"));
+    // The stock the adjustments give is the last step's: it fails.
+    t.exec("CREATE TRIGGER refuse_stock BEFORE UPDATE OF stock_qty ON products BEGIN SELECT RAISE(ABORT, "
+           "'disk I/O error'); END");
+    QString error;
+    EXPECT_EQ(restore("ABCD2345EF", false, &error), std::nullopt);
+    ASSERT_EQ(t.value("SELECT COUNT(*) FROM businesses WHERE id = 'biz'").toInt(), 1);
+    EXPECT_EQ(t.value("SELECT device_code FROM business_devices WHERE business_id = 'biz'").toString(), "Q2");
+    EXPECT_EQ(t.db().async(&SyncDao::lastKnownAuthEpochForBusiness, QStringLiteral("biz")).result(), 3);
+}
+
 TEST_F(SyncRestoreTest, AskedAgainForItsDeviceCodeWhenTheServerWasGoneForAMoment) {
     server.queue(jsonAnswer(snapshot(R"({"businesses":[{"id":"biz","name":"Cafe","created_at":1}]})", 77)));
     // The connection dies twice before the server answers.
