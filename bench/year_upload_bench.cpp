@@ -1,7 +1,9 @@
 // A shop that has traded a year switches online sync on: its whole history
 // goes up to the stand-in server, which runs in a process of its own as the
-// real one would. Beside it, the raw work: the same rows read straight from
-// SQLite, and the same batches posted straight to the server.
+// real one would, and the run then checks the server's copy of the business
+// once against its own. Beside it, the raw work: the same rows read straight
+// from SQLite, the same batches posted straight to the server, and the
+// server's copy fetched straight and parsed whole or read through.
 //
 //   year_upload_bench --benchmark_filter=tenths:10   the year store (about 862,000 rows)
 //   year_upload_bench --benchmark_filter=tenths:1    a tenth of it
@@ -199,6 +201,8 @@ void uploadWithTheEngine(benchmark::State& state, int tenths) {
         database.read()->run([](SqlConnection&) {}).waitForFinished();
         const double openSeconds = double(opening.nsecsElapsed()) / 1e9;
         int runsEnded = 0;
+        qint64 reconciledNs = -1;
+        QElapsedTimer clock;
         auto engine = std::make_unique<SyncEngine>(SyncEngine::Dependencies{
             .database = &database,
             .clock = &Clock::system(),
@@ -206,9 +210,13 @@ void uploadWithTheEngine(benchmark::State& state, int tenths) {
             .preferences = &preferences,
             .appType = "",
             .steps =
-                [](AppDatabase& db) {
-                    return std::make_unique<CloudSyncRunSteps>(db, Scheduler::system(), "", HttpLimits{},
-                                                               [](const QString& line) { trace(line); });
+                [&](AppDatabase& db) {
+                    return std::make_unique<CloudSyncRunSteps>(
+                        db, Scheduler::system(), "", HttpLimits{}, [&](const QString& line) {
+                            trace(line);
+                            if (line.startsWith(QLatin1String("Completed v11 snapshot reconciliation")))
+                                reconciledNs = clock.nsecsElapsed();
+                        });
                 },
             .serverUrl = [&server] { return server.url(); },
             .log =
@@ -223,7 +231,6 @@ void uploadWithTheEngine(benchmark::State& state, int tenths) {
         const double rssBefore = rssMb();
         resetPeak();
         StallWatch stalls;
-        QElapsedTimer clock;
         state.ResumeTiming();
 
         clock.start();
@@ -251,6 +258,11 @@ void uploadWithTheEngine(benchmark::State& state, int tenths) {
         // What the run does once everything is up (it checks the server's
         // copy of the business once) is told apart.
         const int runsToLastRow = runsEnded;
+        while (reconciledNs < 0 && runsEnded == runsToLastRow)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const double reconciled = double(reconciledNs - lastRowNs) / 1e9;
+        const double reconcilePeak = peakMb() - rssBefore;
+        const double reconcileLongest = stalls.longestMs();
         while (runsEnded == runsToLastRow)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const double runEnd = double(clock.nsecsElapsed()) / 1e9;
@@ -263,6 +275,9 @@ void uploadWithTheEngine(benchmark::State& state, int tenths) {
         state.counters["first_open_s"] = openSeconds;
         state.counters["peak_above_start_mb"] = peak;
         state.counters["longest_main_task_ms"] = longest;
+        state.counters["then_reconciled_s"] = reconciledNs < 0 ? -1 : reconciled;
+        state.counters["with_reconcile_peak_mb"] = reconcilePeak;
+        state.counters["with_reconcile_longest_ms"] = reconcileLongest;
         state.counters["then_run_end_s"] = runEnd - seconds;
         state.counters["with_run_end_peak_mb"] = peakMb() - rssBefore;
         state.counters["with_run_end_longest_ms"] = stalls.longestMs();
@@ -362,7 +377,43 @@ void readAndPostRaw(benchmark::State& state, int tenths) {
             send(source.table, source.sql);
         if (!batch.isEmpty()) post(batch);
 
+        // The server's copy of the business, fetched whole, then parsed whole
+        // as one document and read through byte by byte.
+        QNetworkRequest exportRequest(QUrl(server.url() + QStringLiteral("/export_business.php?app_type=")));
+        exportRequest.setRawHeader("X-Quorvane-Sync-Code", kCode.toUtf8());
+        const double rssBeforeExport = rssMb();
+        resetPeak();
+        QElapsedTimer exportClock;
+        exportClock.start();
+        QNetworkReply* exported = manager.get(exportRequest);
+        while (!exported->isFinished())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const QByteArray body = exported->readAll();
+        exported->deleteLater();
+        const qint64 getNs = exportClock.nsecsElapsed();
+        exportClock.restart();
+        qint64 parsedRows = 0;
+        {
+            const QJsonDocument document = QJsonDocument::fromJson(body);
+            for (const QJsonValue& table : document.object().value("tables").toObject())
+                parsedRows += table.toArray().size();
+        }
+        const qint64 parseNs = exportClock.nsecsElapsed();
+        const double parsePeak = peakMb() - rssBeforeExport;
+        exportClock.restart();
+        qint64 braces = 0;
+        for (const char c : body)
+            braces += c == '{';
+        benchmark::DoNotOptimize(braces);
+        const qint64 scanNs = exportClock.nsecsElapsed();
+
         state.counters["rows"] = double(rows + 1);
+        state.counters["raw_export_mb"] = double(body.size()) / 1e6;
+        state.counters["raw_export_rows"] = double(parsedRows);
+        state.counters["raw_export_get_s"] = double(getNs) / 1e9;
+        state.counters["raw_export_parse_s"] = double(parseNs) / 1e9;
+        state.counters["raw_export_whole_peak_mb"] = parsePeak;
+        state.counters["raw_export_scan_s"] = double(scanNs) / 1e9;
         state.counters["raw_read_s"] = double(readNs) / 1e9;
         state.counters["server_takes_s"] = double(postNs) / 1e9;
         state.counters["posts"] = posts;

@@ -4,14 +4,18 @@
 #include "core/state/next_emission.h"
 
 #include <QDebug>
+#include <QFile>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QPromise>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QUrl>
+
+#include <qcoro/qcorofuture.h>
 
 #include <memory>
 
@@ -35,6 +39,55 @@ void writeSyncLog(const QString& message) {
     // In the log file too: it is what a shop sends when sync has stopped.
     CrashLogger::note(line);
 }
+
+namespace {
+
+constexpr qint64 kBodySlice = 256 * 1024;
+
+// Writes an answer's body to a file a slice per turn of the event loop, so
+// the window's thread never copies much at once and the reply holds little.
+struct BodyDrain : std::enable_shared_from_this<BodyDrain> {
+    explicit BodyDrain(const QString& path)
+        : file(path) {
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw std::runtime_error("Cannot write the answer to " + path.toStdString());
+    }
+    void slice() {
+        if (!reply) return;
+        const QByteArray got = reply->read(kBodySlice);
+        if (file.write(got) != got.size()) {
+            failed = true;
+            reply->abort();
+        }
+    }
+    // On each arrival; what is left goes at the next turn.
+    void drain() {
+        slice();
+        if (queued || !reply || reply->bytesAvailable() == 0) return;
+        queued = true;
+        QMetaObject::invokeMethod(
+            reply.data(),
+            [self = shared_from_this()] {
+                self->queued = false;
+                self->drain();
+            },
+            Qt::QueuedConnection);
+    }
+    qint64 finish() {
+        if (!file.flush() || failed)
+            throw std::runtime_error("Cannot write the answer to " + file.fileName().toStdString());
+        file.close();
+        return file.size();
+    }
+    QByteArray readBack() { return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray(); }
+
+    QFile file;
+    QPointer<QNetworkReply> reply;
+    bool queued = false;
+    bool failed = false;
+};
+
+} // namespace
 
 QString SyncResponse::text() const {
     return decodeUtf8Strict(body);
@@ -68,8 +121,20 @@ QCoro::Task<SyncResponse> sendSyncRequest(SyncRequest request, Scheduler& schedu
     // Freed from the event loop: the frame may end inside one of the reply's signals.
     const std::unique_ptr<QNetworkAccessManager, void (*)(QNetworkAccessManager*)> manager(
         new QNetworkAccessManager, [](QNetworkAccessManager* m) { m->deleteLater(); });
+    std::shared_ptr<BodyDrain> bodyFile;
+    if (!request.bodyFile.isEmpty()) {
+        // Else Qt receives a body of known length whole into one buffer.
+        networkRequest.setAttribute(QNetworkRequest::MaximumDownloadBufferSizeAttribute, 0);
+        bodyFile = std::make_shared<BodyDrain>(request.bodyFile);
+    }
     QNetworkReply* reply = manager->sendCustomRequest(networkRequest, request.method, body);
     QPointer<QNetworkReply> guard(reply);
+    if (bodyFile) {
+        bodyFile->reply = guard;
+        // The network's thread waits while the reply holds this much.
+        reply->setReadBufferSize(4 * kBodySlice);
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [bodyFile] { bodyFile->drain(); });
+    }
 
     // One stage timer at a time; the stage that ran out names the error.
     auto stage = std::make_shared<QString>();
@@ -98,13 +163,30 @@ QCoro::Task<SyncResponse> sendSyncRequest(SyncRequest request, Scheduler& schedu
     if (isTransportError(reply->error()) || !status.isValid()) {
         throw SyncRequestError(("No answer from the server: " + reply->errorString()).toStdString());
     }
-    SyncResponse response{status.toInt(), reply->readAll()};
+    SyncResponse response{status.toInt(), {}};
+    qint64 received = 0;
+    if (bodyFile) {
+        // What the slices have not written yet, a slice per turn of the loop.
+        while (reply->bytesAvailable() > 0) {
+            bodyFile->slice();
+            QPromise<void> turned;
+            turned.start();
+            const QFuture<void> turn = turned.future();
+            QMetaObject::invokeMethod(
+                reply, [&turned] { turned.finish(); }, Qt::QueuedConnection);
+            co_await turn;
+        }
+        received = bodyFile->finish();
+        if (!response.isSuccess()) response.body = bodyFile->readBack();
+    } else {
+        response.body = reply->readAll();
+        received = response.body.size();
+    }
     // Qt now and then finishes an answer whose connection closed short of
     // its stated length as if it were whole. A compressed one is measured
     // after inflating, so only a plain one is checked.
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (reply->rawHeader("Content-Encoding").isEmpty() && length.isValid() &&
-        response.body.size() < length.toLongLong())
+    if (reply->rawHeader("Content-Encoding").isEmpty() && length.isValid() && received < length.toLongLong())
         throw SyncRequestError("No answer from the server: the answer ended short of its length");
     for (const auto& [name, value] : reply->rawHeaderPairs())
         response.headers.insert(name.toLower(), value);
@@ -127,8 +209,12 @@ bool responseSaysOk(const QString& body) {
     return ok.isBool() && ok.toBool();
 }
 
+QString httpResponseLogLine(const QString& tag, qint64 bodyLength, int status) {
+    return QStringLiteral("%1 status=%2 body_length=%3").arg(tag).arg(status).arg(bodyLength);
+}
+
 QString httpResponseLogLine(const QString& tag, const QString& body, int status) {
-    QString line = QStringLiteral("%1 status=%2 body_length=%3").arg(tag).arg(status).arg(body.size());
+    QString line = httpResponseLogLine(tag, qint64(body.size()), status);
     if (status >= 200 && status <= 299) return line;
     static const QRegularExpression whiteSpace(QStringLiteral("\\s+"));
     QString preview = QString(body).replace(whiteSpace, QStringLiteral(" ")).trimmed();

@@ -44,6 +44,9 @@ struct SyncRequest {
     // key order matters, or a multipart form.
     QByteArray body{};
     QByteArray contentType{};
+    // When set, the answer's body is written to this file as it arrives and
+    // only a body outside 2xx is read back: for an answer too large to hold.
+    QString bodyFile{};
 };
 
 struct SyncResponse {
@@ -82,5 +85,7 @@ bool responseSaysOk(const QString& body);
 // "{tag} status={status} body_length={n}", with a one-line preview of at most
 // 220 characters for a status outside 2xx.
 QString httpResponseLogLine(const QString& tag, const QString& body, int status);
+// The same for a 2xx body not held as text, by its length.
+QString httpResponseLogLine(const QString& tag, qint64 bodyLength, int status);
 
 } // namespace quorvane

@@ -14,12 +14,14 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
 namespace quorvane {
 
 class AppDatabase;
+class SnapshotFile;
 class SqlConnection;
 class SyncPull;
 
@@ -52,11 +54,17 @@ public:
     // code: as typed.
     QCoro::Task<int> restoreFromRecoveryCode(QString baseUrl, QString code);
 
-    // Writes a snapshot in one transaction; a row that cannot be written is
-    // skipped and logged, any other failure rolls all of it back.
-    QCoro::Task<int> importExportPayload(QJsonObject snapshot, QString baseUrl, QString syncCode,
-                                         bool reconcileMissingSyncedRows,
-                                         std::optional<QString> expectedBusinessId = std::nullopt);
+    // Writes a snapshot a page of rows at a time, each page in a transaction
+    // of its own, so that the counter can write between them; what ends the
+    // import (deletes, stock, cursor, device) goes in a last one. A row that
+    // cannot be written is skipped and logged. Stopped half way, the rows
+    // written stay "synced" and the next import writes them again.
+    QCoro::Task<int> importSnapshotFile(std::shared_ptr<const SnapshotFile> snapshot, QString baseUrl,
+                                        QString syncCode, bool reconcileMissingSyncedRows,
+                                        std::optional<QString> expectedBusinessId = std::nullopt);
+    // Rows a page holds: enough that a transaction's cost is shared out, few
+    // enough that a sale waits for one only briefly.
+    static constexpr qsizetype kImportPage = 2000;
 
     // The preference that says a business had its one-time reconciliation
     // with the server's snapshot.
@@ -80,6 +88,7 @@ public:
         // Restored businesses this terminal did not hold before.
         QStringList joined;
         QStringList lines;
+        QSet<QString> touched;
     };
     struct SnapshotImport {
         QString businessId; // the snapshot's business; rows of any other are refused
@@ -105,6 +114,19 @@ public:
     // skipped and logged and the rest still go in.
     static ImportedRows importSnapshotRows(SqlConnection& c, AppDatabase& database,
                                            const QList<SnapshotTable>& tables, const SnapshotImport& import);
+    // The same in parts, each inside a transaction of the caller's: begin,
+    // the pages in order (parents' tables first), then finish.
+    static void beginSnapshotImport(SqlConnection& c, AppDatabase& database, const SnapshotImport& import,
+                                    ImportedRows& imported);
+    static void importSnapshotPage(SqlConnection& c, AppDatabase& database, const QString& table,
+                                   QList<QJsonObject> rows, const SnapshotImport& import,
+                                   ImportedRows& imported);
+    static void finishSnapshotImport(SqlConnection& c, AppDatabase& database, const SnapshotImport& import,
+                                     ImportedRows& imported);
+    // A business this terminal did not hold: its number series and the
+    // pairing-code count it starts from.
+    static void settleJoinedBusiness(SqlConnection& c, AppDatabase& database, const SnapshotImport& import,
+                                     const QString& businessId, const SyncLogger& say);
     // This terminal's device code for the business's sale numbers; nothing on any failure.
     // Tried again after a lost connection, with a growing pause.
     QCoro::Task<std::optional<QString>> claimServerDeviceCode(QString baseUrl, QString syncCode);
@@ -114,13 +136,19 @@ public:
     static constexpr std::chrono::milliseconds kDeviceClaimRetryDelay{1000};
 
     // Deletes the business's synced customers, products, categories and
-    // tables whose ids the snapshot does not hold, as a remote delete does
-    // (a product that sales or movements name stays).
+    // tables whose ids the import did not meet, as a remote delete does (a
+    // product that sales or movements name stays). The ids met are kept in
+    // a temporary table of the connection, not in memory.
     static void reconcileMissingSyncedSnapshotRows(SqlConnection& c, const QString& businessId,
-                                                   const QHash<QString, QSet<QString>>& snapshotIds,
                                                    const SyncLogger& log = {});
 
 private:
+    // Sends the request with its answer kept on disk and checks it there;
+    // none when it is not a JSON object with "ok" true. An answer outside
+    // 2xx throws the server's words, or failed with its status.
+    QCoro::Task<std::shared_ptr<const SnapshotFile>> fetchSnapshot(SyncRequest request, QString tag,
+                                                                   QString failed);
+
     void log(const QString& line) const {
         if (m_deps.log) m_deps.log(line);
     }

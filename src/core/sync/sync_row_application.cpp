@@ -540,7 +540,9 @@ bool SyncRowApplication::sendDeleteAgain(SqlConnection& connection, const QStrin
 }
 
 bool SyncRowApplication::upsertFromPayload(SqlConnection& connection, const QString& table,
-                                           const QJsonObject& payload, PairingCode code) const {
+                                           const QJsonObject& payload, PairingCode code,
+                                           bool* unchanged) const {
+    if (unchanged) *unchanged = false;
     if (!isSyncedTable(table)) {
         log(QStringLiteral("Skip restore for unknown table: %1").arg(table));
         return false;
@@ -572,6 +574,10 @@ bool SyncRowApplication::upsertFromPayload(SqlConnection& connection, const QStr
         return false;
     }
     const QString id = values.at(columns.indexOf(QLatin1String("id"))).toString();
+    if (unchanged && holdsAlready(connection, table, columns, values, code)) {
+        *unchanged = true;
+        return true;
+    }
     if (rivalOf(connection, table, id, payload, Tie::arriving) == Rival::local) {
         log(QStringLiteral("Kept %1/%2: it is further on than the version that arrived").arg(table, id));
         return false;
@@ -760,6 +766,22 @@ void SyncRowApplication::notifyTablesUpdated(SqlConnection& connection, const QS
         if (isSyncedTable(table)) known.insert(table);
     }
     if (!known.isEmpty()) connection.markTablesChanged(known);
+}
+
+bool SyncRowApplication::holdsAlready(SqlConnection& connection, const QString& table,
+                                      const QStringList& columns, const QVariantList& values,
+                                      PairingCode code) {
+    // IS compares as the column would store the value (its affinity), nulls alike.
+    QString sql = "SELECT 1 FROM " + table + " WHERE id = ? AND sync_status = 'synced'";
+    QVariantList bound{values.at(columns.indexOf(QLatin1String("id")))};
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        const QString& column = columns.at(i);
+        if (column == QLatin1String("id")) continue;
+        if (code == PairingCode::keepLocal && isPairingCode(table, column)) continue;
+        sql += " AND " + column + " IS ?";
+        bound << toSqliteBindValue(values.at(i));
+    }
+    return connection.selectOne(sql + " LIMIT 1", bound).has_value();
 }
 
 void SyncRowApplication::settleSynced(SqlConnection& connection, const QString& table, const QString& id) {

@@ -66,8 +66,11 @@ public:
     // is never sent back. True when a row was written. A number out of its
     // column's range throws RejectedRow before anything is written; database
     // errors reach the caller.
+    // With unchanged given, a stored "synced" row that already holds every
+    // value is left unwritten (no write, no live query woken) and counts as
+    // written; *unchanged tells it apart.
     bool upsertFromPayload(SqlConnection& connection, const QString& table, const QJsonObject& payload,
-                           PairingCode code = PairingCode::keepLocal) const;
+                           PairingCode code = PairingCode::keepLocal, bool* unchanged = nullptr) const;
 
     // Which of two versions of a row stays. A sale closed, refunded or with
     // more paid, a kitchen item further on, a payment method or expense
@@ -145,6 +148,9 @@ private:
     // Sets "synced" on a row whose change the update trigger just turned
     // back to pending.
     static void settleSynced(SqlConnection& connection, const QString& table, const QString& id);
+    // Whether the stored row is "synced" and holds these values already.
+    static bool holdsAlready(SqlConnection& connection, const QString& table, const QStringList& columns,
+                             const QVariantList& values, PairingCode code);
 
     SyncLogger m_log;
 };

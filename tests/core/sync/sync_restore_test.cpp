@@ -1,4 +1,5 @@
 #include "core/database/daos/sync_dao.h"
+#include "core/sync/sync_restore.h"
 #include "core/sync/sync_service.h"
 #include "core/utils/sync_codes.h"
 #include "support/fake_cloud_server.h"
@@ -47,6 +48,56 @@ QByteArray snapshot(const char* tables, qint64 cursor) {
         .arg(cursor)
         .arg(QString::fromUtf8(tables))
         .toUtf8();
+}
+
+// A snapshot of business "biz" with `products` products p1, p2, ... in
+// category c1, and stock movements for p1 (+5, -2) and the last (+7); its
+// tables children first, as a server may send them.
+QByteArray largeSnapshot(int products, qint64 cursor) {
+    QByteArray rows;
+    for (int i = 1; i <= products; ++i) {
+        if (i > 1) rows += ',';
+        rows += QStringLiteral(
+                    R"({"id":"p%1","business_id":"biz","category_id":"c1","name":"Item %1","price":%1,)"
+                    R"("created_at":1,"updated_at":1})")
+                    .arg(i)
+                    .toUtf8();
+    }
+    const QByteArray last = QByteArray::number(products);
+    return snapshot(R"({"stock_adjustments":[
+        {"id":"a1","business_id":"biz","product_id":"p1","quantity_delta":5,"reason_code":"opening","created_at":1},
+        {"id":"a2","business_id":"biz","product_id":"p1","quantity_delta":-2,"reason_code":"sale","created_at":2},
+        {"id":"a3","business_id":"biz","product_id":"p)" +
+                        last + R"(","quantity_delta":7,"reason_code":"opening","created_at":3}],
+        "products":[)" + rows +
+                        R"(],
+        "categories":[{"id":"c1","business_id":"biz","name":"All","icon_name":"box","created_at":1}],
+        "businesses":[{"id":"biz","name":"Cafe","created_at":1}]})",
+                    cursor);
+}
+
+// What a terminal holds of "biz" before the snapshot comes: p2 changed here
+// and not sent yet, p3 as the snapshot has it, and a product, a category and
+// an unsent product the snapshot lacks.
+void holdTheBusinessHere(SyncTerminal& t) {
+    t.exec("INSERT INTO businesses (id, name, created_at, sync_enabled, sync_code, sync_status) VALUES "
+           "('biz', 'Cafe', 1, 1, 'ABCD2345EF', 'synced')");
+    t.exec("INSERT INTO categories (id, business_id, name, icon_name, created_at, sync_status) VALUES "
+           "('c1', 'biz', 'All', 'box', 1, 'synced'), ('gone-cat', 'biz', 'Old', 'box', 0, 'synced')");
+    t.exec(
+        "INSERT INTO products (id, business_id, category_id, name, price, created_at, updated_at, "
+        "sync_status) VALUES ('p2', 'biz', 'c1', 'Local edit', 2, 1, 1, 'pending'), "
+        "('p3', 'biz', 'c1', 'Item 3', 3, 1, 1, 'synced'), ('gone', 'biz', NULL, 'Gone', 1, 0, 0, 'synced'), "
+        "('new-here', 'biz', NULL, 'Not sent yet', 1, 0, 0, 'pending')");
+}
+
+// Products p1 … p<count> of "biz", waiting to be sent.
+void addProducts(SyncTerminal& t, int count) {
+    t.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) INSERT INTO products "
+           "(id, business_id, name, price, created_at, updated_at) SELECT 'p' || i, 'biz', 'Item ' || i, i, "
+           "0, 0 "
+           "FROM n",
+           {count});
 }
 
 } // namespace
@@ -270,6 +321,26 @@ TEST_F(SyncRestoreTest, WritesTheBusinessOnlyTogetherWithItsNumberingDevice) {
     EXPECT_EQ(t.value("SELECT device_code FROM business_devices WHERE business_id = 'biz'").toString(), "Q2");
 }
 
+// A join written in pages and stopped before its last step: the business
+// came with its own number series and the code's count, never without.
+TEST_F(SyncRestoreTest, AJoinStoppedAfterItsBusinessHoldsItsNumberSeriesAndEpoch) {
+    server.queue(
+        jsonAnswer(R"({"ok":true,"server_cursor":5,"auth_epoch":3,"tables":{"businesses":[{"id":"biz",)"
+                   R"("name":"Cafe","created_at":1}],"products":[{"id":"p1","business_id":"biz","name":)"
+                   R"("Tea","price":1,"created_at":1,"updated_at":1}],"stock_adjustments":[{"id":"a1",)"
+                   R"("business_id":"biz","product_id":"p1","quantity_delta":5,"reason_code":"opening",)"
+                   R"("created_at":1}]}})"));
+    server.queue(jsonAnswer(R"({"ok":true,"device_code":"q2"})"));
+    // The stock the adjustments give is the last step's: it fails.
+    t.exec("CREATE TRIGGER refuse_stock BEFORE UPDATE OF stock_qty ON products BEGIN SELECT RAISE(ABORT, "
+           "'disk I/O error'); END");
+    QString error;
+    EXPECT_EQ(restore("ABCD2345EF", false, &error), std::nullopt);
+    ASSERT_EQ(t.value("SELECT COUNT(*) FROM businesses WHERE id = 'biz'").toInt(), 1);
+    EXPECT_EQ(t.value("SELECT device_code FROM business_devices WHERE business_id = 'biz'").toString(), "Q2");
+    EXPECT_EQ(t.db().async(&SyncDao::lastKnownAuthEpochForBusiness, QStringLiteral("biz")).result(), 3);
+}
+
 TEST_F(SyncRestoreTest, AskedAgainForItsDeviceCodeWhenTheServerWasGoneForAMoment) {
     server.queue(jsonAnswer(snapshot(R"({"businesses":[{"id":"biz","name":"Cafe","created_at":1}]})", 77)));
     // The connection dies twice before the server answers.
@@ -372,6 +443,70 @@ TEST_F(SyncRestoreTest, WritesOnlyTheSnapshotsOwnBusinessAndSkipsRowsItCannotWri
     EXPECT_EQ(error, "Invalid restore payload");
 }
 
+TEST_F(SyncRestoreTest, WritesASnapshotInPagesToTheSameEndWhereverThePagesBreak) {
+    constexpr int page = int(SyncRestore::kImportPage);
+    for (const int products : {3, page - 1, page, page + 1, 2 * page + 1}) {
+        SCOPED_TRACE(products);
+        SyncTerminal here([this] { return server.baseUrl(); });
+        holdTheBusinessHere(here);
+        server.queue(jsonAnswer(largeSnapshot(products, 42)));
+        server.queue(jsonAnswer(R"({"ok":true,"device_code":"Q1"})"));
+        std::exception_ptr failure;
+        const auto count = here.await(here.engine->restoreBusinessFromSyncCode("ABCD2345EF", true), &failure);
+        ASSERT_TRUE(count.has_value()) << SyncTerminal::what(failure).toStdString();
+        // The business, its category, every product but the one changed here, the movements.
+        EXPECT_EQ(*count, 1 + 1 + (products - 1) + 3);
+
+        EXPECT_EQ(
+            here.value("SELECT COUNT(*) FROM products WHERE id GLOB 'p[0-9]*' AND sync_status = 'synced' "
+                       "AND category_id = 'c1' AND name = 'Item ' || substr(id, 2)")
+                .toInt(),
+            products - 1);
+        EXPECT_EQ(here.value("SELECT name || '/' || sync_status FROM products WHERE id = 'p2'").toString(),
+                  "Local edit/pending");
+        EXPECT_EQ(here.value("SELECT COUNT(*) FROM products WHERE id IN ('gone')").toInt(), 0);
+        EXPECT_EQ(here.value("SELECT COUNT(*) FROM categories WHERE id = 'gone-cat'").toInt(), 0);
+        EXPECT_EQ(here.value("SELECT sync_status FROM products WHERE id = 'new-here'").toString(), "pending");
+        EXPECT_EQ(here.value("SELECT COUNT(*) FROM products").toInt(), products + 1);
+        EXPECT_EQ(here.value("SELECT stock_qty FROM products WHERE id = 'p1'").toInt(), 3);
+        EXPECT_EQ(
+            here.value("SELECT stock_qty FROM products WHERE id = ?", {QStringLiteral("p%1").arg(products)})
+                .toInt(),
+            7);
+        EXPECT_EQ(here.value("SELECT SUM(stock_qty) FROM products").toInt(), 10);
+        EXPECT_EQ(here.value("SELECT COUNT(*) FROM stock_adjustments WHERE sync_status = 'synced'").toInt(),
+                  3);
+        EXPECT_EQ(here.value("SELECT COUNT(*) FROM products WHERE sync_status = 'pending'").toInt(), 2);
+        EXPECT_EQ(here.db().async(&SyncDao::lastPulledCursorForBusiness, QStringLiteral("biz")).result(), 42);
+        EXPECT_EQ(here.value("SELECT device_code FROM business_devices WHERE business_id = 'biz'").toString(),
+                  "Q1");
+    }
+}
+
+TEST_F(SyncRestoreTest, ACutOrMalformedSnapshotFailsBeforeItChangesAnything) {
+    const QByteArray whole = largeSnapshot(int(SyncRestore::kImportPage) + 1, 42);
+    const QByteArray bodies[] = {
+        whole.left(whole.size() * 2 / 3),
+        QByteArray(whole).replace(R"("name":"Item 2000",)", R"("name":"Item 2000",,)"),
+    };
+    holdTheBusinessHere(t);
+    for (const QByteArray& body : bodies) {
+        server.clearRequests();
+        server.queue(jsonAnswer(body));
+        QString error;
+        EXPECT_FALSE(restore("ABCD2345EF", true, &error).has_value());
+        EXPECT_EQ(error, "Invalid restore payload");
+        EXPECT_EQ(t.value("SELECT group_concat(id || ':' || sync_status, ' ') FROM (SELECT id, sync_status "
+                          "FROM products ORDER BY id)")
+                      .toString(),
+                  "gone:synced new-here:pending p2:pending p3:synced");
+        EXPECT_EQ(t.value("SELECT COUNT(*) FROM categories").toInt(), 2);
+        EXPECT_EQ(t.value("SELECT COUNT(*) FROM stock_adjustments").toInt(), 0);
+        EXPECT_TRUE(server.requestsTo("/claim_device.php").isEmpty());
+        EXPECT_EQ(t.db().async(&SyncDao::lastPulledCursorForBusiness, QStringLiteral("biz")).result(), 0);
+    }
+}
+
 TEST_F(SyncRestoreTest, ReconcilingKeepsAProductThatSalesStillName) {
     t.exec("INSERT INTO businesses (id, name, created_at, sync_status) VALUES ('biz', 'Cafe', 0, 'synced')");
     t.exec("INSERT INTO products (id, business_id, name, price, category_id, created_at, updated_at, "
@@ -417,6 +552,78 @@ TEST(SyncRestoreStore, ASecondTerminalJoinsByTheRecoveryCode) {
     const QString deviceA = a.value("SELECT device_code FROM business_devices").toString();
     EXPECT_NE(b.value("SELECT device_code FROM business_devices").toString(), "<no row>");
     EXPECT_NE(b.value("SELECT device_code FROM business_devices").toString(), deviceA);
+}
+
+TEST(SyncRestoreStore, AReconciliationThatFailedHalfWayRunsAgainAndCompletes) {
+    FakeCloudServer server(FakeCloudServer::Mode::store);
+    SyncTerminal t([&] { return server.baseUrl(); });
+    t.exec("INSERT INTO businesses (id, name, created_at, sync_enabled, sync_code) VALUES "
+           "('biz', 'Corner Cafe', 0, 1, 'K7Q2M9AB2C')");
+    const int products = 2 * int(SyncRestore::kImportPage) + 1;
+    addProducts(t, products);
+    // Deleted at the server while this terminal was away: never sent again.
+    t.exec("INSERT INTO products (id, business_id, name, price, created_at, updated_at, sync_status) VALUES "
+           "('gone', 'biz', 'Gone', 1, 0, 0, 'synced')");
+    // The last step, the deletes, fails once: after every page was written.
+    t.exec("CREATE TRIGGER refuse_deletes BEFORE DELETE ON products BEGIN SELECT RAISE(ABORT, 'disk I/O "
+           "error'); "
+           "END");
+    const QString reconciled = SyncRestore::snapshotReconciledKey("biz");
+
+    ASSERT_TRUE(t.run());
+    ASSERT_EQ(server.business("K7Q2M9AB2C")->rows.size(), products + 1);
+    EXPECT_TRUE(std::any_of(t.lines.begin(), t.lines.end(), [](const QString& line) {
+        return line.startsWith("Deferred v11 snapshot reconciliation for biz");
+    }));
+    EXPECT_FALSE(t.preferences.getBool(reconciled).value_or(false));
+    EXPECT_EQ(t.value("SELECT COUNT(*) FROM products WHERE id = 'gone'").toInt(), 1);
+
+    t.exec("DROP TRIGGER refuse_deletes");
+    t.lines.clear();
+    t.clock.advance(std::chrono::minutes(1)); // past the wait after a failed run
+    ASSERT_TRUE(t.run());
+    EXPECT_TRUE(t.lines.contains("Completed v11 snapshot reconciliation for biz"));
+    EXPECT_TRUE(t.preferences.getBool(reconciled).value_or(false));
+    EXPECT_EQ(t.value("SELECT COUNT(*) FROM products WHERE id = 'gone'").toInt(), 0);
+    EXPECT_EQ(t.value("SELECT COUNT(*) FROM products WHERE sync_status = 'synced'").toInt(), products);
+}
+
+TEST(SyncRestoreStore, ASaleRecordedWhileABusinessIsWrittenStaysAndGoesUp) {
+    FakeCloudServer server(FakeCloudServer::Mode::store);
+    SyncTerminal a([&] { return server.baseUrl(); }, Scheduler::system(), "a");
+    SyncTerminal b([&] { return server.baseUrl(); }, Scheduler::system(), "b");
+    a.exec("INSERT INTO businesses (id, name, created_at, sync_enabled, sync_code) VALUES "
+           "('biz', 'Corner Cafe', 0, 1, 'K7Q2M9AB2C')");
+    const int products = 4 * int(SyncRestore::kImportPage);
+    addProducts(a, products);
+    ASSERT_TRUE(a.run());
+
+    bool done = false;
+    std::optional<int> count;
+    auto joining = [&]() -> QCoro::Task<void> {
+        count = co_await b.engine->restoreBusinessFromSyncCode("K7Q2M9AB2C");
+        done = true;
+    };
+    auto task = joining();
+    int written = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        written = b.value("SELECT COUNT(*) FROM products").toInt();
+        return written > 0 || done;
+    }));
+    // The import holds no transaction between its pages: the sale goes in now.
+    ASSERT_LT(written, products);
+    b.exec("INSERT INTO sales (id, business_id, total_amount, final_amount, payment_method, created_at, "
+           "device_id, device_code, device_sequence, sale_number, sale_type, paid_amount, balance_amount, "
+           "payment_status, order_status) VALUES ('sale-b', 'biz', 250, 250, 'Cash', 0, 'b', 'B', 1, 'B-1', "
+           "'retail', 250, 0, 'paid', 'closed')");
+    EXPECT_LT(b.value("SELECT COUNT(*) FROM products").toInt(), products);
+    ASSERT_TRUE(waitUntil([&] { return done; }, 60s));
+    ASSERT_EQ(count, products + 1); // and the business
+    EXPECT_EQ(b.value("SELECT sync_status FROM sales WHERE id = 'sale-b'").toString(), "pending");
+
+    ASSERT_TRUE(b.run());
+    EXPECT_TRUE(server.business("K7Q2M9AB2C")->rows.contains({"sales", "sale-b"}));
+    EXPECT_EQ(b.value("SELECT sync_status FROM sales WHERE id = 'sale-b'").toString(), "synced");
 }
 
 } // namespace quorvane::test
