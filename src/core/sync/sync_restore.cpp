@@ -324,17 +324,21 @@ void SyncRestore::importSnapshotPage(SqlConnection& c, AppDatabase& database, co
     }
 }
 
+void SyncRestore::takeClaimedDeviceCode(SqlConnection& c, AppDatabase& database, const SnapshotImport& import,
+                                        const QString& businessId, const SyncLogger& say) {
+    if (!import.deviceCode || import.deviceCode->isEmpty()) return;
+    const BusinessDevice numbering =
+        sale_numbering::ensureLocalDevice(c, database.businessDevices(), database.preferenceStore(),
+                                          database.clock().now(), businessId, *import.deviceCode);
+    say(QStringLiteral("Claimed server device code for %1: %2").arg(businessId, *import.deviceCode));
+    if (numbering.deviceCode != *import.deviceCode)
+        say(QStringLiteral("Kept own device code %1: %2 is another device's")
+                .arg(numbering.deviceCode, *import.deviceCode));
+}
+
 void SyncRestore::settleJoinedBusiness(SqlConnection& c, AppDatabase& database, const SnapshotImport& import,
                                        const QString& businessId, const SyncLogger& say) {
-    if (import.deviceCode && !import.deviceCode->isEmpty()) {
-        const BusinessDevice numbering =
-            sale_numbering::ensureLocalDevice(c, database.businessDevices(), database.preferenceStore(),
-                                              database.clock().now(), businessId, *import.deviceCode);
-        say(QStringLiteral("Claimed server device code for %1: %2").arg(businessId, *import.deviceCode));
-        if (numbering.deviceCode != *import.deviceCode)
-            say(QStringLiteral("Kept own device code %1: %2 is another device's")
-                    .arg(numbering.deviceCode, *import.deviceCode));
-    }
+    takeClaimedDeviceCode(c, database, import, businessId, say);
     // A terminal that joins holds the current code: it starts from the
     // server's epoch, or from the first one its pulls meet when the snapshot
     // names none. Else its first pull would take a regeneration from before
@@ -371,17 +375,9 @@ void SyncRestore::finishSnapshotImport(SqlConnection& c, AppDatabase& database, 
                   {businessId});
         database.syncDao().markRowsSyncStatus(c, settled, SyncStatus::synced, QStringLiteral("products"));
         imported.touched.insert(QStringLiteral("products"));
-        if (imported.joined.contains(businessId)) {
-            // Settled with its row.
-        } else if (import.deviceCode && !import.deviceCode->isEmpty()) {
-            const BusinessDevice numbering =
-                sale_numbering::ensureLocalDevice(c, database.businessDevices(), database.preferenceStore(),
-                                                  database.clock().now(), businessId, *import.deviceCode);
-            say(QStringLiteral("Claimed server device code for %1: %2").arg(businessId, *import.deviceCode));
-            if (numbering.deviceCode != *import.deviceCode)
-                say(QStringLiteral("Kept own device code %1: %2 is another device's")
-                        .arg(numbering.deviceCode, *import.deviceCode));
-        }
+        // A business joined just now took it with its row.
+        if (!imported.joined.contains(businessId))
+            takeClaimedDeviceCode(c, database, import, businessId, say);
         if (import.serverCursor >= 1 || import.serverStartedOver) {
             database.syncDao().updatePullCursorForBusiness(c, businessId, import.serverCursor, std::nullopt);
             say(QStringLiteral("Set pull cursor to server_cursor=%1 after restore for %2")

@@ -123,6 +123,9 @@ public:
                                    ImportedRows& imported);
     static void finishSnapshotImport(SqlConnection& c, AppDatabase& database, const SnapshotImport& import,
                                      ImportedRows& imported);
+    // The device code the server gave this terminal, as its number series.
+    static void takeClaimedDeviceCode(SqlConnection& c, AppDatabase& database, const SnapshotImport& import,
+                                      const QString& businessId, const SyncLogger& say);
     // A business this terminal did not hold: its number series and the
     // pairing-code count it starts from.
     static void settleJoinedBusiness(SqlConnection& c, AppDatabase& database, const SnapshotImport& import,
