@@ -144,7 +144,6 @@ ProductFormScreen::ProductFormScreen(AppScope& scope, ShellSession& session, con
                                      QWidget* parent)
     : AppScreen(parent)
     , m_scope(scope)
-    , m_session(session)
     , m_businessId(businessId)
     , m_productId(productId)
     , m_actions(std::move(actions))

@@ -92,7 +92,6 @@ private:
     bool editing() const { return m_product.has_value(); }
 
     AppScope& m_scope;
-    ShellSession& m_session;
     QString m_businessId;
     std::optional<QString> m_productId;
     Actions m_actions;
