@@ -286,7 +286,9 @@ FakeCloudServer::Answer FakeCloudServer::push(const Request& request) {
         const QString rowId = record.value("row_id").toString();
         if (table.isEmpty() || rowId.isEmpty()) return failure(400, "record without table or row_id");
         const QString op = record.value("op").toString() == QLatin1String("delete") ? "delete" : "upsert";
-        const QJsonObject payload = record.value("payload").toObject();
+        QJsonObject payload = record.value("payload").toObject();
+        for (const QString& key : std::as_const(m_droppedKeys))
+            payload.remove(key);
         const auto stored = store.rows.constFind({table, rowId});
         if (op == QLatin1String("delete")) {
             store.rows.remove({table, rowId});

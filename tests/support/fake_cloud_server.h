@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QTcpServer>
 #include <QUrlQuery>
@@ -132,6 +133,9 @@ public:
     // until accepted again.
     void refuseRowsOf(const QString& table, int status) { m_refusedTables.insert(table, status); }
     void acceptRowsOf(const QString& table) { m_refusedTables.remove(table); }
+    // Keeps rows as a server that stores only the columns it knows would:
+    // without this key.
+    void dropFromRows(const QString& key) { m_droppedKeys.insert(key); }
 
     const QList<Request>& requests() const { return m_requests; }
     QStringList requestedPaths() const;
@@ -256,6 +260,7 @@ private:
     bool m_silent = false;
     QHash<QString, bool> m_drops;
     QHash<QString, int> m_refusedTables;
+    QSet<QString> m_droppedKeys;
     qint64 m_lastAsset = 0;
     QList<Request> m_requests;
     bool m_recording = true;

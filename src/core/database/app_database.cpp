@@ -222,6 +222,13 @@ void AppDatabase::ensureLineQuantityBasesTable(SqlConnection& connection) {
         if (!columns.contains(definition.section(' ', 0, 0)))
             connection.execute("ALTER TABLE sync_line_quantity_bases ADD COLUMN " + definition);
     }
+    // A line's quantity travels with the count of the choice that set it, so
+    // that a quantity chosen again is told from an old one carried back.
+    connection.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS sync_line_stamps (\n"
+                                      "  item_id TEXT PRIMARY KEY,\n"
+                                      "  stamp INTEGER NOT NULL,\n"
+                                      "  clock INTEGER NOT NULL\n"
+                                      ")\n"));
 }
 
 void AppDatabase::createSchema(SqlConnection& connection) const {

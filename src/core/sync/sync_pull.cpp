@@ -587,205 +587,208 @@ SyncPull::Applied SyncPull::applyChanges(SqlConnection& c, AppDatabase& database
             bool resent = false;
             bool kept = false;
         };
-        Outcome outcome;
-        try {
-            outcome = c.transaction([&](SqlConnection& c) {
-                Outcome done;
-                if (const auto owner =
-                        SyncRowApplication::rowOwnerOutside(c, businessId, table, rowId, payload)) {
-                    say(QStringLiteral("Skipping cross-business row for table=%1 row=%2 business=%3 "
-                                       "stored_business=%4")
-                            .arg(table, rowId, businessId, *owner));
-                    return done;
+        const auto apply = [&](SqlConnection& c) {
+            Outcome done;
+            if (const auto owner =
+                    SyncRowApplication::rowOwnerOutside(c, businessId, table, rowId, payload)) {
+                say(QStringLiteral("Skipping cross-business row for table=%1 row=%2 business=%3 "
+                                   "stored_business=%4")
+                        .arg(table, rowId, businessId, *owner));
+                return done;
+            }
+            if (table == sync_tables::sales) {
+                done.sales << rowId;
+            } else if (table == sync_tables::saleItems || table == QLatin1String("sale_payment_splits")) {
+                const QString saleId = payload.value("sale_id").toString();
+                if (!saleId.isEmpty()) {
+                    done.sales << saleId;
+                } else if (isDelete) {
+                    if (const auto row =
+                            c.selectOne("SELECT sale_id FROM sale_items WHERE id = ? LIMIT 1", {rowId}))
+                        done.sales << row->value(0).toString();
                 }
-                if (table == sync_tables::sales) {
-                    done.sales << rowId;
-                } else if (table == sync_tables::saleItems || table == QLatin1String("sale_payment_splits")) {
-                    const QString saleId = payload.value("sale_id").toString();
-                    if (!saleId.isEmpty()) {
-                        done.sales << saleId;
-                    } else if (isDelete) {
-                        if (const auto row =
-                                c.selectOne("SELECT sale_id FROM sale_items WHERE id = ? LIMIT 1", {rowId}))
-                            done.sales << row->value(0).toString();
-                    }
-                }
+            }
 
-                const QString key = SyncRecentPushes::key(table, rowId);
-                const bool resentHere = resent.contains(key);
-                // A kitchen step and a change of quantity of one line made
-                // apart both stay; the line goes out again as it now stands.
-                const auto mergedLine = [&](bool sentLately) {
-                    if (isDelete || table != sync_tables::saleItems ||
-                        !SyncRowApplication::mergeLine(c, rowId, payload, sentLately))
-                        return false;
-                    say(QStringLiteral(
-                            "Kept the kitchen status and the quantity of %1/%2 from both versions; "
-                            "sending it again")
-                            .arg(table, rowId));
-                    done.touched.insert(table);
-                    return true;
-                };
-                if (!resentHere && SyncRowApplication::isRowPending(c, rowId, table)) {
-                    if (mergedLine(true)) return done;
-                    // The version still to be sent is the one every terminal
-                    // keeps of the two, or the same: nothing to wait for. Held,
-                    // it would be weighed the same way once sent, and a row
-                    // sent again and again would hold every page it is in.
-                    if (!isDelete && SyncRowApplication::rivalOf(c, table, rowId, payload) !=
-                                         SyncRowApplication::Rival::remote)
-                        return done;
-                    if (table == sync_tables::sales && payload.contains("refunded_at")) {
-                        const auto remote =
-                            SyncRowApplication::toDateTimeOrNull(payload.value("refunded_at"));
-                        const auto local =
-                            c.selectOne("SELECT refunded_at FROM sales WHERE id = ? LIMIT 1", {rowId});
-                        if (remote &&
-                            !(local && SyncRowApplication::toDateTimeOrNull(local->value(0)).has_value())) {
-                            SyncRowApplication::runCustomStatement(
-                                c, "UPDATE sales SET refunded_at = ? WHERE id = ?", {*remote, rowId});
-                            done.touched.insert(sync_tables::sales);
-                        }
-                    }
-                    done.localDeferred = true;
-                    return done;
-                }
-
-                if (isDelete) {
-                    const bool rival = (resentHere || recentlySent.contains(key)) &&
-                                       SyncRowApplication::rowExists(c, rowId, table);
-                    if (rows.applyDeleteFromPayload(c, businessId, payload, rowId, table, now)) {
-                        done.touched.insert(table);
-                        done.applied = true;
-                        if (SyncRowApplication::rowExists(c, rowId, table)) return done;
-                        // Edited here and sent while another terminal deleted it: the
-                        // delete wins, and this terminal sends it too, since its edit
-                        // may have reached the server after the delete.
-                        if (rival) {
-                            say(QStringLiteral("Took another terminal's delete of %1/%2 over an edit sent at "
-                                               "the same time; sending it on")
-                                    .arg(table, rowId));
-                            database.syncDao().queueSyncDeleteTombstone(c, businessId, rowId, table, now);
-                            done.resent = true;
-                        } else {
-                            database.syncDao().rememberPulledDelete(c, businessId, rowId, table, now);
-                        }
-                    }
-                    return done;
-                }
-
-                if (table == sync_tables::products) payload.remove("stock_qty");
-                const bool existed = SyncRowApplication::rowExists(c, rowId, table);
-                // Deleted here, or read deleted, before an edit made without
-                // knowing it arrives: the delete wins on every terminal, and
-                // goes again so it is the last the server gets.
-                if (!existed && SyncRowApplication::sendDeleteAgain(c, businessId, table, rowId)) {
-                    say(QStringLiteral("Kept the delete of %1/%2 over an edit made without it; sending it "
-                                       "again")
-                            .arg(table, rowId));
-                    done.resent = true;
-                    return done;
-                }
-                const bool rival = resentHere || recentlySent.contains(key);
-                if (existed && mergedLine(rival)) {
-                    done.applied = true;
-                    done.resent = true;
-                    return done;
-                }
-                // A version older than the one held here, sent before it
-                // reached the server or by a terminal that had not read it:
-                // this one stays and is sent again, so the server's latest
-                // is the one every terminal keeps.
-                if (existed && !rival &&
-                    SyncRowApplication::rivalOf(c, table, rowId, payload,
-                                                SyncRowApplication::Tie::arriving) ==
-                        SyncRowApplication::Rival::local) {
-                    say(QStringLiteral("Kept this terminal's %1/%2 over an older version that arrived after "
-                                       "it")
-                            .arg(table, rowId));
-                    done.kept = true;
-                    return done;
-                }
-                bool sendOn = false;
-                if (existed && rival) {
-                    switch (SyncRowApplication::rivalOf(c, table, rowId, payload)) {
-                    case SyncRowApplication::Rival::same:
-                        return done;
-                    case SyncRowApplication::Rival::local:
-                        say(QStringLiteral("Kept this terminal's %1/%2 over another sent at the same time; "
-                                           "sending it again")
-                                .arg(table, rowId));
-                        SyncRowApplication::sendAgain(c, table, rowId);
-                        done.resent = true;
-                        return done;
-                    case SyncRowApplication::Rival::remote:
-                        say(QStringLiteral("Took another terminal's %1/%2 over this one's sent at the same "
-                                           "time; sending it on")
-                                .arg(table, rowId));
-                        // Set to be sent by this answer itself: the write goes over it.
-                        if (resentHere) SyncRowApplication::settleAsSent(c, table, rowId);
-                        sendOn = true;
-                        break;
-                    }
-                }
-                if (table == sync_tables::products && startsWithMarker(payload.value("image"))) {
-                    say(QStringLiteral("Deferred remote products image materialization for row=%1")
-                            .arg(rowId));
-                    payload.remove("image");
-                    done.assetsDeferred = true;
-                } else if (table == sync_tables::businesses && startsWithMarker(payload.value("logo"))) {
-                    say(QStringLiteral("Deferred remote business logo materialization for row=%1")
-                            .arg(rowId));
-                    done.pendingLogo = payload.value("logo").toString().trimmed();
-                    payload.remove("logo");
-                    done.assetsDeferred = true;
-                }
-                if (table == QLatin1String("business_devices"))
-                    SyncRowApplication::yieldDeviceCodeTo(c, database, businessId, payload, say);
-                if (table == sync_tables::sales &&
-                    sale_numbering::yieldNumberHeldTwice(c, database.businessDevices(),
-                                                         database.preferenceStore(), businessId,
-                                                         payload.value("sale_number").toString(), rowId)) {
-                    say(QStringLiteral(
-                            "Sale number %1 of business %2 was given twice: this terminal's own sale "
-                            "takes the code it numbers with now")
-                            .arg(payload.value("sale_number").toString(), businessId));
-                    done.touched.insert(sync_tables::sales);
-                }
-                if (!rows.upsertFromPayload(c, table, payload)) return done;
+            const QString key = SyncRecentPushes::key(table, rowId);
+            const bool resentHere = resent.contains(key);
+            // A kitchen step and a change of quantity of one line made
+            // apart both stay; the line goes out again as it now stands.
+            const auto mergedLine = [&](bool sentLately) {
+                if (isDelete || table != sync_tables::saleItems ||
+                    !SyncRowApplication::mergeLine(c, rowId, payload, sentLately))
+                    return false;
+                say(QStringLiteral("Kept the kitchen status and the quantity of %1/%2 from both versions; "
+                                   "sending it again")
+                        .arg(table, rowId));
                 done.touched.insert(table);
+                return true;
+            };
+            if (!resentHere && SyncRowApplication::isRowPending(c, rowId, table)) {
+                if (mergedLine(true)) return done;
+                // The version still to be sent is the one every terminal
+                // keeps of the two, or the same: nothing to wait for. Held,
+                // it would be weighed the same way once sent, and a row
+                // sent again and again would hold every page it is in.
+                if (!isDelete && SyncRowApplication::rivalOf(c, table, rowId, payload) !=
+                                     SyncRowApplication::Rival::remote)
+                    return done;
+                if (table == sync_tables::sales && payload.contains("refunded_at")) {
+                    const auto remote = SyncRowApplication::toDateTimeOrNull(payload.value("refunded_at"));
+                    const auto local =
+                        c.selectOne("SELECT refunded_at FROM sales WHERE id = ? LIMIT 1", {rowId});
+                    if (remote &&
+                        !(local && SyncRowApplication::toDateTimeOrNull(local->value(0)).has_value())) {
+                        SyncRowApplication::runCustomStatement(
+                            c, "UPDATE sales SET refunded_at = ? WHERE id = ?", {*remote, rowId});
+                        done.touched.insert(sync_tables::sales);
+                    }
+                }
+                done.localDeferred = true;
+                return done;
+            }
+
+            if (isDelete) {
+                const bool rival = (resentHere || recentlySent.contains(key)) &&
+                                   SyncRowApplication::rowExists(c, rowId, table);
+                if (rows.applyDeleteFromPayload(c, businessId, payload, rowId, table, now)) {
+                    done.touched.insert(table);
+                    done.applied = true;
+                    if (SyncRowApplication::rowExists(c, rowId, table)) return done;
+                    // Edited here and sent while another terminal deleted it: the
+                    // delete wins, and this terminal sends it too, since its edit
+                    // may have reached the server after the delete.
+                    if (rival) {
+                        say(QStringLiteral("Took another terminal's delete of %1/%2 over an edit sent at "
+                                           "the same time; sending it on")
+                                .arg(table, rowId));
+                        database.syncDao().queueSyncDeleteTombstone(c, businessId, rowId, table, now);
+                        done.resent = true;
+                    } else {
+                        database.syncDao().rememberPulledDelete(c, businessId, rowId, table, now);
+                    }
+                }
+                return done;
+            }
+
+            if (table == sync_tables::products) payload.remove("stock_qty");
+            const bool existed = SyncRowApplication::rowExists(c, rowId, table);
+            // Deleted here, or read deleted, before an edit made without
+            // knowing it arrives: the delete wins on every terminal, and
+            // goes again so it is the last the server gets.
+            if (!existed && SyncRowApplication::sendDeleteAgain(c, businessId, table, rowId)) {
+                say(QStringLiteral("Kept the delete of %1/%2 over an edit made without it; sending it "
+                                   "again")
+                        .arg(table, rowId));
+                done.resent = true;
+                return done;
+            }
+            const bool rival = resentHere || recentlySent.contains(key);
+            if (existed && mergedLine(rival)) {
                 done.applied = true;
-                if (sendOn) {
+                done.resent = true;
+                return done;
+            }
+            // A version older than the one held here, sent before it
+            // reached the server or by a terminal that had not read it:
+            // this one stays and is sent again, so the server's latest
+            // is the one every terminal keeps.
+            if (existed && !rival &&
+                SyncRowApplication::rivalOf(c, table, rowId, payload, SyncRowApplication::Tie::arriving) ==
+                    SyncRowApplication::Rival::local) {
+                say(QStringLiteral("Kept this terminal's %1/%2 over an older version that arrived after "
+                                   "it")
+                        .arg(table, rowId));
+                done.kept = true;
+                return done;
+            }
+            bool sendOn = false;
+            if (existed && rival) {
+                switch (SyncRowApplication::rivalOf(c, table, rowId, payload)) {
+                case SyncRowApplication::Rival::same:
+                    return done;
+                case SyncRowApplication::Rival::local:
+                    say(QStringLiteral("Kept this terminal's %1/%2 over another sent at the same time; "
+                                       "sending it again")
+                            .arg(table, rowId));
                     SyncRowApplication::sendAgain(c, table, rowId);
                     done.resent = true;
+                    return done;
+                case SyncRowApplication::Rival::remote:
+                    say(QStringLiteral("Took another terminal's %1/%2 over this one's sent at the same "
+                                       "time; sending it on")
+                            .arg(table, rowId));
+                    // Set to be sent by this answer itself: the write goes over it.
+                    if (resentHere) SyncRowApplication::settleAsSent(c, table, rowId);
+                    sendOn = true;
+                    break;
                 }
-                // A product new here counts the movements that came before it
-                // (a pull from the start may bring them first); each one moved
-                // the stock of no row.
-                if (table == sync_tables::products && !existed) {
-                    SyncRowApplication::runCustomStatement(
-                        c,
-                        "UPDATE products SET stock_qty = " + SyncRowApplication::stockOfMovements() +
-                            " WHERE id = ? AND business_id = ?",
-                        {rowId, businessId});
-                }
+            }
+            if (table == sync_tables::products && startsWithMarker(payload.value("image"))) {
+                say(QStringLiteral("Deferred remote products image materialization for row=%1").arg(rowId));
+                payload.remove("image");
+                done.assetsDeferred = true;
+            } else if (table == sync_tables::businesses && startsWithMarker(payload.value("logo"))) {
+                say(QStringLiteral("Deferred remote business logo materialization for row=%1").arg(rowId));
+                done.pendingLogo = payload.value("logo").toString().trimmed();
+                payload.remove("logo");
+                done.assetsDeferred = true;
+            }
+            if (table == QLatin1String("business_devices"))
+                SyncRowApplication::yieldDeviceCodeTo(c, database, businessId, payload, say);
+            if (table == sync_tables::sales &&
+                sale_numbering::yieldNumberHeldTwice(c, database.businessDevices(),
+                                                     database.preferenceStore(), businessId,
+                                                     payload.value("sale_number").toString(), rowId)) {
+                say(QStringLiteral("Sale number %1 of business %2 was given twice: this terminal's own sale "
+                                   "takes the code it numbers with now")
+                        .arg(payload.value("sale_number").toString(), businessId));
+                done.touched.insert(sync_tables::sales);
+            }
+            if (!rows.upsertFromPayload(c, table, payload)) return done;
+            done.touched.insert(table);
+            done.applied = true;
+            if (sendOn) {
+                SyncRowApplication::sendAgain(c, table, rowId);
+                done.resent = true;
+            }
+            // A product new here counts the movements that came before it
+            // (a pull from the start may bring them first); each one moved
+            // the stock of no row.
+            if (table == sync_tables::products && !existed) {
+                SyncRowApplication::runCustomStatement(
+                    c,
+                    "UPDATE products SET stock_qty = " + SyncRowApplication::stockOfMovements() +
+                        " WHERE id = ? AND business_id = ?",
+                    {rowId, businessId});
+            }
 
-                if (table == QLatin1String("stock_adjustments") && !existed) {
-                    const QString productId = payload.value("product_id").toString();
-                    const qint64 whole = wireWholeNumber(payload.value("quantity_delta")).value_or(0);
-                    if (!productId.isEmpty() && whole != 0) {
-                        // Only a product of this business moves, and only its stock:
-                        // updated_at dates its details, compared with pulled ones.
-                        // Not held at zero: a product sold below it here before its
-                        // movements arrived would lose them, and the terminals'
-                        // stock of the same movements would differ for good.
-                        SyncRowApplication::runCustomStatement(
-                            c,
-                            "UPDATE products SET stock_qty = stock_qty + ? WHERE id = ? AND business_id = ?",
-                            {whole, productId, businessId});
-                        done.touched.insert(sync_tables::products);
-                    }
+            if (table == QLatin1String("stock_adjustments") && !existed) {
+                const QString productId = payload.value("product_id").toString();
+                const qint64 whole = wireWholeNumber(payload.value("quantity_delta")).value_or(0);
+                if (!productId.isEmpty() && whole != 0) {
+                    // Only a product of this business moves, and only its stock:
+                    // updated_at dates its details, compared with pulled ones.
+                    // Not held at zero: a product sold below it here before its
+                    // movements arrived would lose them, and the terminals'
+                    // stock of the same movements would differ for good.
+                    SyncRowApplication::runCustomStatement(
+                        c, "UPDATE products SET stock_qty = stock_qty + ? WHERE id = ? AND business_id = ?",
+                        {whole, productId, businessId});
+                    done.touched.insert(sync_tables::products);
                 }
+            }
+            return done;
+        };
+        Outcome outcome;
+        const std::optional<qint64> lineStamp = !isDelete && table == sync_tables::saleItems
+                                                    ? SyncRowApplication::lineStampOf(payload)
+                                                    : std::nullopt;
+        try {
+            outcome = c.transaction([&](SqlConnection& c) {
+                const Outcome done = apply(c);
+                // A line held back still gives way to this version later.
+                if (lineStamp)
+                    SyncRowApplication::noteLineStamp(c, businessId, rowId, *lineStamp, !done.localDeferred);
                 return done;
             });
         } catch (const std::exception& e) {

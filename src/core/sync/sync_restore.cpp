@@ -298,8 +298,13 @@ void SyncRestore::importSnapshotPage(SqlConnection& c, AppDatabase& database, co
                     SyncRowApplication::yieldDeviceCodeTo(c, database, import.businessId, row, say);
                 row.insert(QStringLiteral("sync_status"), QStringLiteral("synced"));
                 // The code this restore was answered under is the business's now.
-                return rows.upsertFromPayload(c, table, row, SyncRowApplication::PairingCode::takeArriving,
-                                              &unchanged);
+                const bool taken = rows.upsertFromPayload(
+                    c, table, row, SyncRowApplication::PairingCode::takeArriving, &unchanged);
+                if (const auto stamp =
+                        table == sync_tables::saleItems ? SyncRowApplication::lineStampOf(row) : std::nullopt;
+                    taken && stamp)
+                    SyncRowApplication::noteLineStamp(c, import.businessId, id, *stamp, true);
+                return taken;
             });
             if (!written) continue;
         } catch (const std::exception& e) {

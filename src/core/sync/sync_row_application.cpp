@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace quorvane {
 
@@ -413,6 +414,19 @@ SyncRowApplication::Rival SyncRowApplication::rivalOf(SqlConnection& connection,
     return Rival::same;
 }
 
+std::optional<qint64> SyncRowApplication::lineStampOf(const QJsonObject& payload) {
+    return wireWholeNumber(payload.value(QStringLiteral("quantity_stamp")), 0);
+}
+
+void SyncRowApplication::noteLineStamp(SqlConnection& connection, const QString& businessId,
+                                       const QString& rowId, qint64 stamp, bool held) {
+    connection.execute("INSERT INTO sync_line_stamps (item_id, stamp, clock) SELECT ?1, CASE WHEN ?4 THEN ?3 "
+                       "ELSE 0 END, ?3 WHERE EXISTS (SELECT 1 FROM sale_items i JOIN sales s ON s.id = "
+                       "i.sale_id WHERE i.id = ?1 AND s.business_id = ?2) ON CONFLICT(item_id) DO UPDATE SET "
+                       "stamp = CASE WHEN ?4 THEN max(stamp, ?3) ELSE stamp END, clock = max(clock, ?3)",
+                       {rowId, businessId, stamp, held});
+}
+
 bool SyncRowApplication::mergeLine(SqlConnection& connection, const QString& rowId,
                                    const QJsonObject& payload, bool sentLately) {
     const QString table = QStringLiteral("sale_items");
@@ -440,11 +454,27 @@ bool SyncRowApplication::mergeLine(SqlConnection& connection, const QString& row
             out << comparable(value);
         return out;
     };
+    const std::optional<qint64> theirStamp = lineStampOf(payload);
     const QVariant myStatus = stored->value(3);
     const QVariant theirStatus = arriving(QStringLiteral("item_status"), 3);
     const qsizetype myStep = kitchenStep(comparable(myStatus));
     const qsizetype theirStep = kitchenStep(comparable(theirStatus));
     if (texts(mine) == texts(theirs)) return false;
+
+    // Both versions count their choice: the later stays on every terminal
+    // alike, and of two made apart from each other the greater.
+    const auto weight = [](const QVariantList& amounts) {
+        return std::tuple(amounts.at(0).toLongLong(), amounts.at(2).toLongLong(), amounts.at(1).toLongLong());
+    };
+    if (theirStamp) {
+        const auto held =
+            connection.selectOne("SELECT stamp FROM sync_line_stamps WHERE item_id = ?", {rowId});
+        const qint64 myStamp = held ? held->value(0).toLongLong() : 0;
+        const bool theirAmounts =
+            *theirStamp != myStamp ? *theirStamp > myStamp : weight(theirs) > weight(mine);
+        return writeMergedLine(connection, rowId, mine, theirs, theirAmounts, myStep, theirStep, myStatus,
+                               theirStatus, sentLately, false);
+    }
 
     // A version that carries the quantity the server was known to hold, the
     // one that replaced, or one sent from here, had not seen the latest
@@ -490,17 +520,21 @@ bool SyncRowApplication::mergeLine(SqlConnection& connection, const QString& row
                            {notes.join(' '), rowId});
     }
     bool theirAmounts = !echoes;
-    if (theirAmounts && changedHere == 1) {
-        const auto weight = [](const QVariantList& amounts) {
-            return std::pair(amounts.at(0).toLongLong(), amounts.at(2).toLongLong());
-        };
-        theirAmounts = weight(theirs) > weight(mine);
-    }
+    if (theirAmounts && changedHere == 1) theirAmounts = weight(theirs) > weight(mine);
+    return writeMergedLine(connection, rowId, mine, theirs, theirAmounts, myStep, theirStep, myStatus,
+                           theirStatus, sentLately, changedHere == 0);
+}
+
+bool SyncRowApplication::writeMergedLine(SqlConnection& connection, const QString& rowId,
+                                         const QVariantList& mine, const QVariantList& theirs,
+                                         bool theirAmounts, qsizetype myStep, qsizetype theirStep,
+                                         const QVariant& myStatus, const QVariant& theirStatus,
+                                         bool sentLately, bool unchangedHere) {
     if (myStep == theirStep) {
         // A terminal that changed nothing of the amounts has none of its own
         // to keep: one it sent lately goes out again as the other version,
         // so that what the others hear last is what the changing one keeps.
-        theirAmounts = theirAmounts || changedHere == 0;
+        theirAmounts = theirAmounts || unchangedHere;
         if (theirAmounts && !sentLately) return false;
     } else if (theirAmounts == (theirStep > myStep)) {
         return false;

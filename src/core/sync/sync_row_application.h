@@ -94,6 +94,17 @@ public:
     // two stays.
     static bool mergeLine(SqlConnection& connection, const QString& rowId, const QJsonObject& payload,
                           bool sentLately = false);
+    // The count of the choice that set a line's quantity, as a version of the
+    // line carries it: every choice counts past all those its terminal had
+    // heard of, so the greater is the later. None from a terminal or server
+    // that does not carry it; the line is then weighed by its values alone.
+    static std::optional<qint64> lineStampOf(const QJsonObject& payload);
+    // A version of a line of this business that carried `stamp` was weighed
+    // here: later choices count past it, and the quantity held now is counted
+    // as that choice's at least, unless the line holds back a later version
+    // (`held` false) that it is still to give way to.
+    static void noteLineStamp(SqlConnection& connection, const QString& businessId, const QString& rowId,
+                              qint64 stamp, bool held);
     // A product's stock as every terminal counts it: the sum of its
     // movements, below zero too. An SQL expression over a `products` row.
     static QString stockOfMovements();
@@ -147,6 +158,12 @@ private:
     }
     // Sets "synced" on a row whose change the update trigger just turned
     // back to pending.
+    // Writes the line that stays of two versions when it is neither as it
+    // is here nor the arriving one to be taken as it stands (see mergeLine).
+    static bool writeMergedLine(SqlConnection& connection, const QString& rowId, const QVariantList& mine,
+                                const QVariantList& theirs, bool theirAmounts, qsizetype myStep,
+                                qsizetype theirStep, const QVariant& myStatus, const QVariant& theirStatus,
+                                bool sentLately, bool unchangedHere);
     static void settleSynced(SqlConnection& connection, const QString& table, const QString& id);
     // Whether the stored row is "synced" and holds these values already.
     static bool holdsAlready(SqlConnection& connection, const QString& table, const QStringList& columns,

@@ -29,11 +29,12 @@ TEST_F(AppDatabaseTest, NewFileGetsTablesTriggersTombstonesAndVersion) {
         tables.insert(row.value(0).toString());
     }
     QSet<QString> expectedTables{QStringLiteral("sync_states"), QStringLiteral("sync_tombstones"),
-                                 QStringLiteral("sync_line_quantity_bases")};
+                                 QStringLiteral("sync_line_quantity_bases"),
+                                 QStringLiteral("sync_line_stamps")};
     for (const QString& table : AppDatabase::syncedTableNames())
         expectedTables.insert(table);
     EXPECT_EQ(tables, expectedTables);
-    EXPECT_EQ(tables.size(), 16);
+    EXPECT_EQ(tables.size(), 17);
 
     QSet<QString> triggers;
     for (const SqlRow& row :

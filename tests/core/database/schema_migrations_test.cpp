@@ -226,12 +226,12 @@ TEST_F(SchemaMigrationTest, NewerStoreOpensUnchangedAndIsMarkedCurrent) {
     loadStore("store_v31.sql");
     const QStringList before = describeFile(filePath());
     EXPECT_EQ(integer(QStringLiteral("PRAGMA user_version")), 30);
-    // Only the secondary indexes and the line quantity table every open
+    // Only the secondary indexes and the line quantity tables every open
     // ensures are added, and the product trigger of an older text is made
     // again as today's.
     QStringList expected = before;
     for (const QString& line : freshSchema())
-        if (line.contains(QLatin1String("sync_line_quantity_bases"))) expected.append(line);
+        if (line.contains(QLatin1String("sync_line_"))) expected.append(line);
     for (const SecondaryIndex& index : secondaryIndexes()) {
         expected.append(
             QStringLiteral("index %1(%2) unique=0 origin=c")

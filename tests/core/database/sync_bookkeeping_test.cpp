@@ -63,6 +63,8 @@ protected:
         rawExecute(QStringLiteral("INSERT INTO sync_line_quantity_bases (item_id, quantity, changed_here) "
                                   "VALUES (?, 2, 1)"),
                    {tree.id("item")});
+        rawExecute(QStringLiteral("INSERT INTO sync_line_stamps (item_id, stamp, clock) VALUES (?, 1, 1)"),
+                   {tree.id("item")});
         auto adjustment =
             StockAdjustmentsCompanion::insert(b, tree.id("product"), -1, QStringLiteral("sale"), now);
         adjustment.id = tree.id("adjustment");
@@ -669,7 +671,7 @@ TEST_F(SyncBookkeepingTest, WipeLeavesNoRowInAnyTable) {
     seedTree(QStringLiteral("b"));
     const QList<SqlRow> tables = rawSelect(
         QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"));
-    ASSERT_EQ(tables.size(), 16);
+    ASSERT_EQ(tables.size(), 17);
     for (const SqlRow& table : tables) {
         EXPECT_GT(rawValue(QStringLiteral("SELECT count(*) FROM %1").arg(table.value(0).toString())).toInt(),
                   0)

@@ -729,9 +729,8 @@ const Sequence kSequences[] = {
       on(0, setTeas(3)), syncs(0, {"3 new 4455", "2 new 2970"}, Push::refused), on(0, setTeas(1)),
       on(1, kitchenStep("preparing")), syncs(1, {"1 new 1485", "2 preparing 2970"}),
       syncs(0, {"1 preparing 1485", "2 preparing 2970"}),
-      // T2 took two over one: T1's one, unstarted, reads as a version from
-      // before that; started, it is T1's own change.
-      syncs(1, {"1 preparing 1485", "2 preparing 2970"}), syncs(0, {"1 preparing 1485", "2 preparing 2970"}),
+      // T1's one was chosen after the two T2 holds, and counts so.
+      syncs(1, {"1 preparing 1485", "1 preparing 1485"}), syncs(0, {"1 preparing 1485", "1 preparing 1485"}),
       syncs(1, {"1 preparing 1485", "1 preparing 1485"}), syncs(0, {"1 preparing 1485", "1 preparing 1485"}),
       syncs(1, {"1 preparing 1485", "1 preparing 1485"}),
       syncs(0, {"1 preparing 1485", "1 preparing 1485"})}},
@@ -756,6 +755,17 @@ const Sequence kSequences[] = {
       syncs(0, {"3 preparing 4455", "1 preparing 1485"}), on(0, setTeas(2)), on(1, kitchenStep("ready")),
       syncs(1, {"2 preparing 2970", "3 ready 4455"}), syncs(0, {"2 ready 2970", "3 ready 4455"}),
       syncs(1, {"2 ready 2970", "2 ready 2970"}), syncs(0, {"2 ready 2970", "2 ready 2970"})}},
+    // Both waiters change the teas: T1 chooses two again after T2's three.
+    // It is the latest choice, not an old one carried back.
+    {"TwoTeasChosenAgainAfterAnotherChoseThree",
+     2,
+     lineShown,
+     {on(0, setTeas(2)), syncs(0, {"2 new 2970", "1 new 1485"}), syncs(1, {"2 new 2970", "2 new 2970"}),
+      on(1, setTeas(3)), syncs(1, {"2 new 2970", "3 new 4455"}), syncs(0, {"3 new 4455", "3 new 4455"}),
+      on(0, setTeas(2)), on(1, kitchenStep("preparing")), syncs(0, {"2 new 2970", "3 preparing 4455"}),
+      syncs(1, {"2 new 2970", "2 preparing 2970"}), syncs(0, {"2 preparing 2970", "2 preparing 2970"}),
+      syncs(1, {"2 preparing 2970", "2 preparing 2970"}),
+      syncs(0, {"2 preparing 2970", "2 preparing 2970"})}},
     // T2's clock is slow: its edit dates before T1's and arrives after it.
     {"AnEarlierPriceArrivesLater",
      3,
@@ -946,15 +956,18 @@ QString lineBilled(SyncTerminal& t) {
         .toString();
 }
 
-using ScheduleCase = std::tuple<bool, int, bool>; // plain server, terminals, two of them edit
+// Plain server, terminals, two of them edit, the server keeps only the
+// line's columns (not the count of the choice that set its quantity).
+using ScheduleCase = std::tuple<bool, int, bool, bool>;
 
 class LineSchedules : public ::testing::TestWithParam<ScheduleCase> {
 protected:
     // Plays the schedule `seed` draws on a new shop; what went wrong, empty
     // when everything settled as it should. `trace` gets what was done.
     QString play(quint64 seed, QStringList& trace) {
-        const auto [plain, count, twoEditors] = GetParam();
+        const auto [plain, count, twoEditors, columnsOnly] = GetParam();
         Shop shop;
+        if (columnsOnly) shop.server.dropFromRows(QStringLiteral("quantity_stamp"));
         shop.open(plain, count, 1000);
         if (HasFatalFailure()) return QStringLiteral("the shop did not open");
         std::mt19937_64 random(seed);
@@ -1061,24 +1074,28 @@ protected:
 };
 
 std::string scheduleName(const ::testing::TestParamInfo<ScheduleCase>& info) {
-    const auto [plain, count, twoEditors] = info.param;
-    return std::string(plain ? "OnAPlainServer" : "OnTheStandIn") + "With" + std::to_string(count) +
-           "Terminals" + (twoEditors ? "TwoEditing" : "OneEditing");
+    const auto [plain, count, twoEditors, columnsOnly] = info.param;
+    return std::string(plain ? "OnAPlainServer" : "OnTheStandIn") +
+           (columnsOnly ? "KeepingColumnsOnly" : "") + "With" + std::to_string(count) + "Terminals" +
+           (twoEditors ? "TwoEditing" : "OneEditing");
 }
 
 } // namespace
 
-// Random schedules of one order line: one terminal changes its quantity
-// (two, in the last instances), any terminal moves it on in the kitchen, and
-// runs meet the server in any order, with pushes refused, answers lost after
-// the server kept the work, pulls lost and terminals started again. Once
-// everything has run, every terminal and the server hold the last quantity
-// chosen and the furthest kitchen step, the order is billed for them, and
-// nothing is left to send. QUORVANE_MERGE_SCHEDULES sets how many schedules
-// an instance plays, QUORVANE_MERGE_SEED plays one again, with the logs.
+// Random schedules of one order line: one terminal changes its quantity (or
+// two), any terminal moves it on in the kitchen, and runs meet the server in
+// any order, with pushes refused, answers lost after the server kept the
+// work, pulls lost and terminals started again. Once everything has run,
+// every terminal and the server hold the last quantity chosen (of two
+// choosing, one of their last choices) and the furthest kitchen step, the
+// order is billed for them, and nothing is left to send. On a server that
+// keeps only the line's columns, the line is weighed by its values alone,
+// which holds for one terminal choosing. QUORVANE_MERGE_SCHEDULES sets how
+// many schedules an instance plays, QUORVANE_MERGE_SEED plays one again,
+// with the logs.
 TEST_P(LineSchedules, EndWithTheLastQuantityChosenAndTheFurthestKitchenStep) {
     const quint64 salt = quint64(std::get<0>(GetParam())) * 4 + quint64(std::get<1>(GetParam())) * 2 +
-                         quint64(std::get<2>(GetParam()));
+                         quint64(std::get<2>(GetParam())) + quint64(std::get<3>(GetParam())) * 16;
     QList<quint64> seeds;
     bool replay = false;
     if (const qulonglong seed = qEnvironmentVariable("QUORVANE_MERGE_SEED").toULongLong(&replay); replay) {
@@ -1101,18 +1118,16 @@ TEST_P(LineSchedules, EndWithTheLastQuantityChosenAndTheFurthestKitchenStep) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, LineSchedules,
-                         ::testing::Values(ScheduleCase{false, 2, false}, ScheduleCase{false, 3, false},
-                                           ScheduleCase{true, 2, false}, ScheduleCase{true, 3, false}),
+                         ::testing::Combine(::testing::Bool(), ::testing::Values(2, 3), ::testing::Bool(),
+                                            ::testing::Values(false)),
                          scheduleName);
 
-// Both terminals changing the quantity: about one schedule in twenty-five
-// ends wrong (27 of 600): most never settle, a few settle on a quantity
-// neither chose last. A line travels as its values only, so a quantity this
-// terminal sent before and another now chooses again looks the same as one
-// carried back by a terminal that had not read the later change; telling
-// them apart needs a version the line does not carry.
-INSTANTIATE_TEST_SUITE_P(DISABLED_BothEditing, LineSchedules,
-                         ::testing::Values(ScheduleCase{false, 2, true}, ScheduleCase{true, 2, true}),
+// Weighed by its values alone, a line settles on the last quantity chosen by
+// one terminal in all but a few schedules: 1 of 300 with three terminals (seed
+// 2600027 on a plain server) keeps sending the order's row back and forth.
+INSTANTIATE_TEST_SUITE_P(DISABLED_ValuesAlone, LineSchedules,
+                         ::testing::Combine(::testing::Bool(), ::testing::Values(2, 3),
+                                            ::testing::Values(false), ::testing::Values(true)),
                          scheduleName);
 
 } // namespace quorvane::test

@@ -124,7 +124,8 @@ const std::array<PendingSource, 14> kPendingSources{{
      true},
     {"sale_items",
      "si.id, si.sale_id, si.product_id, si.quantity, si.price, si.total, si.item_status, si.sync_status, "
-     "s.business_id",
+     "s.business_id, COALESCE((SELECT st.stamp FROM sync_line_stamps st WHERE st.item_id = si.id), 0) AS "
+     "quantity_stamp",
      "sale_items si INNER JOIN sales s ON s.id = si.sale_id",
      "s.business_id",
      "si.sync_status",
@@ -478,6 +479,10 @@ void SyncDao::keepLineQuantityBase(SqlConnection& c, const SaleItem& item) const
     c.execute(QStringLiteral("INSERT INTO sync_line_quantity_bases (item_id, quantity, changed_here) VALUES "
                              "(?, ?, 1) ON CONFLICT(item_id) DO UPDATE SET changed_here = 1"),
               {item.id, item.quantity});
+    // A choice made here comes after every one this terminal has heard of.
+    c.execute(QStringLiteral("INSERT INTO sync_line_stamps (item_id, stamp, clock) VALUES (?, 1, 1) "
+                             "ON CONFLICT(item_id) DO UPDATE SET stamp = clock + 1, clock = clock + 1"),
+              {item.id});
 }
 
 namespace {
@@ -598,9 +603,12 @@ void SyncDao::markBusinessTreePending(SqlConnection& connection, const QString& 
 
 void SyncDao::wipeBusinessData(SqlConnection& connection, const QString& businessId) const {
     connection.transaction([&businessId](SqlConnection& c) {
-        c.execute(QStringLiteral("DELETE FROM sync_line_quantity_bases WHERE item_id IN (SELECT i.id FROM "
-                                 "sale_items i JOIN sales s ON s.id = i.sale_id WHERE s.business_id = ?)"),
-                  {businessId});
+        for (const char* table : {"sync_line_quantity_bases", "sync_line_stamps"}) {
+            c.execute(QStringLiteral("DELETE FROM %1 WHERE item_id IN (SELECT i.id FROM sale_items i JOIN "
+                                     "sales s ON s.id = i.sale_id WHERE s.business_id = ?)")
+                          .arg(QLatin1String(table)),
+                      {businessId});
+        }
         for (const QString& table : AppDatabase::wipeOrder()) {
             if (table == QLatin1String("sale_items") || table == QLatin1String("sale_payment_splits")) {
                 c.execute("DELETE FROM " + table +
@@ -621,6 +629,7 @@ void SyncDao::wipeAllUserData(SqlConnection& connection) const {
         // Only our own tables: an older store keeps tables it no longer uses,
         // and a newer one may hold tables this version does not know.
         c.execute(QStringLiteral("DELETE FROM sync_line_quantity_bases"));
+        c.execute(QStringLiteral("DELETE FROM sync_line_stamps"));
         const QStringList tables = AppDatabase::wipeOrder();
         for (const QString& table : tables)
             c.execute(QStringLiteral("DELETE FROM ") + table);
