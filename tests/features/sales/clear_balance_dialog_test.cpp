@@ -1,5 +1,6 @@
 #include "features/sales/presentation/clear_balance_dialog.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QScopeGuard>
@@ -58,6 +59,26 @@ TEST(ClearBalanceDialogLayout, SplitLinesAndTheBalanceButtonShowWhole) {
         for (auto* w : dialog.findChildren<QWidget*>(QStringLiteral("balanceLineAmount")))
             if (w->isVisibleTo(&dialog)) EXPECT_TRUE(inside(w)) << label;
         EXPECT_TRUE(inside(dialog.findChild<QWidget*>(QStringLiteral("balanceConfirm")))) << label;
+    }
+}
+
+// A dialog already answered is told the order changed before it is gone:
+// its answer stands, and it does not finish a second time.
+TEST(ClearBalanceDialogFollow, AnAnsweredDialogKeepsItsAnswer) {
+    for (const std::optional<double> owed : {std::optional<double>(), std::optional(8.0)}) {
+        ClearBalanceDialog dialog(15.0, QStringLiteral("USD"), {QStringLiteral("cash")}, false,
+                                  Scheduler::system());
+        dialog.show();
+        int finished = 0;
+        QObject::connect(&dialog, &QDialog::finished, [&finished] { ++finished; });
+        dialog.findChild<QAbstractButton*>(QStringLiteral("balanceConfirm"))->click();
+        ASSERT_EQ(dialog.result(), QDialog::Accepted);
+        ASSERT_TRUE(dialog.chosen());
+
+        dialog.follow(owed);
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(finished, 1);
+        EXPECT_DOUBLE_EQ(dialog.chosen()->first().amount, 15.0);
     }
 }
 

@@ -84,6 +84,8 @@ void ClearBalanceDialog::submit() {
 }
 
 void ClearBalanceDialog::follow(std::optional<double> owed) {
+    // Closed already: its answer was read, a change now means nothing to it.
+    if (!isVisible()) return;
     if (!owed || toMinorUnits(*owed) < 1) {
         reject();
         return;
