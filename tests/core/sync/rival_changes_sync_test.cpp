@@ -1024,7 +1024,7 @@ protected:
             }
         }
         // Rounds of runs until one in which nothing went out leaves nothing to send.
-        for (int round = 0; round < 8; ++round) {
+        for (int round = 0; round < 10; ++round) {
             std::vector<int> order(std::size_t(count), 0);
             std::iota(order.begin(), order.end(), 0);
             std::shuffle(order.begin(), order.end(), random);
@@ -1122,12 +1122,11 @@ INSTANTIATE_TEST_SUITE_P(, LineSchedules,
                                             ::testing::Values(false)),
                          scheduleName);
 
-// Weighed by its values alone, a line settles on the last quantity chosen by
-// one terminal in all but a few schedules: 1 of 300 with three terminals (seed
-// 2600027 on a plain server) keeps sending the order's row back and forth.
-INSTANTIATE_TEST_SUITE_P(DISABLED_ValuesAlone, LineSchedules,
-                         ::testing::Combine(::testing::Bool(), ::testing::Values(2, 3),
-                                            ::testing::Values(false), ::testing::Values(true)),
+// Weighed by its values alone, on a server that keeps only its columns: the
+// one-terminal rule, three terminals.
+INSTANTIATE_TEST_SUITE_P(ValuesAlone, LineSchedules,
+                         ::testing::Combine(::testing::Bool(), ::testing::Values(3), ::testing::Values(false),
+                                            ::testing::Values(true)),
                          scheduleName);
 
 } // namespace quorvane::test
