@@ -302,6 +302,24 @@ TEST_F(SyncRestoreTest, StoresTheSnapshotCursorAndSucceedsWithoutADeviceCode) {
     EXPECT_EQ(server.requestsTo("/claim_device.php").first().json().value("sync_code"), "ABCD2345EF");
 }
 
+// A terminal that joins counts each line's quantity as the snapshot does, so
+// an older choice carried to it afterwards does not pass for a later one.
+TEST_F(SyncRestoreTest, CountsEachLinesQuantityAsTheSnapshotDoes) {
+    server.queue(jsonAnswer(snapshot(R"({"businesses":[{"id":"biz","name":"Cafe","created_at":1}],
+        "sales":[{"id":"s1","business_id":"biz","total_amount":15,"final_amount":15,"payment_method":"",
+          "created_at":1,"device_id":"d","device_code":"T1","device_sequence":1,"sale_number":"N1",
+          "order_status":"open"}],
+        "sale_items":[{"id":"i1","sale_id":"s1","product_id":"p","quantity":3,"price":5,"total":15,
+          "item_status":"new","quantity_stamp":2},
+          {"id":"i2","sale_id":"s1","product_id":"p","quantity":1,"price":5,"total":5,"item_status":"new"}]})",
+                                     9)));
+    QString error;
+    ASSERT_EQ(restore("ABCD2345EF", false, &error), 4) << error.toStdString();
+    EXPECT_EQ(t.value("SELECT group_concat(item_id || ' ' || stamp || ' ' || clock) FROM sync_line_stamps")
+                  .toString(),
+              "i1 2 2");
+}
+
 TEST_F(SyncRestoreTest, WritesTheBusinessOnlyTogetherWithItsNumberingDevice) {
     server.queue(jsonAnswer(snapshot(R"({"businesses":[{"id":"biz","name":"Cafe","created_at":1}]})", 77)));
     FakeCloudServer::Answer claimed = jsonAnswer(R"({"ok":true,"device_code":"q2"})");

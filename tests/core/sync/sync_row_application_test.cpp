@@ -262,6 +262,86 @@ TEST_F(SyncRowApplicationTest, SettlesALinesKitchenStatusAndQuantityApart) {
     }
 }
 
+// Where both versions count the choice that set the quantity, the later
+// choice stays whatever the terminal sent before: a quantity chosen again
+// is not an old one carried back. Of two choices made apart, the greater.
+TEST_F(SyncRowApplicationTest, WeighsALinesQuantityByTheCountOfItsChoice) {
+    const struct {
+        const char* name;
+        qint64 quantity;
+        const char* status;
+        qint64 count; // of the choice that set the quantity here
+        qint64 arrivingQuantity;
+        const char* arrivingStatus;
+        qint64 arrivingCount;
+        bool merged;
+        const char* expected; // quantity, total, status, sync status
+    } cases[] = {
+        // With values alone the base (2, changed here) made the arriving 2 an
+        // echo; counted, it is the later choice.
+        {"a quantity chosen again there", 3, "preparing", 4, 2, "new", 5, true, "2 200 preparing pending"},
+        {"an older choice carried with a step", 3, "new", 4, 2, "ready", 3, true, "3 300 ready pending"},
+        {"the later choice with the further step", 3, "new", 4, 2, "ready", 5, false, "3 300 new synced"},
+        {"an older choice, no step between them", 3, "new", 4, 2, "new", 3, true, "3 300 new pending"},
+        {"two choices made apart, the greater here", 3, "new", 4, 2, "preparing", 4, true,
+         "3 300 preparing pending"},
+        {"two choices made apart, the greater there", 2, "preparing", 4, 3, "new", 4, true,
+         "3 300 preparing pending"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("DELETE FROM sale_items");
+        exec("DELETE FROM sync_line_quantity_bases");
+        exec("DELETE FROM sync_line_stamps");
+        exec("INSERT INTO sale_items (id, sale_id, product_id, quantity, price, total, item_status, "
+             "sync_status) VALUES ('i1', 's', 'p', ?, 100, ?, ?, 'synced')",
+             {c.quantity, c.quantity * 100, QString::fromLatin1(c.status)});
+        exec("INSERT INTO sync_line_quantity_bases (item_id, quantity, changed_here, sent) VALUES ('i1', 1, "
+             "2, "
+             "'2 3')");
+        exec("INSERT INTO sync_line_stamps (item_id, stamp, clock) VALUES ('i1', ?, ?)", {c.count, c.count});
+        QJsonObject payload = json(R"({"id":"i1","sale_id":"s","product_id":"p","price":1})");
+        payload["quantity"] = c.arrivingQuantity;
+        payload["total"] = double(c.arrivingQuantity);
+        payload["item_status"] = QString::fromLatin1(c.arrivingStatus);
+        payload["quantity_stamp"] = c.arrivingCount;
+        EXPECT_EQ(db.run([&](SqlConnection& conn) {
+                        return SyncRowApplication::mergeLine(conn, "i1", payload);
+                    }).result(),
+                  c.merged);
+        EXPECT_EQ(value("SELECT quantity || ' ' || total || ' ' || item_status || ' ' || sync_status FROM "
+                        "sale_items")
+                      .toString(),
+                  c.expected);
+    }
+}
+
+// A version weighed here moves the count the next choice here starts from;
+// the quantity held takes its count unless the line still holds back its own
+// version against it, or belongs to another business.
+TEST_F(SyncRowApplicationTest, NotesTheCountOfAWeighedVersion) {
+    exec("INSERT INTO sales (id, business_id, total_amount, final_amount, payment_method, created_at, "
+         "sale_number, device_id, device_code, device_sequence) VALUES ('s', 'A', 100, 100, 'Cash', 0, 'N1', "
+         "'d', 'T1', 1)");
+    exec(
+        "INSERT INTO sale_items (id, sale_id, product_id, quantity, price, total) VALUES ('i1', 's', 'p', 1, "
+        "100, 100)");
+    const auto note = [&](const char* business, qint64 count, bool held) {
+        db.run([&](SqlConnection& c) {
+              SyncRowApplication::noteLineStamp(c, QString::fromLatin1(business), "i1", count, held);
+          }).waitForFinished();
+        return value("SELECT stamp || ' ' || clock FROM sync_line_stamps WHERE item_id = 'i1'").toString();
+    };
+    EXPECT_EQ(note("A", 3, true), "3 3");
+    EXPECT_EQ(note("A", 5, false), "3 5");
+    EXPECT_EQ(note("A", 2, true), "3 5");
+    EXPECT_EQ(note("B", 9, true), "3 5");
+    EXPECT_EQ(note("A", 6, true), "6 6");
+    EXPECT_EQ(SyncRowApplication::lineStampOf(json(R"({"quantity_stamp":-1})")), std::nullopt);
+    EXPECT_EQ(SyncRowApplication::lineStampOf(json(R"({"quantity_stamp":"4"})")), std::nullopt);
+    EXPECT_EQ(SyncRowApplication::lineStampOf(json(R"({})")), std::nullopt);
+}
+
 TEST_F(SyncRowApplicationTest, ABusinessHeldHereKeepsItsPairingCodeUnlessJoinedByTheArrivingOne) {
     exec("UPDATE businesses SET sync_code = 'P8X7MGYG4M' WHERE id = 'A'");
     exec("UPDATE businesses SET sync_status = 'synced' WHERE id = 'A'");
