@@ -41,6 +41,8 @@
 #include <memory>
 #include <thread>
 
+#include <time.h>
+
 using namespace quorvane;
 using namespace quorvane::bench;
 using quorvane::test::FakeCloudServer;
@@ -93,12 +95,15 @@ public:
         const int type = event->type();
         QElapsedTimer timer;
         timer.start();
+        const qint64 cpuBefore = threadCpuNs();
         ++m_depth;
         const bool done = QCoreApplication::notify(receiver, event);
         --m_depth;
+        // Little CPU in a long task: it waited (the disk, a lock, the machine).
         if (const qint64 ms = timer.elapsed(); ms > 50)
-            trace(QStringLiteral("task %1 ms: %2 event %3 depth %4")
+            trace(QStringLiteral("task %1 ms (cpu %2 ms): %3 event %4 depth %5")
                       .arg(ms)
+                      .arg((threadCpuNs() - cpuBefore) / 1'000'000)
                       .arg(QString::fromLatin1(name))
                       .arg(type)
                       .arg(m_depth));
@@ -106,6 +111,11 @@ public:
     }
 
 private:
+    static qint64 threadCpuNs() {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    }
     int m_depth = 0;
 };
 
