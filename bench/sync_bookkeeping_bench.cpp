@@ -1,5 +1,6 @@
 #include "core/database/app_database.h"
 #include "core/database/daos/sync_dao.h"
+#include "large_store.h"
 #include "support/bench_main.h"
 
 #include <QCoreApplication>
@@ -9,8 +10,14 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <memory>
+#include <vector>
 
 using namespace quorvane;
+using quorvane::bench::LargeStore;
+using quorvane::bench::LargeStoreSize;
 
 namespace {
 
@@ -65,6 +72,86 @@ static void BM_PendingSyncRowsForBusiness(benchmark::State& state) {
 BENCHMARK(BM_PendingSyncRowsForBusiness)
     ->Arg(1'000)
     ->Arg(10'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The engine counts what waits before and after every run, and the settings
+// screen shows it: here with a year of trade waiting (or a small shop's), and
+// beside it the raw work, every waiting row of each table counted by SQLite
+// alone, without finding its business. The engine counts right after it has
+// marked rows, which empties every other connection's page cache, so a write
+// from another connection comes before each count.
+class CountedStore {
+public:
+    explicit CountedStore(bool year)
+        : m_store(year ? LargeStoreSize{} : LargeStoreSize{.products = 500, .sales = 1'000}) {
+        sqlite3_open_v2(m_store.filePath().toUtf8().constData(), &m_writer, SQLITE_OPEN_READWRITE, nullptr);
+    }
+    ~CountedStore() { sqlite3_close(m_writer); }
+    LargeStore& store() { return m_store; }
+    void write() { bench::rawExec(m_writer, "UPDATE businesses SET name = name || ''"); }
+
+private:
+    LargeStore m_store;
+    sqlite3* m_writer = nullptr;
+};
+
+static void BM_PendingSyncCountsForBusiness(benchmark::State& state) {
+    CountedStore counted(state.range(0) != 0);
+    AppDatabase& db = counted.store().database();
+    PendingSyncCounts counts;
+    for (auto _ : state) {
+        state.PauseTiming();
+        counted.write();
+        state.ResumeTiming();
+        counts = db.async(&SyncDao::pendingSyncCountsForBusiness, counted.store().businessId()).result();
+        benchmark::DoNotOptimize(counts);
+    }
+    state.counters["rows"] = double(counts.total);
+}
+BENCHMARK(BM_PendingSyncCountsForBusiness)
+    ->ArgName("year")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+static void BM_PendingSyncCountsRaw(benchmark::State& state) {
+    CountedStore counted(state.range(0) != 0);
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(counted.store().filePath().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    std::vector<std::unique_ptr<bench::RawStatement>> statements;
+    for (const char* table :
+         {"businesses", "business_devices", "payment_methods", "categories", "restaurant_tables", "products",
+          "staff_users", "customers", "sales", "sale_payment_splits", "sale_items", "stock_adjustments",
+          "expenses", "sync_tombstones"}) {
+        statements.push_back(std::make_unique<bench::RawStatement>(
+            db, (QByteArray("SELECT COUNT(*), COALESCE(SUM(sync_status = 'failed'), 0) FROM ") + table +
+                 " WHERE sync_status IN ('pending', 'failed')")
+                    .constData()));
+    }
+    qint64 rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        counted.write();
+        state.ResumeTiming();
+        rows = 0;
+        bench::rawExec(db, "BEGIN");
+        for (const auto& statement : statements) {
+            if (statement->step()) rows += sqlite3_column_int64(statement->get(), 0);
+            statement->reset();
+        }
+        bench::rawExec(db, "COMMIT");
+        benchmark::DoNotOptimize(rows);
+    }
+    statements.clear();
+    sqlite3_close(db);
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_PendingSyncCountsRaw)
+    ->ArgName("year")
+    ->Arg(0)
+    ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

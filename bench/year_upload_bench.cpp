@@ -30,6 +30,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -39,6 +40,8 @@
 #include <cstdio>
 #include <memory>
 #include <thread>
+
+#include <time.h>
 
 using namespace quorvane;
 using namespace quorvane::bench;
@@ -79,6 +82,42 @@ void trace(const QString& line) {
     if (!since.isValid()) since.start();
     std::fprintf(stderr, "%8lld %s\n", since.elapsed(), qPrintable(line.left(160)));
 }
+
+// Names what the window thread ran when one of its tasks took long: the
+// receiver's class and the event's type, with the depth of nesting.
+class TimedApplication : public QCoreApplication {
+public:
+    using QCoreApplication::QCoreApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        static const bool on = qEnvironmentVariableIsSet("UPLOAD_LOG");
+        if (!on || QThread::currentThread() != thread()) return QCoreApplication::notify(receiver, event);
+        const QByteArray name = receiver->metaObject()->className();
+        const int type = event->type();
+        QElapsedTimer timer;
+        timer.start();
+        const qint64 cpuBefore = threadCpuNs();
+        ++m_depth;
+        const bool done = QCoreApplication::notify(receiver, event);
+        --m_depth;
+        // Little CPU in a long task: it waited (the disk, a lock, the machine).
+        if (const qint64 ms = timer.elapsed(); ms > 50)
+            trace(QStringLiteral("task %1 ms (cpu %2 ms): %3 event %4 depth %5")
+                      .arg(ms)
+                      .arg((threadCpuNs() - cpuBefore) / 1'000'000)
+                      .arg(QString::fromLatin1(name))
+                      .arg(type)
+                      .arg(m_depth));
+        return done;
+    }
+
+private:
+    static qint64 threadCpuNs() {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    }
+    int m_depth = 0;
+};
 
 // The stand-in server in a child process: its store of a year's rows and its
 // work stay out of the program's memory and thread.
@@ -448,5 +487,5 @@ int main(int argc, char** argv) {
         QTextStream(stdout) << server.baseUrl() << Qt::endl;
         return app.exec();
     }
-    return runBenchmarks<QCoreApplication>(argc, argv);
+    return runBenchmarks<TimedApplication>(argc, argv);
 }

@@ -25,6 +25,9 @@ const QList<SecondaryIndex>& secondaryIndexes() {
         // The catalogue in the order the shop made it, without sorting.
         {"idx_products_business_id_created_at_id", "products", "business_id, created_at, id"},
         {"idx_categories_business_id_created_at_id", "categories", "business_id, created_at, id"},
+        // A sale's business by its id without reading its row: for the waiting
+        // items and payment splits, which know only their sale.
+        {"idx_sales_id_business_id", "sales", "id, business_id"},
         // Windows over the newest sales and their items, such as the kitchen history.
         {"idx_sales_business_id_created_at", "sales", "business_id, created_at"},
         // Only the few items still in the kitchen: the rest of the history is

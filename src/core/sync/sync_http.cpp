@@ -49,7 +49,11 @@ constexpr qint64 kBodySlice = 256 * 1024;
 struct BodyDrain : std::enable_shared_from_this<BodyDrain> {
     explicit BodyDrain(const QString& path)
         : file(path) {
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        // A new file, not a truncated one: ext4 writes a truncated file's
+        // new contents back when it closes, hundreds of megabytes on the
+        // window's thread.
+        QFile::remove(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             throw std::runtime_error("Cannot write the answer to " + path.toStdString());
     }
     void slice() {

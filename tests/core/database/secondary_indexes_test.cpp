@@ -86,6 +86,16 @@ TEST_F(SecondaryIndexTest, HotQueriesSearchAnIndex) {
         {"SELECT i.id FROM sale_items i INNER JOIN sales s ON s.id = i.sale_id WHERE s.business_id = 'b' "
          "AND s.order_status = 'open'",
          "idx_sale_items_sale_id"},
+        // The waiting items and splits of a business, counted or paged, find
+        // its sales without reading them.
+        {"SELECT COUNT(*) FROM sale_items si CROSS JOIN sales s ON s.id = si.sale_id WHERE si.sync_status IN "
+         "('pending', 'failed') AND s.business_id = 'b' AND si.id IS NOT NULL",
+         "SEARCH s USING COVERING INDEX idx_sales_id_business_id"},
+        {"SELECT sps.id, s.business_id FROM sale_payment_splits sps CROSS JOIN sales s ON s.id = sps.sale_id "
+         "WHERE sps.sync_status IN ('pending', 'failed') AND s.business_id = 'b' ORDER BY sps.sale_id, "
+         "sps.id "
+         "LIMIT 150",
+         "SEARCH s USING COVERING INDEX idx_sales_id_business_id"},
         // The kitchen queue from the few items not completed; its history
         // from the newest sale down.
         {"SELECT i.id FROM sale_items i CROSS JOIN sales s ON s.id = i.sale_id WHERE s.business_id = 'b' "

@@ -3,7 +3,9 @@
 #include "support/fake_cloud_server.h"
 #include "support/wait.h"
 
+#include <QFile>
 #include <QJsonObject>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -187,6 +189,54 @@ TEST(SyncRequests, HostileAnswersFailTheRequest) {
         FakeCloudServer server;
         server.setSilent(true);
         EXPECT_TRUE(failureOf({.url = server.baseUrl() + "/sync_pull.php"}, tight).startsWith("Timed out"));
+    }
+}
+
+// An answer too large to hold goes to its file, many slices of it, in place
+// of whatever the file held; only an answer outside 2xx is read back.
+TEST(SyncRequests, AnAnswerToAFileReplacesItWhole) {
+    QByteArray large;
+    for (int i = 0; large.size() < 5'000'000; ++i)
+        large += QByteArray::number(i) + ',';
+    const struct {
+        const char* name;
+        FakeCloudServer::Answer answer;
+        const char* failure;
+        QByteArray inFile;
+        QByteArray body;
+    } cases[] = {
+        {"large", {.status = 200, .body = large}, "", large, {}},
+        {"short", {.status = 200, .body = "{}"}, "", "{}", {}},
+        {"refused",
+         {.status = 403, .body = R"({"error":"no"})"},
+         "",
+         R"({"error":"no"})",
+         R"({"error":"no"})"},
+        {"cut", {.status = 200, .body = large, .cut = true}, "No answer", {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("answer"));
+        QFile stale(path);
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+        stale.write(QByteArray(6'000'000, 'z'));
+        stale.close();
+        FakeCloudServer server;
+        server.queue(c.answer);
+        const Outcome outcome = send({.url = server.baseUrl() + "/export_business.php", .bodyFile = path});
+        if (*c.failure) {
+            EXPECT_TRUE(outcome.failure.startsWith(QLatin1String(c.failure)))
+                << outcome.failure.toStdString();
+            continue;
+        }
+        EXPECT_EQ(outcome.failure, QString());
+        ASSERT_TRUE(outcome.response);
+        EXPECT_EQ(outcome.response->status, c.answer.status);
+        EXPECT_EQ(outcome.response->body, c.body);
+        QFile written(path);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(written.readAll() == c.inFile);
     }
 }
 

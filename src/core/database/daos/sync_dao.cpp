@@ -373,13 +373,10 @@ QStringList SyncDao::markRowsSyncStatusIfUnchanged(SqlConnection& connection, co
 PendingSyncCounts SyncDao::pendingSyncCountsForBusiness(SqlConnection& c, const QString& businessId) const {
     PendingSyncCounts counts;
     for (const PendingSource& source : kPendingSources) {
-        // Through the indexes over the waiting rows: a sale's children are
-        // looked up sale by sale, so no row is read, only index entries.
-        const QString from = source.throughSale
-                                 ? QStringLiteral("sales s CROSS JOIN %1 ON %2 = s.id")
-                                       .arg(QString::fromLatin1(source.from).section(QLatin1Char(' '), 0, 1),
-                                            QString::fromLatin1(source.key).section(QLatin1Char(','), 0, 0))
-                                 : QString::fromLatin1(source.from);
+        // Through the indexes over the waiting rows: a sale's waiting children
+        // come from their own and find their business in the one of sales by
+        // id, so no row is read and nothing already sent is looked at.
+        const QString from = waitingFirstFrom(source);
         const QString sql =
             QStringLiteral("SELECT COUNT(*), COALESCE(SUM(%1 = '%2'), 0) FROM %3 WHERE %4 AND "
                            "%5 = ? AND %6 IS NOT NULL")
