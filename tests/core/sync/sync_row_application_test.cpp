@@ -46,6 +46,23 @@ protected:
             })
             .result();
     }
+    // Line i1 meets a version of it arriving with these amounts and step:
+    // whether it was merged, and the line as it then stands.
+    std::pair<bool, QString> mergeArrivingLine(qint64 quantity, const char* status,
+                                               std::optional<qint64> count = std::nullopt) {
+        QJsonObject payload = json(R"({"id":"i1","sale_id":"s","product_id":"p","price":1})");
+        payload["quantity"] = quantity;
+        payload["total"] = double(quantity);
+        payload["item_status"] = QString::fromLatin1(status);
+        if (count) payload["quantity_stamp"] = *count;
+        const bool merged = db.run([&](SqlConnection& c) {
+                                  return SyncRowApplication::mergeLine(c, "i1", payload);
+                              }).result();
+        return {merged,
+                value("SELECT quantity || ' ' || total || ' ' || item_status || ' ' || sync_status FROM "
+                      "sale_items")
+                    .toString()};
+    }
     bool logged(const QString& text) const {
         return std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.contains(text); });
     }
@@ -247,18 +264,8 @@ TEST_F(SyncRowApplicationTest, SettlesALinesKitchenStatusAndQuantityApart) {
         if (c.before)
             exec("INSERT INTO sync_line_quantity_bases (item_id, quantity, changed_here) VALUES ('i1', ?, ?)",
                  {c.before->quantity, c.before->changedHere ? 1 : 0});
-        QJsonObject payload = json(R"({"id":"i1","sale_id":"s","product_id":"p","price":1})");
-        payload["quantity"] = c.arrivingQuantity;
-        payload["total"] = double(c.arrivingQuantity);
-        payload["item_status"] = QString::fromLatin1(c.arrivingStatus);
-        EXPECT_EQ(db.run([&](SqlConnection& conn) {
-                        return SyncRowApplication::mergeLine(conn, "i1", payload);
-                    }).result(),
-                  c.merged);
-        EXPECT_EQ(value("SELECT quantity || ' ' || total || ' ' || item_status || ' ' || sync_status FROM "
-                        "sale_items")
-                      .toString(),
-                  c.expected);
+        EXPECT_EQ(mergeArrivingLine(c.arrivingQuantity, c.arrivingStatus),
+                  std::pair(c.merged, QString(c.expected)));
     }
 }
 
@@ -300,19 +307,8 @@ TEST_F(SyncRowApplicationTest, WeighsALinesQuantityByTheCountOfItsChoice) {
              "2, "
              "'2 3')");
         exec("INSERT INTO sync_line_stamps (item_id, stamp, clock) VALUES ('i1', ?, ?)", {c.count, c.count});
-        QJsonObject payload = json(R"({"id":"i1","sale_id":"s","product_id":"p","price":1})");
-        payload["quantity"] = c.arrivingQuantity;
-        payload["total"] = double(c.arrivingQuantity);
-        payload["item_status"] = QString::fromLatin1(c.arrivingStatus);
-        payload["quantity_stamp"] = c.arrivingCount;
-        EXPECT_EQ(db.run([&](SqlConnection& conn) {
-                        return SyncRowApplication::mergeLine(conn, "i1", payload);
-                    }).result(),
-                  c.merged);
-        EXPECT_EQ(value("SELECT quantity || ' ' || total || ' ' || item_status || ' ' || sync_status FROM "
-                        "sale_items")
-                      .toString(),
-                  c.expected);
+        EXPECT_EQ(mergeArrivingLine(c.arrivingQuantity, c.arrivingStatus, c.arrivingCount),
+                  std::pair(c.merged, QString(c.expected)));
     }
 }
 
