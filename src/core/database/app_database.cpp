@@ -205,7 +205,7 @@ void AppDatabase::ensureSyncTombstonesTable(SqlConnection& connection) {
     connection.execute(syncTombstonesTableSql());
 }
 
-void AppDatabase::ensureLineQuantityBasesTable(SqlConnection& connection) {
+void AppDatabase::ensureLineQuantityTables(SqlConnection& connection) {
     connection.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS sync_line_quantity_bases (\n"
                                       "  item_id TEXT PRIMARY KEY,\n"
                                       "  quantity INTEGER NOT NULL,\n"
@@ -289,7 +289,7 @@ std::unique_ptr<SqlConnection> AppDatabase::open() {
     const int stored = versionRow ? int(versionRow->value(0).toLongLong()) : 0;
     if (stored == schemaVersion) {
         ensureSecondaryIndexes(*connection);
-        ensureLineQuantityBasesTable(*connection);
+        ensureLineQuantityTables(*connection);
         refreshSyncPendingTriggers(*connection);
         return connection;
     }
@@ -305,7 +305,7 @@ std::unique_ptr<SqlConnection> AppDatabase::open() {
             m_upgrade(c, stored, schemaVersion);
         }
         ensureSecondaryIndexes(c);
-        ensureLineQuantityBasesTable(c);
+        ensureLineQuantityTables(c);
         refreshSyncPendingTriggers(c);
         // Written last: a failed creation or upgrade runs again at the next open.
         c.execute(QStringLiteral("PRAGMA user_version = %1").arg(schemaVersion));

@@ -146,9 +146,10 @@ public:
     // at the server's end (1) or is there and still this terminal's own (2);
     // and the quantities sent, or held at the server, since that change. A
     // version that carries one of them is no change by another terminal.
-    // Local only; made at every open, so an older store gains it without a
-    // schema step.
-    static void ensureLineQuantityBasesTable(SqlConnection& connection);
+    // Beside it, per line, the count of the choice that set the quantity
+    // held and the highest count heard of. Local only; made at every open,
+    // so an older store gains them without a schema step.
+    static void ensureLineQuantityTables(SqlConnection& connection);
 
     // Runs a data-access object's worker operation on the database thread:
     // db.async(&ProductDao::getById, id). Every argument is given (defaults

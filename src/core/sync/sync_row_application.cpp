@@ -454,7 +454,6 @@ bool SyncRowApplication::mergeLine(SqlConnection& connection, const QString& row
             out << comparable(value);
         return out;
     };
-    const std::optional<qint64> theirStamp = lineStampOf(payload);
     const QVariant myStatus = stored->value(3);
     const QVariant theirStatus = arriving(QStringLiteral("item_status"), 3);
     const qsizetype myStep = kitchenStep(comparable(myStatus));
@@ -466,7 +465,7 @@ bool SyncRowApplication::mergeLine(SqlConnection& connection, const QString& row
     const auto weight = [](const QVariantList& amounts) {
         return std::tuple(amounts.at(0).toLongLong(), amounts.at(2).toLongLong(), amounts.at(1).toLongLong());
     };
-    if (theirStamp) {
+    if (const std::optional<qint64> theirStamp = lineStampOf(payload)) {
         const auto held =
             connection.selectOne("SELECT stamp FROM sync_line_stamps WHERE item_id = ?", {rowId});
         const qint64 myStamp = held ? held->value(0).toLongLong() : 0;

@@ -156,14 +156,14 @@ private:
     void log(const QString& line) const {
         if (m_log) m_log(line);
     }
-    // Sets "synced" on a row whose change the update trigger just turned
-    // back to pending.
     // Writes the line that stays of two versions when it is neither as it
     // is here nor the arriving one to be taken as it stands (see mergeLine).
     static bool writeMergedLine(SqlConnection& connection, const QString& rowId, const QVariantList& mine,
                                 const QVariantList& theirs, bool theirAmounts, qsizetype myStep,
                                 qsizetype theirStep, const QVariant& myStatus, const QVariant& theirStatus,
                                 bool sentLately, bool unchangedHere);
+    // Sets "synced" on a row whose change the update trigger just turned
+    // back to pending.
     static void settleSynced(SqlConnection& connection, const QString& table, const QString& id);
     // Whether the stored row is "synced" and holds these values already.
     static bool holdsAlready(SqlConnection& connection, const QString& table, const QStringList& columns,

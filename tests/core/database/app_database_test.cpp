@@ -85,7 +85,7 @@ TEST_F(AppDatabaseTest, AnEarlierLineQuantityTableGainsItsNewColumns) {
                        "NOT NULL, changed_here INTEGER NOT NULL)"));
     rawExecute(QStringLiteral("INSERT INTO sync_line_quantity_bases VALUES ('i1', 2, 1)"));
     for (int open = 0; open < 2; ++open)
-        db->run([](SqlConnection& c) { AppDatabase::ensureLineQuantityBasesTable(c); }).waitForFinished();
+        db->run([](SqlConnection& c) { AppDatabase::ensureLineQuantityTables(c); }).waitForFinished();
     EXPECT_EQ(rawValue(QStringLiteral("SELECT group_concat(name, ' ') FROM "
                                       "pragma_table_info('sync_line_quantity_bases')"))
                   .toString(),

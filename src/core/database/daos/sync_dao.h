@@ -80,7 +80,7 @@ public:
                                   const std::optional<QDateTime>& deletedAt = std::nullopt) const;
     // Before this terminal changes a line's quantity: notes the change, and
     // the quantity the server holds if none is known yet (see
-    // AppDatabase::ensureLineQuantityBasesTable).
+    // AppDatabase::ensureLineQuantityTables).
     void keepLineQuantityBase(SqlConnection& c, const SaleItem& item) const;
     // These lines went out as they are, whether the server answered or not;
     // it took those `accepted`.
